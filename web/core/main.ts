@@ -1,3 +1,4 @@
-// Minimal entry until the application core lands: proves the module graph loads.
-const marker = document.documentElement
-marker.dataset.entryLoaded = 'true'
+import './ui/global.css'
+import { boot } from './boot'
+
+void boot()
