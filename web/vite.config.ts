@@ -23,6 +23,8 @@ export default defineConfig({
     include: ['tests/**/*.test.ts'],
     globalSetup: ['tests/setup/standIn.ts'],
     testTimeout: 20000,
+    // element-plus/es imports its styles; let Vite handle them
+    server: { deps: { inline: [/element-plus/] } },
     hookTimeout: 60000,
   },
 })

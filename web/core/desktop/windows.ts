@@ -32,17 +32,16 @@ export async function createWebviewWindow(options: WebviewWindowOptions, timeout
   return new Promise<WindowCreation>((resolve) => {
     let settled = false
     const stops: Array<() => Promise<void>> = []
-    let timer: ReturnType<typeof setTimeout> | undefined
     const finish = (outcome: WindowCreation) => {
       if (settled) return
       settled = true
-      if (timer !== undefined) clearTimeout(timer)
+      clearTimeout(timer)
       for (const stop of stops) void stop().catch(() => undefined)
       resolve(outcome)
     }
     const matches = (payload: unknown) =>
       !!payload && typeof payload === 'object' && (payload as { label?: unknown }).label === options.label
-    timer = setTimeout(() => finish({ created: false, error: '窗口创建超时' }), timeoutMs)
+    const timer = setTimeout(() => finish({ created: false, error: '窗口创建超时' }), timeoutMs)
     // Listen to both notices before asking, so a fast notice is not missed.
     Promise.all([
       listenEvent(WINDOW_CREATED_EVENT, (e) => {

@@ -2,7 +2,7 @@
 // `session` is registered when first used, and its actions in flight are
 // counted so a reset can wait until they are done.
 import { createPinia, type Pinia, type PiniaPluginContext, type StateTree, type Store } from 'pinia'
-import { toRaw } from 'vue'
+import { isRef, toRaw } from 'vue'
 
 interface Registered {
   store: Store
@@ -16,13 +16,27 @@ const idleWaiters = new Set<() => void>()
 /** How long `resetAllStoresWhenIdle` waits for running actions before it resets anyway. */
 export const RESET_IDLE_LIMIT_MS = 10000
 
-function cloneState(state: StateTree): StateTree {
-  const raw = toRaw(state)
-  try {
-    return structuredClone(raw)
-  } catch {
-    return JSON.parse(JSON.stringify(raw)) as StateTree
+/** A deep copy of plain state; setup stores keep refs in their state, which are unwrapped. */
+function snapshot(value: unknown): unknown {
+  if (isRef(value)) return snapshot(value.value)
+  const raw = toRaw(value)
+  if (Array.isArray(raw)) return raw.map(snapshot)
+  if (raw && typeof raw === 'object') {
+    const proto = Object.getPrototypeOf(raw)
+    if (proto === Object.prototype || proto === null) {
+      return Object.fromEntries(Object.entries(raw).map(([key, member]) => [key, snapshot(member)]))
+    }
+    try {
+      return structuredClone(raw)
+    } catch {
+      return raw
+    }
   }
+  return raw
+}
+
+function cloneState(state: StateTree): StateTree {
+  return snapshot(state) as StateTree
 }
 
 function settle(entry: object): void {

@@ -4,6 +4,7 @@
 import { spawn, type ChildProcess } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { resolve } from 'node:path'
+import 'vitest'
 import type { TestProject } from 'vitest/node'
 
 declare module 'vitest' {
