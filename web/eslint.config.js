@@ -14,4 +14,5 @@ export default defineConfigWithVueTs(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
     },
   },
+  { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
 )
