@@ -21,7 +21,6 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts'],
-    globalSetup: ['tests/setup/standIn.ts'],
     testTimeout: 20000,
     // element-plus/es imports its styles; let Vite handle them
     server: { deps: { inline: [/element-plus/] } },

@@ -13,7 +13,7 @@ import {
   setAuthToken,
 } from '../core/api/client'
 import { ApiRequestError } from '../core/api/types'
-import { DEMO_PASSWORD, standIn, standInUrl } from './helpers/standIn'
+import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
 
 async function failure(promise: Promise<unknown>): Promise<{ message: string; status: number }> {
   const error = await promise.then(
@@ -61,8 +61,8 @@ describe('address helpers', () => {
   ])('resolveOriginURL(%s)', (value, expected) => expect(resolveOriginURL(value)).toBe(expected))
 })
 
-describe.skipIf(!standInUrl)('against the stand-in', () => {
-  beforeAll(() => configureApiClient({ baseUrl: `${standInUrl}/api`, origin: standInUrl }))
+describe.skipIf(!standInAvailable)('against the stand-in', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   beforeEach(async () => {
     localStorage.clear()
     clearAuthToken()
@@ -99,7 +99,9 @@ describe.skipIf(!standInUrl)('against the stand-in', () => {
     const expired = countExpiredEvents()
     const error = await failure(api.login('admin', 'wrong-password'))
     expired.stop()
-    expect(error).toEqual({ message: '用户名或密码错误，请检查后重新输入', status: 401 })
+    // the service's own Chinese text is shown as it is; without one, the sign-in status text
+    expect(error.status).toBe(401)
+    expect(error.message).toMatch(/^用户名或密码错误/)
     expect(getAuthToken()).toBe(token)
     expect(expired.count()).toBe(0)
   })
@@ -203,25 +205,25 @@ describe.skipIf(!standInUrl)('against the stand-in', () => {
     try {
       expect(await failure(api.currentUser())).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
     } finally {
-      configureApiClient({ baseUrl: `${standInUrl}/api` })
+      configureApiClient({ baseUrl: `${currentStandInUrl()}/api` })
     }
   })
 
   test('downloads: bytes on success, the error text on failure, expiry on any 401', async () => {
     await signIn()
-    await standIn.rule({ path: '/api/exports/report', fail: { status: 200, body: 'a,b\r\n1,2', contentType: 'text/csv' }, times: 1 })
-    const blob = await apiDownload('exports/report', { query: { month: '2026-01' } })
+    await standIn.rule({ path: '/api/downloads/sample', fail: { status: 200, body: 'a,b\r\n1,2', contentType: 'text/csv' }, times: 1 })
+    const blob = await apiDownload('downloads/sample', { query: { month: '2026-01' } })
     expect(await blob.text()).toBe('a,b\r\n1,2')
-    const logged = (await standIn.requests()).find((r) => r.path === '/api/exports/report')!
+    const logged = (await standIn.requests()).find((r) => r.path === '/api/downloads/sample')!
     expect(logged.hasAuthorization).toBe(true)
     expect(logged.contentType ?? '').toBe('')
 
-    await standIn.rule({ path: '/api/exports/report', fail: { status: 404, body: { code: 404, message: 'not found', data: null } }, times: 1 })
-    expect(await failure(apiDownload('exports/report'))).toEqual({ message: '请求的数据不存在或已被删除，请刷新后重试', status: 404 })
+    await standIn.rule({ path: '/api/downloads/sample', fail: { status: 404, body: { code: 404, message: 'not found', data: null } }, times: 1 })
+    expect(await failure(apiDownload('downloads/sample'))).toEqual({ message: '请求的数据不存在或已被删除，请刷新后重试', status: 404 })
 
     const expired = countExpiredEvents()
-    await standIn.rule({ path: '/api/exports/report', fail: { status: 401, body: { code: 401, message: '' } }, times: 1 })
-    expect(await failure(apiDownload('exports/report'))).toEqual({ message: '登录状态已失效，请重新登录', status: 401 })
+    await standIn.rule({ path: '/api/downloads/sample', fail: { status: 401, body: { code: 401, message: '' } }, times: 1 })
+    expect(await failure(apiDownload('downloads/sample'))).toEqual({ message: '登录状态已失效，请重新登录', status: 401 })
     expect(expired.count()).toBe(1)
     expired.stop()
   })

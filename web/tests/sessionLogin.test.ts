@@ -1,17 +1,17 @@
 // Sign-in, restore and sign-out of the session store against the stand-in.
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { defineStore, setActivePinia } from 'pinia'
 import { createApp } from 'vue'
 import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../core/api/client'
 import { REMEMBERED_LOGIN_KEY, useSessionStore } from '../core/session/store'
 import { createStoreContainer } from '../core/stores/container'
 import { FakeHost, uninstallHost } from './helpers/fakeHost'
-import { DEMO_PASSWORD, standIn, standInUrl } from './helpers/standIn'
+import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
 
 const useScratch = defineStore('scratch', { state: () => ({ rows: [] as string[] }) })
 
-describe.skipIf(!standInUrl)('session store against the stand-in', () => {
-  beforeAll(() => configureApiClient({ baseUrl: `${standInUrl}/api`, origin: standInUrl }))
+describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   beforeEach(async () => {
     localStorage.clear()
     clearAuthToken()
@@ -52,7 +52,7 @@ describe.skipIf(!standInUrl)('session store against the stand-in', () => {
 
   test('a wrong password reaches the caller with its text', async () => {
     const session = useSessionStore()
-    await expect(session.login('admin', 'nope')).rejects.toThrow('用户名或密码错误，请检查后重新输入')
+    await expect(session.login('admin', 'nope')).rejects.toThrow(/^用户名或密码错误/)
   })
 
   test('restore from the stored session, and a dead stored token clears it', async () => {

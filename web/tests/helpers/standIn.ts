@@ -1,7 +1,28 @@
 // Talking to the stand-in's test control from the unit tests.
-import { inject } from 'vitest'
+import { afterAll, beforeAll } from 'vitest'
+import { startStandIn, standInAvailable, type RunningStandIn } from '../setup/standIn'
 
-export const standInUrl: string = inject('standInUrl')
+export { standInAvailable }
+
+let running: RunningStandIn | null = null
+let standInUrl = ''
+
+/** Starts this file's stand-in before its tests and stops it after them. */
+export function useStandIn(onReady: (url: string) => void = () => undefined): void {
+  beforeAll(async () => {
+    running = await startStandIn()
+    standInUrl = running.url
+    onReady(standInUrl)
+  }, 60000)
+  afterAll(async () => {
+    await running?.stop()
+    running = null
+  })
+}
+
+export function currentStandInUrl(): string {
+  return standInUrl
+}
 export const DEMO_PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
 
 export interface LoggedRequest {

@@ -1,29 +1,27 @@
-// Starts the local stand-in service once for the unit tests that talk to a
-// real service (in-memory data, test control on, a free port). When the
-// service's folder is not in this checkout, those tests are skipped.
+// Starts a local stand-in service for one test file (in-memory data, test
+// control on, a free port), so files running in parallel never share one.
+// When the service's folder is not in this checkout, those tests are skipped.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { resolve } from 'node:path'
-import 'vitest'
-import type { TestProject } from 'vitest/node'
 
-declare module 'vitest' {
-  export interface ProvidedContext {
-    standInUrl: string
-  }
+export const serviceDir = process.env.STAND_IN_DIR
+  ? resolve(process.env.STAND_IN_DIR)
+  : resolve(__dirname, '../../../local-service')
+
+export const standInAvailable = existsSync(resolve(serviceDir, 'package.json')) && process.env.SKIP_STAND_IN !== '1'
+
+export interface RunningStandIn {
+  url: string
+  stop: () => Promise<void>
 }
 
-const serviceDir = resolve(__dirname, '../../../local-service')
-
-export default async function setup(project: TestProject): Promise<() => Promise<void>> {
-  if (!existsSync(resolve(serviceDir, 'package.json')) || process.env.SKIP_STAND_IN === '1') {
-    project.provide('standInUrl', '')
-    return async () => undefined
-  }
-  const child: ChildProcess = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', '0'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: false,
-  })
+export async function startStandIn(): Promise<RunningStandIn> {
+  const child: ChildProcess = spawn(
+    'npm',
+    ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', '0'],
+    { stdio: ['ignore', 'pipe', 'pipe'], detached: true },
+  )
   let stderr = ''
   child.stderr?.on('data', (chunk: Buffer) => {
     stderr += chunk.toString()
@@ -44,11 +42,14 @@ export default async function setup(project: TestProject): Promise<() => Promise
       reject(new Error(`stand-in exited with ${code}\n${stderr}`))
     })
   })
-  project.provide('standInUrl', url)
-  return async () => {
-    if (child.exitCode === null) {
-      child.kill('SIGTERM')
-      await new Promise((r) => child.once('exit', r))
-    }
+  return {
+    url,
+    stop: async () => {
+      if (child.exitCode !== null || child.pid === undefined) return
+      const exited = new Promise((r) => child.once('exit', r))
+      // npm starts the service as its child: end the whole group we started
+      process.kill(-child.pid, 'SIGTERM')
+      await exited
+    },
   }
 }
