@@ -1,4 +1,7 @@
 import './ui/global.css'
 import { boot } from './boot'
 
+if (import.meta.env.VITE_E2E_HOOKS === '1') {
+  void import('./testHooks').then(({ installTestHooks }) => installTestHooks())
+}
 void boot()
