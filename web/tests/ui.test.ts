@@ -141,3 +141,23 @@ describe('sticky table columns', () => {
     expect(document.body.querySelector('[data-desktop-sticky-column]')).toBeNull()
   })
 })
+
+describe('a page template compiled with the on-demand resolver', () => {
+  test('<el-dialog> and <el-drawer> reach the replacements registered in the app', async () => {
+    const { default: PageWithDialog } = await import('./fixtures/PageWithDialog.vue')
+    const wrapper = mount(PageWithDialog, {
+      props: { open: true },
+      global: { components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } },
+      attachTo: document.body,
+    })
+    await new Promise((r) => setTimeout(r, 0))
+    // the resolver still brings the other components in directly
+    expect(wrapper.find('button.el-button').exists()).toBe(true)
+    const overlays = document.body.querySelectorAll('.web-mode-dialog-overlay')
+    expect(overlays).toHaveLength(2)
+    const drawer = document.body.querySelector<HTMLElement>('.el-dialog.web-mode-drawer')!
+    expect(drawer.textContent).toContain('抽屉正文')
+    expect(drawer.style.getPropertyValue('--el-dialog-width')).toBe('480px')
+    wrapper.unmount()
+  })
+})
