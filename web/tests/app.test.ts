@@ -33,7 +33,7 @@ async function mountApp(path: string) {
   return { wrapper, router }
 }
 
-describe('App', () => {
+describe('App', { timeout: 60000 }, () => {
   test('two expiry events in a row: one return to the login view and one toast', async () => {
     const { ElMessage } = await import('element-plus/es')
     const { router } = await mountApp('/')

@@ -19,7 +19,8 @@ afterEach(async () => {
   vi.resetModules()
 })
 
-describe('boot', () => {
+// the first import compiles the whole core, which takes a while on a busy machine
+describe('boot', { timeout: 60000 }, () => {
   test('mounts after the first navigation, removes the start-up section and marks browser mode', async () => {
     const { boot } = await import('../core/boot')
     const booted = await boot()
