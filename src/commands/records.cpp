@@ -102,7 +102,8 @@ constexpr std::array<const char*, 6> kConfigFields{"font_mode", "line_spacing", 
                                                    "feed_lines", "copies", "cut_paper"};
 
 std::uint8_t config_byte(std::string_view field, const json& v) {
-  if (v.is_number_unsigned()) {
+  // Parsed numbers come unsigned, numbers made in code signed: both count.
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
     const auto n = v.get<std::uint64_t>();
     if (n <= 255) return static_cast<std::uint8_t>(n);
     throw RecordError("字段 `" + std::string(field) + "` 的值 " + std::to_string(n) +

@@ -78,8 +78,10 @@ SaveDialogAnswer GtkSaveDialog::ask(const SaveDialogRequest& request) {
   auto pending = std::make_unique<Pending>();
   pending->request = request;
   std::future<SaveDialogAnswer> answer = pending->answer.get_future();
-  // The main loop owns `pending` from here; the response handler frees it.
-  g_main_context_invoke(main_context, show_on_main_loop, pending.release());
+  // Always through an idle source: g_main_context_invoke could run GTK on this
+  // worker when the loop is between iterations. The main loop owns `pending`
+  // from here; the response handler frees it.
+  g_idle_add_full(G_PRIORITY_DEFAULT, show_on_main_loop, pending.release(), nullptr);
   return answer.get();
 }
 
