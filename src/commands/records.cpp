@@ -59,7 +59,8 @@ json parse_strict(std::string_view text, int min_depth, int max_depth) {
     return json::parse(text.begin(), text.end(), check);
   } catch (const DuplicateKey& duplicate) {
     throw RecordError("字段 `" + duplicate.key + "` 重复");
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // parse_error, and out_of_range for a number too large for a double.
     std::string what = e.what();
     if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
     throw RecordError("JSON 语法错误：" + what);

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"tab\there.csv", "tab\there.csv", nullptr},  // control characters stay
         NameCase{" \u3000.名单.csv. \t", "名单.csv", nullptr},
         NameCase{"a..csv", "a..csv", nullptr},
+        NameCase{". a.csv", " a.csv", nullptr},  // white space exposed by the dots stays
         NameCase{"", nullptr, "导出文件名无效"},
         NameCase{"a/..", nullptr, "导出文件名无效"},
         NameCase{"C:", nullptr, "导出文件名无效"},

@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{R"({"username":"u","password":"p"}{})", false, "", "", "JSON 语法错误"},
         LoginCase{"\xEF\xBB\xBF[\"u\",\"p\"]", false, "", "", "JSON 语法错误"},
         LoginCase{"", false, "", "", "JSON 语法错误"},
+        LoginCase{"[1e999,\"p\"]", false, "", "", "JSON 语法错误"},  // number overflow
         LoginCase{"[\"\xFF\",\"p\"]", false, "", "", "JSON 语法错误"}));
 
 TEST(LoginWriter, WritesCompactJsonInFieldOrder) {
