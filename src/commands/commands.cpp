@@ -60,7 +60,7 @@ fs::path remembered_login_path(platform::Platform& platform) {
 // Whether the file's attributes can be read at all; any error counts as "no file".
 bool attributes_readable(const fs::path& path) {
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
+  fs::file_status status = fs::status(path, ec);
   return !ec && fs::exists(status);
 }
 
