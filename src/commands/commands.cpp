@@ -244,4 +244,19 @@ json run_host_command(HostCommand command, const json& args, platform::Platform&
   return nullptr;
 }
 
+bool runs_on_worker(HostCommand command) { return command == HostCommand::save_export_file; }
+
+CommandReply call_host_command(HostCommand command, const json& args, platform::Platform& platform) noexcept {
+  CommandReply reply;
+  try {
+    reply.value = run_host_command(command, args, platform);
+    reply.ok = true;
+  } catch (const std::exception& e) {
+    reply.error = e.what();
+  } catch (...) {
+    reply.error = "命令执行失败";
+  }
+  return reply;
+}
+
 }  // namespace host

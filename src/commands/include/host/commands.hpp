@@ -8,6 +8,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/command_error.hpp"
@@ -36,7 +38,20 @@ enum class HostCommand { app_version, load_login, save_login, clear_login, print
 // The command of that exact name (byte for byte), or nothing for any other name.
 std::optional<HostCommand> find_host_command(std::string_view name);
 
-// Runs the command; save_export_file blocks (see above).
+// Runs the command; save_export_file blocks (see above). Throws as above.
 nlohmann::json run_host_command(HostCommand command, const nlohmann::json& args, platform::Platform& platform);
+
+// save_export_file runs on a worker thread; the others on the UI thread.
+bool runs_on_worker(HostCommand command);
+
+// What the bridge sends back: the answer, or the text to reject the call with.
+struct CommandReply {
+  bool ok = false;
+  nlohmann::json value;  // when ok
+  std::string error;     // when not ok
+};
+
+// run_host_command without exceptions: any failure becomes its text.
+CommandReply call_host_command(HostCommand command, const nlohmann::json& args, platform::Platform& platform) noexcept;
 
 }  // namespace host
