@@ -52,7 +52,12 @@ function asEnvelopeError(err: FastifyError): ApiError {
   return new ApiError(status, defaultMessage(status));
 }
 
-export async function buildService(options: ServiceOptions): Promise<RunningService> {
+export interface BuildHooks {
+  /** Registers more routes or families before the service starts answering. */
+  extend?: (app: FastifyInstance, service: Service) => void | Promise<void>;
+}
+
+export async function buildService(options: ServiceOptions, hooks: BuildHooks = {}): Promise<RunningService> {
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
   if (!isSeeded(db)) await seed(db, options.demoPassword);
@@ -118,6 +123,7 @@ export async function buildService(options: ServiceOptions): Promise<RunningServ
   registerSession(app, service);
   registerFiles(app, service);
   registerEnterprise(app, service);
+  await hooks.extend?.(app, service);
 
   if (options.webRoot) {
     if (!fs.existsSync(options.webRoot)) throw new Error(`web root not found: ${options.webRoot}`);

@@ -11,8 +11,8 @@ const scrypt = promisify(crypto.scrypt) as (
   options: crypto.ScryptOptions,
 ) => Promise<Buffer>;
 
-// scrypt cost: 2^15 takes ~50-100 ms, slow enough for guessing, fast enough for a demo sign-in.
-const N = 1 << 15;
+// scrypt cost 2^14 (16 MiB, ~50 ms): slow enough against guessing, quick enough for test sign-ins.
+const N = 1 << 14;
 const r = 8;
 const p = 1;
 const KEYLEN = 32;

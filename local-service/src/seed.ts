@@ -124,6 +124,8 @@ export const departmentId = (key: string) => seedId(`department:${key}`);
 export const userId = (username: string) => seedId(`user:${username}`);
 export const employeeId = (username: string) => seedId(`employee:${username}`);
 
+const hashCache = new Map<string, Promise<string[]>>();
+
 export function isSeeded(db: DB): boolean {
   return db.prepare("SELECT 1 FROM meta WHERE key = 'seeded'").get() !== undefined;
 }
@@ -134,8 +136,15 @@ export async function seed(db: DB, demoPassword: string): Promise<void> {
     const unknown = r.codes.filter((c) => !known.has(c));
     if (unknown.length) throw new Error(`role ${r.code} holds codes outside the catalogue: ${unknown.join(', ')}`);
   }
-  // Hash outside the transaction: scrypt is asynchronous.
-  const hashes = await Promise.all(demoUsers.map(() => hashPassword(demoPassword)));
+  // Hash outside the transaction: scrypt is asynchronous. Resets reuse the hashes of the
+  // first seed of this process (each user still has a salt of their own).
+  const key = demoPassword;
+  let pending = hashCache.get(key);
+  if (!pending) {
+    pending = Promise.all(demoUsers.map(() => hashPassword(demoPassword)));
+    hashCache.set(key, pending);
+  }
+  const hashes = await pending;
   const now = nowISO();
 
   db.transaction(() => {
