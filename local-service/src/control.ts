@@ -145,6 +145,7 @@ export class TestControl {
         this.hold(req, reply);
         return;
       }
+      if (rule.delayBodyMs) (req as Tagged)[DELAY_BODY] = rule.delayBodyMs;
       if (rule.fail) {
         const { status, body, contentType } = rule.fail;
         reply.code(status);
@@ -155,7 +156,6 @@ export class TestControl {
         }
         return reply.type(contentType ?? 'application/json; charset=utf-8').send(JSON.stringify(body));
       }
-      if (rule.delayBodyMs) (req as Tagged)[DELAY_BODY] = rule.delayBodyMs;
     });
 
     // Headers go out at once, the body only after the delay.

@@ -86,6 +86,14 @@ describe('matching', () => {
     assert.equal((await svc.call('GET', '/api/health')).status, 200);
   });
 
+  test('rules also apply to paths that no operation serves yet', async () => {
+    await rule({ path: '/api/orders*', fail: { status: 200, body: 'file-bytes', contentType: 'application/octet-stream' } });
+    const res = await svc.call('GET', '/api/orders/export?order_ids=a,b');
+    assert.equal(res.status, 200);
+    assert.equal(res.text, 'file-bytes');
+    assert.equal(res.headers.get('content-type'), 'application/octet-stream');
+  });
+
   test('the first rule added wins; deleting one rule leaves the others', async () => {
     const a = await rule({ path: '/api/health', fail: { status: 500 } });
     await rule({ path: '/api/health', fail: { status: 503 } });
@@ -141,6 +149,16 @@ describe('delays and held requests', () => {
     assert.deepEqual(body.data, { status: 'ok' });
     assert.ok(headersAt < 250, `headers after ${headersAt} ms`);
     assert.ok(bodyAt >= 380, `body after ${bodyAt} ms`);
+  });
+
+  test('a failure can have its body delayed too', async () => {
+    await rule({ path: '/api/health', delayBodyMs: 300, fail: { status: 500 }, times: 1 });
+    const t0 = Date.now();
+    const res = await fetch(`${svc.base}/api/health`);
+    const headersAt = Date.now() - t0;
+    assert.equal(res.status, 500);
+    assert.equal(((await res.json()) as any).code, 500);
+    assert.ok(headersAt < 200 && Date.now() - t0 >= 280);
   });
 
   test('neverAnswer keeps the request open until the client gives up; it is still logged', async () => {
@@ -223,4 +241,25 @@ describe('request log', () => {
     await svc.call('DELETE', '/__control/requests');
     assert.deepEqual((await svc.call('GET', '/__control/requests')).json, []);
   });
+});
+
+test('rules reach the files of the web root (holding the front end itself)', async () => {
+  const fs = await import('node:fs');
+  const os = await import('node:os');
+  const path = await import('node:path');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'local-service-root-'));
+  fs.mkdirSync(path.join(dir, 'assets'));
+  fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html>');
+  fs.writeFileSync(path.join(dir, 'assets', 'app.js'), 'console.log(1)');
+  const web = await startService({ testControl: true, webRoot: dir });
+  try {
+    await web.call('POST', '/__control/rules', { body: { path: '/assets/*', fail: { status: 500, body: 'down' } } });
+    assert.equal((await web.call('GET', '/')).status, 200);
+    const asset = await web.call('GET', '/assets/app.js');
+    assert.equal(asset.status, 500);
+    assert.equal(asset.text, 'down');
+  } finally {
+    await web.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
