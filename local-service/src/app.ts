@@ -40,9 +40,11 @@ function asEnvelopeError(err: FastifyError): ApiError {
       return new ApiError(400, `invalid character in JSON body: ${err.message}`);
     case 'FST_ERR_CTP_BODY_TOO_LARGE':
     case 'FST_REQ_FILE_TOO_LARGE':
+      return new ApiError(413, '上传内容超过允许大小');
     case 'FST_FILES_LIMIT':
     case 'FST_PARTS_LIMIT':
-      return new ApiError(413, '上传内容超过允许大小');
+    case 'FST_FIELDS_LIMIT':
+      return new ApiError(400, '一次只能上传一个文件');
     case 'FST_ERR_CTP_INVALID_MEDIA_TYPE':
       return new ApiError(415, '不支持的请求内容类型');
     case 'FST_INVALID_MULTIPART_CONTENT_TYPE':

@@ -41,6 +41,7 @@ export function setLoggedBody(req: FastifyRequest, body: unknown): void {
   if (entry) entry.body = body;
 }
 
+const MAX_LOG = 10_000;
 const SECRET_KEY = /pass(word)?|secret|token/i;
 
 export function redact(value: unknown): unknown {
@@ -131,6 +132,8 @@ export class TestControl {
       };
       (req as Tagged)[LOG] = entry;
       this.log.push(entry);
+      // A long session with control on must not grow without bound.
+      if (this.log.length > MAX_LOG) this.log.splice(0, this.log.length - MAX_LOG);
     });
 
     // After the body is read, so the log shows it and a held request has fully arrived.

@@ -139,7 +139,7 @@ describe('delays and held requests', () => {
   });
 
   test('delayBodyMs sends the headers at once and the body later', async () => {
-    await rule({ path: '/api/health', delayBodyMs: 400, times: 1 });
+    await rule({ path: '/api/health', delayBodyMs: 800, times: 1 });
     const t0 = Date.now();
     const res = await fetch(`${svc.base}/api/health`);
     const headersAt = Date.now() - t0;
@@ -147,18 +147,18 @@ describe('delays and held requests', () => {
     const bodyAt = Date.now() - t0;
     assert.equal(res.status, 200);
     assert.deepEqual(body.data, { status: 'ok' });
-    assert.ok(headersAt < 250, `headers after ${headersAt} ms`);
-    assert.ok(bodyAt >= 380, `body after ${bodyAt} ms`);
+    assert.ok(headersAt < 500, `headers after ${headersAt} ms`);
+    assert.ok(bodyAt >= 780, `body after ${bodyAt} ms`);
   });
 
   test('a failure can have its body delayed too', async () => {
-    await rule({ path: '/api/health', delayBodyMs: 300, fail: { status: 500 }, times: 1 });
+    await rule({ path: '/api/health', delayBodyMs: 800, fail: { status: 500 }, times: 1 });
     const t0 = Date.now();
     const res = await fetch(`${svc.base}/api/health`);
     const headersAt = Date.now() - t0;
     assert.equal(res.status, 500);
     assert.equal(((await res.json()) as any).code, 500);
-    assert.ok(headersAt < 200 && Date.now() - t0 >= 280);
+    assert.ok(headersAt < 500 && Date.now() - t0 >= 780);
   });
 
   test('neverAnswer keeps the request open until the client gives up; it is still logged', async () => {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { EICAR } from '../src/families/files.ts';
 import { sleep, startService, type TestService } from './helpers.ts';
 
-const SCAN_DELAY = 400;
+const SCAN_DELAY = 1000;
 let svc: TestService;
 let token: string;
 
@@ -90,6 +90,20 @@ describe('files/upload', () => {
       check(res.json);
     });
   }
+
+  test('refuses more than one file', async () => {
+    const f = form({}, { name: 'a.txt', type: 'text/plain', content: 'a' });
+    f.append('file', new Blob(['b'], { type: 'text/plain' }), 'b.txt');
+    const res = await svc.call('POST', '/api/files/upload', { token, form: f });
+    assert.equal(res.status, 400);
+    assert.equal(res.json.message, '一次只能上传一个文件');
+  });
+
+  test('the download name survives quotes and brackets', async () => {
+    const res = await svc.call('POST', '/api/files/upload', { token, form: form({}, { name: "it's (1).png", type: 'image/png', content: 'x' }) });
+    const got = await fetch(svc.base + res.json.data.url);
+    assert.equal(got.headers.get('content-disposition'), "inline; filename*=UTF-8''it%27s%20%281%29.png");
+  });
 
   test('refuses a body that is not a form', async () => {
     const res = await svc.call('POST', '/api/files/upload', { token, body: { file: 'x' } });

@@ -85,7 +85,7 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     },
     scope: (q) => {
       const all = String(q.include_inactive ?? '').toLowerCase();
-      return all === 'true' || all === '1' ? [] : [{ sql: "json_extract(data, '$.status') <> 'inactive'", params: [] }];
+      return all === 'true' || all === '1' ? [] : [{ sql: "IFNULL(json_extract(data, '$.status'), '') <> 'inactive'", params: [] }];
     },
     defaultSort: [{ field: 'sort', dir: 'asc' }],
     rules: {

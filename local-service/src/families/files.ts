@@ -223,7 +223,8 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
       .get(req.params.id) as (FileRow & { content: Buffer }) | undefined;
     if (!row) throw notFound('文件不存在或已被删除');
     const inline = INLINE_TYPES.test(row.content_type.toLowerCase());
-    const encoded = encodeURIComponent(row.original_name);
+    // RFC 5987 value: encodeURIComponent leaves ' ( ) * ! as they are.
+    const encoded = encodeURIComponent(row.original_name).replace(/['()*!]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
     reply
       .header('content-type', inline ? row.content_type : 'application/octet-stream')
       .header('x-content-type-options', 'nosniff')
