@@ -2,8 +2,8 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
 import { moduleRouteList } from '../../engine/modulePages'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
-import { shellRouteSpecs } from './routePermissions'
-import { dialogKinds, type ShellRouteSpec } from './shellRoutes'
+import { shellRouteDefs } from './routePermissions'
+import { dialogKinds, type ShellRouteDef } from './shellRoutes'
 import { hasView, pageComponent } from './views'
 
 export const TITLE_PREFIX = '青禾智能管理系统 · '
@@ -20,47 +20,47 @@ declare module 'vue-router' {
   }
 }
 
-function framePropsOf(spec: ShellRouteSpec): Record<string, unknown> {
-  if (spec.frameProps) return spec.frameProps
-  if (moduleRouteList.some((entry) => entry.key === spec.name)) {
-    return spec.name === 'premium-customers' ? { premiumOnly: true } : { pageKey: spec.name }
+function framePropsOf(def: ShellRouteDef): Record<string, unknown> {
+  if (def.frameProps) return def.frameProps
+  if (moduleRouteList.some((entry) => entry.key === def.name)) {
+    return def.name === 'premium-customers' ? { premiumOnly: true } : { pageKey: def.name }
   }
   return {}
 }
 
 /** The shell draws every shell route; until it exists, the page itself is drawn. */
-function shellComponent(spec: ShellRouteSpec) {
-  return hasView('ShellView') ? pageComponent('ShellView') : pageComponent(spec.view)
+function shellComponent(def: ShellRouteDef) {
+  return hasView('ShellView') ? pageComponent('ShellView') : pageComponent(def.view)
 }
 
-function shellRoute(spec: ShellRouteSpec): RouteRecordRaw {
-  const pageProps = framePropsOf(spec)
+function shellRoute(def: ShellRouteDef): RouteRecordRaw {
+  const pageProps = framePropsOf(def)
   return {
-    path: spec.path,
-    name: spec.name,
-    component: shellComponent(spec),
+    path: def.path,
+    name: def.name,
+    component: shellComponent(def),
     props: hasView('ShellView') ? false : pageProps,
-    meta: { title: spec.title, framePath: `/frame${spec.path}`, pageView: spec.view, pageProps },
+    meta: { title: def.title, framePath: `/frame${def.path}`, pageView: def.view, pageProps },
   }
 }
 
-function frameRoute(spec: ShellRouteSpec): RouteRecordRaw {
+function frameRoute(def: ShellRouteDef): RouteRecordRaw {
   return {
-    path: `/frame${spec.path}`,
-    name: `frame-${spec.name}`,
-    component: pageComponent(spec.view),
-    props: framePropsOf(spec),
-    meta: { title: spec.title },
+    path: `/frame${def.path}`,
+    name: `frame-${def.name}`,
+    component: pageComponent(def.view),
+    props: framePropsOf(def),
+    meta: { title: def.title },
   }
 }
 
 export function buildRoutes(): RouteRecordRaw[] {
-  const byName = new Map(shellRouteSpecs.map((spec) => [spec.name, spec]))
-  const spec = (name: string) => byName.get(name)!
-  const workbenches = ['workbench', 'workbench-store', 'workbench-finance', 'workbench-admin'].map(spec)
-  const customers = ['customers', 'customer-pool'].map(spec)
-  const modules = moduleRouteList.filter((entry) => entry.key !== 'tour-resources').map((entry) => spec(entry.key))
-  const extras = ['finance-operating-report', 'office-leave-quotas', 'payment-configurations'].map(spec)
+  const byName = new Map(shellRouteDefs.map((def) => [def.name, def]))
+  const def = (name: string) => byName.get(name)!
+  const workbenches = ['workbench', 'workbench-store', 'workbench-finance', 'workbench-admin'].map(def)
+  const customers = ['customers', 'customer-pool'].map(def)
+  const modules = moduleRouteList.filter((entry) => entry.key !== 'tour-resources').map((entry) => def(entry.key))
+  const extras = ['finance-operating-report', 'office-leave-quotas', 'payment-configurations'].map(def)
 
   return [
     { path: '/', name: 'login', component: pageComponent('LoginView', 'LoginFallbackView'), meta: { title: '登录' } },

@@ -2,7 +2,7 @@
 // permission the page needs. Module pages come from the registry; their view
 // is named here by key.
 
-export interface ShellRouteSpec {
+export interface ShellRouteDef {
   path: string
   name: string
   title: string
@@ -16,7 +16,7 @@ export interface ShellRouteSpec {
   menuCode?: boolean
 }
 
-const workbench = (path: string, name: string, title: string, type: string, permission: string): ShellRouteSpec => ({
+const workbench = (path: string, name: string, title: string, type: string, permission: string): ShellRouteDef => ({
   path,
   name,
   title,
@@ -25,20 +25,20 @@ const workbench = (path: string, name: string, title: string, type: string, perm
   permission,
 })
 
-export const workbenchRoutes: readonly ShellRouteSpec[] = [
+export const workbenchRoutes: readonly ShellRouteDef[] = [
   workbench('/workbench', 'workbench', '员工工作台', 'employee', 'dashboard.view'),
   workbench('/workbench/store', 'workbench-store', '本店工作台', 'store', 'store.statistics.view'),
   workbench('/workbench/finance', 'workbench-finance', '财务工作台', 'finance', 'dashboard.view'),
   workbench('/workbench/admin', 'workbench-admin', '管理员工作台', 'admin', 'dashboard.view'),
 ]
 
-export const customerRoutes: readonly ShellRouteSpec[] = [
+export const customerRoutes: readonly ShellRouteDef[] = [
   { path: '/customers', name: 'customers', title: '客户列表', view: 'CustomerListView', permission: 'customer.view' },
   { path: '/customer-pool', name: 'customer-pool', title: '公海', view: 'CustomerPoolView', permission: 'customer_pool.view' },
 ]
 
 /** Page view and permission of each registry entry, by page key. */
-export const modulePageViews: Readonly<Record<string, Omit<ShellRouteSpec, 'path' | 'name' | 'title'>>> = {
+export const modulePageViews: Readonly<Record<string, Omit<ShellRouteDef, 'path' | 'name' | 'title'>>> = {
   messages: { view: 'MessageCenterView', permission: 'message.view' },
   'customer-leads': { view: 'IntentCustomerManagementView', permission: 'intent_customer.view' },
   'customer-coupons': { view: 'CouponManagementView', anyPermissions: ['coupon.view', 'gift.view', 'coupon_package.view'] },
@@ -76,7 +76,7 @@ export const modulePageViews: Readonly<Record<string, Omit<ShellRouteSpec, 'path
 }
 
 /** The shell routes that are neither workbenches, customer lists nor registry entries. */
-export const extraShellRoutes: readonly ShellRouteSpec[] = [
+export const extraShellRoutes: readonly ShellRouteDef[] = [
   {
     path: '/finance/operating-report',
     name: 'finance-operating-report',
@@ -94,18 +94,18 @@ export const extraShellRoutes: readonly ShellRouteSpec[] = [
   },
 ]
 
-export interface DialogKindSpec {
+export interface DialogKindDef {
   kind: string
   title: string
   view: string
   props?: Record<string, unknown>
 }
 
-const k = (kind: string, title: string, view: string, props?: Record<string, unknown>): DialogKindSpec =>
+const k = (kind: string, title: string, view: string, props?: Record<string, unknown>): DialogKindDef =>
   props ? { kind, title, view, props } : { kind, title, view }
 
 /** One route `/desktop-dialog/<kind>` per secondary-window kind. */
-export const dialogKinds: readonly DialogKindSpec[] = [
+export const dialogKinds: readonly DialogKindDef[] = [
   k('customer-detail', '客户详情', 'CustomerDetailWindowView'),
   k('customer-secondary', '客户操作', 'CustomerSecondaryWindowView'),
   k('activity-invitations', '添加邀约', 'ActivityInvitationWindowView'),
