@@ -44,7 +44,8 @@ const destinations = [
   ['埃及', '开罗', '埃及红海 10 日游'],
 ] as const;
 
-const tourTypes = ['国内游', '出境游', '周边游', '跟团游', '自由行'];
+// Types of the domestic routes; the foreign ones are 出境游.
+const domesticTypes = ['国内游', '周边游', '跟团游', '自由行'];
 
 export function seedBusiness(db: DB, people: SeedPeople, nowMs: number): void {
   const rnd = random(20260315);
@@ -62,7 +63,7 @@ export function seedBusiness(db: DB, people: SeedPeople, nowMs: number): void {
       product_id: id,
       name: `${region}·${title}`,
       product_name: `${region}·${title}`,
-      tour_type: (i >= 12 && i <= 15) || i === 24 ? '出境游' : tourTypes[i % tourTypes.length === 1 ? 0 : i % tourTypes.length],
+      tour_type: (i >= 12 && i <= 15) || i === 24 ? '出境游' : domesticTypes[i % domesticTypes.length],
       line_type: days >= 5 ? '长线' : '短线',
       departure_city: '北京',
       destination: city,
