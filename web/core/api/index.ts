@@ -3,10 +3,12 @@
 // `customersApi`) and adds one spread line here.
 import { filesApi } from './files'
 import { sessionApi } from './session'
+import { workbenchApi } from '../../shell/workbench/api'
 
 export const api = {
   ...sessionApi,
   ...filesApi,
+  ...workbenchApi,
 }
 
 export type Api = typeof api

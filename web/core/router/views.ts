@@ -4,7 +4,8 @@
 import type { Component } from 'vue'
 import { lazyDesktopPage, type ComponentLoader } from '../../engine/lazyDesktopPage'
 
-const discovered = import.meta.glob<Component>('../../*/views/*.vue', { import: 'default' })
+// a subsystem may also keep views in its own sub-folders (web/shell/workbench/views/)
+const discovered = import.meta.glob<Component>(['../../*/views/*.vue', '../../*/*/views/*.vue'], { import: 'default' })
 
 const loaders = new Map<string, ComponentLoader>()
 for (const [file, loader] of Object.entries(discovered)) {

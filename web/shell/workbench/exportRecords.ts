@@ -1,0 +1,93 @@
+// "导出流水": every page of the filtered financial records as one CSV file.
+import type { ApiPage, ApiQuery } from '../../core/api'
+import type { CsvValue } from '../../core/utils/csv'
+import type { FinancialRecord } from './api'
+import { statusPill } from './config'
+import { isExpense } from './model'
+
+export const EXPORT_PAGE_SIZE = 100
+/** Upper bound on pages, whatever the server reports (50,000 rows). */
+export const EXPORT_MAX_PAGES = 500
+
+export const EXPORT_COLUMNS = [
+  '流水编号',
+  '业务日期',
+  '项目/摘要',
+  '收支类型',
+  '分类',
+  '金额',
+  '订单号',
+  '客户/对方',
+  '支付方式',
+  '票号',
+  '状态',
+  '备注',
+] as const
+
+type ListPage = (query: ApiQuery) => Promise<ApiPage<FinancialRecord> | null | undefined>
+
+/**
+ * Fetches every page from page 1. The page number is our own counter (the
+ * server's `current_page` could repeat a page forever); it stops at an empty
+ * page, when the rows reach `total`, after the page count that `total` gives,
+ * or at the hard cap.
+ */
+export async function fetchAllFinancialRecords(listPage: ListPage, filters: ApiQuery): Promise<FinancialRecord[]> {
+  const rows: FinancialRecord[] = []
+  let lastPage = EXPORT_MAX_PAGES
+  for (let page = 1; page <= lastPage; page += 1) {
+    const answer = await listPage({ ...filters, page, per_page: EXPORT_PAGE_SIZE })
+    const data = Array.isArray(answer?.data) ? answer.data : []
+    if (data.length === 0) break
+    rows.push(...data)
+    const total = Number(answer?.total)
+    if (Number.isFinite(total) && total >= 0) {
+      if (rows.length >= total) break
+      lastPage = Math.min(EXPORT_MAX_PAGES, Math.ceil(total / EXPORT_PAGE_SIZE))
+    }
+  }
+  return rows
+}
+
+const text = (value: unknown): string =>
+  typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
+
+function first(...values: unknown[]): string {
+  for (const value of values) {
+    const t = text(value)
+    if (t) return t
+  }
+  return ''
+}
+
+function amount(value: unknown): CsvValue {
+  if (value === null || value === undefined || value === '') return ''
+  const n = Number(value)
+  return Number.isFinite(n) ? n : text(value)
+}
+
+export function exportRow(record: FinancialRecord): CsvValue[] {
+  const status = text(record.status)
+  return [
+    first(record.record_id, record.id),
+    first(record.record_date, record.created_at).slice(0, 10),
+    first(record.description, record.product_name, record.project_name),
+    isExpense(record) ? '支出' : '收入',
+    first(record.category_name),
+    amount(record.amount),
+    first(record.order_no),
+    first(record.customer_name, record.counterparty),
+    first(record.payment_method_label, record.payment_method),
+    first(record.ticket_no),
+    statusPill(status).label,
+    first(record.audit_remark, record.remark),
+  ]
+}
+
+export function exportRows(records: readonly FinancialRecord[]): CsvValue[][] {
+  return [[...EXPORT_COLUMNS], ...records.map(exportRow)]
+}
+
+export function exportFileName(today: string): string {
+  return `收支流水-${today}.csv`
+}

@@ -1,0 +1,55 @@
+// Number formats of the workbench and the dashboard (zh-CN, yuan without decimals).
+
+/** A number from a server field: a missing or non-numeric value counts as 0. */
+export function num(value: unknown): number {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : 0
+  if (typeof value === 'string' && value.trim() !== '') {
+    const parsed = Number(value)
+    return Number.isFinite(parsed) ? parsed : 0
+  }
+  return 0
+}
+
+const money = new Intl.NumberFormat('zh-CN', {
+  style: 'currency',
+  currency: 'CNY',
+  minimumFractionDigits: 0,
+  maximumFractionDigits: 0,
+})
+const count = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 0 })
+const oneDecimal = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 1 })
+
+/** Yuan with the currency sign and grouping, no decimals: ¥12,345. */
+export function formatMoney(value: unknown): string {
+  // -0 would print as "-¥0"
+  const amount = Math.round(num(value)) || 0
+  return money.format(amount)
+}
+
+export function formatCount(value: unknown): string {
+  return count.format(Math.round(num(value)) || 0)
+}
+
+/** A rate: a magnitude of at most 1 is a fraction; at most one decimal, then "%". */
+export function percentValue(value: unknown): number {
+  const n = num(value)
+  return Math.abs(n) <= 1 ? n * 100 : n
+}
+
+/** A value already in percent, at most one decimal. */
+export function formatPercent(value: number): string {
+  // round first so 12.345 gives 12.3 and not 12.300000000000001
+  const rounded = Math.round(value * 10) / 10 || 0
+  return `${oneDecimal.format(rounded)}%`
+}
+
+export function formatRate(value: unknown): string {
+  return formatPercent(percentValue(value))
+}
+
+/** The chart's labels: ten-thousands with "万" from 10,000 on (in magnitude), else the money format. */
+export function compactMoney(value: unknown): string {
+  const n = num(value)
+  if (Math.abs(n) >= 10000) return `¥${oneDecimal.format(Math.round(n / 1000) / 10)}万`
+  return formatMoney(n)
+}

@@ -1,0 +1,209 @@
+// The workbench's state and loader. Only the answer of the latest request is
+// used: each load takes a number from the request counter, and an answer that
+// arrives after a newer load started is dropped without a toast.
+import { defineStore } from 'pinia'
+import { computed, ref, shallowRef } from 'vue'
+import { api, type ApiQuery } from '../../core/api'
+import { downloadCsv } from '../../core/utils/exportFile'
+import { todayISO } from '../../core/utils/dates'
+import type { Answer } from './api'
+import type { WorkbenchPeriod, WorkbenchType } from './config'
+import { defaultAdminRange, requestRange, type DateRange } from './dates'
+import { exportFileName, exportRows, fetchAllFinancialRecords } from './exportRecords'
+import {
+  buildStoreOptions,
+  employeeReminders,
+  financeReminders,
+  financialRecordRow,
+  rankingRow,
+  resolveStoreChoice,
+  summaryReminders,
+  todosFrom,
+  type Reminder,
+  type StoreOptions,
+  type Todo,
+  type WorkbenchRow,
+} from './model'
+import { errorText, toast } from './toast'
+
+function answerObject(value: unknown): Answer | null {
+  return value && typeof value === 'object' && !Array.isArray(value) ? (value as Answer) : null
+}
+
+export const useWorkbenchStore = defineStore('workbench', () => {
+  const type = ref<WorkbenchType>('employee')
+  const period = ref<WorkbenchPeriod>('today')
+  const adminRange = ref<[string, string]>(defaultAdminRange())
+  const statusTab = ref('all')
+  const store = ref('all')
+  const search = ref('')
+  const stores = ref<StoreOptions>({ options: [{ label: '全部门店', value: 'all' }], defaultStore: 'all' })
+  const storesLoaded = ref(false)
+  const rows = ref<WorkbenchRow[]>([])
+  const todos = ref<Todo[]>([])
+  const reminders = ref<Reminder[]>([])
+  const dashboard = shallowRef<Answer | null>(null)
+  const tasks = shallowRef<Answer | null>(null)
+  const financeOverview = shallowRef<Answer | null>(null)
+  const summary = shallowRef<Answer | null>(null)
+  const loading = ref(false)
+  const updatingTodoIds = ref<string[]>([])
+  const exporting = ref(false)
+  let requestCounter = 0
+
+  const range = computed<DateRange>(() => requestRange(period.value, adminRange.value, type.value === 'admin'))
+  const storeFilter = computed<ApiQuery>(() => (store.value === 'all' ? {} : { store_id: store.value }))
+  const chosenStore = computed(() => {
+    if (store.value === 'all') return null
+    const option = stores.value.options.find((o) => o.value === store.value)
+    return { id: store.value, name: option?.label ?? '' }
+  })
+
+  /** Type change: the period and tab start over. */
+  function setType(next: WorkbenchType): void {
+    if (next === type.value && storesLoaded.value) return
+    type.value = next
+    period.value = next === 'admin' ? 'month' : 'today'
+    statusTab.value = 'all'
+    stores.value = { ...stores.value, options: relabelAll(stores.value, next) }
+    if (storesLoaded.value) store.value = resolveStoreChoice(next, store.value, stores.value)
+  }
+
+  function relabelAll(current: StoreOptions, next: WorkbenchType) {
+    const [, ...rest] = current.options
+    return [{ label: next === 'store' ? '全部授权门店' : '全部门店', value: 'all' }, ...rest]
+  }
+
+  async function loadStores(): Promise<void> {
+    try {
+      const answer = await api.listCurrentStores()
+      stores.value = buildStoreOptions(answer, type.value)
+      storesLoaded.value = true
+      store.value = resolveStoreChoice(type.value, store.value, stores.value)
+    } catch (error) {
+      toast('error', errorText(error, '加载门店列表失败'))
+    }
+  }
+
+  function financeRecordQuery(): ApiQuery {
+    return {
+      ...storeFilter.value,
+      ...range.value,
+      ...(statusTab.value === 'all' ? {} : { status: statusTab.value }),
+    }
+  }
+
+  async function load(): Promise<void> {
+    const id = ++requestCounter
+    const current = type.value
+    const dates = range.value
+    const storeQuery = storeFilter.value
+    loading.value = true
+    try {
+      const todosRequest = api.listTodos()
+      if (current === 'employee') {
+        const [d, t, todoAnswer] = await Promise.all([
+          api.getPersonalDashboard(storeQuery),
+          api.getPersonalTasks(storeQuery),
+          todosRequest,
+        ])
+        if (id !== requestCounter) return
+        dashboard.value = answerObject(d)
+        tasks.value = answerObject(t)
+        rows.value = []
+        reminders.value = employeeReminders(tasks.value, dashboard.value)
+        todos.value = todosFrom(todoAnswer)
+      } else if (current === 'finance') {
+        const [overview, records, todoAnswer] = await Promise.all([
+          api.getFinanceOverview({ ...storeQuery, ...dates }),
+          api.listFinancialRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
+          todosRequest,
+        ])
+        if (id !== requestCounter) return
+        financeOverview.value = answerObject(overview)
+        const data = Array.isArray(records?.data) ? records.data : []
+        rows.value = data.map((record) => financialRecordRow(answerObject(record) ?? {}))
+        reminders.value = financeReminders(financeOverview.value)
+        todos.value = todosFrom(todoAnswer)
+      } else {
+        const [s, overview, todoAnswer] = await Promise.all([
+          api.getAdminDashboardSummary({ ...storeQuery, ...dates }),
+          // the store workbench may not read finance: no overview then
+          api.getFinanceOverview({ ...storeQuery, ...dates }).catch(() => null),
+          todosRequest,
+        ])
+        if (id !== requestCounter) return
+        summary.value = answerObject(s)
+        financeOverview.value = answerObject(overview)
+        const ranking = Array.isArray(summary.value?.employee_ranking) ? summary.value.employee_ranking : []
+        rows.value = ranking.map((entry) => rankingRow(answerObject(entry) ?? {}))
+        reminders.value = summaryReminders(summary.value)
+        todos.value = todosFrom(todoAnswer)
+      }
+    } catch (error) {
+      if (id !== requestCounter) return
+      toast('error', errorText(error, '加载工作台数据失败'))
+    } finally {
+      if (id === requestCounter) loading.value = false
+    }
+  }
+
+  async function toggleTodo(todo: Todo, completed: boolean): Promise<void> {
+    if (todo.readonly || updatingTodoIds.value.includes(todo.id)) return
+    updatingTodoIds.value = [...updatingTodoIds.value, todo.id]
+    try {
+      await api.updateTodo(todo.id, completed)
+      await load()
+    } catch (error) {
+      toast('error', errorText(error, '更新待办状态失败'))
+    } finally {
+      updatingTodoIds.value = updatingTodoIds.value.filter((id) => id !== todo.id)
+    }
+  }
+
+  async function exportRecords(): Promise<void> {
+    if (exporting.value) return
+    exporting.value = true
+    try {
+      const records = await fetchAllFinancialRecords((query) => api.listFinancialRecords(query), financeRecordQuery())
+      if (records.length === 0) {
+        toast('warning', '当前筛选条件下没有可导出的收支流水')
+        return
+      }
+      const saved = await downloadCsv(exportFileName(todayISO()), exportRows(records))
+      if (saved) toast('success', `已导出 ${records.length} 条收支流水`)
+    } catch (error) {
+      toast('error', errorText(error, '导出收支流水失败'))
+    } finally {
+      exporting.value = false
+    }
+  }
+
+  return {
+    type,
+    period,
+    adminRange,
+    statusTab,
+    store,
+    search,
+    stores,
+    storesLoaded,
+    rows,
+    todos,
+    reminders,
+    dashboard,
+    tasks,
+    financeOverview,
+    summary,
+    loading,
+    updatingTodoIds,
+    exporting,
+    range,
+    chosenStore,
+    setType,
+    loadStores,
+    load,
+    toggleTodo,
+    exportRecords,
+  }
+})
