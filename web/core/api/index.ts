@@ -4,11 +4,13 @@
 import { filesApi } from './files'
 import { sessionApi } from './session'
 import { workbenchApi } from '../../shell/workbench/api'
+import { accountApi } from '../../shell/account/api'
 
 export const api = {
   ...sessionApi,
   ...filesApi,
   ...workbenchApi,
+  ...accountApi,
 }
 
 export type Api = typeof api
