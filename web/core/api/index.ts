@@ -5,12 +5,16 @@ import { filesApi } from './files'
 import { sessionApi } from './session'
 import { workbenchApi } from '../../shell/workbench/api'
 import { accountApi } from '../../shell/account/api'
+import { enterpriseApi } from '../../enterprise/api'
+import { messagesApi } from '../../messages/api'
 
 export const api = {
   ...sessionApi,
   ...filesApi,
   ...workbenchApi,
   ...accountApi,
+  ...enterpriseApi,
+  ...messagesApi,
 }
 
 export type Api = typeof api
