@@ -139,7 +139,7 @@ export async function startDesktop(options = {}) {
     await stop()
     throw e
   }
-  return { driver, env, dir: home.dir, display, output: () => output, stop }
+  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, output: () => output, stop }
 }
 
 /** Runs the program without WebDriver; resolves with { code, signal, stdout, stderr }. */
@@ -198,3 +198,50 @@ export async function switchToLabel(driver, label, timeoutMs = 10000) {
 }
 
 export { sleep }
+
+/** Pids of every live descendant of `pid` (from /proc), with their command names. */
+export async function descendants(pid) {
+  const { readdir, readFile } = await import('node:fs/promises')
+  const parent = new Map()
+  const names = new Map()
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8')
+      const close = stat.lastIndexOf(')')
+      const fields = stat.slice(close + 2).split(' ')
+      if (fields[0] === 'Z') continue
+      parent.set(Number(entry), Number(fields[1]))
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close))
+    } catch {}
+  }
+  const out = []
+  const walk = (p) => {
+    for (const [child, pp] of parent) if (pp === p) { out.push({ pid: child, name: names.get(child) }); walk(child) }
+  }
+  walk(pid)
+  return out
+}
+
+/** Top-level X11 windows with a name: [{ id, name, width, height, x, y }] (needs x11-utils). */
+export async function x11Windows(display) {
+  const { execFileSync } = await import('node:child_process')
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' })
+  const out = []
+  for (const line of tree.split('\n')) {
+    const m = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/)
+    if (m) out.push({ id: m[1], name: m[2], width: +m[3], height: +m[4], x: +m[5], y: +m[6] })
+  }
+  return out
+}
+
+/** The WM_NORMAL_HINTS minimum and maximum sizes of an X11 window. */
+export async function x11SizeHints(display, id) {
+  const { execFileSync } = await import('node:child_process')
+  const text = execFileSync('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' })
+  const size = (what) => {
+    const m = text.match(new RegExp(`program specified ${what} size: (\\d+) by (\\d+)`))
+    return m ? { width: +m[1], height: +m[2] } : null
+  }
+  return { min: size('minimum'), max: size('maximum') }
+}
