@@ -25,6 +25,9 @@ wvf::Outcome run_body(const HostCommand& command, const std::string& name, const
     return command.body(reader, app);
   } catch (const wvf::ArgumentError& e) {
     return failed(e.message);
+  } catch (const std::exception& e) {
+    // On a worker an escaping exception would end the process.
+    return failed("命令 " + name + " 执行失败：" + e.what());
   }
 }
 

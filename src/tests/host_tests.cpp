@@ -89,6 +89,8 @@ TEST(DispatchCommand, MainThreadWorkerAndArgumentErrors) {
          std::string content = a.string("contentBase64");
          return content.empty() ? host::failed("内容不能为空") : host::ok(true);
        }},
+      {"throws", host::RunsOn::worker_pool,
+       [](const wvf::Args&, wvf::AppHandle&) -> wvf::Outcome { throw std::runtime_error("disk gone"); }},
   };
   body_runs = 0;
   auto c = call(table, "echo", {{"text", "你好"}});
@@ -110,6 +112,8 @@ TEST(DispatchCommand, MainThreadWorkerAndArgumentErrors) {
   c = call(table, "slow_write", {{"fileName", 7}});
   EXPECT_EQ(c.outcome->error, "命令 slow_write 的参数 fileName 无效：应为文本");
   EXPECT_FALSE(call(table, "Echo").handled);
+  c = call(table, "throws");
+  EXPECT_EQ(c.outcome->error, "命令 throws 执行失败：disk gone");
 }
 
 // --- start-up ---------------------------------------------------------------

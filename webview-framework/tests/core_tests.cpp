@@ -8,6 +8,7 @@
 #include "wvf/args.hpp"
 #include "wvf/assets.hpp"
 #include "wvf/config.hpp"
+#include "wvf/events.hpp"
 #include "wvf/main_loop.hpp"
 #include "wvf/responder.hpp"
 #include "wvf/worker_pool.hpp"
@@ -205,6 +206,96 @@ TEST(WorkerPool, InvokeOnMainReturnsTheValue) {
   pump_until([&] { return value.load() != 0; });
   EXPECT_EQ(value.load(), 42);
   EXPECT_TRUE(ran_on_main.load());
+}
+
+// What each window's view was told to run, decoded back to events.
+struct Delivered {
+  std::vector<std::pair<std::uint64_t, json>> got;
+  wvf::EventRouter router{[this](std::uint64_t id, const std::string& script) {
+    const std::string prefix = "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(";
+    EXPECT_EQ(script.rfind(prefix, 0), 0u);
+    got.emplace_back(id, json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)));
+  }};
+  std::vector<std::string> names_for(std::uint64_t id) const {
+    std::vector<std::string> out;
+    for (const auto& [w, e] : got)
+      if (w == id) out.push_back(e["event"].get<std::string>() + ":" + e["payload"].dump());
+    return out;
+  }
+};
+
+TEST(EventRouter, StampsTheSourceAndReachesOnlyListeners) {
+  Delivered d;
+  d.router.add_window(1);
+  d.router.add_window(2);
+  d.router.add_window(3);
+  for (auto id : {1, 2, 3}) d.router.page_ready(id);
+  d.router.listen(1, "larkspan:x:result", 10);
+  d.router.listen(2, "larkspan:x:request", 11);
+  d.router.listen(3, "larkspan:x:request", 12);
+
+  d.router.emit("larkspan:x:request", {{"replyTo", "main"}}, "dialog-a-1-1");
+  ASSERT_EQ(d.got.size(), 2u) << "window 1 does not listen to requests";
+  EXPECT_EQ(d.got[0].second, (json{{"event", "larkspan:x:request"}, {"payload", {{"replyTo", "main"}}}, {"source", "dialog-a-1-1"}}));
+  d.got.clear();
+  d.router.emit_to(1, "larkspan:x:result", 7, "dialog-a-1-1");
+  d.router.emit_to(2, "larkspan:x:result", 8, "main");  // not listening there
+  d.router.emit_to(99, "larkspan:x:result", 9, "main");  // no such window
+  EXPECT_EQ(d.names_for(1), std::vector<std::string>{"larkspan:x:result:7"});
+  EXPECT_EQ(d.got.size(), 1u);
+
+  d.router.unlisten(1, "larkspan:x:result", 10);
+  d.router.emit("larkspan:x:result", 1, "main");
+  EXPECT_EQ(d.got.size(), 1u);
+  d.router.remove_window(2);
+  d.router.emit("larkspan:x:request", 2, "main");
+  EXPECT_EQ(d.names_for(2).size(), 0u);
+  EXPECT_EQ(d.names_for(3).size(), 1u);
+}
+
+TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
+  Delivered d;
+  d.router.add_window(1);
+  for (int i = 0; i < 3; ++i) d.router.emit_to(1, "e", i, "main");
+  d.router.emit("other", "x", "host");
+  EXPECT_TRUE(d.got.empty());
+  EXPECT_EQ(d.router.queued(1), 4u);
+  d.router.page_ready(1);
+  EXPECT_EQ(d.names_for(1), (std::vector<std::string>{"e:0", "e:1", "e:2", "other:\"x\""}));
+  EXPECT_EQ(d.router.queued(1), 0u);
+
+  // A reload: the old page's listeners go, and events wait for the new one.
+  d.got.clear();
+  d.router.listen(1, "e", 1);
+  d.router.page_committed(1);
+  d.router.emit_to(1, "e", 3, "main");
+  EXPECT_TRUE(d.got.empty());
+  d.router.page_ready(1);
+  EXPECT_EQ(d.names_for(1), std::vector<std::string>{"e:3"});
+  d.got.clear();
+  d.router.emit_to(1, "e", 4, "main");
+  EXPECT_TRUE(d.got.empty()) << "the new page has not listened";
+}
+
+TEST(EventRouter, QueueIsBounded) {
+  Delivered d;
+  d.router.add_window(1);
+  for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued + 5; ++i) d.router.emit_to(1, "e", i, "main");
+  EXPECT_EQ(d.router.queued(1), wvf::EventRouter::kMaxQueued);
+  d.router.page_ready(1);
+  ASSERT_EQ(d.got.size(), wvf::EventRouter::kMaxQueued);
+  EXPECT_EQ(d.got.front().second["payload"], 5) << "the oldest are dropped";
+}
+
+TEST(EventRouter, PayloadsSurviveAsScriptText) {
+  Delivered d;
+  d.router.add_window(1);
+  d.router.page_ready(1);
+  d.router.listen(1, "e", 1);
+  json payload = {{"text", "</script>\u2028\"'`${x}中文"}, {"n", nullptr}, {"list", {1, 2.5, true}}};
+  d.router.emit("e", payload, "main");
+  ASSERT_EQ(d.got.size(), 1u);
+  EXPECT_EQ(d.got[0].second["payload"], payload);
 }
 
 }  // namespace

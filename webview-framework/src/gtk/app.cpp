@@ -19,6 +19,7 @@
 #include "wvf/args.hpp"
 #include "wvf/assets.hpp"
 #include "wvf/errors.hpp"
+#include "wvf/events.hpp"
 #include "wvf/main_loop.hpp"
 
 namespace wvf {
@@ -26,7 +27,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxQueuedEvents = 512;
 constexpr const char* kMessageHandler = "hostBridge";
 
 struct Window {
@@ -35,9 +35,6 @@ struct Window {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string nonce;
-  bool ready = false;                          // page loaded on the app scheme
-  std::deque<std::string> queued;              // event scripts waiting for ready
-  std::map<std::string, std::set<std::int64_t>> listeners;
   bool resizable = true;
   bool closing = false;
 };
@@ -98,7 +95,10 @@ AppImpl* g_app = nullptr;  // one application per process
 class AppImpl final : public AppHandle {
  public:
   AppImpl(Context ctx, InvokeHandler handler, RunOptions options)
-      : ctx_(std::move(ctx)), handler_(std::move(handler)), options_(std::move(options)) {
+      : ctx_(std::move(ctx)), handler_(std::move(handler)), options_(std::move(options)),
+        events_([this](EventRouter::WindowId id, const std::string& script) {
+          if (Window* w = find_id(id)) run_script(*w, script);
+        }) {
     data_dir_ = std::filesystem::path(g_get_user_data_dir()) / ctx_.app_config.identifier;
   }
 
@@ -112,7 +112,7 @@ class AppImpl final : public AppHandle {
     return w ? w->window : nullptr;
   }
   void emit(const std::string& event, const json& payload) override {
-    for (auto& w : windows_) deliver(*w, event, payload, "host");
+    events_.emit(event, payload, "host");
   }
 
   std::string start();
@@ -162,12 +162,12 @@ class AppImpl final : public AppHandle {
   void finish(std::uint64_t pending_id, const Outcome& outcome);
 
   // --- events ------------------------------------------------------------
-  void deliver(Window& w, const std::string& event, const json& payload, const std::string& source);
   void run_script(Window& w, const std::string& script);
 
   Context ctx_;
   InvokeHandler handler_;
   RunOptions options_;
+  EventRouter events_;
   std::filesystem::path data_dir_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
@@ -305,6 +305,7 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
 
   Window& ref = *w;
   windows_.push_back(std::move(w));
+  events_.add_window(ref.id);
   if (o.min_width && o.min_height) apply_min_size(ref, *o.min_width, *o.min_height);
   if (!o.resizable) apply_resizable(ref, false);
 
@@ -325,6 +326,7 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
 void AppImpl::destroy_later(Window& w) {
   if (w.closing) return;
   w.closing = true;
+  events_.remove_window(w.id);
   // Never inside the window's own signal handler or a bridge call: the
   // view must outlive the call that asked for its end.
   std::uint64_t id = w.id;
@@ -458,16 +460,8 @@ void AppImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
   auto* self = static_cast<AppImpl*>(self_ptr);
   Window* w = self->find_view(view);
   if (!w) return;
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    // A new document: the old page's listeners are gone with it.
-    w->ready = false;
-    w->listeners.clear();
-  } else if (event == WEBKIT_LOAD_FINISHED && is_app_uri(webkit_web_view_get_uri(view))) {
-    w->ready = true;
-    auto queued = std::move(w->queued);
-    w->queued.clear();
-    for (const auto& script : queued) self->run_script(*w, script);
-  }
+  if (event == WEBKIT_LOAD_COMMITTED) self->events_.page_committed(w->id);
+  else if (event == WEBKIT_LOAD_FINISHED && is_app_uri(webkit_web_view_get_uri(view))) self->events_.page_ready(w->id);
 }
 
 void AppImpl::on_view_close(WebKitWebView* view, gpointer self_ptr) {
@@ -478,6 +472,8 @@ void AppImpl::on_view_close(WebKitWebView* view, gpointer self_ptr) {
 void AppImpl::on_window_destroy(GtkWidget* widget, gpointer self_ptr) {
   auto* self = static_cast<AppImpl*>(self_ptr);
   auto& ws = self->windows_;
+  for (const auto& w : ws)
+    if (GTK_WIDGET(w->window) == widget) self->events_.remove_window(w->id);
   ws.erase(std::remove_if(ws.begin(), ws.end(), [&](const auto& w) { return GTK_WIDGET(w->window) == widget; }), ws.end());
   if (ws.empty()) gtk_main_quit();
 }
@@ -622,24 +618,19 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
   if (cmd == "plugin:event|listen") {
     std::string event = args.string("event");
     std::int64_t id = args.integer("handler");
-    caller.listeners[event].insert(id);
+    events_.listen(caller.id, event, id);
     return responder.resolve(id);
   }
   if (cmd == "plugin:event|unlisten") {
     std::string event = args.string("event");
-    std::int64_t id = args.integer("eventId");
-    auto it = caller.listeners.find(event);
-    if (it != caller.listeners.end()) {
-      it->second.erase(id);
-      if (it->second.empty()) caller.listeners.erase(it);
-    }
+    events_.unlisten(caller.id, event, args.integer("eventId"));
     return responder.resolve(nullptr);
   }
   if (cmd == "plugin:event|emit") {
     std::string event = args.string("event");
     if (event.empty()) args.fail("event", "不能为空");
     json payload = args.value("payload");
-    for (auto& w : windows_) deliver(*w, event, payload, caller.label);
+    events_.emit(event, payload, caller.label);
     return responder.resolve(nullptr);
   }
   if (cmd == "plugin:event|emit_to") {
@@ -647,7 +638,7 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
     std::string event = args.string("event");
     if (event.empty()) args.fail("event", "不能为空");
     json payload = args.value("payload");
-    if (Window* w = find(target_label)) deliver(*w, event, payload, caller.label);
+    if (Window* w = find(target_label)) events_.emit_to(w->id, event, payload, caller.label);
     return responder.resolve(nullptr);
   }
 
@@ -691,8 +682,8 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
         created = create_window(w, error);
       }
       if (Window* c = find(caller_label)) {
-        if (created) deliver(*c, "host://window-created", json{{"label", w.label}}, "host");
-        else deliver(*c, "host://window-error", json{{"label", w.label}, {"error", error}}, "host");
+        if (created) events_.emit_to(c->id, "host://window-created", json{{"label", w.label}}, "host");
+        else events_.emit_to(c->id, "host://window-error", json{{"label", w.label}, {"error", error}}, "host");
       }
     });
     return;
@@ -768,22 +759,6 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
 }
 
 // --- events ----------------------------------------------------------------
-
-void AppImpl::deliver(Window& w, const std::string& event, const json& payload, const std::string& source) {
-  if (w.closing) return;
-  // The source is the sender's real label, whatever the payload claims.
-  json e{{"event", event}, {"payload", payload}, {"source", source}};
-  std::string script = "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(" +
-                       e.dump(-1, ' ', false, json::error_handler_t::replace) + ")";
-  if (!w.ready) {
-    // The page is not there yet: hold the event until it has loaded.
-    if (w.queued.size() >= kMaxQueuedEvents) w.queued.pop_front();
-    w.queued.push_back(std::move(script));
-    return;
-  }
-  if (!w.listeners.count(event)) return;
-  run_script(w, script);
-}
 
 void AppImpl::run_script(Window& w, const std::string& script) {
   webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
