@@ -241,6 +241,35 @@ describe('desktop program', () => {
     assert.equal(log, 'https://example.com/help\n')
     assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
   })
+
+  test('the main window switches between the login and main size profiles', async () => {
+    await driver.switchTo().window(mainHandle)
+    const profile = async (resizable, min, size) => {
+      for (const [cmd, args] of [
+        ['plugin:window|set_resizable', { value: resizable }],
+        ['plugin:window|set_min_size', min],
+        ['plugin:window|set_size', size],
+        ['plugin:window|center', {}],
+      ]) assert.deepEqual(await invoke(driver, cmd, args), { ok: true, value: null }, cmd)
+      await sleep(300)
+      const [win] = (await x11Windows(app.display)).filter((w) => w.name === TITLE)
+      return { size: (await invoke(driver, 'plugin:window|inner_size')).value,
+        resizable: (await invoke(driver, 'plugin:window|is_resizable')).value,
+        hints: await x11SizeHints(app.display, win.id), at: [win.x, win.y] }
+    }
+    const main = await profile(true, { width: 1180, height: 720 }, { width: 1368, height: 824 })
+    assert.deepEqual(main.size, { width: 1368, height: 824 })
+    assert.equal(main.resizable, true)
+    assert.deepEqual(main.hints.min, { width: 1180, height: 720 })
+    assert.equal(main.hints.max, null)
+    assert.deepEqual(main.at, [(1920 - 1368) / 2, (1080 - 824) / 2])
+
+    const login = await profile(false, { width: 1160, height: 638 }, { width: 1160, height: 638 })
+    assert.deepEqual(login.size, { width: 1160, height: 638 })
+    assert.equal(login.resizable, false)
+    assert.deepEqual(login.hints, { min: { width: 1160, height: 638 }, max: { width: 1160, height: 638 } })
+    assert.deepEqual(login.at, [(1920 - 1160) / 2, (1080 - 638) / 2])
+  })
 })
 
 describe('process life', () => {

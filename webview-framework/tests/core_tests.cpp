@@ -275,6 +275,16 @@ TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
   d.got.clear();
   d.router.emit_to(1, "e", 4, "main");
   EXPECT_TRUE(d.got.empty()) << "the new page has not listened";
+
+  // A page that listens before it has finished loading gets what waited,
+  // then live events.
+  d.router.page_committed(1);
+  d.router.emit_to(1, "e", 5, "main");
+  d.router.listen(1, "e", 2);
+  d.router.emit_to(1, "e", 6, "main");
+  EXPECT_EQ(d.names_for(1), (std::vector<std::string>{"e:5", "e:6"}));
+  d.router.page_ready(1);
+  EXPECT_EQ(d.names_for(1).size(), 2u) << "nothing twice";
 }
 
 TEST(EventRouter, QueueIsBounded) {

@@ -30,6 +30,7 @@ class EventRouter {
   // The page has loaded: what waited is delivered, in order.
   void page_ready(WindowId id);
 
+  // The page's first listen also makes it ready.
   void listen(WindowId id, const std::string& event, std::int64_t handler);
   void unlisten(WindowId id, const std::string& event, std::int64_t handler);
 

@@ -36,7 +36,12 @@ void EventRouter::page_ready(WindowId id) {
 }
 
 void EventRouter::listen(WindowId id, const std::string& event, std::int64_t handler) {
-  if (Entry* e = find(id)) e->listeners[event].insert(handler);
+  Entry* e = find(id);
+  if (!e) return;
+  e->listeners[event].insert(handler);
+  // A page that listens is running: it need not wait for its last image
+  // to load before it hears what was held for it.
+  if (!e->ready) page_ready(id);
 }
 
 void EventRouter::unlisten(WindowId id, const std::string& event, std::int64_t handler) {

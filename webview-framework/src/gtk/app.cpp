@@ -37,6 +37,10 @@ struct Window {
   std::string nonce;
   bool resizable = true;
   bool closing = false;
+  // A size asked for and not yet configured by the window system: GTK
+  // reports the old size until then, and centring must use the new one.
+  std::optional<std::pair<int, int>> pending_size;
+  gint64 pending_since = 0;  // a window manager may refuse the size: give up after a second
 };
 
 struct Pending {
@@ -150,6 +154,7 @@ class AppImpl final : public AppHandle {
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_view_close(WebKitWebView* view, gpointer self);
   static void on_window_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
@@ -314,6 +319,7 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
   g_signal_connect(ref.view, "load-changed", G_CALLBACK(&AppImpl::on_load_changed), this);
   g_signal_connect(ref.view, "close", G_CALLBACK(&AppImpl::on_view_close), this);
   g_signal_connect(ref.window, "destroy", G_CALLBACK(&AppImpl::on_window_destroy), this);
+  g_signal_connect(ref.window, "configure-event", G_CALLBACK(&AppImpl::on_configure), this);
 
   webkit_web_view_load_uri(ref.view, o.url.c_str());
   if (o.visible) {
@@ -339,6 +345,17 @@ void AppImpl::apply_size(Window& w, int width, int height) {
   // A non-resizable GTK 3 window keeps its default size, so set both.
   gtk_window_set_default_size(w.window, width, height);
   gtk_window_resize(w.window, width, height);
+  if (gtk_widget_get_realized(GTK_WIDGET(w.window))) {
+    w.pending_size = std::make_pair(width, height);
+    w.pending_since = g_get_monotonic_time();
+  }
+}
+
+std::pair<int, int> current_size(const Window& w) {
+  if (w.pending_size) return *w.pending_size;
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  return {width, height};
 }
 
 void AppImpl::apply_min_size(Window& w, int width, int height) {
@@ -352,8 +369,7 @@ void AppImpl::apply_resizable(Window& w, bool value) {
   if (!value) {
     // GTK 3 snaps a window back to its default size when it stops being
     // resizable: make the current size the default first.
-    int width = 0, height = 0;
-    gtk_window_get_size(w.window, &width, &height);
+    auto [width, height] = current_size(w);
     if (gtk_widget_get_realized(GTK_WIDGET(w.window)) && width > 0 && height > 0)
       gtk_window_set_default_size(w.window, width, height);
   }
@@ -369,8 +385,7 @@ void AppImpl::center(Window& w) {
   if (!monitor) return;
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  int width = 0, height = 0;
-  gtk_window_get_size(w.window, &width, &height);
+  auto [width, height] = current_size(w);
   gtk_window_move(w.window, area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
 }
 
@@ -476,6 +491,24 @@ void AppImpl::on_window_destroy(GtkWidget* widget, gpointer self_ptr) {
     if (GTK_WIDGET(w->window) == widget) self->events_.remove_window(w->id);
   ws.erase(std::remove_if(ws.begin(), ws.end(), [&](const auto& w) { return GTK_WIDGET(w->window) == widget; }), ws.end());
   if (ws.empty()) gtk_main_quit();
+}
+
+gboolean AppImpl::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self_ptr) {
+  auto* self = static_cast<AppImpl*>(self_ptr);
+  for (const auto& w : self->windows_) {
+    if (GTK_WIDGET(w->window) != widget || !w->pending_size) continue;
+    // GTK updates its own size after this handler; compare on the next turn.
+    std::uint64_t id = w->id;
+    post_to_main([self, id] {
+      Window* w = self->find_id(id);
+      if (!w || !w->pending_size) return;
+      int width = 0, height = 0;
+      gtk_window_get_size(w->window, &width, &height);
+      if (std::make_pair(width, height) == *w->pending_size || g_get_monotonic_time() - w->pending_since > G_USEC_PER_SEC)
+        w->pending_size.reset();
+    });
+  }
+  return FALSE;
 }
 
 // --- automation ------------------------------------------------------------
