@@ -117,6 +117,8 @@ export async function startDesktop(options = {}) {
     xvfb.kill()
     await waitExit(xvfb, 3000)
     await rm(home.dir, { recursive: true, force: true })
+    // The program's own output goes through the driver; show it on request.
+    if (process.env.E2E_SHOW_OUTPUT) process.stderr.write(output)
   }
 
   let driver

@@ -280,9 +280,10 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
 
   GObject* view_object;
   if (related) {
+    // A related view takes its context and its automation mark from the
+    // view it is related to.
     view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm,
-                                        "settings", settings_, "is-controlled-by-automation",
-                                        options_.allow_automation ? TRUE : FALSE, nullptr));
+                                        "settings", settings_, nullptr));
   } else {
     view_object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                         ucm, "settings", settings_, "is-controlled-by-automation",
