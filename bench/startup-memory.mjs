@@ -16,7 +16,7 @@ import { cp, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises'
 import http from 'node:http'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { descendants, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
+import { baseEnv, descendants, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..')
 const argv = process.argv.slice(2)
@@ -130,8 +130,7 @@ async function measure(name) {
   const home = await freshHome('mirovel-bench-')
   const s = subjects[name](home)
   mode = String(s.secondary || 0)
-  const env = { ...process.env, ...home.env, DISPLAY: display, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' }
-  delete env.WAYLAND_DISPLAY
+  const env = baseEnv(display, home.env, {})
   const first = waitMarks(1, (l) => l === 'main' || l === 'browser')
   const more = s.secondary ? waitMarks(s.secondary, (l) => l.startsWith('dialog-bench-'), 60000) : null
   const t0 = performance.now()

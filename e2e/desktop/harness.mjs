@@ -68,10 +68,12 @@ export async function freshHome(prefix = 'mirovel-e2e-') {
   return { dir, env }
 }
 
-function baseEnv(display, home, extra) {
-  const env = { ...process.env, ...home, DISPLAY: display, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...extra }
+// No session bus: nothing is auto-launched (dbus-daemon, portals) that could
+// outlive the test.
+export function baseEnv(display, home, extra) {
+  const env = { ...process.env, ...home, DISPLAY: display, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11',
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${home.XDG_RUNTIME_DIR}/no-session-bus`, GTK_USE_PORTAL: '0', ...extra }
   delete env.WAYLAND_DISPLAY
-  delete env.DBUS_SESSION_BUS_ADDRESS
   return env
 }
 
