@@ -242,6 +242,29 @@ describe('desktop program', () => {
     assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
   })
 
+  test('listen, emit to self, unlisten, and a failing handler does not stop the others', async () => {
+    await driver.switchTo().window(mainHandle)
+    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const b = window.__hostBridge, got = []
+        const wait = () => new Promise((r) => setTimeout(r, 150))
+        const off1 = await b.listen('larkspan:t:ping', () => { throw new Error('handler failure') })
+        const off2 = await b.listen('larkspan:t:ping', (e) => got.push([e.payload, e.source]))
+        window.onerror = () => true
+        await b.emit('larkspan:t:ping', 1)
+        await b.emitTo('main', 'larkspan:t:ping', 2)
+        await b.emitTo('nobody-here', 'larkspan:t:ping', 3)
+        await wait()
+        await off2()
+        await off2()
+        await b.emit('larkspan:t:ping', 4)
+        await wait()
+        await off1()
+        done({ got, unlistenType: typeof off1 })
+      })().catch((e) => done({ error: String(e) }))`)
+    assert.deepEqual(result, { got: [[1, 'main'], [2, 'main']], unlistenType: 'function' })
+  })
+
   test('the main window switches between the login and main size profiles', async () => {
     await driver.switchTo().window(mainHandle)
     const profile = async (resizable, min, size) => {
