@@ -1,6 +1,6 @@
 // Generates the embedded-file table from the front end's build output:
 // every file as its own brotli stream in one blob (linked with .incbin),
-// a sorted path table for exact lookups, and the 'sha256-<base64>' hash of
+// a perfect-hash map from path to file for exact lookups, and the 'sha256-<base64>' hash of
 // every script file.
 //
 //   asset-gen <dist dir> <out .cpp> <out .bin> <out .S>
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "phf_hash.hpp"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +61,57 @@ bool is_script(const std::string& path) {
     return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
   };
   return ends(".js") || ends(".mjs");
+}
+
+struct PerfectHash {
+  std::uint64_t seed = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> displacements;  // per bucket
+  std::vector<std::size_t> order;  // order[slot] = index of the key placed there
+};
+
+// Hash and displace: buckets of about five keys, the largest placed first,
+// each with the first displacement pair that puts all its keys in free slots.
+PerfectHash build_perfect_hash(const std::vector<std::string>& keys) {
+  const std::size_t n = keys.size();
+  const std::size_t buckets = (n + 4) / 5;
+  for (std::uint64_t seed = 1;; ++seed) {
+    std::vector<context::phf::Hashes> h;
+    for (const auto& k : keys) h.push_back(context::phf::hash(k, seed));
+    std::vector<std::vector<std::size_t>> members(buckets);
+    for (std::size_t i = 0; i < n; ++i) members[h[i].g % buckets].push_back(i);
+    std::vector<std::size_t> by_size(buckets);
+    for (std::size_t b = 0; b < buckets; ++b) by_size[b] = b;
+    std::stable_sort(by_size.begin(), by_size.end(), [&](auto a, auto b) { return members[a].size() > members[b].size(); });
+    PerfectHash p{seed, std::vector<std::pair<std::uint32_t, std::uint32_t>>(buckets), std::vector<std::size_t>(n, n)};
+    bool ok = true;
+    for (std::size_t b : by_size) {
+      if (members[b].empty()) continue;
+      bool placed = false;
+      for (std::uint32_t d1 = 0; d1 < n && !placed; ++d1) {
+        for (std::uint32_t d2 = 0; d2 < n && !placed; ++d2) {
+          std::vector<std::size_t> slots;
+          bool fits = true;
+          for (std::size_t i : members[b]) {
+            std::size_t s = context::phf::slot(h[i], d1, d2, n);
+            if (p.order[s] != n || std::find(slots.begin(), slots.end(), s) != slots.end()) {
+              fits = false;
+              break;
+            }
+            slots.push_back(s);
+          }
+          if (!fits) continue;
+          for (std::size_t j = 0; j < slots.size(); ++j) p.order[slots[j]] = members[b][j];
+          p.displacements[b] = {d1, d2};
+          placed = true;
+        }
+      }
+      if (!placed) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) return p;
+  }
 }
 
 }  // namespace
@@ -110,6 +163,19 @@ int main(int argc, char** argv) {
     entries.push_back(std::move(entry));
   }
 
+  std::vector<std::string> keys;
+  for (const auto& e : entries) keys.push_back(e.path);
+  const PerfectHash phf = build_perfect_hash(keys);
+  for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+    const auto& key = keys[phf.order[slot]];
+    auto h = context::phf::hash(key, phf.seed);
+    auto [d1, d2] = phf.displacements[h.g % phf.displacements.size()];
+    if (context::phf::slot(h, d1, d2, keys.size()) != slot) {
+      std::cerr << "asset-gen: perfect hash misplaces " << key << "\n";
+      return 1;
+    }
+  }
+
   fs::path bin = fs::absolute(argv[3]);
   write_if_changed(bin, blob);
 
@@ -127,10 +193,16 @@ int main(int argc, char** argv) {
     << "extern \"C\" const unsigned char mirovel_embedded_blob[];\n\n"
     << "namespace context::generated {\n\n"
     << "const unsigned char* blob() { return mirovel_embedded_blob; }\n\n"
-    << "// Sorted by path.\nconst TableEntry kEntries[] = {\n";
-  for (const auto& e : entries)
+    << "// In slot order of the perfect hash.\nconst TableEntry kEntries[] = {\n";
+  for (std::size_t slot = 0; slot < entries.size(); ++slot) {
+    const auto& e = entries[phf.order[slot]];
     c << "  {" << cpp_string(e.path) << ", " << e.offset << "u, " << e.compressed << "u, " << e.size << "u},\n";
+  }
   c << "};\nconst std::size_t kEntryCount = " << entries.size() << ";\n\n"
+    << "const std::uint64_t kHashSeed = " << phf.seed << "u;\n"
+    << "const Displacement kDisplacements[] = {\n";
+  for (const auto& [d1, d2] : phf.displacements) c << "  {" << d1 << "u, " << d2 << "u},\n";
+  c << "};\nconst std::size_t kBucketCount = " << phf.displacements.size() << ";\n\n"
     << "const char* const kScriptHashes[] = {\n";
   std::size_t hashes = 0;
   for (const auto& e : entries)

@@ -2,11 +2,13 @@
 
 #include "context/app_context.hpp"
 #include "embedded_table.hpp"
+#include "phf_hash.hpp"
 
 namespace context {
 namespace {
 
-// Exact-match lookup over the generated table, sorted by path.
+// Exact-match lookup through the generated perfect hash: one slot to
+// compare per path.
 class EmbeddedSource final : public wvf::AssetSource {
  public:
   EmbeddedSource() {
@@ -17,9 +19,11 @@ class EmbeddedSource final : public wvf::AssetSource {
     }
   }
   const wvf::EmbeddedFile* find(std::string_view path) const override {
-    auto it = std::lower_bound(files_.begin(), files_.end(), path,
-                               [](const wvf::EmbeddedFile& f, std::string_view p) { return f.path < p; });
-    return it != files_.end() && it->path == path ? &*it : nullptr;
+    if (files_.empty()) return nullptr;
+    auto h = phf::hash(path, generated::kHashSeed);
+    const auto& d = generated::kDisplacements[h.g % generated::kBucketCount];
+    const auto& f = files_[phf::slot(h, d.d1, d.d2, files_.size())];
+    return f.path == path ? &f : nullptr;
   }
   std::span<const wvf::EmbeddedFile> files() const override { return files_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Layout of the generated embedded-file table (see build-tools/asset-gen).
 #include <cstddef>
+#include <cstdint>
 
 namespace context::generated {
 
@@ -11,7 +12,14 @@ struct TableEntry {
   std::size_t size;        // uncompressed length
 };
 
+struct Displacement {
+  std::uint32_t d1, d2;
+};
+
 const unsigned char* blob();
+extern const std::uint64_t kHashSeed;
+extern const Displacement kDisplacements[];
+extern const std::size_t kBucketCount;
 extern const TableEntry kEntries[];
 extern const std::size_t kEntryCount;
 extern const char* const kScriptHashes[];
