@@ -2,16 +2,39 @@
 
 #include <array>
 
+#include "host/commands.hpp"
+#include "host/platform/factory.hpp"
 #include "wvf/worker_pool.hpp"
 
 namespace host {
 namespace {
 
+// One set of platform services per process; the test hooks in it are read
+// only when the program was started with --allow-automation.
+platform::Platform& platform_for(const wvf::AppHandle& app) {
+  static platform::Platform services = platform::make_platform(app.automation_allowed());
+  return services;
+}
+
 wvf::Outcome app_version(const wvf::Args&, wvf::AppHandle&) { return ok(kAppVersion); }
 
-// The remembered-login, receipt and export commands join this table.
-const std::array<HostCommand, 1> kCommands = {{
+template <HostCommand command>
+wvf::Outcome platform_command(const wvf::Args& args, wvf::AppHandle& app) {
+  // Copied per call: a worker task must not share the services' handles with
+  // the main thread's commands.
+  platform::Platform services = platform_for(app);
+  const nlohmann::json& raw = args.raw();
+  CommandReply reply = call_host_command(command, raw.is_object() ? raw : nlohmann::json::object(), services);
+  return reply.ok ? ok(std::move(reply.value)) : failed(std::move(reply.error));
+}
+
+const std::array<CommandRow, 6> kCommands = {{
     {"app_version", RunsOn::main_thread, &app_version},
+    {"load_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::load_login>},
+    {"save_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::save_login>},
+    {"clear_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::clear_login>},
+    {"print_yida_yd583_receipt", RunsOn::main_thread, &platform_command<HostCommand::print_receipt>},
+    {"save_export_file", RunsOn::worker_pool, &platform_command<HostCommand::save_export_file>},
 }};
 
 void answer(const wvf::Responder& responder, const wvf::Outcome& outcome) {
@@ -19,7 +42,7 @@ void answer(const wvf::Responder& responder, const wvf::Outcome& outcome) {
   else responder.reject(outcome.error);
 }
 
-wvf::Outcome run_body(const HostCommand& command, const std::string& name, const nlohmann::json& args, wvf::AppHandle& app) {
+wvf::Outcome run_body(const CommandRow& command, const std::string& name, const nlohmann::json& args, wvf::AppHandle& app) {
   try {
     wvf::Args reader(name, args);
     return command.body(reader, app);
@@ -33,11 +56,11 @@ wvf::Outcome run_body(const HostCommand& command, const std::string& name, const
 
 }  // namespace
 
-std::span<const HostCommand> host_commands() { return kCommands; }
+std::span<const CommandRow> host_commands() { return kCommands; }
 
-bool dispatch_command(std::span<const HostCommand> table, const wvf::Invocation& call, const wvf::Responder& responder,
+bool dispatch_command(std::span<const CommandRow> table, const wvf::Invocation& call, const wvf::Responder& responder,
                       wvf::AppHandle& app) {
-  for (const HostCommand& command : table) {
+  for (const CommandRow& command : table) {
     if (command.name != call.command) continue;  // exact, byte for byte
     if (command.runs_on == RunsOn::main_thread) {
       answer(responder, run_body(command, call.command, call.args, app));

@@ -35,7 +35,7 @@ struct Call {
   bool handled = false;
   std::optional<wvf::Outcome> outcome;
 };
-Call call(std::span<const host::HostCommand> table, const std::string& name, json args = json::object()) {
+Call call(std::span<const host::CommandRow> table, const std::string& name, json args = json::object()) {
   FakeApp app;
   auto result = std::make_shared<Call>();
   wvf::Responder r(name, [result](wvf::Outcome o) { result->outcome = std::move(o); });
@@ -75,7 +75,7 @@ TEST(InvokeHandler, AppVersionAnswersWithOrWithoutArguments) {
 TEST(DispatchCommand, MainThreadWorkerAndArgumentErrors) {
   static std::atomic<int> body_runs{0};
   static std::thread::id worker_thread;
-  static const host::HostCommand table[] = {
+  static const host::CommandRow table[] = {
       {"echo", host::RunsOn::main_thread,
        [](const wvf::Args& a, wvf::AppHandle&) {
          ++body_runs;

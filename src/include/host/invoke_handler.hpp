@@ -18,7 +18,7 @@ inline constexpr const char* kAppVersion = "2.0.0";
 // and answers a value or the command's Chinese message.
 enum class RunsOn { main_thread, worker_pool };
 using CommandBody = std::function<wvf::Outcome(const wvf::Args& args, wvf::AppHandle& app)>;
-struct HostCommand {
+struct CommandRow {
   std::string_view name;
   RunsOn runs_on;
   CommandBody body;
@@ -28,11 +28,11 @@ inline wvf::Outcome ok(nlohmann::json value) { return wvf::Outcome{true, std::mo
 inline wvf::Outcome failed(std::string message) { return wvf::Outcome{false, nullptr, std::move(message)}; }
 
 // The host's commands, in the order of the command table.
-std::span<const HostCommand> host_commands();
+std::span<const CommandRow> host_commands();
 
 // Dispatches over a given table; main-thread commands answer before it
 // returns, worker commands run on wvf::WorkerPool::shared().
-bool dispatch_command(std::span<const HostCommand> table, const wvf::Invocation& call, const wvf::Responder& responder,
+bool dispatch_command(std::span<const CommandRow> table, const wvf::Invocation& call, const wvf::Responder& responder,
                       wvf::AppHandle& app);
 
 // The handler installed in the framework: dispatch_command over host_commands().

@@ -35,6 +35,8 @@ class Args {
   }
 
   const std::string& command() const { return command_; }
+  // The whole argument object, for readers with rules of their own.
+  const nlohmann::json& raw() const { return args_; }
 
   // The value, or nullptr when the key is absent (or args is null).
   const nlohmann::json* find(std::string_view key) const {
