@@ -56,8 +56,9 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
 
   async function signIn(username, hash) {
     await page.goto(`${site.url}/#/`)
-    await page.getByPlaceholder('请输入用户名').fill(username)
-    await page.getByPlaceholder('请输入密码').fill(DEMO_PASSWORD)
+    // the login view, or the core's plain form where the shell is not built in
+    await page.locator('input[placeholder="用户名或手机号"], input[placeholder="请输入用户名"]').fill(username)
+    await page.locator('input[placeholder="登录密码"], input[placeholder="请输入密码"]').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录', exact: true }).click()
     await page.waitForFunction((h) => location.hash === h, hash, { timeout: 15000 })
   }
@@ -243,5 +244,41 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     assert.equal(bytes.length, expected.length)
     assert.ok(bytes.equals(expected), 'CSV bytes')
     await page.getByText('已导出 250 条收支流水').waitFor({ timeout: 5000 })
+  })
+  test('account settings in the in-page dialog change the shell name and the password', async () => {
+    await signIn('manager', '#/workbench/store')
+    await page.getByRole('button', { name: '账号菜单' }).click()
+    await page.getByRole('menuitem', { name: '账号设置' }).click()
+    const dialog = page.getByRole('dialog', { name: '账号设置' })
+    await dialog.waitFor({ timeout: 10000 })
+    const name = dialog.getByPlaceholder('请输入姓名')
+    assert.equal(await name.inputValue(), '王海燕')
+    await name.fill('   ')
+    await dialog.getByRole('button', { name: '保存资料' }).click()
+    await page.getByText('请输入姓名', { exact: true }).waitFor({ timeout: 5000 })
+    await ctl.clearRequests()
+    await name.fill('  王海燕（店长）  ')
+    await dialog.getByRole('button', { name: '保存资料' }).click()
+    await page.getByText('账号资料已保存').waitFor({ timeout: 10000 })
+    await page.waitForFunction(() => document.querySelector('.account-card__name')?.textContent === '王海燕（店长）', null, { timeout: 10000 })
+    const sent = (await ctl.requests()).filter((r) => r.path.startsWith('/api/users/profile'))
+    // no avatar was chosen: no upload
+    assert.deepEqual(sent.map((r) => [r.method, r.path, r.body]), [['PUT', '/api/users/profile', { real_name: '王海燕（店长）' }]])
+    assert.equal((await api('manager', 'users/current')).real_name, '王海燕（店长）')
+
+    await dialog.getByRole('tab', { name: '修改密码' }).click()
+    const fields = dialog.locator('input[type="password"]')
+    await fields.nth(0).fill(DEMO_PASSWORD)
+    await fields.nth(1).fill('Newpass2027')
+    await fields.nth(2).fill('Newpass2027')
+    await fields.nth(2).press('Enter')
+    await page.getByText('密码修改成功').waitFor({ timeout: 10000 })
+    assert.deepEqual(await fields.evaluateAll((inputs) => inputs.map((i) => i.value)), ['', '', ''])
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: 'manager', password: 'Newpass2027', client_type: 'enterprise_desktop' }),
+    })
+    assert.equal(login.status, 200)
   })
 })
