@@ -1,0 +1,138 @@
+// Account settings in their own window of the real program: the window sends
+// its changes to the main window, which saves them through the stand-in; the
+// shell's account card shows the new name and the new password works.
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { existsSync } from 'node:fs'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { By, Key, until } from 'selenium-webdriver'
+import { defaultBinary, repoRoot, sleep, startDesktop, waitForBridge } from './harness.mjs'
+
+// the program's front end is built for the stand-in's default address
+const SERVICE_PORT = 8787
+const SERVICE = `http://127.0.0.1:${SERVICE_PORT}`
+const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
+const serviceDir = path.join(repoRoot, 'local-service')
+const ready = existsSync(defaultBinary) && existsSync(path.join(serviceDir, 'node_modules'))
+
+async function startService() {
+  const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', String(SERVICE_PORT)], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  })
+  let stderr = ''
+  child.stderr.on('data', (c) => (stderr += c))
+  await new Promise((resolve, reject) => {
+    let out = ''
+    const timer = setTimeout(() => reject(new Error(`stand-in did not start\n${stderr}`)), 30000)
+    child.stdout.on('data', (c) => {
+      out += c
+      if (out.includes('LISTENING')) {
+        clearTimeout(timer)
+        resolve()
+      }
+    })
+    child.on('exit', (code) => {
+      clearTimeout(timer)
+      reject(new Error(`stand-in exited with ${code} (is port ${SERVICE_PORT} taken?)\n${stderr}`))
+    })
+  })
+  return {
+    async stop() {
+      if (child.exitCode !== null) return
+      const exited = new Promise((r) => child.once('exit', r))
+      process.kill(-child.pid, 'SIGTERM')
+      await exited
+    },
+  }
+}
+
+async function signInStatus(username, password) {
+  const res = await fetch(`${SERVICE}/api/users/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username, password, client_type: 'enterprise_desktop' }),
+  })
+  return res.status
+}
+
+describe('account settings window', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver
+
+  before(async () => {
+    service = await startService()
+    app = await startDesktop()
+    driver = app.driver
+    assert.equal(await waitForBridge(driver), 'main')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  const css = (selector, timeout = 15000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
+  const byText = (tag, text, timeout = 15000) =>
+    driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
+
+  async function typeInto(element, text) {
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
+    await element.sendKeys(text)
+  }
+
+  async function waitForText(text, timeout = 15000) {
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), timeout, `no "${text}"`)
+  }
+
+  async function switchToPrefix(prefix, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs
+    for (;;) {
+      for (const handle of await driver.getAllWindowHandles()) {
+        await driver.switchTo().window(handle)
+        const label = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
+        if (typeof label === 'string' && label.startsWith(prefix)) return handle
+      }
+      if (Date.now() > deadline) throw new Error(`no window labelled ${prefix}*`)
+      await sleep(200)
+    }
+  }
+
+  test('saves the profile and changes the password from the window; the account card shows the new name', async () => {
+    const mainHandle = await driver.getWindowHandle()
+    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'manager')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录')).click()
+    await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/store', 20000)
+
+    await (await css('button[aria-label="账号菜单"]')).click()
+    await (await byText('li', '账号设置')).click()
+    const windowHandle = await switchToPrefix('dialog-account-settings-')
+
+    const name = await css('input[placeholder="请输入姓名"]', 20000)
+    await driver.wait(async () => (await name.getAttribute('value')) === '王海燕', 15000)
+    await typeInto(name, '王海燕（桌面）')
+    await (await byText('button', '保存资料')).click()
+    await waitForText('账号资料已保存')
+
+    await (await byText('div', '修改密码')).click()
+    const fields = await driver.findElements(By.css('input[type="password"]'))
+    assert.equal(fields.length, 3)
+    await typeInto(fields[0], PASSWORD)
+    await typeInto(fields[1], 'Desktop2027x')
+    await typeInto(fields[2], 'Desktop2027x')
+    await (await byText('button', '更新密码')).click()
+    await waitForText('密码修改成功')
+    const values = await driver.executeScript("return [...document.querySelectorAll('input[type=password], .account-settings-form input[aria-label]')].map((i) => i.value)")
+    assert.ok(values.every((v) => v === ''), 'the password fields are empty')
+
+    assert.equal(await signInStatus('manager', 'Desktop2027x'), 200)
+    assert.notEqual(await signInStatus('manager', PASSWORD), 200)
+
+    await driver.switchTo().window(mainHandle)
+    await driver.wait(
+      async () => (await driver.executeScript("return document.querySelector('.account-card__name')?.textContent")) === '王海燕（桌面）',
+      10000,
+    )
+    assert.ok(windowHandle)
+  })
+})
