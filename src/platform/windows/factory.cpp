@@ -12,11 +12,13 @@ Platform make_platform(bool automation_allowed) {
   Platform platform;
   platform.known_folder = std::make_shared<ShellKnownFolder>();
   platform.data_protection = std::make_shared<DpapiDataProtection>();
+  // No fixture hook for the printer port: SetupAPI lists what Windows has.
   platform.usb_printer = std::make_shared<SetupApiUsbPrinterPort>();
-  // The printer port has no fixture hook here: SetupAPI lists what Windows has.
-  const char* script = automation_allowed ? std::getenv("MIROVEL_TEST_SAVE_DIALOG") : nullptr;
+  // The wide environment: the narrow one is in the ANSI code page, which
+  // cannot name every folder.
+  const wchar_t* script = automation_allowed ? _wgetenv(L"MIROVEL_TEST_SAVE_DIALOG") : nullptr;
   if (script && *script)
-    platform.save_dialog = std::make_shared<ScriptedSaveDialog>(std::filesystem::u8path(script));
+    platform.save_dialog = std::make_shared<ScriptedSaveDialog>(std::filesystem::path(script));
   else
     platform.save_dialog = std::make_shared<ComSaveDialog>();
   return platform;
