@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 
 #include "host/commands.hpp"
 #include "host/platform/windows.hpp"
@@ -42,6 +44,33 @@ bool headless() {
   return false;
 }
 
+// Presses a button of the export dialog once it is on screen, from a thread
+// of its own, as a user would.
+std::thread press_when_shown(WPARAM button) {
+  return std::thread([button] {
+    for (int i = 0; i < 200; ++i) {
+      HWND found = nullptr;
+      EnumWindows(
+          [](HWND window, LPARAM out) -> BOOL {
+            wchar_t title[32] = {};
+            GetWindowTextW(window, title, 32);
+            if (IsWindowVisible(window) && std::wstring(title) == L"保存导出文件") {
+              *reinterpret_cast<HWND*>(out) = window;
+              return FALSE;
+            }
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&found));
+      if (found) {
+        Sleep(200);  // let the dialog finish laying itself out
+        PostMessageW(found, WM_COMMAND, button, 0);
+        return;
+      }
+      Sleep(50);
+    }
+  });
+}
+
 }  // namespace
 
 // Without a display the common item dialog cannot be created: the failure
@@ -68,6 +97,26 @@ TEST(WindowsSaveDialog, HeadlessFailureReachesTheWaitingWorker) {
   } catch (const host::CommandFailure& e) {
     EXPECT_EQ(std::string(e.what()).rfind("无法打开保存对话框：", 0), 0u) << e.what();
   }
+}
+
+// Where a desktop is present (Windows itself, or wine with an X server) the
+// dialog is shown and answered by a helper thread: cancel, then save under the
+// suggested name in the folder the system chose.
+TEST(WindowsSaveDialog, AnswersWhenSavedOrCancelled) {
+  if (headless()) GTEST_SKIP() << "no desktop: the dialog cannot be shown";
+  wi::ComSaveDialog dialog;
+  const hp::SaveDialogRequest request{"保存导出文件", "订单列表 2026.csv", "CSV 文件", "csv"};
+
+  std::thread cancel = press_when_shown(IDCANCEL);
+  EXPECT_EQ(dialog.ask(request).kind, hp::SaveDialogAnswer::Kind::cancelled);
+  cancel.join();
+
+  std::thread save = press_when_shown(IDOK);
+  const hp::SaveDialogAnswer answer = dialog.ask(request);
+  save.join();
+  ASSERT_EQ(answer.kind, hp::SaveDialogAnswer::Kind::chosen);
+  EXPECT_TRUE(answer.path.is_absolute()) << answer.path;
+  EXPECT_EQ(answer.path.filename(), std::filesystem::path(u8"订单列表 2026.csv"));
 }
 
 TEST(WindowsExportFile, WritesTheBytesUnderAWindowsPath) {
