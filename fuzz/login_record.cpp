@@ -1,0 +1,18 @@
+// The stored-login reader on any bytes; what it accepts must survive the
+// writer and read back the same.
+#include <cstdlib>
+
+#include "host/records.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  host::RememberedLoginCredentials record;
+  try {
+    record = host::read_remembered_login_credentials(text);
+  } catch (const host::RecordError&) {
+    return 0;
+  }
+  const std::string written = host::write_remembered_login_credentials(record);
+  if (!(host::read_remembered_login_credentials(written) == record)) std::abort();
+  return 0;
+}

@@ -1,0 +1,262 @@
+#include "host/commands.hpp"
+
+#include <cstdint>
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "host/base64.hpp"
+#include "host/export_file.hpp"
+#include "host/file_io.hpp"
+#include "host/receipt.hpp"
+#include "host/records.hpp"
+
+namespace host {
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kLoginFile = "remembered-login.dat";
+constexpr std::uint64_t kProtectionLimit = 4294967296ULL;  // a data blob's 32-bit length
+constexpr const char* kPrinterMatch = "VID_09C5&PID_583E";
+
+const char* json_type_name(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "布尔值";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "数字";
+    case json::value_t::string: return "文本";
+    case json::value_t::array: return "数组";
+    case json::value_t::object: return "对象";
+    default: return "其他值";
+  }
+}
+
+const json* find_argument(const json& args, const char* name) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(name);
+  return it == args.end() ? nullptr : &*it;
+}
+
+std::string text_argument(const char* command, const json& args, const char* name) {
+  const json* v = find_argument(args, name);
+  if (!v) throw ArgumentError(command, name, "缺少必填参数");
+  if (!v->is_string()) throw ArgumentError(command, name, std::string("应为文本，实际为") + json_type_name(*v));
+  return v->get<std::string>();
+}
+
+fs::path remembered_login_path(platform::Platform& platform) {
+  try {
+    return platform.known_folder->app_data_folder() / kLoginFile;
+  } catch (const std::exception& e) {
+    throw CommandFailure(std::string("无法获取凭据存储路径：") + e.what());
+  }
+}
+
+// Whether the file's attributes can be read at all; any error counts as "no file".
+bool attributes_readable(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+json app_version() { return "2.0.0"; }
+
+json load_remembered_login_credentials(const json&, platform::Platform& platform) {
+  const fs::path path = remembered_login_path(platform);
+  if (!attributes_readable(path)) return nullptr;
+  std::vector<std::uint8_t> blob;
+  try {
+    blob = file_io::read_all(path);
+  } catch (const std::system_error& e) {
+    throw CommandFailure("无法读取已保存的登录信息：" + e.code().message());
+  }
+  if (blob.size() >= kProtectionLimit) throw CommandFailure("凭据数据过长");
+  auto plain = platform.data_protection->unprotect(blob);
+  if (!plain) throw CommandFailure("Windows 凭据解密失败");
+  try {
+    auto record = read_remembered_login_credentials(
+        std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+    return json{{"username", record.username}, {"password", record.password}};
+  } catch (const RecordError& e) {
+    throw CommandFailure(std::string("已保存的登录信息无效：") + e.what());
+  }
+}
+
+json save_remembered_login_credentials(const json& args, platform::Platform& platform) {
+  const char* command = "save_remembered_login_credentials";
+  RememberedLoginCredentials record;
+  record.username = text_argument(command, args, "username");
+  record.password = text_argument(command, args, "password");
+
+  const fs::path path = remembered_login_path(platform);
+  std::string plain;
+  try {
+    plain = write_remembered_login_credentials(record);
+  } catch (const RecordError& e) {
+    throw CommandFailure(std::string("无法序列化登录信息：") + e.what());
+  }
+  if (plain.size() >= kProtectionLimit) throw CommandFailure("凭据数据过长");
+  auto blob = platform.data_protection->protect(
+      std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()));
+  if (!blob) throw CommandFailure("Windows 凭据加密失败");
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) throw CommandFailure("无法创建凭据存储目录：" + ec.message());
+  }
+  try {
+    file_io::replace_atomically(path, *blob);
+  } catch (const std::system_error& e) {
+    throw CommandFailure("无法保存登录信息：" + e.code().message());
+  }
+  return nullptr;
+}
+
+json clear_remembered_login_credentials(const json&, platform::Platform& platform) {
+  const fs::path path = remembered_login_path(platform);
+  if (!attributes_readable(path)) return nullptr;
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec) throw CommandFailure("无法清除已保存的登录信息：" + ec.message());
+  return nullptr;
+}
+
+json print_yida_yd583_receipt(const json& args, platform::Platform& platform) {
+  const char* command = "print_yida_yd583_receipt";
+  const std::string receipt = text_argument(command, args, "receipt");
+  YidaPrintConfig config;
+  if (const json* v = find_argument(args, "config")) {
+    try {
+      config = read_yida_print_config(*v);
+    } catch (const RecordError& e) {
+      throw ArgumentError(command, "config", e.what());
+    }
+  }
+
+  const ReceiptJob job = build_receipt_job(receipt, config);
+
+  std::vector<platform::UsbPrintInterface> interfaces;
+  try {
+    interfaces = platform.usb_printer->enumerate();
+  } catch (const std::exception& e) {
+    throw CommandFailure(std::string("无法枚举 USB 小票打印机：") + e.what());
+  }
+  const platform::UsbPrintInterface* printer = nullptr;
+  for (const auto& candidate : interfaces) {
+    if (upper_ascii(candidate.instance_id).find(kPrinterMatch) != std::string::npos) {
+      printer = &candidate;  // the first one enumerated wins
+      break;
+    }
+  }
+  if (!printer)
+    throw CommandFailure(
+        "未检测到已连接的 YiDa YD583 硬件（VID_09C5&PID_583E）USB 打印接口，请确认已使用 usbprint.inf 安装驱动");
+
+  std::unique_ptr<platform::PrinterConnection> device;
+  try {
+    device = platform.usb_printer->open(printer->device_path);
+  } catch (const std::exception& e) {
+    throw CommandFailure(std::string("无法打开 YiDa YD583 USB 打印接口：") + e.what());
+  }
+  // Every copy is the same buffer, written through one open device; a short
+  // write goes on with the rest.
+  for (std::uint8_t copy = 0; copy < job.copies; ++copy) {
+    std::span<const std::uint8_t> rest(job.bytes);
+    while (!rest.empty()) {
+      std::size_t written;
+      try {
+        written = device->write(rest);
+      } catch (const std::exception& e) {
+        throw CommandFailure(std::string("YiDa YD583 写入小票失败：") + e.what());
+      }
+      if (written == 0) throw CommandFailure("YiDa YD583 未写入任何小票数据");
+      rest = rest.subspan(std::min(written, rest.size()));
+    }
+  }
+  return nullptr;
+}
+
+json save_export_file(const json& args, platform::Platform& platform) {
+  const char* command = "save_export_file";
+  const std::string file_name = text_argument(command, args, "fileName");
+  const std::string content_base64 = text_argument(command, args, "contentBase64");
+
+  auto decoded = decode_base64_strict(content_base64);
+  if (auto* error = std::get_if<Base64Error>(&decoded)) throw CommandFailure("导出文件内容无效：" + error->text);
+  const auto& content = std::get<std::vector<std::uint8_t>>(decoded);
+  if (content.empty()) throw CommandFailure("导出文件为空");
+
+  auto normalized = normalize_export_file_name(file_name);
+  if (auto* message = std::get_if<std::string>(&normalized)) throw CommandFailure(*message);
+  const auto& spec = std::get<ExportFileSpec>(normalized);
+
+  platform::SaveDialogAnswer answer;
+  try {
+    answer = platform.save_dialog->ask({"保存导出文件", spec.file_name, spec.filter_label, spec.extension});
+  } catch (const std::exception& e) {
+    throw CommandFailure(std::string("无法打开保存对话框：") + e.what());
+  }
+  if (answer.kind == platform::SaveDialogAnswer::Kind::cancelled) return false;
+  if (answer.kind == platform::SaveDialogAnswer::Kind::not_a_path || answer.path.empty())
+    throw CommandFailure("选择的保存位置无效");
+
+  const fs::path target = correct_export_extension(answer.path, spec.extension);
+  try {
+    file_io::write_all(target, content);
+  } catch (const std::system_error& e) {
+    throw CommandFailure("无法保存导出文件：" + e.code().message());
+  }
+  return true;
+}
+
+std::optional<HostCommand> find_host_command(std::string_view name) {
+  if (name == "app_version") return HostCommand::app_version;
+  if (name == "load_remembered_login_credentials") return HostCommand::load_login;
+  if (name == "save_remembered_login_credentials") return HostCommand::save_login;
+  if (name == "clear_remembered_login_credentials") return HostCommand::clear_login;
+  if (name == "print_yida_yd583_receipt") return HostCommand::print_receipt;
+  if (name == "save_export_file") return HostCommand::save_export_file;
+  return std::nullopt;
+}
+
+json run_host_command(HostCommand command, const json& args, platform::Platform& platform) {
+  switch (command) {
+    case HostCommand::app_version: return app_version();
+    case HostCommand::load_login: return load_remembered_login_credentials(args, platform);
+    case HostCommand::save_login: return save_remembered_login_credentials(args, platform);
+    case HostCommand::clear_login: return clear_remembered_login_credentials(args, platform);
+    case HostCommand::print_receipt: return print_yida_yd583_receipt(args, platform);
+    case HostCommand::save_export_file: return save_export_file(args, platform);
+  }
+  return nullptr;
+}
+
+bool runs_on_worker(HostCommand command) { return command == HostCommand::save_export_file; }
+
+CommandReply call_host_command(HostCommand command, const json& args, platform::Platform& platform) noexcept {
+  CommandReply reply;
+  try {
+    reply.value = run_host_command(command, args, platform);
+    reply.ok = true;
+  } catch (const std::exception& e) {
+    reply.error = e.what();
+  } catch (...) {
+    reply.error = "命令执行失败";
+  }
+  return reply;
+}
+
+}  // namespace host

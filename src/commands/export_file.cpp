@@ -1,0 +1,109 @@
+#include "host/export_file.hpp"
+
+#include <vector>
+
+#include "host/text.hpp"
+
+namespace host {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The components after the Windows prefix; ".." is kept (it names no file).
+std::vector<std::string_view> windows_components(std::string_view path) {
+  std::size_t start = 0;
+  std::size_t skip = 0;
+  if (path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+      path[1] == ':') {
+    start = 2;  // drive
+  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    skip = 2;  // \\server\share
+  }
+  std::vector<std::string_view> parts;
+  std::size_t i = start;
+  while (i <= path.size()) {
+    std::size_t j = i;
+    while (j < path.size() && !is_separator(path[j])) ++j;
+    std::string_view part = path.substr(i, j - i);
+    if (!part.empty() && part != ".") {
+      if (skip > 0) --skip;
+      else parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string sanitize_file_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    switch (c) {
+      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        c = '_';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string_view file_name) {
+  if (!text::decode_utf8(file_name)) return std::string("导出文件名无效");
+  auto parts = windows_components(file_name);
+  if (parts.empty() || parts.back() == "..") return std::string("导出文件名无效");
+
+  std::string name = sanitize_file_name(parts.back());
+  std::string_view trimmed = text::trim_unicode_white_space(name);
+  while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
+  if (trimmed.empty()) return std::string("导出文件名不能为空");
+
+  const std::size_t dot = trimmed.rfind('.');
+  if (dot == std::string_view::npos) return std::string("导出文件缺少格式后缀");
+  std::string extension(trimmed.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  ExportFileSpec spec;
+  if (extension == "csv") spec.filter_label = "CSV 文件";
+  else if (extension == "xlsx") spec.filter_label = "Excel 工作簿";
+  else if (extension == "pdf") spec.filter_label = "PDF 文件";
+  else return std::string("仅支持导出 CSV、Excel 或 PDF 文件");
+
+  const std::string_view stem = trimmed.substr(0, dot);
+  if (stem.empty()) return std::string("导出文件名无效");
+  spec.file_name = std::string(stem) + "." + extension;
+  spec.extension = std::move(extension);
+  return spec;
+}
+
+std::filesystem::path correct_export_extension(const std::filesystem::path& chosen, std::string_view extension) {
+  // Extension as a path library sees it: the text after the last dot of the
+  // file name, except that a name whose only dot leads (".csv") has none.
+  const std::string name = chosen.filename().string();
+  const std::size_t dot = name.rfind('.');
+  std::string corrected;
+  if (dot == std::string::npos || dot == 0) {
+    corrected = name + "." + std::string(extension);
+  } else if (ascii_iequal(std::string_view(name).substr(dot + 1), extension)) {
+    return chosen;
+  } else {
+    corrected = name.substr(0, dot + 1) + std::string(extension);
+  }
+  return chosen.parent_path() / corrected;
+}
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// Rules of the export-file writer that need no platform: the proposed name's
+// normalisation and the extension correction of the chosen path.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace host {
+
+struct ExportFileSpec {
+  std::string file_name;     // normalised stem + "." + extension, offered in the dialog
+  std::string extension;     // "csv", "xlsx" or "pdf"
+  std::string filter_label;  // "CSV 文件", "Excel 工作簿" or "PDF 文件"
+};
+
+// Replaces each of " * / : < > ? \ | by "_"; every other character stays.
+std::string sanitize_file_name(std::string_view name);
+
+// The proposed name's last path component (Windows rules: "/" and "\" both
+// separate, empty and "." components are ignored, a leading drive such as
+// "D:" or a UNC server and share is dropped), sanitised, trimmed of Unicode
+// white space and then of dots, with its extension checked and lower-cased.
+// On failure the answer is the command's message, e.g. "导出文件缺少格式后缀".
+std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string_view file_name);
+
+// Makes the chosen path's extension `extension`: kept as chosen when equal in
+// any ASCII letter case, the last extension replaced when different, appended
+// when missing.
+std::filesystem::path correct_export_extension(const std::filesystem::path& chosen, std::string_view extension);
+
+}  // namespace host

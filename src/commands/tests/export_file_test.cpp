@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "host/export_file.hpp"
+
+namespace host {
+namespace {
+
+struct NameCase {
+  const char* proposed;
+  const char* offered;   // file_name, or nullptr when failing
+  const char* message;   // failure message
+  const char* label = nullptr;
+};
+
+class ExportNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExportNames, NormalisesOrRefuses) {
+  const NameCase& c = GetParam();
+  auto result = normalize_export_file_name(c.proposed);
+  if (c.offered) {
+    ASSERT_TRUE(std::holds_alternative<ExportFileSpec>(result)) << c.proposed << " -> " << std::get<std::string>(result);
+    const auto& spec = std::get<ExportFileSpec>(result);
+    EXPECT_EQ(spec.file_name, c.offered);
+    if (c.label) {
+      EXPECT_EQ(spec.filter_label, c.label);
+    }
+    EXPECT_EQ(spec.file_name.substr(spec.file_name.rfind('.') + 1), spec.extension);
+  } else {
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.proposed;
+    EXPECT_EQ(std::get<std::string>(result), c.message) << c.proposed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportNames,
+    ::testing::Values(
+        NameCase{"订单列表-2026-12-15.csv", "订单列表-2026-12-15.csv", nullptr, "CSV 文件"},
+        NameCase{"客户.CSV", "客户.csv", nullptr, "CSV 文件"},
+        NameCase{"report.Xlsx", "report.xlsx", nullptr, "Excel 工作簿"},
+        NameCase{"voucher.pdf", "voucher.pdf", nullptr, "PDF 文件"},
+        NameCase{"a/b\\c.csv", "c.csv", nullptr},
+        NameCase{"D:orders.csv", "orders.csv", nullptr},
+        NameCase{"C:\\Users\\x\\orders.csv", "orders.csv", nullptr},
+        NameCase{"\\\\server\\share\\orders.csv", "orders.csv", nullptr},
+        NameCase{"x/y.csv/./", "y.csv", nullptr},
+        NameCase{"x/ab:c?d.csv", "ab_c_d.csv", nullptr},
+        NameCase{"a:b?c.csv", "b_c.csv", nullptr},  // "a:" is a drive
+        NameCase{"\"*<>|.csv", "_____.csv", nullptr},
+        NameCase{"tab\there.csv", "tab\there.csv", nullptr},  // control characters stay
+        NameCase{" \u3000.名单.csv. \t", "名单.csv", nullptr},
+        NameCase{"a..csv", "a..csv", nullptr},
+        NameCase{". a.csv", " a.csv", nullptr},  // white space exposed by the dots stays
+        NameCase{"", nullptr, "导出文件名无效"},
+        NameCase{"a/..", nullptr, "导出文件名无效"},
+        NameCase{"C:", nullptr, "导出文件名无效"},
+        NameCase{"\\\\server\\share", nullptr, "导出文件名无效"},
+        NameCase{"bad\xFF.csv", nullptr, "导出文件名无效"},
+        NameCase{"...", nullptr, "导出文件名不能为空"},
+        NameCase{" . ", nullptr, "导出文件名不能为空"},
+        NameCase{"report", nullptr, "导出文件缺少格式后缀"},
+        NameCase{".csv", nullptr, "导出文件缺少格式后缀"},
+        NameCase{"data.tsv", nullptr, "仅支持导出 CSV、Excel 或 PDF 文件"},
+        NameCase{"data.csv.txt", nullptr, "仅支持导出 CSV、Excel 或 PDF 文件"}));
+
+TEST(SanitizeFileName, ReplacesExactlyTheNineCharacters) {
+  EXPECT_EQ(sanitize_file_name("\"*/:<>?\\|"), "_________");
+  EXPECT_EQ(sanitize_file_name("a b\t#%&'.中"), "a b\t#%&'.中");
+}
+
+struct ExtensionCase {
+  const char* chosen;
+  const char* extension;
+  const char* written;
+};
+
+class ExtensionCorrection : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(ExtensionCorrection, MatchesTheFormat) {
+  const auto& c = GetParam();
+  EXPECT_EQ(correct_export_extension(c.chosen, c.extension).string(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtensionCorrection,
+                         ::testing::Values(ExtensionCase{"/d/a.csv", "csv", "/d/a.csv"},
+                                           ExtensionCase{"/d/a.Csv", "csv", "/d/a.Csv"},
+                                           ExtensionCase{"/d/a.txt", "csv", "/d/a.csv"},
+                                           ExtensionCase{"/d/a", "csv", "/d/a.csv"},
+                                           ExtensionCase{"/d/a.tar.gz", "xlsx", "/d/a.tar.xlsx"},
+                                           ExtensionCase{"/d/a.", "pdf", "/d/a.pdf"},
+                                           ExtensionCase{"/d.x/.hidden", "csv", "/d.x/.hidden.csv"},
+                                           ExtensionCase{"/d/报表.XLSX", "xlsx", "/d/报表.XLSX"}));
+
+}  // namespace
+}  // namespace host
