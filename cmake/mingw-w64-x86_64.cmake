@@ -17,6 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config must not hand the Linux system's libraries to this build.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${_mingw_triple}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
 # Static runtime: the executables need no libstdc++/libgcc/winpthread DLLs,
 # whose absence wine would otherwise report only as a silent failure.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
@@ -25,13 +29,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE")
 
-# ctest and gtest_discover_tests run the test executables through wine.
-# Debian ships no wine64 command; `wine` starts 64-bit programs too.
-find_program(WINE_EXECUTABLE NAMES wine)
-if(NOT WINE_EXECUTABLE)
-  set(WINE_EXECUTABLE wine)
-endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
+# ctest and gtest_discover_tests run the test executables through wine (Debian
+# ships no wine64 command; `wine` starts 64-bit programs too), by way of a
+# wrapper that retries a process wine failed to start (see wine-run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+
 # List the tests when ctest runs rather than while building, so the build
 # itself never starts wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

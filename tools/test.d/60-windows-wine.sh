@@ -38,4 +38,4 @@ wineserver -w
 wineserver -p
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-ctest --test-dir "$build_dir" --output-on-failure --timeout 120 -j 4
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 120 -j 4
