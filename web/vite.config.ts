@@ -1,8 +1,29 @@
-import { defineConfig } from 'vite'
+/// <reference types="vitest/config" />
 import vue from '@vitejs/plugin-vue'
+import Components from 'unplugin-vue-components/vite'
+import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
+import { defineConfig } from 'vite'
 
 export default defineConfig({
+  // the host serves the build under app://localhost/, so every asset path is relative
   base: './',
-  plugins: [vue()],
-  build: { outDir: 'dist', emptyOutDir: true, target: 'es2022' },
+  plugins: [
+    vue(),
+    Components({
+      dirs: [],
+      dts: false,
+      // ElDialog and ElDrawer must resolve from the app registry, where the
+      // web-mode replacements are registered under those names
+      resolvers: [ElementPlusResolver({ importStyle: 'css', exclude: /^El(Dialog|Drawer)$/ })],
+    }),
+  ],
+  build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
+  test: {
+    environment: 'happy-dom',
+    include: ['tests/**/*.test.ts'],
+    testTimeout: 20000,
+    // element-plus/es imports its styles; let Vite handle them
+    server: { deps: { inline: [/element-plus/] } },
+    hookTimeout: 60000,
+  },
 })

@@ -1,3 +1,7 @@
-// Minimal entry until the application core lands: proves the module graph loads.
-const marker = document.documentElement
-marker.dataset.entryLoaded = 'true'
+import './ui/global.css'
+import { boot } from './boot'
+
+if (import.meta.env.VITE_E2E_HOOKS === '1') {
+  void import('./testHooks').then(({ installTestHooks }) => installTestHooks())
+}
+void boot()

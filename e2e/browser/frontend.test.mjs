@@ -1,0 +1,182 @@
+// The built front end in Chromium against the stand-in service: start-up
+// page, guards, sign-in and sign-out, expired login.
+import { after, before, beforeEach, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import {
+  buildFrontEnd,
+  control,
+  DEMO_PASSWORD,
+  launchChromium,
+  serveStatic,
+  standInAvailable,
+  startStandIn,
+} from './support.mjs'
+
+const SESSION_KEY = 'qvd.desktop.auth-session.v1'
+const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
+
+describe('front end in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let service, build, site, browser, ctl
+  let context, page
+
+  before(async () => {
+    service = await startStandIn()
+    ctl = control(service.url)
+    build = buildFrontEnd({
+      VITE_API_BASE_URL: `${service.url}/api`,
+      VITE_API_ORIGIN: service.url,
+      VITE_E2E_HOOKS: '1',
+    })
+    site = await serveStatic(build.dir)
+    browser = await launchChromium()
+  })
+
+  after(async () => {
+    await context?.close().catch(() => undefined)
+    await browser?.close()
+    await site?.close()
+    build?.remove()
+    await service?.stop()
+  })
+
+  beforeEach(async () => {
+    await context?.close().catch(() => undefined)
+    await ctl.reset()
+    context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York' })
+    page = await context.newPage()
+  })
+
+  const at = (hash) => `${site.url}/#${hash}`
+  const hashOf = () => new URL(page.url()).hash
+  async function waitForHash(expected) {
+    await page.waitForFunction((h) => location.hash === h, expected, { timeout: 10000 })
+  }
+
+  async function signInThroughForm(username, password = DEMO_PASSWORD) {
+    await page.getByPlaceholder('请输入用户名').fill(username)
+    await page.getByPlaceholder('请输入密码').fill(password)
+    await page.getByRole('button', { name: '登录' }).click()
+  }
+
+  test('start-up page: texts, then the 15 s hint while the first navigation waits on a held request', async () => {
+    // a stored session makes the first navigation wait for users/current
+    await page.goto(at('/'))
+    await page.getByPlaceholder('请输入用户名').waitFor()
+    await signInThroughForm('admin')
+    await waitForHash('#/workbench/admin')
+    await ctl.rule({ path: '/api/users/current', neverAnswer: true })
+    await page.clock.install()
+    await page.reload({ waitUntil: 'domcontentloaded' })
+    assert.equal(await page.locator('html').getAttribute('lang'), 'zh-CN')
+    assert.equal(await page.title(), '青禾智能管理系统')
+    const startup = page.locator('#app-startup')
+    assert.equal(await startup.getAttribute('role'), 'status')
+    assert.equal(await startup.getAttribute('aria-live'), 'polite')
+    assert.equal(await page.locator('#app-startup h1').textContent(), '青禾智能管理系统 2.0')
+    assert.equal(await page.locator('#app-startup-message').textContent(), '正在加载，请稍候…')
+    assert.equal(await page.locator('#app-startup-retry').isVisible(), false)
+    await page.clock.fastForward(14000)
+    assert.equal(await page.locator('#app-startup-message').textContent(), '正在加载，请稍候…')
+    await page.clock.fastForward(1100)
+    assert.equal(await page.locator('#app-startup-message').textContent(), '加载时间较长，请检查网络连接，或重新加载页面。')
+    const retry = page.locator('#app-startup-retry')
+    assert.equal(await retry.isVisible(), true)
+    assert.equal(await retry.textContent(), '重新加载')
+    assert.equal(await retry.getAttribute('href'), '')
+  })
+
+  test('the start-up section goes once the app has mounted', async () => {
+    await ctl.rule({ path: '/api/health', delayHeadersMs: 1 })
+    await page.goto(at('/'))
+    await page.getByPlaceholder('请输入用户名').waitFor()
+    assert.equal(await page.locator('#app-startup').count(), 0)
+    assert.equal(await page.title(), '青禾智能管理系统 · 登录')
+  })
+
+  test('guards: signed out to the login view, window routes open without a session, legacy redirects', async () => {
+    await page.goto(at('/orders'))
+    await page.getByPlaceholder('请输入用户名').waitFor()
+    assert.equal(hashOf(), '#/')
+    await page.goto(at('/desktop-dialog/confirmation?payload=e30%3D'))
+    await page.getByText('此页面尚未开放').waitFor()
+    assert.equal(await page.title(), '青禾智能管理系统 · 确认操作')
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('is-desktop-dialog-window')), true)
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('is-desktop-runtime')), false)
+
+    await page.goto(at('/'))
+    await signInThroughForm('admin')
+    await waitForHash('#/workbench/admin')
+    await page.getByText('此页面尚未开放').waitFor()
+    assert.equal(await page.title(), '青禾智能管理系统 · 管理员工作台')
+    await page.goto(at('/workbench'))
+    await waitForHash('#/workbench/admin')
+    await page.goto(at('/tour/resources'))
+    await waitForHash('#/ground-agents')
+    await page.goto(at('/customer-balance'))
+    await waitForHash('#/customers')
+  })
+
+  test('a staff member without dashboard.view ends on the no-access view', async () => {
+    await page.goto(at('/'))
+    await signInThroughForm('staff')
+    await waitForHash('#/no-access')
+    await page.getByText('当前账号没有可访问的页面').waitFor()
+    await page.goto(at('/enterprise/logs'))
+    await waitForHash('#/no-access')
+    await page.getByRole('button', { name: '退出登录' }).click()
+    await waitForHash('#/')
+  })
+
+  test('sign-in with the box ticked stores the session and the user name only; reload restores; sign-out forgets the session', async () => {
+    await page.goto(at('/'))
+    await page.getByPlaceholder('请输入用户名').waitFor()
+    await signInThroughForm('admin', 'not-the-password')
+    await page.getByRole('alert').waitFor()
+    assert.match(await page.getByRole('alert').textContent(), /^用户名或密码错误/)
+
+    await signInThroughForm('finance')
+    await waitForHash('#/workbench/finance')
+    const stored = await page.evaluate(([s, r]) => [localStorage.getItem(s), localStorage.getItem(r)], [SESSION_KEY, REMEMBERED_KEY])
+    const session = JSON.parse(stored[0])
+    assert.equal(session.v, 1)
+    assert.ok(session.token)
+    assert.equal(session.user.role, '财务')
+    assert.deepEqual(JSON.parse(stored[1]), { v: 2, username: 'finance' })
+    assert.ok(!stored.join('').includes(DEMO_PASSWORD))
+
+    await page.reload()
+    await page.getByText('此页面尚未开放').waitFor()
+    assert.equal(hashOf(), '#/workbench/finance')
+
+    await page.getByRole('button', { name: '退出登录' }).click()
+    await waitForHash('#/')
+    assert.equal(await page.getByPlaceholder('请输入用户名').inputValue(), 'finance')
+    assert.equal(await page.getByPlaceholder('请输入密码').inputValue(), '')
+    assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
+    const logged = await ctl.requests()
+    assert.ok(logged.some((r) => r.path === '/api/users/logout' && r.hasAuthorization))
+  })
+
+  test('three parallel 401 answers raise one expiry and one toast, back at the login view', async () => {
+    await page.goto(at('/'))
+    await signInThroughForm('admin')
+    await waitForHash('#/workbench/admin')
+    await page.evaluate(() => {
+      window.__expired = 0
+      window.addEventListener('qvd:authentication-expired', () => (window.__expired += 1))
+    })
+    await ctl.invalidateTokens()
+    const outcomes = await page.evaluate(async () => {
+      const calls = [1, 2, 3].map(() => window.__qvdTest.api.currentUser().then(() => 'ok', (e) => `${e.status}`))
+      return Promise.all(calls)
+    })
+    assert.ok(outcomes.includes('401'))
+    await waitForHash('#/')
+    await page.locator('.el-message').first().waitFor()
+    assert.equal(await page.evaluate(() => window.__expired), 1)
+    assert.equal(await page.locator('.el-message').count(), 1)
+    assert.equal((await page.locator('.el-message').textContent()).trim(), '登录状态已失效，请重新登录')
+    assert.equal(await page.locator('.el-message .el-badge').count(), 0)
+    assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
+  })
+})

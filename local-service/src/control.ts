@@ -1,0 +1,253 @@
+// Test control: rules that delay, hold or fail matching requests, token invalidation, a reset
+// to the seed data and a log of the requests that arrived. Only present when the service was
+// started with it; otherwise /__control answers 404 like any unknown path.
+import { PassThrough } from 'node:stream';
+import type { FastifyInstance, FastifyReply, FastifyRequest } from 'fastify';
+import { revokeAllTokens } from './auth.ts';
+import { ApiError, defaultMessage, envelope } from './http/envelope.ts';
+import { validateBody } from './http/validate.ts';
+import type { Service } from './http/routes.ts';
+import { userByName } from './users.ts';
+
+export interface Rule {
+  id: string;
+  method?: string;
+  path: string;
+  delayHeadersMs?: number;
+  delayBodyMs?: number;
+  neverAnswer?: boolean;
+  fail?: { status: number; body?: unknown; contentType?: string };
+  /** Matching requests it still applies to; absent means unlimited. */
+  times?: number;
+}
+
+export interface LoggedRequest {
+  at: string;
+  method: string;
+  path: string;
+  query: Record<string, unknown>;
+  hasAuthorization: boolean;
+  contentType: string | null;
+  body: unknown;
+}
+
+const LOG = Symbol('control-log-entry');
+const DELAY_BODY = Symbol('control-delay-body');
+type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number };
+
+/** Replaces what a request body says about its upload (multipart bodies are read by the route). */
+export function setLoggedBody(req: FastifyRequest, body: unknown): void {
+  const entry = (req as Tagged)[LOG];
+  if (entry) entry.body = body;
+}
+
+const MAX_LOG = 10_000;
+const SECRET_KEY = /pass(word)?|secret|token/i;
+
+export function redact(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(redact);
+  if (value && typeof value === 'object' && !Buffer.isBuffer(value)) {
+    return Object.fromEntries(
+      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_KEY.test(k) ? '***' : redact(v)]),
+    );
+  }
+  return value;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+export class TestControl {
+  private rules: Rule[] = [];
+  private nextId = 1;
+  log: LoggedRequest[] = [];
+  private held = new Set<FastifyRequest>();
+
+  constructor(
+    private readonly service: Service,
+    private readonly reseed: () => Promise<void>,
+  ) {}
+
+  addRule(rule: Omit<Rule, 'id'>): Rule {
+    const r = { ...rule, id: String(this.nextId++) };
+    this.rules.push(r);
+    return r;
+  }
+
+  clearRules(): void {
+    this.rules = [];
+  }
+
+  removeRule(id: string): boolean {
+    const before = this.rules.length;
+    this.rules = this.rules.filter((r) => r.id !== id);
+    return this.rules.length < before;
+  }
+
+  /** The first rule (in the order they were added) that matches; uses up one of its times. */
+  take(method: string, path: string): Rule | undefined {
+    const rule = this.rules.find((r) => {
+      if (r.method ? r.method.toUpperCase() !== method : method === 'OPTIONS') return false;
+      return r.path.endsWith('*') ? path.startsWith(r.path.slice(0, -1)) : path === r.path;
+    });
+    if (rule && rule.times !== undefined) {
+      rule.times -= 1;
+      if (rule.times <= 0) this.rules = this.rules.filter((r) => r !== rule);
+    }
+    return rule;
+  }
+
+  /** Ends the connections of held requests (their clients see the connection drop). */
+  releaseHeld(): void {
+    for (const req of this.held) req.raw.socket?.destroy();
+    this.held.clear();
+  }
+
+  async reset(): Promise<void> {
+    this.clearRules();
+    this.log = [];
+    this.releaseHeld();
+    await this.reseed();
+  }
+
+  hold(req: FastifyRequest, reply: FastifyReply): void {
+    reply.hijack();
+    this.held.add(req);
+    req.raw.socket?.once('close', () => this.held.delete(req));
+  }
+
+  install(app: FastifyInstance): void {
+    const isControl = (url: string) => url === '/__control' || url.startsWith('/__control/');
+
+    app.addHook('onRequest', async (req) => {
+      const path = req.url.split('?')[0];
+      if (isControl(path) || req.method === 'OPTIONS') return;
+      const entry: LoggedRequest = {
+        at: new Date().toISOString(),
+        method: req.method,
+        path,
+        query: { ...(req.query as Record<string, unknown>) },
+        hasAuthorization: typeof req.headers.authorization === 'string' && req.headers.authorization.length > 0,
+        contentType: req.headers['content-type'] ?? null,
+        body: null,
+      };
+      (req as Tagged)[LOG] = entry;
+      this.log.push(entry);
+      // A long session with control on must not grow without bound.
+      if (this.log.length > MAX_LOG) this.log.splice(0, this.log.length - MAX_LOG);
+    });
+
+    // After the body is read, so the log shows it and a held request has fully arrived.
+    app.addHook('preHandler', async (req, reply) => {
+      const entry = (req as Tagged)[LOG];
+      if (!entry) return;
+      if (req.body !== undefined && !req.isMultipart()) entry.body = redact(req.body);
+      const rule = this.take(req.method, entry.path);
+      if (!rule) return;
+      if (rule.delayHeadersMs) await sleep(rule.delayHeadersMs);
+      if (rule.neverAnswer) {
+        this.hold(req, reply);
+        return;
+      }
+      if (rule.delayBodyMs) (req as Tagged)[DELAY_BODY] = rule.delayBodyMs;
+      if (rule.fail) {
+        const { status, body, contentType } = rule.fail;
+        reply.code(status);
+        if (status === 204 || status === 304) return reply.send();
+        if (body === undefined) return reply.send(envelope(status, defaultMessage(status)));
+        if (typeof body === 'string') {
+          return reply.type(contentType ?? 'text/plain; charset=utf-8').send(body);
+        }
+        return reply.type(contentType ?? 'application/json; charset=utf-8').send(JSON.stringify(body));
+      }
+    });
+
+    // Headers go out at once, the body only after the delay.
+    app.addHook('onSend', async (req, reply, payload) => {
+      const delay = (req as Tagged)[DELAY_BODY];
+      if (!delay) return payload;
+      const out = new PassThrough();
+      reply.raw.once('pipe', () => reply.raw.flushHeaders());
+      reply.removeHeader('content-length');
+      setTimeout(() => {
+        if (payload === null || payload === undefined) out.end();
+        else if (typeof (payload as NodeJS.ReadableStream).pipe === 'function') (payload as NodeJS.ReadableStream).pipe(out);
+        else out.end(payload as string | Buffer);
+      }, delay).unref();
+      return out;
+    });
+
+    this.routes(app);
+  }
+
+  private routes(app: FastifyInstance): void {
+    // Control answers are plain JSON (not the API envelope); failures use the envelope.
+    const ok = (data: Record<string, unknown> = {}) => ({ ok: true, ...data });
+
+    app.post('/__control/reset', async () => {
+      await this.reset();
+      return ok();
+    });
+
+    app.post('/__control/rules', async (req) => {
+      const input = validateBody('ControlRule', req.body, {
+        method: { type: 'string', oneof: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS', 'HEAD'] },
+        path: { type: 'string', required: true, max: 2000 },
+        delayHeadersMs: { type: 'integer', min: 0, max: 600_000 },
+        delayBodyMs: { type: 'integer', min: 0, max: 600_000 },
+        neverAnswer: { type: 'boolean' },
+        fail: { type: 'object' },
+        times: { type: 'integer', min: 1 },
+      });
+      if (!(input.path as string).startsWith('/')) throw new ApiError(400, 'path must start with /');
+      let fail: Rule['fail'];
+      if (input.fail) {
+        const f = validateBody('ControlFail', input.fail, {
+          status: { type: 'integer', required: true, min: 100, max: 599 },
+          body: { type: 'any' },
+          contentType: { type: 'string', max: 200 },
+        });
+        fail = { status: f.status as number, body: f.body, contentType: f.contentType as string | undefined };
+      }
+      const rule = this.addRule({
+        method: input.method as string | undefined,
+        path: input.path as string,
+        delayHeadersMs: input.delayHeadersMs as number | undefined,
+        delayBodyMs: input.delayBodyMs as number | undefined,
+        neverAnswer: input.neverAnswer as boolean | undefined,
+        fail,
+        times: input.times as number | undefined,
+      });
+      return { id: rule.id };
+    });
+
+    app.get('/__control/rules', async () => this.rules);
+
+    app.delete('/__control/rules', async () => {
+      this.clearRules();
+      return ok();
+    });
+
+    app.delete<{ Params: { id: string } }>('/__control/rules/:id', async (req) => {
+      if (!this.removeRule(req.params.id)) throw new ApiError(404, 'rule not found');
+      return ok();
+    });
+
+    app.post('/__control/invalidate-tokens', async (req) => {
+      const input = validateBody('InvalidateTokens', req.body ?? {}, { username: { type: 'string' } });
+      let userId: string | undefined;
+      if (input.username) {
+        const row = userByName(this.service.db, input.username as string);
+        if (!row) throw new ApiError(404, 'user not found');
+        userId = row.user_id;
+      }
+      return ok({ invalidated: revokeAllTokens(this.service.db, userId) });
+    });
+
+    app.get('/__control/requests', async () => this.log);
+
+    app.delete('/__control/requests', async () => {
+      this.log = [];
+      return ok();
+    });
+  }
+}

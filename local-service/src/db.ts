@@ -1,0 +1,109 @@
+import fs from 'node:fs';
+import path from 'node:path';
+import Database from 'better-sqlite3';
+
+export type DB = Database.Database;
+
+const SCHEMA_VERSION = 1;
+
+const schema = `
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+-- Every family that is "a list of records" keeps its records here as JSON.
+CREATE TABLE IF NOT EXISTS records (
+  collection TEXT NOT NULL,
+  id TEXT NOT NULL,
+  version INTEGER NOT NULL DEFAULT 1,
+  seq INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (collection, id)
+);
+CREATE INDEX IF NOT EXISTS records_by_seq ON records (collection, seq);
+CREATE TABLE IF NOT EXISTS users (
+  user_id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT NOT NULL,
+  real_name TEXT NOT NULL DEFAULT '',
+  employee_id TEXT,
+  phone TEXT NOT NULL DEFAULT '',
+  avatar TEXT NOT NULL DEFAULT '',
+  role_id TEXT NOT NULL,
+  is_root INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL DEFAULT 'active',
+  store_id TEXT,
+  department_id TEXT,
+  created_at TEXT NOT NULL,
+  -- 0: the profile answers no permission codes of its own (the role record still has them).
+  profile_codes INTEGER NOT NULL DEFAULT 1
+);
+-- Only the SHA-256 of a token is kept; the token itself exists only in the client.
+CREATE TABLE IF NOT EXISTS tokens (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  client_type TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  expires_at INTEGER NOT NULL,
+  revoked INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS tokens_by_user ON tokens (user_id);
+CREATE TABLE IF NOT EXISTS files (
+  file_id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  original_name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  scene TEXT,
+  scan_status TEXT,
+  scan_ready_at INTEGER,
+  owner_user_id TEXT,
+  parent_file_id TEXT,
+  page INTEGER,
+  content BLOB NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS idempotency (
+  user_id TEXT NOT NULL,
+  key TEXT NOT NULL,
+  request_hash TEXT NOT NULL,
+  state TEXT NOT NULL,
+  status INTEGER,
+  response TEXT,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, key)
+);
+`;
+
+export function openDatabase(file: string): DB {
+  if (file !== ':memory:') fs.mkdirSync(path.dirname(file), { recursive: true });
+  const db = new Database(file);
+  db.pragma('journal_mode = WAL');
+  db.pragma('foreign_keys = ON');
+  db.exec(schema);
+  // Data files written before the column existed.
+  const columns = db.prepare('PRAGMA table_info(users)').all() as { name: string }[];
+  if (!columns.some((c) => c.name === 'profile_codes')) {
+    db.exec('ALTER TABLE users ADD COLUMN profile_codes INTEGER NOT NULL DEFAULT 1');
+  }
+  const row = db.prepare('SELECT value FROM meta WHERE key = ?').get('schema_version') as { value: string } | undefined;
+  if (!row) db.prepare('INSERT INTO meta (key, value) VALUES (?, ?)').run('schema_version', String(SCHEMA_VERSION));
+  else if (Number(row.value) > SCHEMA_VERSION) {
+    db.close();
+    throw new Error(`data file ${file} was written by a newer stand-in (schema ${row.value})`);
+  }
+  return db;
+}
+
+/** Empties every table (test-control reset); the schema stays. */
+export function wipe(db: DB): void {
+  db.transaction(() => {
+    for (const t of ['records', 'users', 'tokens', 'files', 'idempotency']) db.prepare(`DELETE FROM ${t}`).run();
+    db.prepare("DELETE FROM meta WHERE key <> 'schema_version'").run();
+  })();
+}
+
+export const nowISO = () => new Date().toISOString();

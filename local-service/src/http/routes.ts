@@ -1,0 +1,182 @@
+// Declaring an API operation: its method and path under /api, whether it needs a signed-in
+// user and which permission code; the answer is wrapped in the envelope here, once.
+import crypto from 'node:crypto';
+import type { FastifyInstance, FastifyReply, FastifyRequest } from 'fastify';
+import type { ServiceOptions } from '../config.ts';
+import type { DB } from '../db.ts';
+import { bearerToken, userIdForToken } from '../auth.ts';
+import { authUser, satisfies, userById, type AuthUser, type PermissionRule } from '../users.ts';
+import { ApiError, NO_CONTENT, success, type Envelope } from './envelope.ts';
+
+export interface Service {
+  db: DB;
+  options: ServiceOptions;
+}
+
+export interface RouteContext {
+  req: FastifyRequest;
+  reply: FastifyReply;
+  /** The signed-in user; null only on routes declared with auth false. */
+  user: AuthUser | null;
+  params: Record<string, string>;
+  query: Record<string, unknown>;
+  body: unknown;
+  service: Service;
+}
+
+/** A handler's result: data for the envelope, NO_CONTENT for 204, or an answer it sent itself. */
+export type RouteResult = unknown;
+
+export interface RouteSpec {
+  method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+  /** Path under /api, Fastify style: "departments/:id". */
+  path: string;
+  /** Needs a valid bearer token (default true). */
+  auth?: boolean;
+  permission?: PermissionRule;
+  /** Success message of the envelope. */
+  message?: string;
+  /** Repeats with the same idempotency key replay the first answer (default: every write). */
+  idempotent?: boolean;
+  /** Upload routes read their body themselves. */
+  multipart?: boolean;
+  handler: (ctx: RouteContext) => RouteResult | Promise<RouteResult>;
+}
+
+export const API_PREFIX = '/api';
+
+export function requireUser(ctx: RouteContext): AuthUser {
+  if (!ctx.user) throw new ApiError(401);
+  return ctx.user;
+}
+
+export function authenticate(service: Service, req: FastifyRequest): AuthUser {
+  const id = userIdForToken(service.db, bearerToken(req.headers.authorization));
+  const row = userById(service.db, id);
+  if (!row) throw new ApiError(401, '登录已过期，请重新登录');
+  if (row.status !== 'active') throw new ApiError(401, '账号已停用，请联系管理员');
+  return authUser(service.db, row);
+}
+
+function canonicalJSON(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map(canonicalJSON).join(',')}]`;
+  if (value && typeof value === 'object') {
+    const entries = Object.entries(value as Record<string, unknown>)
+      .filter(([, v]) => v !== undefined)
+      .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+    return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${canonicalJSON(v)}`).join(',')}}`;
+  }
+  return JSON.stringify(value ?? null);
+}
+
+export function idempotencyKey(req: FastifyRequest): string | undefined {
+  const header = req.headers['x-idempotency-key'];
+  const fromHeader = Array.isArray(header) ? header[0] : header;
+  if (fromHeader && fromHeader.trim()) return fromHeader.trim();
+  const body = req.body as Record<string, unknown> | undefined;
+  if (body && typeof body === 'object' && !Array.isArray(body) && typeof body.idempotency_key === 'string') {
+    const k = body.idempotency_key.trim();
+    if (k) return k;
+  }
+  return undefined;
+}
+
+const IDEMPOTENCY_TTL_MS = 24 * 3600 * 1000;
+
+interface IdempotencyRow {
+  request_hash: string;
+  state: string;
+  status: number | null;
+  response: string | null;
+}
+
+function send(reply: FastifyReply, status: number, payload: Envelope | typeof NO_CONTENT) {
+  if (payload === NO_CONTENT) return reply.code(204).send();
+  return reply.code(status).send(payload);
+}
+
+export function addRoute(app: FastifyInstance, service: Service, spec: RouteSpec): void {
+  const url = `${API_PREFIX}/${spec.path.replace(/^\/+/, '')}`;
+  const writes = spec.method !== 'GET';
+  const idempotent = (spec.idempotent ?? writes) && !spec.multipart;
+
+  app.route({
+    method: spec.method,
+    url,
+    handler: async (req, reply) => {
+      const user = spec.auth === false ? null : authenticate(service, req);
+      if (user && !satisfies(user, spec.permission)) {
+        throw new ApiError(403, '权限不足，无法执行此操作', null, {
+          required_permission: typeof spec.permission === 'string' ? spec.permission : spec.permission?.any ?? null,
+        });
+      }
+      const ctx: RouteContext = {
+        req,
+        reply,
+        user,
+        params: (req.params ?? {}) as Record<string, string>,
+        query: (req.query ?? {}) as Record<string, unknown>,
+        body: req.body,
+        service,
+      };
+
+      const run = async (): Promise<{ status: number; payload: Envelope | typeof NO_CONTENT } | 'sent'> => {
+        const result = await spec.handler(ctx);
+        if (result === reply || reply.sent) return 'sent';
+        if (result === NO_CONTENT) return { status: 204, payload: NO_CONTENT };
+        return { status: 200, payload: success(result, spec.message) };
+      };
+
+      const key = idempotent ? idempotencyKey(req) : undefined;
+      if (!key) {
+        const out = await run();
+        return out === 'sent' ? reply : send(reply, out.status, out.payload);
+      }
+
+      // Same key + same request: the first answer again. Same key + another request: 409.
+      const db = service.db;
+      const owner = user?.row.user_id ?? '';
+      const hash = crypto
+        .createHash('sha256')
+        .update(`${spec.method} ${req.url.split('?')[0]}\n${canonicalJSON(req.body)}`)
+        .digest('hex');
+      db.prepare('DELETE FROM idempotency WHERE created_at < ?').run(Date.now() - IDEMPOTENCY_TTL_MS);
+      const seen = db
+        .prepare('SELECT request_hash, state, status, response FROM idempotency WHERE user_id = ? AND key = ?')
+        .get(owner, key) as IdempotencyRow | undefined;
+      if (seen) {
+        if (seen.request_hash !== hash) {
+          throw new ApiError(409, '该请求标识已用于其他内容的提交，请勿重复使用', [
+            { field: 'idempotency_key', message: '请求标识已被使用' },
+          ]);
+        }
+        if (seen.state !== 'done') throw new ApiError(409, '相同的请求正在处理中，请稍后再试');
+        reply.header('idempotent-replayed', 'true');
+        if (seen.status === 204) return reply.code(204).send();
+        return reply.code(seen.status ?? 200).type('application/json; charset=utf-8').send(seen.response);
+      }
+      db.prepare(
+        "INSERT INTO idempotency (user_id, key, request_hash, state, created_at) VALUES (?, ?, ?, 'pending', ?)",
+      ).run(owner, key, hash, Date.now());
+      let out: Awaited<ReturnType<typeof run>>;
+      try {
+        out = await run();
+      } catch (err) {
+        // Only successful answers are kept: a failed attempt may be retried with the same key.
+        db.prepare('DELETE FROM idempotency WHERE user_id = ? AND key = ?').run(owner, key);
+        throw err;
+      }
+      if (out === 'sent') {
+        db.prepare('DELETE FROM idempotency WHERE user_id = ? AND key = ?').run(owner, key);
+        return reply;
+      }
+      db.prepare("UPDATE idempotency SET state = 'done', status = ?, response = ? WHERE user_id = ? AND key = ?").run(
+        out.status,
+        out.payload === NO_CONTENT ? null : JSON.stringify(out.payload),
+        owner,
+        key,
+      );
+      return send(reply, out.status, out.payload);
+    },
+  });
+}

@@ -1,0 +1,107 @@
+import type { DB } from './db.ts';
+import { getRecord, type Doc } from './records.ts';
+import { ENTERPRISE_ID } from './seed.ts';
+
+export interface UserRow {
+  user_id: string;
+  username: string;
+  password_hash: string;
+  real_name: string;
+  employee_id: string | null;
+  phone: string;
+  avatar: string;
+  role_id: string;
+  is_root: number;
+  status: string;
+  store_id: string | null;
+  department_id: string | null;
+  created_at: string;
+  profile_codes: number;
+}
+
+/** The signed-in user as every route sees it. */
+export interface AuthUser {
+  row: UserRow;
+  role: Doc | undefined;
+  permissions: string[];
+  menus: string[];
+  isAdmin: boolean;
+}
+
+export function userByName(db: DB, username: string): UserRow | undefined {
+  return db.prepare('SELECT * FROM users WHERE username = ?').get(username) as UserRow | undefined;
+}
+
+export function userById(db: DB, userId: string): UserRow | undefined {
+  return db.prepare('SELECT * FROM users WHERE user_id = ?').get(userId) as UserRow | undefined;
+}
+
+const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
+
+export function authUser(db: DB, row: UserRow): AuthUser {
+  const role = getRecord(db, 'roles', row.role_id)?.data;
+  const active = role && role.status !== 'inactive';
+  const code = typeof role?.code === 'string' ? role.code.trim().toLowerCase() : '';
+  return {
+    row,
+    role,
+    permissions: active ? strings(role.permissions) : [],
+    menus: active ? strings(role.menus) : [],
+    // Same rule as the client: the root account or the role coded admin holds everything.
+    isAdmin: row.is_root === 1 || (Boolean(active) && code === 'admin'),
+  };
+}
+
+export function hasPermission(user: AuthUser, code: string): boolean {
+  return user.isAdmin || user.permissions.includes(code);
+}
+
+export type PermissionRule = string | { any: readonly string[] } | null | undefined;
+
+export function satisfies(user: AuthUser, rule: PermissionRule): boolean {
+  if (!rule) return true;
+  if (typeof rule === 'string') return hasPermission(user, rule);
+  return rule.any.some((c) => hasPermission(user, c));
+}
+
+const text = (v: unknown) => (typeof v === 'string' ? v : '');
+
+/** The profile record of users/current and of the sign-in answer. */
+export function profile(db: DB, user: AuthUser): Doc {
+  const { row, role } = user;
+  const enterprise = getRecord(db, 'enterprise', ENTERPRISE_ID)?.data;
+  const store = row.store_id ? getRecord(db, 'stores', row.store_id)?.data : undefined;
+  const department = row.department_id ? getRecord(db, 'departments', row.department_id)?.data : undefined;
+  const listed = row.profile_codes !== 0;
+  const permissions = listed ? [...user.permissions] : [];
+  return {
+    user_id: row.user_id,
+    username: row.username,
+    real_name: row.real_name,
+    employee_id: row.employee_id ?? '',
+    employee_name: row.real_name,
+    phone: row.phone,
+    avatar: row.avatar,
+    status: row.status,
+    is_root: row.is_root === 1,
+    role: text(role?.code),
+    role_id: row.role_id,
+    role_name: text(role?.name),
+    permissions,
+    menus: [...user.menus],
+    role_data: {
+      role_id: row.role_id,
+      code: text(role?.code),
+      name: text(role?.name),
+      permissions: [...permissions],
+      menus: [...user.menus],
+    },
+    enterprise_id: ENTERPRISE_ID,
+    enterprise_name: text(enterprise?.name),
+    store_id: row.store_id ?? '',
+    store_name: text(store?.store_name),
+    department_id: row.department_id ?? '',
+    department_name: text(department?.name),
+    created_at: row.created_at,
+  };
+}

@@ -1,0 +1,54 @@
+import { buildService, listen, type BuildHooks, type RunningService } from '../src/app.ts';
+import { testOptions, type ServiceOptions } from '../src/config.ts';
+
+export const PASSWORD = 'Qinghe@2026';
+
+export interface Answer {
+  status: number;
+  headers: Headers;
+  text: string;
+  json: any;
+}
+
+export interface TestService {
+  base: string;
+  running: RunningService;
+  call(method: string, path: string, init?: { token?: string; body?: unknown; headers?: Record<string, string>; form?: FormData; signal?: AbortSignal }): Promise<Answer>;
+  login(username: string): Promise<string>;
+  close(): Promise<void>;
+}
+
+/** A real service on a free loopback port, in memory. */
+export async function startService(overrides: Partial<ServiceOptions> = {}, hooks: BuildHooks = {}): Promise<TestService> {
+  const running = await buildService(testOptions(overrides), hooks);
+  const base = await listen(running);
+  const call: TestService['call'] = async (method, path, init = {}) => {
+    const headers: Record<string, string> = { ...init.headers };
+    if (init.token) headers.authorization = `Bearer ${init.token}`;
+    let body: string | FormData | undefined;
+    if (init.form) body = init.form;
+    else if (init.body !== undefined) {
+      body = typeof init.body === 'string' ? init.body : JSON.stringify(init.body);
+      headers['content-type'] ??= 'application/json';
+    }
+    const res = await fetch(base + path, { method, headers, body, signal: init.signal });
+    const text = await res.text();
+    let json: any;
+    try {
+      json = text ? JSON.parse(text) : undefined;
+    } catch {
+      json = undefined;
+    }
+    return { status: res.status, headers: res.headers, text, json };
+  };
+  const login = async (username: string) => {
+    const res = await call('POST', '/api/users/login', {
+      body: { username, password: PASSWORD, client_type: 'enterprise_desktop' },
+    });
+    if (res.status !== 200) throw new Error(`login ${username} failed: ${res.text}`);
+    return res.json.data.token as string;
+  };
+  return { base, running, call, login, close: () => running.app.close() };
+}
+
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The stand-in service's own tests: type check, then node's test runner against real
+# instances on free loopback ports.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root/local-service"
+[ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
+npm run --silent typecheck
+npm test --silent

@@ -1,0 +1,4 @@
+export * from './bridge'
+export * from './commands'
+export * from './events'
+export * from './windows'

@@ -1,0 +1,72 @@
+// The navigation guard: session restore once per page life, sign-in, role
+// workbench, permission codes and goods menu codes.
+import type { NavigationGuardWithThis, RouteLocationNormalized, RouteLocationRaw } from 'vue-router'
+import { basePath, canAccessRoute, roleWorkbenchPath, WORKBENCH_PATHS } from '../permissions'
+import { useSessionStore } from '../session/store'
+
+export const NO_ACCESS_ROUTE = 'no-access'
+const WORKBENCH_NAMES = new Set(['workbench', 'workbench-store', 'workbench-finance', 'workbench-admin'])
+
+export type OrdersPreload = () => Promise<unknown>
+
+let ordersPreload: OrdersPreload | null = null
+
+/** The orders subsystem installs the order list load run before `orders` / `frame-orders` are shown. */
+export function setOrdersPreload(preload: OrdersPreload | null): void {
+  ordersPreload = preload
+}
+
+let restorePromise: Promise<boolean> | null = null
+
+/** Tests only: forget the restore of this page life. */
+export function resetGuardState(): void {
+  restorePromise = null
+  ordersPreload = null
+}
+
+function restoreOnce(): Promise<boolean> {
+  if (!restorePromise) {
+    const session = useSessionStore()
+    restorePromise = session.restoreSession().catch(() => false)
+  }
+  return restorePromise
+}
+
+/**
+ * Redirects, except to the path being checked: a user whose own workbench
+ * fails its check would otherwise be sent to it for ever. That ends on the
+ * no-access view.
+ */
+function redirect(to: RouteLocationNormalized, path: string): RouteLocationRaw {
+  if (path === to.path) return { name: NO_ACCESS_ROUTE, replace: true }
+  return { path, replace: true }
+}
+
+export const appGuard: NavigationGuardWithThis<undefined> = async (to) => {
+  await restoreOnce()
+  const name = typeof to.name === 'string' ? to.name : ''
+  if (name.startsWith('desktop-dialog-')) return true
+
+  const session = useSessionStore()
+  const user = session.user
+  const signedIn = session.authenticated
+
+  if (name === 'login') return signedIn ? redirect(to, roleWorkbenchPath(user)) : true
+  if (!signedIn) return { name: 'login', replace: true }
+  if (name === NO_ACCESS_ROUTE) return true
+
+  const home = roleWorkbenchPath(user)
+  const base = basePath(to.path)
+  if ((WORKBENCH_PATHS as readonly string[]).includes(base) && base !== home) return redirect(to, home)
+  if (!canAccessRoute(user, base)) return redirect(to, home)
+  if (WORKBENCH_NAMES.has(name) && to.path !== home) return redirect(to, home)
+
+  if ((name === 'orders' || name === 'frame-orders') && ordersPreload) {
+    try {
+      await ordersPreload()
+    } catch (error) {
+      console.error('加载客户数据失败', error)
+    }
+  }
+  return true
+}

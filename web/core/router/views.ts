@@ -1,0 +1,33 @@
+// Page and window views by component name. A subsystem adds a view by
+// creating `web/<subsystem>/views/<ComponentName>.vue`; the route that names
+// it picks it up. Until then the route shows the not-yet-open view.
+import type { Component } from 'vue'
+import { lazyDesktopPage, type ComponentLoader } from '../../engine/lazyDesktopPage'
+
+const discovered = import.meta.glob<Component>('../../*/views/*.vue', { import: 'default' })
+
+const loaders = new Map<string, ComponentLoader>()
+for (const [file, loader] of Object.entries(discovered)) {
+  const name = file.slice(file.lastIndexOf('/') + 1, -'.vue'.length)
+  // core's own views are fallbacks; a subsystem's view of the same name wins
+  if (file.startsWith('../../core/') && loaders.has(name)) continue
+  loaders.set(name, loader)
+}
+
+export function hasView(name: string): boolean {
+  return loaders.has(name)
+}
+
+const cache = new Map<string, Component>()
+
+/** The lazily loaded view of that name, or `fallback` (by default the not-yet-open view) when there is none yet. */
+export function pageComponent(name: string, fallback = 'NotOpenView'): Component {
+  const key = hasView(name) ? name : fallback
+  let component = cache.get(key)
+  if (!component) {
+    const loader = loaders.get(key) ?? loaders.get('NotOpenView')!
+    component = lazyDesktopPage(loader)
+    cache.set(key, component)
+  }
+  return component
+}

@@ -1,0 +1,37 @@
+// Business dates are Asia/Shanghai calendar dates, whatever the computer's zone.
+export const BUSINESS_TIME_ZONE = 'Asia/Shanghai'
+
+const shanghaiParts = new Intl.DateTimeFormat('en-CA', {
+  timeZone: BUSINESS_TIME_ZONE,
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+})
+
+export interface CalendarDate {
+  year: number
+  month: number
+  day: number
+}
+
+export function shanghaiCalendarDate(instant: Date | number = Date.now()): CalendarDate {
+  const parts = shanghaiParts.formatToParts(new Date(instant))
+  const get = (type: string) => Number(parts.find((p) => p.type === type)?.value)
+  return { year: get('year'), month: get('month'), day: get('day') }
+}
+
+const pad = (n: number, width = 2) => String(n).padStart(width, '0')
+
+export function formatCalendarDate({ year, month, day }: CalendarDate): string {
+  return `${pad(year, 4)}-${pad(month)}-${pad(day)}`
+}
+
+/** Today's (or the given instant's) date in Asia/Shanghai as YYYY-MM-DD. */
+export function businessDate(instant: Date | number = Date.now()): string {
+  return formatCalendarDate(shanghaiCalendarDate(instant))
+}
+
+/** Today's date on the UTC calendar (export names and a few defaults), not the business date. */
+export function todayISO(instant: Date | number = Date.now()): string {
+  return new Date(instant).toISOString().slice(0, 10)
+}
