@@ -31,6 +31,11 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DHOST_BUILD_DESKTOP=OFF -DHOST_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" --parallel 4
 
+# Wine keeps its server socket folder under TMPDIR: inside the scratch folder
+# it goes away with the prefix.
+export TMPDIR=$scratch/tmp
+mkdir -p "$TMPDIR"
+
 # Create the prefix and let it settle before a persistent server takes over;
 # start wine's services once with no pipe attached, or ctest waits on them.
 wineboot -i </dev/null >/dev/null 2>&1
