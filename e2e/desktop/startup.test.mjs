@@ -66,13 +66,20 @@ describe('desktop program', () => {
 
   test('the start-up page comes from the embedded files', async () => {
     assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
-    assert.equal(await driver.getTitle(), '青禾智能管理系统')
-    assert.equal(await driver.findElement(By.css('#app-startup h1')).getText(), TITLE)
-    assert.equal(await driver.findElement(By.id('app-startup-message')).getText(), '正在加载，请稍候…')
-    assert.equal(await driver.findElement(By.id('app-startup-retry')).isDisplayed(), false)
-    assert.equal(await driver.executeScript('return document.documentElement.lang'), 'zh-CN')
-    // The entry module ran, so scripts are served with a script type.
-    assert.equal(await driver.executeScript('return document.documentElement.dataset.entryLoaded'), 'true')
+    // The application replaces the start-up section once it mounts, so read the page as served.
+    const page = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      fetch('/index.html').then((r) => r.text()).then((html) => {
+        const doc = new DOMParser().parseFromString(html, 'text/html')
+        done({ title: doc.title, lang: doc.documentElement.lang, heading: doc.querySelector('#app-startup h1').textContent,
+               message: doc.getElementById('app-startup-message').textContent,
+               retryHidden: doc.getElementById('app-startup-retry').hidden,
+               status: doc.getElementById('app-startup').getAttribute('role') })
+      }, (e) => done({ error: String(e) }))`)
+    assert.deepEqual(page, { title: '青禾智能管理系统', lang: 'zh-CN', heading: TITLE, message: '正在加载，请稍候…',
+      retryHidden: true, status: 'status' })
+    // The entry module ran (scripts are served with a script type): the application mounted.
+    await driver.wait(async () => driver.executeScript(
+      "return !document.getElementById('app-startup') && document.getElementById('app').childElementCount > 0"), 10000)
 
     const res = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       (async () => {
