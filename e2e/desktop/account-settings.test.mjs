@@ -16,6 +16,19 @@ const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
 const serviceDir = path.join(repoRoot, 'local-service')
 const ready = existsSync(defaultBinary) && existsSync(path.join(serviceDir, 'node_modules'))
 
+/** Another local run may hold the port for a while: try again for up to a minute. */
+async function startServiceWhenFree() {
+  const deadline = Date.now() + 60000
+  for (;;) {
+    try {
+      return await startService()
+    } catch (error) {
+      if (!/EADDRINUSE/.test(String(error?.message)) || Date.now() > deadline) throw error
+      await sleep(2000)
+    }
+  }
+}
+
 async function startService() {
   const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', String(SERVICE_PORT)], {
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -61,7 +74,7 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
   let service, app, driver
 
   before(async () => {
-    service = await startService()
+    service = await startServiceWhenFree()
     app = await startDesktop()
     driver = app.driver
     assert.equal(await waitForBridge(driver), 'main')
@@ -72,8 +85,12 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
   })
 
   const css = (selector, timeout = 15000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  const byText = (tag, text, timeout = 15000) =>
-    driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
+  /** The visible element of that tag and text (dropdowns and tabs animate in). */
+  async function byText(tag, text, timeout = 15000) {
+    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
+    await driver.wait(until.elementIsVisible(element), timeout)
+    return element
+  }
 
   async function typeInto(element, text) {
     await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
