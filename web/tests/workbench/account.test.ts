@@ -213,3 +213,74 @@ describe('main-window handler', () => {
     expect(host.sent).toEqual([])
   })
 })
+
+describe('AccountSettingsWindowView', () => {
+  let host: FakeHost
+
+  beforeEach(() => {
+    toasts.length = 0
+    setActivePinia(createPinia())
+    host = new FakeHost()
+    host.install(WINDOW)
+  })
+  afterEach(() => {
+    uninstallHost()
+  })
+
+  async function mountWindow(payload: unknown) {
+    const { createRouter, createMemoryHistory } = await import('vue-router')
+    const { encodeDialogPayload } = await import('../../shell/windows/payload')
+    const View = (await import('../../shell/account/views/AccountSettingsWindowView.vue')).default
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/desktop-dialog/account-settings', component: View }] })
+    await router.push({ path: '/desktop-dialog/account-settings', query: { payload: encodeDialogPayload(payload) } })
+    await router.isReady()
+    const wrapper = mount(View, { global: { plugins: [router] } })
+    return { wrapper, form: wrapper.findComponent(AccountSettingsForm) }
+  }
+
+  const requests = () => host.sent.filter((s) => s.event === 'larkspan:account-settings:request')
+
+  test('profile and password share one pending request: a second one is refused while it runs; the answer updates the name', async () => {
+    const { form } = await mountWindow({ user: { phone: '13800000000', name: '王海燕', role: '店长', avatar: '' } })
+    form.vm.$emit('saveProfile', { realName: '新名', avatarFile: null })
+    await vi.waitFor(() => expect(requests()).toHaveLength(1))
+    expect(form.props('locked')).toBe(true)
+    form.vm.$emit('changePassword', { oldPassword: 'Old12345', newPassword: 'New12345' })
+    await flush()
+    expect(requests()).toHaveLength(1)
+    const sent = requests()[0]!
+    expect(sent.to).toBe('main')
+    expect(sent.payload).toEqual({ action: 'update-profile', realName: '新名', replyTo: WINDOW, requestID: expect.stringMatching(/^account-settings-profile-[0-9a-z]+-[0-9a-z]{6}$/) })
+    const requestID = (sent.payload as { requestID: string }).requestID
+    // another window's answer is not ours
+    host.deliver('larkspan:account-settings:result', { action: 'update-profile', requestID: 'other', replyTo: WINDOW, success: true, message: 'x' }, 'main')
+    await flush()
+    expect(form.props('locked')).toBe(true)
+    host.deliver(
+      'larkspan:account-settings:result',
+      { action: 'update-profile', requestID, replyTo: WINDOW, success: true, message: '账号资料已保存', user: { real_name: '新名' } },
+      'main',
+    )
+    await vi.waitFor(() => expect(form.props('locked')).toBe(false))
+    expect(form.props('displayName')).toBe('新名')
+    expect(toasts).toEqual([['success', '账号资料已保存']])
+  })
+
+  test('a password change that fails on the server shows its message; without a payload user the profile is refused', async () => {
+    const { form } = await mountWindow({ user: { phone: '1', name: 'a', role: '', avatar: '' } })
+    form.vm.$emit('changePassword', { oldPassword: 'wrong', newPassword: 'New12345a' })
+    await vi.waitFor(() => expect(requests()).toHaveLength(1))
+    const { requestID } = requests()[0]!.payload as { requestID: string }
+    expect(requestID).toMatch(/^account-settings-password-/)
+    host.deliver('larkspan:account-settings:result', { action: 'change-password', requestID, replyTo: WINDOW, success: false, message: '原密码不正确' }, 'main')
+    await vi.waitFor(() => expect(toasts).toEqual([['error', '原密码不正确']]))
+    expect(form.props('passwordSaving')).toBe(false)
+    expect(form.props('passwordResetToken')).toBe(0)
+
+    const empty = await mountWindow(null)
+    empty.form.vm.$emit('saveProfile', { realName: 'x', avatarFile: null })
+    await flush()
+    expect(toasts.at(-1)).toEqual(['error', '未找到当前账号资料'])
+    expect(requests()).toHaveLength(1)
+  })
+})
