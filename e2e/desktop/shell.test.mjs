@@ -130,10 +130,11 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   const confirmationPayload = (requestID) =>
     Buffer.from(JSON.stringify({ title: '删除客户', message: '第一行\n第二行', confirmText: '删除', cancelText: '取消', danger: true, requestID })).toString('base64')
 
+  let mainHandle
   /** From main: opens a confirmation window as the helper does; resolves with its label. */
   async function openConfirmation(requestID) {
     const label = `dialog-confirmation-${Date.now()}-1`
-    await switchToLabel(driver, 'main')
+    mainHandle = await switchToLabel(driver, 'main')
     const created = await listenWhile(
       'host://window-created',
       `return p && p.label === ${JSON.stringify(label)}`,
@@ -163,7 +164,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     )
     assert.deepEqual(shown, ['pre-line', '第一行\n第二行', 0])
     await clickText('删除')
-    await switchToLabel(driver, 'main')
+    await driver.switchTo().window(mainHandle)
     await waitFor(async () => !(await windows()).includes(label), 'the window to close')
     const answers = await driver.executeScript('return window.__answers')
     assert.deepEqual(answers, [{ payload: { requestID: 'confirm-e2e-1', confirmed: true }, source: label }])
@@ -171,7 +172,6 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
 
   test('a confirmation window closed without an answer goes away and gives no confirmation', async () => {
     const label = await openConfirmation('confirm-e2e-2')
-    const mainHandle = await switchToLabel(driver, 'main')
     await switchToLabel(driver, label)
     await driver.wait(until.elementLocated(By.css('.confirmation-window__message')), 10000)
     await driver.close()
@@ -183,7 +183,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   })
 
   test('sign-out closes the secondary windows and returns to the login view', async () => {
-    await switchToLabel(driver, 'main')
+    await driver.switchTo().window(mainHandle)
     assert.ok((await windows()).some((l) => l.startsWith('dialog-account-settings-')))
     await clickCss('button[aria-label="账号菜单"]')
     await clickText('退出登录')
