@@ -162,6 +162,8 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await page.goto(at('/'))
     await signInThroughForm('admin')
     await waitForHash('#/workbench/admin')
+    // the landing page's own loads must be done: a 401 among them would cancel the calls below
+    await page.waitForLoadState('networkidle')
     await page.evaluate(() => {
       window.__expired = 0
       window.addEventListener('qvd:authentication-expired', () => (window.__expired += 1))

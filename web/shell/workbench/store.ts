@@ -3,7 +3,7 @@
 // arrives after a newer load started is dropped without a toast.
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
-import { api, type ApiQuery } from '../../core/api'
+import { api, getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { todayISO } from '../../core/utils/dates'
 import type { Answer } from './api'
@@ -81,7 +81,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
       storesLoaded.value = true
       store.value = resolveStoreChoice(type.value, store.value, stores.value)
     } catch (error) {
-      toast('error', errorText(error, '加载门店列表失败'))
+      failed(error, '加载门店列表失败')
     }
   }
 
@@ -93,8 +93,19 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     }
   }
 
+  /** A 401 is announced once by the root component; the workbench adds no toast of its own. */
+  function failed(error: unknown, fallback: string): void {
+    if (error instanceof ApiRequestError && error.status === 401) return
+    toast('error', errorText(error, fallback))
+  }
+
   async function load(): Promise<void> {
     const id = ++requestCounter
+    // signed out (the stores are being reset): nothing to load
+    if (!getAuthToken()) {
+      loading.value = false
+      return
+    }
     const current = type.value
     const dates = range.value
     const storeQuery = storeFilter.value
@@ -142,7 +153,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
       }
     } catch (error) {
       if (id !== requestCounter) return
-      toast('error', errorText(error, '加载工作台数据失败'))
+      failed(error, '加载工作台数据失败')
     } finally {
       if (id === requestCounter) loading.value = false
     }

@@ -1,6 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { api } from '../../core/api'
+import { api, ApiRequestError, clearAuthToken, setAuthToken } from '../../core/api'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../shell/workbench/toast', async (original) => ({
@@ -23,10 +23,14 @@ function deferred<T>() {
 describe('workbench loader', () => {
   beforeEach(() => {
     setActivePinia(createPinia())
+    setAuthToken('token-for-tests')
     toasts.length = 0
     vi.spyOn(api, 'listTodos').mockResolvedValue({ items: [{ id: 't1', title: '回访', completed: false }] })
   })
-  afterEach(() => vi.restoreAllMocks())
+  afterEach(() => {
+    vi.restoreAllMocks()
+    clearAuthToken()
+  })
 
   test('only the latest request is used: an older answer is dropped, its error unshown, loading kept', async () => {
     const first = deferred<Record<string, unknown>>()
@@ -93,6 +97,18 @@ describe('workbench loader', () => {
     expect(update).toHaveBeenLastCalledWith('t1', false)
     expect(toasts).toEqual([['error', '更新待办状态失败']])
     expect(wb.updatingTodoIds).toEqual([])
+  })
+
+  test('signed out: no request; a 401 leaves the toast to the root component', async () => {
+    const personal = vi.spyOn(api, 'getPersonalDashboard').mockRejectedValue(new ApiRequestError('登录状态已失效，请重新登录', 401))
+    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
+    const wb = useWorkbenchStore()
+    await wb.load()
+    expect(toasts).toEqual([])
+    clearAuthToken()
+    await wb.load()
+    expect(personal).toHaveBeenCalledTimes(1)
+    expect(wb.loading).toBe(false)
   })
 
   test('export without records warns and saves nothing', async () => {
