@@ -42,7 +42,7 @@ async function mountShell(user: Partial<SessionUser>, path = '/workbench') {
   const page = defineComponent({ render: () => h('p', 'page') })
   const router = createRouter({
     history: createMemoryHistory(),
-    routes: ['/', '/workbench', '/workbench/store', '/workbench/admin', '/customers', '/messages'].map((p) => ({ path: p, component: page })),
+    routes: ['/', '/workbench', '/workbench/store', '/workbench/admin', '/customers', '/messages', '/orders', '/finance/records'].map((p) => ({ path: p, component: page })),
   })
   await router.push(path)
   const wrapper = mount(AppShell, { global: { plugins: [pinia, router] }, slots: { default: '<p>page</p>' } })
@@ -97,5 +97,21 @@ describe('AppShell', () => {
     expect(menu).toContain('客户中心')
     expect(menu).toContain('消息通知')
     expect(menu).not.toContain('财务中心')
+  })
+
+  test('navigating opens the group of the new path and leaves the others open; a group click toggles it', async () => {
+    fakeService()
+    const { wrapper, router } = await mountShell({ role_code: 'admin', is_root: true }, '/orders')
+    const group = (label: string) => wrapper.findAll('.menu-group').find((g) => g.find('.menu-group__title').text() === label)!
+    expect(group('订单管理').classes()).toContain('is-open')
+    await router.push('/finance/records')
+    await flushPromises()
+    expect(group('财务中心').classes()).toEqual(expect.arrayContaining(['is-open', 'is-current']))
+    expect(group('订单管理').classes()).toContain('is-open')
+    await group('订单管理').find('.menu-group__title').trigger('click')
+    expect(group('订单管理').classes()).not.toContain('is-open')
+    const active = wrapper.find('.menu-entry.is-active')
+    expect(active.text()).toBe('收支明细')
+    expect(active.attributes('aria-current')).toBe('page')
   })
 })
