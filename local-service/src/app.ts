@@ -12,6 +12,9 @@ import { isSeeded, seed } from './seed.ts';
 import { registerSession } from './families/session.ts';
 import { registerFiles } from './families/files.ts';
 import { registerEnterprise } from './families/enterprise.ts';
+import { registerAccount } from './families/account.ts';
+import { registerCatalogueLists } from './families/catalogue-lists.ts';
+import { registerWorkbench } from './families/workbench.ts';
 
 export interface RunningService {
   app: FastifyInstance;
@@ -125,6 +128,9 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
   registerSession(app, service);
   registerFiles(app, service);
   registerEnterprise(app, service);
+  registerAccount(app, service);
+  registerCatalogueLists(app, service);
+  registerWorkbench(app, service);
   await hooks.extend?.(app, service);
 
   if (options.webRoot) {

@@ -36,7 +36,9 @@ CREATE TABLE IF NOT EXISTS users (
   status TEXT NOT NULL DEFAULT 'active',
   store_id TEXT,
   department_id TEXT,
-  created_at TEXT NOT NULL
+  created_at TEXT NOT NULL,
+  -- 0: the profile answers no permission codes of its own (the role record still has them).
+  profile_codes INTEGER NOT NULL DEFAULT 1
 );
 -- Only the SHA-256 of a token is kept; the token itself exists only in the client.
 CREATE TABLE IF NOT EXISTS tokens (
@@ -82,6 +84,11 @@ export function openDatabase(file: string): DB {
   db.pragma('journal_mode = WAL');
   db.pragma('foreign_keys = ON');
   db.exec(schema);
+  // Data files written before the column existed.
+  const columns = db.prepare('PRAGMA table_info(users)').all() as { name: string }[];
+  if (!columns.some((c) => c.name === 'profile_codes')) {
+    db.exec('ALTER TABLE users ADD COLUMN profile_codes INTEGER NOT NULL DEFAULT 1');
+  }
   const row = db.prepare('SELECT value FROM meta WHERE key = ?').get('schema_version') as { value: string } | undefined;
   if (!row) db.prepare('INSERT INTO meta (key, value) VALUES (?, ?)').run('schema_version', String(SCHEMA_VERSION));
   else if (Number(row.value) > SCHEMA_VERSION) {

@@ -7,6 +7,7 @@ import { nowISO } from './db.ts';
 import { hashPassword } from './auth.ts';
 import { allPermissionCodes, menusFor } from './catalogue.ts';
 import { insertRecord } from './records.ts';
+import { receiptPrintSettings, seedBusiness } from './seed-business.ts';
 
 export function seedId(name: string): string {
   const h = crypto.createHash('sha1').update(`mirovel-local-service:${name}`).digest();
@@ -95,6 +96,14 @@ const customCodes = [
   'goods_order.view', 'goods_order.create',
 ];
 
+// A tenant's own role whose users sign in with a profile that lists no codes (as an older
+// account record may): clients then read the codes from the role record.
+const receptionCodes = [
+  'dashboard.view', 'message.view', 'message.read', 'customer.view', 'customer.create', 'customer.follow_up',
+  'intent_customer.view', 'intent_customer.create', 'product.view', 'order.view', 'order.create', 'coupon.view',
+  'gift.view', 'employee.view', 'role.view', 'settings.view',
+];
+
 const roles = [
   { code: 'admin', name: '管理员', description: '拥有全部桌面端权限', codes: allPermissionCodes, sort: 1, system: true },
   { code: 'store_manager', name: '店长', description: '管理所属门店的员工、客户与业务', codes: storeManagerCodes, sort: 2, system: true },
@@ -108,6 +117,7 @@ const roles = [
     code: 'sales_consultant', name: '销售顾问', description: '门店销售顾问（自定义角色）', codes: customCodes, sort: 10, system: false,
     menus: menusFor(customCodes).filter((m) => m !== '/goods/products'),
   },
+  { code: 'reception', name: '前台接待', description: '门店前台接待（自定义角色）', codes: receptionCodes, sort: 11, system: false },
 ] as const;
 
 export const demoUsers = [
@@ -116,7 +126,17 @@ export const demoUsers = [
   { username: 'finance', real_name: '李静', role: 'finance', is_root: false, store: 'chaoyang', department: 'finance', phone: '13800138003' },
   { username: 'staff', real_name: '张伟', role: 'staff', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138004' },
   { username: 'custom', real_name: '赵敏', role: 'sales_consultant', is_root: false, store: 'chaoyang', department: 'sales', phone: '13800138005' },
+  // Root account whose role is the store manager's: administrator by the root rule.
+  { username: 'rootmanager', real_name: '刘建国', role: 'store_manager', is_root: true, store: 'chaoyang', department: 'office', phone: '13800138006' },
+  // Its profile lists no permission codes; the server still applies its role's codes.
+  { username: 'nocodes', real_name: '陈晓', role: 'reception', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138007', profileCodes: false },
 ] as const;
+
+/** Employees without a login account (look-ups, status filters, paging). */
+const extraEmployees = [
+  '孙丽', '周强', '吴娜', '郑磊', '冯静', '何军', '高洋', '林艳', '罗杰', '梁涛', '宋明', '唐超', '许芳', '韩伟', '曹敏',
+  '邓勇', '彭丹', '曾辉',
+];
 
 export const roleId = (code: string) => seedId(`role:${code}`);
 export const storeId = (key: string) => seedId(`store:${key}`);
@@ -151,12 +171,17 @@ export async function seed(db: DB, demoPassword: string): Promise<void> {
     insertRecord(db, 'enterprise', ENTERPRISE_ID, {
       enterprise_id: ENTERPRISE_ID,
       name: '青禾国际旅行社有限公司',
+      enterprise_name: '青禾国际旅行社有限公司',
       short_name: '青禾旅行',
       contact_phone: '010-85001234',
       contact_email: 'service@qinghe-travel.example',
       address: '北京市朝阳区建国路 88 号',
       description: '本地演示租户',
       logo: '',
+      receipt_print_settings: receiptPrintSettings(),
+      departure_capacity_manual_confirmation: true,
+      // Monthly revenue target of the dashboards, in yuan.
+      monthly_target: 600000,
       created_at: now,
     });
     for (const r of roles) {
@@ -210,28 +235,91 @@ export async function seed(db: DB, demoPassword: string): Promise<void> {
     }
     const insertUser = db.prepare(
       `INSERT INTO users (user_id, username, password_hash, real_name, employee_id, phone, avatar, role_id, is_root,
-         status, store_id, department_id, created_at)
-       VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'active', ?, ?, ?)`,
+         status, store_id, department_id, created_at, profile_codes)
+       VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'active', ?, ?, ?, ?)`,
     );
+    const storeName = (key: string) => stores.find((s) => s.key === key)?.store_name ?? '';
+    const departmentName = (key: string) => departments.find((d) => d.key === key)?.name ?? '';
+    const roleOf = (code: string) => roles.find((r) => r.code === code);
     demoUsers.forEach((u, i) => {
       insertUser.run(
         userId(u.username), u.username, hashes[i], u.real_name, employeeId(u.username), u.phone, roleId(u.role),
-        u.is_root ? 1 : 0, storeId(u.store), departmentId(u.department), now,
+        u.is_root ? 1 : 0, storeId(u.store), departmentId(u.department), now, 'profileCodes' in u && !u.profileCodes ? 0 : 1,
       );
       insertRecord(db, 'employees', employeeId(u.username), {
         employee_id: employeeId(u.username),
         user_id: userId(u.username),
+        username: u.username,
+        account_status: 'active',
+        employee_no: `QH${String(1001 + i)}`,
         name: u.real_name,
+        gender: i % 2 ? 'female' : 'male',
         phone: u.phone,
+        email: `${u.username}@qinghe-travel.example`,
         role_id: roleId(u.role),
         role_code: u.role,
+        role_name: roleOf(u.role)?.name ?? '',
         department_id: departmentId(u.department),
+        department_name: departmentName(u.department),
+        store_ids: [storeId(u.store)],
         primary_store_id: storeId(u.store),
+        primary_store_name: storeName(u.store),
         is_root: u.is_root,
         status: 'active',
+        entry_date: `202${i % 5}-0${1 + (i % 9)}-15`,
+        monthly_target: 80000,
+        customer_satisfaction: 0.92,
+        avatar: '',
         created_at: now,
       });
     });
+    extraEmployees.forEach((name, i) => {
+      const key = `extra-${i}`;
+      const store = i % 3 === 0 ? 'chaoyang' : 'haidian';
+      const department = ['sales', 'store-sales', 'planning', 'finance'][i % 4];
+      insertRecord(db, 'employees', employeeId(key), {
+        employee_id: employeeId(key),
+        user_id: '',
+        username: '',
+        account_status: '',
+        employee_no: `QH${String(2001 + i)}`,
+        name,
+        gender: i % 2 ? 'male' : 'female',
+        phone: `137${String(20000000 + i * 104729).slice(0, 8)}`,
+        email: '',
+        role_id: roleId('staff'),
+        role_code: 'staff',
+        role_name: '员工',
+        department_id: departmentId(department),
+        department_name: departmentName(department),
+        store_ids: [storeId(store)],
+        primary_store_id: storeId(store),
+        primary_store_name: storeName(store),
+        is_root: false,
+        // Every fifth has left, one is on probation, one suspended.
+        status: i % 5 === 4 ? 'resigned' : i === 1 ? 'probation' : i === 7 ? 'suspended' : 'active',
+        entry_date: `2024-${String(1 + (i % 12)).padStart(2, '0')}-01`,
+        monthly_target: 50000,
+        customer_satisfaction: 0.88,
+        avatar: '',
+        created_at: now,
+      });
+    });
+    seedBusiness(
+      db,
+      {
+        seedId,
+        storeId,
+        userId,
+        employeeId,
+        sellers: demoUsers
+          .filter((u) => ['store_manager', 'staff', 'sales_consultant', 'reception'].includes(u.role))
+          .map((u) => ({ username: u.username, name: u.real_name, store: u.store })),
+        usernames: demoUsers.map((u) => u.username),
+        storeNames: Object.fromEntries(stores.map((s) => [s.key, s.store_name])),
+      },
+      Date.now(),
+    );
     db.prepare("INSERT INTO meta (key, value) VALUES ('seeded', ?)").run(now);
   })();
 }

@@ -16,6 +16,7 @@ export interface UserRow {
   store_id: string | null;
   department_id: string | null;
   created_at: string;
+  profile_codes: number;
 }
 
 /** The signed-in user as every route sees it. */
@@ -71,6 +72,8 @@ export function profile(db: DB, user: AuthUser): Doc {
   const enterprise = getRecord(db, 'enterprise', ENTERPRISE_ID)?.data;
   const store = row.store_id ? getRecord(db, 'stores', row.store_id)?.data : undefined;
   const department = row.department_id ? getRecord(db, 'departments', row.department_id)?.data : undefined;
+  const listed = row.profile_codes !== 0;
+  const permissions = listed ? [...user.permissions] : [];
   return {
     user_id: row.user_id,
     username: row.username,
@@ -84,13 +87,13 @@ export function profile(db: DB, user: AuthUser): Doc {
     role: text(role?.code),
     role_id: row.role_id,
     role_name: text(role?.name),
-    permissions: [...user.permissions],
+    permissions,
     menus: [...user.menus],
     role_data: {
       role_id: row.role_id,
       code: text(role?.code),
       name: text(role?.name),
-      permissions: [...user.permissions],
+      permissions: [...permissions],
       menus: [...user.menus],
     },
     enterprise_id: ENTERPRISE_ID,

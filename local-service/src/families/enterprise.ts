@@ -23,7 +23,8 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     rules: {},
   });
 
-  // stores/current before stores/:id would not matter to the router, but reads better first.
+  // The stores the user acts for: all for administrators, else the own store. A store that is
+  // switched off (inactive or merged) is still listed, with the status `disabled`.
   addRoute(app, service, {
     method: 'GET',
     path: 'stores/current',
@@ -31,11 +32,13 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
       const user = requireUser(ctx);
       const own = user.row.store_id;
       return allRecords(db, 'stores')
-        .filter((s) => s.data.status === 'active' && (user.isAdmin || s.id === own))
+        .filter((s) => user.isAdmin || s.id === own)
         .map((s) => ({
           store_id: s.id,
+          id: s.id,
           store_name: s.data.store_name,
-          status: s.data.status,
+          name: s.data.store_name,
+          status: s.data.status === 'active' ? 'active' : 'disabled',
           is_primary: s.data.is_primary === true,
           is_current_user_primary: s.id === own,
           sort: s.data.sort,

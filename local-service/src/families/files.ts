@@ -26,7 +26,7 @@ interface Upload {
 }
 
 /** Reads a multipart body: its text fields and its single file. */
-async function readUpload(req: FastifyRequest): Promise<Upload> {
+export async function readUpload(req: FastifyRequest): Promise<Upload> {
   if (!req.isMultipart()) throw new ApiError(400, '请求内容必须为 multipart/form-data 表单');
   const out: Upload = { fields: {} };
   for await (const part of req.parts()) {
@@ -46,7 +46,7 @@ async function readUpload(req: FastifyRequest): Promise<Upload> {
   return out;
 }
 
-function requireFile(struct: string, upload: Upload): NonNullable<Upload['file']> {
+export function requireFile(struct: string, upload: Upload): NonNullable<Upload['file']> {
   if (!upload.file || upload.file.content.length === 0) throw validationError(struct, [{ field: 'file', tag: 'required' }]);
   return upload.file;
 }
@@ -71,7 +71,7 @@ interface StoreFile {
   page?: number;
 }
 
-function storeFile(db: DB, f: StoreFile): string {
+export function storeFile(db: DB, f: StoreFile): string {
   const id = crypto.randomUUID();
   db.prepare(
     `INSERT INTO files (file_id, kind, original_name, content_type, size, sha256, scene, scan_status, scan_ready_at,

@@ -1,0 +1,175 @@
+// The table of window-bridge topics. Every topic is defined once, with
+// defineBridgeTopic / defineBridgeNotice, in the folder of the subsystem that
+// owns its view; the definition carries its events, addressing, correlation,
+// time limit, texts and the type guards both sides use.
+
+export type CorrelationField = 'requestID' | 'requestId' | 'submissionId' | 'uploadId'
+export type AddressField = 'replyTo' | 'sourceWindowLabel' | 'resultReplyTo'
+export type AnsweredBy = 'app' | 'shell' | 'page' | 'requester' | 'opener'
+
+export type BridgePayload = Record<string, unknown>
+
+export const EVENT_PREFIX = 'larkspan'
+/** The longest limit a requester may set (the goods window's risk confirmation). */
+export const MAX_BRIDGE_TIMEOUT_MS = 310_000
+export const DEFAULT_BRIDGE_TIMEOUT_MS = 5000
+
+const TOPIC_PATTERN = /^[a-z]+(?:-[a-z]+)*(?::[a-z]+(?:-[a-z]+)*){0,2}$/
+const VERB_PATTERN = /^[a-z]+(?:-[a-z]+)*$/
+
+export interface BridgeTopicSpec<Req extends BridgePayload, Res extends BridgePayload> {
+  /** `catalog:lookup`, `order-settlement:revision`, ... */
+  topic: string
+  /** Subsystem that owns the view and the payloads. */
+  owner: number
+  answeredBy: AnsweredBy
+  /** Verb of the request (default `request`) and of the answer (default `result`). */
+  requestVerb?: string
+  resultVerb?: string
+  /** Field naming the requester's label (default `replyTo`). */
+  address?: AddressField
+  /** Correlation field; null on the older topics matched by label and record id. */
+  correlation: CorrelationField | null
+  /** Makes a correlation value (default a random UUID). */
+  newCorrelationId?: () => string
+  /** Time limit in ms; null waits without one. */
+  timeoutMs: number | null
+  timeoutMessage?: string
+  sendFailureMessage?: string
+  /** What a window says when it cannot ask (browser mode). */
+  unavailableMessage?: string
+  /** Fixed failure text when the work's error has no message of its own. */
+  failureMessage?: string
+  /** Answer with this text always, not the error's own message. */
+  fixedFailureMessage?: boolean
+  /** `success`: {success, message, ...}; `error`: data fields or {error}. */
+  answerStyle: 'success' | 'error'
+  /** Guards of the full payloads (address and correlation included). */
+  isRequest: (value: unknown) => value is Req
+  isResult: (value: unknown) => value is Res
+  /** Older topics: whether an answer is for this request (the record id). */
+  matchesRequest?: (request: Req, result: Res) => boolean
+  /** Fields an answer repeats from its request besides the correlation value (e.g. the record id). */
+  echo?: (request: Req) => BridgePayload
+  /** Some topics end in a failure answer rather than an error at the limit. */
+  timeoutResult?: (request: Req) => Res
+}
+
+export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res extends BridgePayload = BridgePayload>
+  extends Readonly<
+    Required<Omit<BridgeTopicSpec<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
+  > {
+  readonly kind: 'topic'
+  readonly requestEvent: string
+  readonly resultEvent: string
+  readonly newCorrelationId?: () => string
+  readonly matchesRequest?: (request: Req, result: Res) => boolean
+  readonly echo?: (request: Req) => BridgePayload
+  readonly timeoutResult?: (request: Req) => Res
+}
+
+export interface BridgeNoticeSpec<P extends BridgePayload> {
+  /** Full event name, `larkspan:<topic>:<verb>`. */
+  event: string
+  owner: number
+  isPayload: (value: unknown) => value is P
+}
+
+export interface BridgeNotice<P extends BridgePayload = BridgePayload> extends Readonly<BridgeNoticeSpec<P>> {
+  readonly kind: 'notice'
+}
+
+type TableEntry = BridgeTopic<never, never> | BridgeNotice<never>
+
+const table = new Map<string, TableEntry>()
+
+export function bridgeEventName(topic: string, verb: string): string {
+  return `${EVENT_PREFIX}:${topic}:${verb}`
+}
+
+function claim(event: string, entry: TableEntry): void {
+  if (table.has(event)) throw new Error(`window event defined twice: ${event}`)
+  table.set(event, entry)
+}
+
+/** Defines a request/answer topic and enters it in the table. */
+export function defineBridgeTopic<Req extends BridgePayload, Res extends BridgePayload>(
+  spec: BridgeTopicSpec<Req, Res>,
+): BridgeTopic<Req, Res> {
+  const requestVerb = spec.requestVerb ?? 'request'
+  const resultVerb = spec.resultVerb ?? 'result'
+  if (!TOPIC_PATTERN.test(spec.topic)) throw new Error(`invalid window topic: ${spec.topic}`)
+  if (!VERB_PATTERN.test(requestVerb) || !VERB_PATTERN.test(resultVerb)) throw new Error(`invalid verb on ${spec.topic}`)
+  if (spec.timeoutMs !== null && !(spec.timeoutMs > 0 && spec.timeoutMs <= MAX_BRIDGE_TIMEOUT_MS)) {
+    throw new Error(`invalid time limit on ${spec.topic}`)
+  }
+  const topic: BridgeTopic<Req, Res> = Object.freeze({
+    ...spec,
+    kind: 'topic' as const,
+    requestVerb,
+    resultVerb,
+    address: spec.address ?? 'replyTo',
+    timeoutMessage: spec.timeoutMessage ?? '主窗口响应超时，请重试',
+    sendFailureMessage: spec.sendFailureMessage ?? '无法联系主窗口，请重试',
+    unavailableMessage: spec.unavailableMessage ?? '当前窗口无法单独提交，请在主窗口中操作',
+    failureMessage: spec.failureMessage ?? '操作失败，请稍后重试',
+    fixedFailureMessage: spec.fixedFailureMessage ?? false,
+    requestEvent: bridgeEventName(spec.topic, requestVerb),
+    resultEvent: bridgeEventName(spec.topic, resultVerb),
+  })
+  claim(topic.requestEvent, topic as unknown as TableEntry)
+  if (topic.resultEvent !== topic.requestEvent) claim(topic.resultEvent, topic as unknown as TableEntry)
+  return topic
+}
+
+/** Defines a notice without an answer (`larkspan:order-list:reload`, ...). */
+export function defineBridgeNotice<P extends BridgePayload>(spec: BridgeNoticeSpec<P>): BridgeNotice<P> {
+  const parts = spec.event.split(':')
+  if (parts[0] !== EVENT_PREFIX || parts.length < 3 || !TOPIC_PATTERN.test(parts.slice(1, -1).join(':'))) {
+    throw new Error(`invalid window event: ${spec.event}`)
+  }
+  const notice: BridgeNotice<P> = Object.freeze({ ...spec, kind: 'notice' as const })
+  claim(notice.event, notice as unknown as TableEntry)
+  return notice
+}
+
+export interface BridgeTableRow {
+  event: string
+  kind: 'request' | 'result' | 'notice'
+  owner: number
+  answeredBy?: AnsweredBy
+  timeoutMs?: number | null
+}
+
+/** Every event defined so far, for listings and checks. */
+export function bridgeTable(): BridgeTableRow[] {
+  return [...table.entries()].map(([event, entry]) =>
+    entry.kind === 'notice'
+      ? { event, kind: 'notice', owner: entry.owner }
+      : {
+          event,
+          kind: event === entry.requestEvent ? 'request' : 'result',
+          owner: entry.owner,
+          answeredBy: entry.answeredBy,
+          timeoutMs: entry.timeoutMs,
+        },
+  )
+}
+
+// ---- small guard helpers for topic owners ----
+
+export function isRecord(value: unknown): value is BridgePayload {
+  return !!value && typeof value === 'object' && !Array.isArray(value)
+}
+
+export function isText(value: unknown): value is string {
+  return typeof value === 'string'
+}
+
+export function isOptionalText(value: unknown): value is string | undefined {
+  return value === undefined || typeof value === 'string'
+}
+
+export function isTextList(value: unknown): value is string[] {
+  return Array.isArray(value) && value.every((item) => typeof item === 'string')
+}

@@ -1,0 +1,115 @@
+// The opener of secondary windows. Every caller waits for the outcome and, on
+// false, shows the same view inside the main window.
+import { invokeCommand, isDesktopRuntime } from '../../core/desktop/bridge'
+import { listenEvent, type Unlisten } from '../../core/desktop/events'
+import { destroyWindow, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
+import { DIALOG_KIND_PATTERN, makeDialogWindowLabel } from './labels'
+import { encodeDialogPayload } from './payload'
+
+export const DIALOG_OPEN_TIMEOUT_MS = 5000
+/** How long a window that was given up on is still watched, to destroy it should it appear after all. */
+export const LATE_WINDOW_WATCH_MS = 60000
+
+export interface DialogWindowRequest {
+  kind: string
+  title: string
+  payload?: unknown
+  width?: number
+  height?: number
+  minWidth?: number
+  minHeight?: number
+}
+
+export const DEFAULT_DIALOG_SIZE = { width: 840, height: 760, minWidth: 720, minHeight: 560 } as const
+
+/** The address of a window of that kind with its payload. */
+export function dialogWindowUrl(kind: string, payload?: unknown): string {
+  return `/#/desktop-dialog/${kind}?payload=${encodeURIComponent(encodeDialogPayload(payload))}`
+}
+
+function labelOf(payload: unknown): unknown {
+  return payload && typeof payload === 'object' ? (payload as { label?: unknown }).label : undefined
+}
+
+/**
+ * Opens a secondary window; true when the framework reported it created
+ * within 5 s, false on an error notice, a throw, a time-out or in a browser.
+ * Only the first outcome counts. A window that is reported created after the
+ * opener gave false is destroyed at once, so the in-page view the caller
+ * shows is never beside a live window.
+ */
+export function openDesktopDialogWindow(request: DialogWindowRequest): Promise<boolean> {
+  if (!isDesktopRuntime()) return Promise.resolve(false)
+  if (typeof request?.kind !== 'string' || !DIALOG_KIND_PATTERN.test(request.kind)) return Promise.resolve(false)
+
+  const label = makeDialogWindowLabel(request.kind)
+  let outcome: boolean | null = null
+  let resolveOutcome!: (value: boolean) => void
+  const result = new Promise<boolean>((resolve) => (resolveOutcome = resolve))
+  const unlisteners: Unlisten[] = []
+  let released = false
+  let lateTimer: ReturnType<typeof setTimeout> | undefined
+
+  const release = () => {
+    if (released) return
+    released = true
+    clearTimeout(lateTimer)
+    for (const stop of unlisteners.splice(0)) void stop().catch(() => undefined)
+  }
+  const settle = (value: boolean) => {
+    if (outcome !== null) return
+    outcome = value
+    clearTimeout(timer)
+    resolveOutcome(value)
+    if (value) release()
+    else lateTimer = setTimeout(release, LATE_WINDOW_WATCH_MS)
+  }
+  const destroyLate = () => {
+    release()
+    void destroyWindow(label).catch(() => undefined)
+  }
+
+  const timer = setTimeout(() => settle(false), DIALOG_OPEN_TIMEOUT_MS)
+
+  // Both notices are heard before the window is asked for, so a fast notice is not missed.
+  Promise.all([
+    listenEvent(WINDOW_CREATED_EVENT, ({ payload }) => {
+      if (labelOf(payload) !== label) return
+      if (outcome === null) settle(true)
+      else if (outcome === false) destroyLate()
+    }),
+    listenEvent(WINDOW_ERROR_EVENT, ({ payload }) => {
+      if (labelOf(payload) === label) settle(false)
+    }),
+  ])
+    .then((stops) => {
+      unlisteners.push(...stops)
+      // given up before listening was confirmed: the window is never asked for
+      if (released || outcome !== null) {
+        released = false
+        release()
+        return
+      }
+      return invokeCommand('plugin:webview|create_webview_window', {
+        options: {
+          label,
+          url: dialogWindowUrl(request.kind, request.payload),
+          title: String(request.title ?? ''),
+          width: request.width ?? DEFAULT_DIALOG_SIZE.width,
+          height: request.height ?? DEFAULT_DIALOG_SIZE.height,
+          minWidth: request.minWidth ?? DEFAULT_DIALOG_SIZE.minWidth,
+          minHeight: request.minHeight ?? DEFAULT_DIALOG_SIZE.minHeight,
+          center: true,
+          resizable: true,
+          decorations: true,
+          focus: true,
+        },
+      })
+    })
+    .catch(() => {
+      settle(false)
+      release()
+    })
+
+  return result
+}
