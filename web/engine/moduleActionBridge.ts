@@ -58,7 +58,9 @@ export function isModuleActionRequest(value: unknown): value is ModuleActionRequ
 
 /** A submission with its address and correlation value, as it travels. */
 export function isModuleActionSubmission(value: unknown): value is ModuleActionSubmission {
-  return isModuleActionRequest(value) && typeof (value as Record<string, unknown>).submissionId === 'string' && typeof (value as Record<string, unknown>).sourceWindowLabel === 'string'
+  if (!isModuleActionRequest(value)) return false
+  const payload = value as unknown as Record<string, unknown>
+  return typeof payload.submissionId === 'string' && typeof payload.sourceWindowLabel === 'string'
 }
 
 export function isModuleActionResult(value: unknown): value is ModuleActionResult {
