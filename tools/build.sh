@@ -12,4 +12,4 @@ if [ -f "$root/web/package.json" ]; then
 fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$build_dir" --parallel
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-4}"

@@ -1,0 +1,104 @@
+// The host commands called from a page of the real program: remembered login,
+// the receipt printer on a fixture device tree, and an export through the
+// scripted save dialog.
+import assert from 'node:assert/strict'
+import { mkdir, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { invoke, startDesktop, waitForBridge } from './harness.mjs'
+
+const JOB_A = Buffer.from([0x1b, 0x40, 0x1b, 0x4d, 0x00, 0x1d, 0x4c, 0x00, 0x00, 0x1b, 0x33, 0x1e, 0x41, 0x1b, 0x32, 0x0a, 0x0a, 0x0a, 0x0a])
+
+// A sysfs-like tree with one YD583 on lp0 and a regular file as its device node.
+async function printerFixture(root) {
+  const usb = path.join(root, 'sys/devices/pci0000:00/usb1/1-2')
+  const lp = path.join(usb, '1-2:1.0/usbmisc/lp0')
+  await mkdir(lp, { recursive: true })
+  await writeFile(path.join(usb, 'idVendor'), '09c5\n')
+  await writeFile(path.join(usb, 'idProduct'), '583e\n')
+  await writeFile(path.join(usb, 'serial'), 'E2E1\n')
+  await writeFile(path.join(lp, 'uevent'), 'MAJOR=180\nMINOR=0\nDEVNAME=usb/lp0\n')
+  await mkdir(path.join(root, 'sys/class/usbmisc'), { recursive: true })
+  await symlink(lp, path.join(root, 'sys/class/usbmisc/lp0'))
+  await mkdir(path.join(root, 'dev/usb'), { recursive: true })
+  await writeFile(path.join(root, 'dev/usb/lp0'), '')
+}
+
+describe('host commands from the page', () => {
+  let app, driver, fixture
+  const device = () => path.join(fixture, 'dev/usb/lp0')
+
+  before(async () => {
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-commands-'))
+    await printerFixture(fixture)
+    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'out.txt')}\n\n`)
+    app = await startDesktop({
+      env: {
+        MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'),
+        MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev'),
+        MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt'),
+      },
+    })
+    driver = app.driver
+    assert.equal(await waitForBridge(driver), 'main')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
+  })
+
+  test('remembered login: save, load, argument error, clear', async () => {
+    assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: null })
+    const secret = 'p"\\\n密码'
+    assert.deepEqual(await invoke(driver, 'save_remembered_login_credentials', { username: '张三', password: secret }), { ok: true, value: null })
+
+    const file = path.join(app.env.XDG_DATA_HOME, 'com.mirovel.enterprise.desktop.v2', 'remembered-login.dat')
+    const stored = await readFile(file)
+    assert.ok(stored.length > 0)
+    assert.equal(stored.includes(Buffer.from('张三')), false, 'the record is not stored in the clear')
+    assert.equal((await stat(file)).mode & 0o077, 0, 'only the user can read the file')
+
+    assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: { username: '张三', password: secret } })
+
+    const missing = await invoke(driver, 'save_remembered_login_credentials', { password: 'x' })
+    assert.equal(missing.ok, false)
+    assert.match(missing.error, /^命令 save_remembered_login_credentials 的参数 username 无效：/)
+
+    assert.deepEqual(await invoke(driver, 'clear_remembered_login_credentials'), { ok: true, value: null })
+    assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: null })
+  })
+
+  test('receipt printer: job bytes, copies, refused text, no printer', async () => {
+    assert.deepEqual(await invoke(driver, 'print_yida_yd583_receipt', { receipt: 'A', config: null }), { ok: true, value: null })
+    assert.deepEqual(await readFile(device()), JOB_A)
+
+    await writeFile(device(), '')
+    assert.deepEqual(await invoke(driver, 'print_yida_yd583_receipt', { receipt: 'A', config: { copies: 3 } }), { ok: true, value: null })
+    assert.deepEqual(await readFile(device()), Buffer.concat([JOB_A, JOB_A, JOB_A]))
+
+    const emoji = await invoke(driver, 'print_yida_yd583_receipt', { receipt: '😀' })
+    assert.deepEqual(emoji, { ok: false, error: '小票包含 YiDa YD583 不支持的字符', type: 'string' })
+
+    const noReceipt = await invoke(driver, 'print_yida_yd583_receipt', {})
+    assert.match(noReceipt.error, /^命令 print_yida_yd583_receipt 的参数 receipt 无效：/)
+
+    await unlink(path.join(fixture, 'sys/class/usbmisc/lp0'))
+    const none = await invoke(driver, 'print_yida_yd583_receipt', { receipt: 'A' })
+    assert.equal(none.ok, false)
+    assert.match(none.error, /YD583/)
+  })
+
+  test('export: written through the save dialog with the corrected extension, then cancelled', async () => {
+    const bytes = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('订单号,金额\r\nTO001,12.50\r\n')])
+    const written = await invoke(driver, 'save_export_file', { fileName: '订单.csv', contentBase64: bytes.toString('base64') })
+    assert.deepEqual(written, { ok: true, value: true })
+    assert.deepEqual(await readFile(path.join(fixture, 'out.csv')), bytes)
+
+    const shown = (await readFile(path.join(fixture, 'answers.txt.shown'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l))
+    assert.deepEqual(shown[0], { title: '保存导出文件', suggested_name: '订单.csv', filter_label: 'CSV 文件', filter_pattern: '*.csv' })
+
+    const cancelled = await invoke(driver, 'save_export_file', { fileName: '订单.csv', contentBase64: bytes.toString('base64') })
+    assert.deepEqual(cancelled, { ok: true, value: false })
+  })
+})

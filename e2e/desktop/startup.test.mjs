@@ -1,0 +1,330 @@
+// The real program under Xvfb, driven through WebKitWebDriver.
+import assert from 'node:assert/strict'
+import { mkdtemp, readFile, rm } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
+import { descendants, invoke, runProgram, sleep, startDesktop, switchToLabel, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
+
+const TITLE = '青禾智能管理系统 2.0'
+
+// Waits in the current window for one event, after registering the listener.
+async function listenOnce(driver, event) {
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1]
+     window.__seen = window.__seen || {}
+     window.__hostBridge.listen(arguments[0], (e) => { (window.__seen[e.event] = window.__seen[e.event] || []).push(e) })
+       .then(() => done(true), (err) => done(err))`,
+    event,
+  )
+}
+async function waitSeen(driver, event, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const seen = await driver.executeScript('return (window.__seen && window.__seen[arguments[0]]) || []', event)
+    if (seen.length) return seen
+    if (Date.now() > deadline) throw new Error(`no ${event} event`)
+    await sleep(50)
+  }
+}
+
+describe('desktop program', () => {
+  let app, driver, mainHandle, logDir
+  const uriLog = () => path.join(logDir, 'external-uris.log')
+
+  before(async () => {
+    logDir = await mkdtemp(path.join(os.tmpdir(), 'mirovel-uris-'))
+    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog() } })
+    driver = app.driver
+    mainHandle = await driver.getWindowHandle()
+    assert.equal(await waitForBridge(driver), 'main')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (logDir) await rm(logDir, { recursive: true, force: true })
+  })
+
+  test('one main window titled, sized and centred from the configuration, not resizable', async () => {
+    assert.equal((await driver.getAllWindowHandles()).length, 1)
+    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, TITLE)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1160, height: 638 })
+    assert.equal((await invoke(driver, 'plugin:window|is_resizable')).value, false)
+    assert.equal((await invoke(driver, 'plugin:window|is_decorated')).value, true)
+    const rect = await driver.manage().window().getRect()
+    assert.deepEqual([rect.width, rect.height], [1160, 638])
+    assert.deepEqual([rect.x, rect.y], [(1920 - 1160) / 2, (1080 - 638) / 2])
+    assert.deepEqual(await driver.executeScript('return [innerWidth, innerHeight]'), [1160, 638])
+    // What the window manager sees: one titled window whose size hints forbid resizing.
+    const windows = (await x11Windows(app.display)).filter((w) => w.name === TITLE)
+    assert.equal(windows.length, 1)
+    assert.deepEqual([windows[0].width, windows[0].height], [1160, 638])
+    assert.deepEqual(await x11SizeHints(app.display, windows[0].id),
+      { min: { width: 1160, height: 638 }, max: { width: 1160, height: 638 } })
+  })
+
+  test('the start-up page comes from the embedded files', async () => {
+    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
+    // The application replaces the start-up section once it mounts, so read the page as served.
+    const page = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      fetch('/index.html').then((r) => r.text()).then((html) => {
+        const doc = new DOMParser().parseFromString(html, 'text/html')
+        done({ title: doc.title, lang: doc.documentElement.lang, heading: doc.querySelector('#app-startup h1').textContent,
+               message: doc.getElementById('app-startup-message').textContent,
+               retryHidden: doc.getElementById('app-startup-retry').hidden,
+               status: doc.getElementById('app-startup').getAttribute('role') })
+      }, (e) => done({ error: String(e) }))`)
+    assert.deepEqual(page, { title: '青禾智能管理系统', lang: 'zh-CN', heading: TITLE, message: '正在加载，请稍候…',
+      retryHidden: true, status: 'status' })
+    // The entry module ran (scripts are served with a script type): the application mounted.
+    await driver.wait(async () => driver.executeScript(
+      "return !document.getElementById('app-startup') && document.getElementById('app').childElementCount > 0"), 10000)
+
+    const res = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const script = document.querySelector('script[type=module]').src
+        const r1 = await fetch(script)
+        const r2 = await fetch('/no/such/chunk.js')
+        const r3 = await fetch('/')
+        const index = await r3.text()
+        done({ scriptType: r1.headers.get('content-type'), status: r1.status,
+               unknownIsIndex: (await r2.text()) === index, unknownType: r2.headers.get('content-type'),
+               indexHasMessage: index.includes('正在加载，请稍候…'), csp: r3.headers.get('content-security-policy') })
+      })().catch((e) => done({ error: String(e) }))`)
+    assert.deepEqual(res, { scriptType: 'text/javascript', status: 200, unknownIsIndex: true, unknownType: 'text/html',
+      indexHasMessage: true, csp: null })
+  })
+
+  test('the bridge is frozen and answers host, unknown, ungranted and unsupported commands', async () => {
+    assert.equal(await driver.executeScript('return Object.isFrozen(window.__hostBridge)'), true)
+    assert.equal(await driver.executeScript('window.__hostBridge = null; return window.__hostBridge !== null'), true)
+    assert.deepEqual(await invoke(driver, 'app_version'), { ok: true, value: '2.0.0' })
+    const cases = [
+      ['nope', undefined, '未知命令：nope'],
+      ['App_version', undefined, '未知命令：App_version'],
+      ['app_version ', undefined, '未知命令：app_version '],
+      ['plugin:window|set_fullscreen', { value: true }, '命令 plugin:window|set_fullscreen 不允许在窗口 main 中调用'],
+      ['plugin:window|set_always_on_top', { value: true }, '命令 plugin:window|set_always_on_top 不允许在窗口 main 中调用'],
+      ['plugin:dialog|save', {}, '命令 plugin:dialog|save 不允许在窗口 main 中调用'],
+      ['plugin:menu|new', {}, '命令 plugin:menu|new 在此平台上不受支持'],
+      ['plugin:tray|new', {}, '命令 plugin:tray|new 在此平台上不受支持'],
+      ['plugin:window|set_size', { width: 'wide', height: 600 }, '命令 plugin:window|set_size 的参数 width 无效：应为数字'],
+      ['plugin:window|set_resizable', {}, '命令 plugin:window|set_resizable 的参数 value 无效：缺少该参数'],
+      ['plugin:window|center', { label: 'no-such' }, '窗口 no-such 不存在'],
+    ]
+    for (const [cmd, args, error] of cases) {
+      assert.deepEqual(await invoke(driver, cmd, args), { ok: false, error, type: 'string' }, cmd)
+    }
+    assert.equal((await invoke(driver, 'plugin:app|version')).value, '2.0.0')
+    assert.equal((await invoke(driver, 'plugin:app|name')).value, TITLE)
+    assert.equal((await invoke(driver, 'plugin:app|identifier')).value, 'com.mirovel.enterprise.desktop.v2')
+  })
+
+  test('a frame of another origin cannot reach the host', async () => {
+    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      window.addEventListener('message', (e) => done(e.data), { once: true })
+      const f = document.createElement('iframe')
+      f.src = 'data:text/html,' + encodeURIComponent('<script>' +
+        'const p = window.webkit.messageHandlers.hostBridge.postMessage(JSON.stringify({cmd:"app_version",args:{}}));' +
+        'p.then(r => parent.postMessage({ reply: r, bridge: typeof window.__hostBridge }, "*"), e => parent.postMessage({ error: String(e) }, "*"))' +
+        '</' + 'script>')
+      document.body.appendChild(f)`)
+    assert.equal(result.bridge, 'undefined')
+    assert.deepEqual(JSON.parse(result.reply), { ok: false, error: '命令 app_version 只能由应用自身的页面调用' })
+  })
+
+  test('a dialog window hears main, answers with its real label, and sizes itself', async () => {
+    const label = `dialog-order-create-${Date.now()}-42`
+    await listenOnce(driver, 'host://window-created')
+    await listenOnce(driver, 'larkspan:test:result')
+    const created = await invoke(driver, 'plugin:webview|create_webview_window', {
+      options: { label, url: '/#/desktop-dialog/order-create', title: '新建订单', width: 800, height: 600,
+        minWidth: 640, minHeight: 480, center: true, resizable: true, decorations: true, focus: true },
+    })
+    assert.deepEqual(created, { ok: true, value: null })
+    const [notice] = await waitSeen(driver, 'host://window-created')
+    assert.deepEqual(notice, { event: 'host://window-created', payload: { label }, source: 'host' })
+
+    // Both windows share one web process (a related view).
+    const webProcesses = (await descendants(app.driverPid)).filter((p) => p.name.startsWith('WebKitWebProces'))
+    assert.equal(webProcesses.length, 1)
+
+    await switchToLabel(driver, label)
+    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\/#\/desktop-dialog\/order-create$/)
+    await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      window.__hostBridge.listen('larkspan:test:request', (e) => {
+        window.__hostBridge.emitTo(e.source, 'larkspan:test:result',
+          { replyTo: window.__hostBridge.label, requestID: e.payload.requestID, heardFrom: e.source })
+      }).then(() => done(true))`)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 800, height: 600 })
+    // A dialog acts on itself, whatever label it names.
+    assert.deepEqual(await invoke(driver, 'plugin:window|set_size', { label: 'main', width: 900, height: 700 }), { ok: true, value: null })
+    await sleep(300)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 700 })
+    assert.deepEqual(await invoke(driver, 'plugin:window|set_resizable', { value: false }), { ok: true, value: null })
+    await sleep(300)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 700 },
+      'stays at its size when made non-resizable')
+    assert.equal((await invoke(driver, 'app_version')).value, '2.0.0')
+
+    await driver.switchTo().window(mainHandle)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1160, height: 638 })
+    await invoke(driver, 'plugin:event|emit', { event: 'larkspan:test:request', payload: { requestID: 'r-1', replyTo: 'claimed' } })
+    const [result] = await waitSeen(driver, 'larkspan:test:result')
+    assert.deepEqual(result, { event: 'larkspan:test:result', source: label,
+      payload: { replyTo: label, requestID: 'r-1', heardFrom: 'main' } })
+
+    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main', label])
+    await invoke(driver, 'plugin:window|close', { label })
+    for (let i = 0; i < 50; i++) {
+      if ((await invoke(driver, 'plugin:window|get_all_windows')).value.length === 1) break
+      await sleep(100)
+    }
+    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
+  })
+
+  test('window creation errors come back as notices', async () => {
+    await listenOnce(driver, 'host://window-error')
+    await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'main', url: '/' } })
+    await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'dialog-x-1-1', url: 'https://example.com/' } })
+    await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'bad label', url: '/' } })
+    let seen
+    for (let i = 0; i < 50; i++) {
+      seen = await driver.executeScript("return window.__seen['host://window-error'] || []")
+      if (seen.length === 3) break
+      await sleep(100)
+    }
+    assert.deepEqual(seen.map((e) => e.payload), [
+      { label: 'main', error: '窗口 main 已存在' },
+      { label: 'dialog-x-1-1', error: '地址 https://example.com/ 不是应用自身的页面' },
+      { label: 'bad label', error: '窗口标签 bad label 无效' },
+    ])
+    assert.deepEqual(await invoke(driver, 'plugin:webview|create_webview_window', {}),
+      { ok: false, type: 'string', error: '命令 plugin:webview|create_webview_window 的参数 options 无效：缺少该参数' })
+  })
+
+  test('a window with another label may call host commands but no framework command', async () => {
+    await listenOnce(driver, 'host://window-created')
+    await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'settings-panel', url: 'index.html' } })
+    await switchToLabel(driver, 'settings-panel')
+    assert.equal((await invoke(driver, 'app_version')).value, '2.0.0')
+    for (const [cmd, args] of [
+      ['plugin:window|set_size', { width: 500, height: 400 }],
+      ['plugin:event|emit', { event: 'x', payload: null }],
+      ['plugin:event|listen', { event: 'x', handler: 1 }],
+      ['plugin:webview|create_webview_window', { options: { label: 'dialog-a-1-1', url: '/' } }],
+      ['plugin:app|version', undefined],
+    ]) {
+      assert.deepEqual(await invoke(driver, cmd, args),
+        { ok: false, type: 'string', error: `命令 ${cmd} 不允许在窗口 settings-panel 中调用` }, cmd)
+    }
+    const listened = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      window.__hostBridge.listen('x', () => {}).then(() => done('listening'), (e) => done(e))`)
+    assert.equal(listened, '命令 plugin:event|listen 不允许在窗口 settings-panel 中调用')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|destroy', { label: 'settings-panel' })
+    for (let i = 0; i < 50 && (await driver.getAllWindowHandles()).length > 1; i++) await sleep(100)
+    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
+  })
+
+  test('views stay on the app scheme; links the user opens go to the system browser', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript(`location.href = 'https://example.com/elsewhere'`)
+    await sleep(300)
+    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
+    assert.equal(await driver.executeScript(`return window.open('https://example.com/popup') === null`), true)
+    assert.equal(await driver.executeScript(`return window.open('/#/x') === null`), true)
+    await sleep(200)
+    assert.equal((await driver.getAllWindowHandles()).length, 1)
+    await driver.executeScript(`const a = document.createElement('a'); a.id = 'ext'; a.href = 'https://example.com/help';
+      a.textContent = 'help'; a.style = 'position:fixed;left:10px;top:10px;z-index:99999'; document.body.appendChild(a)`)
+    await driver.findElement(By.id('ext')).click()
+    let log = ''
+    for (let i = 0; i < 30 && !log; i++) {
+      log = await readFile(uriLog(), 'utf8').catch(() => '')
+      if (!log) await sleep(100)
+    }
+    assert.equal(log, 'https://example.com/help\n')
+    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
+  })
+
+  test('listen, emit to self, unlisten, and a failing handler does not stop the others', async () => {
+    await driver.switchTo().window(mainHandle)
+    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const b = window.__hostBridge, got = []
+        const wait = () => new Promise((r) => setTimeout(r, 150))
+        const off1 = await b.listen('larkspan:t:ping', () => { throw new Error('handler failure') })
+        const off2 = await b.listen('larkspan:t:ping', (e) => got.push([e.payload, e.source]))
+        window.onerror = () => true
+        await b.emit('larkspan:t:ping', 1)
+        await b.emitTo('main', 'larkspan:t:ping', 2)
+        await b.emitTo('nobody-here', 'larkspan:t:ping', 3)
+        await wait()
+        await off2()
+        await off2()
+        await b.emit('larkspan:t:ping', 4)
+        await wait()
+        await off1()
+        done({ got, unlistenType: typeof off1 })
+      })().catch((e) => done({ error: String(e) }))`)
+    assert.deepEqual(result, { got: [[1, 'main'], [2, 'main']], unlistenType: 'function' })
+  })
+
+  test('the main window switches between the login and main size profiles', async () => {
+    await driver.switchTo().window(mainHandle)
+    const profile = async (resizable, min, size) => {
+      for (const [cmd, args] of [
+        ['plugin:window|set_resizable', { value: resizable }],
+        ['plugin:window|set_min_size', min],
+        ['plugin:window|set_size', size],
+        ['plugin:window|center', {}],
+      ]) assert.deepEqual(await invoke(driver, cmd, args), { ok: true, value: null }, cmd)
+      await sleep(300)
+      const [win] = (await x11Windows(app.display)).filter((w) => w.name === TITLE)
+      return { size: (await invoke(driver, 'plugin:window|inner_size')).value,
+        resizable: (await invoke(driver, 'plugin:window|is_resizable')).value,
+        hints: await x11SizeHints(app.display, win.id), at: [win.x, win.y] }
+    }
+    const main = await profile(true, { width: 1180, height: 720 }, { width: 1368, height: 824 })
+    assert.deepEqual(main.size, { width: 1368, height: 824 })
+    assert.equal(main.resizable, true)
+    assert.deepEqual(main.hints.min, { width: 1180, height: 720 })
+    assert.equal(main.hints.max, null)
+    assert.deepEqual(main.at, [(1920 - 1368) / 2, (1080 - 824) / 2])
+
+    const login = await profile(false, { width: 1160, height: 638 }, { width: 1160, height: 638 })
+    assert.deepEqual(login.size, { width: 1160, height: 638 })
+    assert.equal(login.resizable, false)
+    assert.deepEqual(login.hints, { min: { width: 1160, height: 638 }, max: { width: 1160, height: 638 } })
+    assert.deepEqual(login.at, [(1920 - 1160) / 2, (1080 - 638) / 2])
+  })
+})
+
+describe('process life', () => {
+  test('closing the last window ends the process', async () => {
+    const app = await startDesktop()
+    try {
+      await waitForBridge(app.driver)
+      const before = (await descendants(app.driverPid)).filter((p) => p.name.startsWith('mirovel-desk'))
+      assert.equal(before.length, 1)
+      // The script's own window goes away under it, so its answer may be an error.
+      await app.driver.executeScript('setTimeout(() => window.close(), 0)').catch(() => {})
+      let left = before
+      for (let i = 0; i < 50 && left.length; i++) {
+        await sleep(100)
+        left = (await descendants(app.driverPid)).filter((p) => p.name.startsWith('mirovel-desk'))
+      }
+      assert.deepEqual(left, [])
+    } finally {
+      await app.stop()
+    }
+  })
+
+  test('without a display the program prints one line and ends with 101', async () => {
+    const r = await runProgram({ env: { DISPLAY: '' } })
+    assert.equal(r.code, 101)
+    assert.equal(r.stderr, 'running the application failed: 无法连接图形显示（cannot open display）\n')
+  })
+})

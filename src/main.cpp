@@ -1,0 +1,23 @@
+#include "context/app_context.hpp"
+#include "host/run.hpp"
+
+namespace host {
+
+Startup default_startup() {
+  Startup s;
+  s.embedded_assets = &context::embedded_assets;
+  s.build_context = &context::build_app_context;
+  s.run_application = [](Application app) {
+    wvf::Builder builder;
+    builder.invoke_handler(std::move(app.handler)).options(app.options);
+    for (auto& [name, settings] : app.components) builder.component(name, settings);
+    return builder.run(std::move(app.context));
+  };
+  return s;
+}
+
+int program_entry(int argc, char** argv) { return run(default_startup(), parse_command_line(argc, argv)); }
+
+}  // namespace host
+
+int main(int argc, char** argv) { return host::program_entry(argc, argv); }

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real desktop program under Xvfb, driven through
+# WebKitWebDriver (e2e/desktop/*.test.mjs).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export MIROVEL_DESKTOP_BINARY=${MIROVEL_DESKTOP_BINARY:-${BUILD_DIR:-$root/build}/src/mirovel-desktop-v2}
+cd "$root/e2e"
+node --test --test-concurrency=1 --test-reporter=spec desktop/

@@ -1,0 +1,58 @@
+#pragma once
+// Named events between windows: who listens to what, and what waits for a
+// page that has not loaded yet. GTK-free; the application runs the scripts
+// it hands out in the window's view, in the order given.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace wvf {
+
+class EventRouter {
+ public:
+  static constexpr std::size_t kMaxQueued = 512;
+  using WindowId = std::uint64_t;
+  using RunScript = std::function<void(WindowId, const std::string& script)>;
+
+  explicit EventRouter(RunScript run) : run_(std::move(run)) {}
+
+  void add_window(WindowId id);
+  void remove_window(WindowId id);
+  // A new document in the window: not ready, its listeners gone.
+  void page_committed(WindowId id);
+  // The page has loaded: what waited is delivered, in order.
+  void page_ready(WindowId id);
+
+  // The page's first listen also makes it ready.
+  void listen(WindowId id, const std::string& event, std::int64_t handler);
+  void unlisten(WindowId id, const std::string& event, std::int64_t handler);
+
+  // `source` is the sending window's real label (or "host").
+  void emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
+  void emit_to(WindowId id, const std::string& event, const nlohmann::json& payload, const std::string& source);
+
+  std::size_t queued(WindowId id) const;
+  static std::string delivery_script(const std::string& event, const nlohmann::json& payload, const std::string& source);
+
+ private:
+  struct Entry {
+    WindowId id;
+    bool ready = false;
+    std::deque<std::string> queue;
+    std::map<std::string, std::set<std::int64_t>> listeners;
+  };
+  Entry* find(WindowId id);
+  void deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source);
+
+  RunScript run_;
+  std::vector<Entry> windows_;  // in creation order
+};
+
+}  // namespace wvf

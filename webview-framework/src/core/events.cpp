@@ -1,0 +1,89 @@
+#include "wvf/events.hpp"
+
+#include <algorithm>
+
+namespace wvf {
+
+EventRouter::Entry* EventRouter::find(WindowId id) {
+  for (auto& e : windows_)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+void EventRouter::add_window(WindowId id) {
+  if (!find(id)) windows_.push_back(Entry{id});
+}
+
+void EventRouter::remove_window(WindowId id) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const Entry& e) { return e.id == id; }),
+                 windows_.end());
+}
+
+void EventRouter::page_committed(WindowId id) {
+  if (Entry* e = find(id)) {
+    e->ready = false;
+    e->listeners.clear();
+  }
+}
+
+void EventRouter::page_ready(WindowId id) {
+  Entry* e = find(id);
+  if (!e) return;
+  e->ready = true;
+  auto queue = std::move(e->queue);
+  e->queue.clear();
+  for (const auto& script : queue) run_(id, script);
+}
+
+void EventRouter::listen(WindowId id, const std::string& event, std::int64_t handler) {
+  Entry* e = find(id);
+  if (!e) return;
+  e->listeners[event].insert(handler);
+  // A page that listens is running: it need not wait for its last image
+  // to load before it hears what was held for it.
+  if (!e->ready) page_ready(id);
+}
+
+void EventRouter::unlisten(WindowId id, const std::string& event, std::int64_t handler) {
+  Entry* e = find(id);
+  if (!e) return;
+  auto it = e->listeners.find(event);
+  if (it == e->listeners.end()) return;
+  it->second.erase(handler);
+  if (it->second.empty()) e->listeners.erase(it);
+}
+
+std::string EventRouter::delivery_script(const std::string& event, const nlohmann::json& payload,
+                                         const std::string& source) {
+  nlohmann::json e{{"event", event}, {"payload", payload}, {"source", source}};
+  return "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(" +
+         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+}
+
+void EventRouter::deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source) {
+  if (!e.ready) {
+    // Nobody can listen yet: hold the event for the page, within a bound.
+    if (e.queue.size() >= kMaxQueued) e.queue.pop_front();
+    e.queue.push_back(delivery_script(event, payload, source));
+    return;
+  }
+  if (!e.listeners.count(event)) return;
+  run_(e.id, delivery_script(event, payload, source));
+}
+
+void EventRouter::emit(const std::string& event, const nlohmann::json& payload, const std::string& source) {
+  for (auto& e : windows_) deliver(e, event, payload, source);
+}
+
+void EventRouter::emit_to(WindowId id, const std::string& event, const nlohmann::json& payload,
+                          const std::string& source) {
+  if (Entry* e = find(id)) deliver(*e, event, payload, source);
+}
+
+std::size_t EventRouter::queued(WindowId id) const {
+  for (const auto& e : windows_)
+    if (e.id == id) return e.queue.size();
+  return 0;
+}
+
+}  // namespace wvf
