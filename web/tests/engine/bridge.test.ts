@@ -274,7 +274,7 @@ describe('page answerer', () => {
     submit(submission({ submissionId: 'b', dialog: dialog({ recordId: 'gone' }) }))
     submit(submission({ submissionId: 'c' }))
     await vi.waitFor(() => expect(answers()).toHaveLength(3))
-    const byId = Object.fromEntries(answers().map((a) => [(a as { submissionId: string }).submissionId, (a as { message: string }).message]))
+    const byId = Object.fromEntries(answers().map((a) => [String(a.submissionId), String(a.message)]))
     expect(byId).toEqual({ a: '当前页面无法处理该操作', b: '原始记录已不存在，请关闭后重新打开页面', c: '服务端拒绝' })
   })
 })
