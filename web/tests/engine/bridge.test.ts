@@ -186,7 +186,7 @@ describe('page answerer', () => {
       ...extra,
     })
     const submit = (payload: Record<string, unknown>, source = WINDOW) => host.deliver(SUBMIT, payload, source)
-    const answers = () => host.sent.filter((e) => e.event === RESULT).map((e) => ({ to: e.to, ...(e.payload as Record<string, unknown>) }))
+    const answers = (): Array<Record<string, unknown>> => host.sent.filter((e) => e.event === RESULT).map((e) => ({ to: e.to, ...(e.payload as Record<string, unknown>) }))
     return { host, handled, answerer, submit, answers }
   }
   const submission = (extra: Record<string, unknown> = {}) => ({
