@@ -67,7 +67,9 @@ describe('ActionDialogWindowView', () => {
     host.deliver(RESULT, { submissionId: sent.submissionId, success: true, message: '新增收款已提交，订单状态已从后端刷新' }, 'main')
     await flushPromises()
     expect(document.body.textContent).toContain('新增收款已提交，订单状态已从后端刷新')
-    expect(closed()).toBe(1)
+    click('.action-window__confirm')
+    await vi.waitFor(() => expect(closed()).toBe(1), { timeout: 3000 })
+    expect(host.sent.filter((e) => e.event === SUBMIT)).toHaveLength(1)
   })
 
   test('a refusal keeps the window and the values; no answer gives the time-out text after 30 s', async () => {
