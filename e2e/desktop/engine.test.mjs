@@ -57,7 +57,7 @@ function form(title, extra = {}) {
   }
 }
 
-describe('engine windows in the desktop program', { skip: !existsSync(binary) && `no test executable at ${binary}` }, () => {
+describe('engine windows in the desktop program', () => {
   let app, driver, mainHandle
 
   /** Opens an action window from main and switches to it; gives its label. */
