@@ -37,7 +37,11 @@ afterEach(() => {
 const form: ActionDialogModel = {
   title: '新增收款',
   subtitle: '登记一笔收款',
-  fields: [{ key: 'amount', label: '金额', type: 'number', min: 0, value: 0 }],
+  fields: [
+    { key: 'amount', label: '金额', type: 'number', min: 0, value: 0 },
+    { key: 'limited', label: '限定', type: 'switch' },
+    { key: 'scope', label: '范围', type: 'text', value: '华东', visibleWhen: { key: 'limited', value: true } },
+  ],
   pageKey: 'orders',
   actionLabel: '新增收款',
   recordId: 'o1',
@@ -62,7 +66,8 @@ describe('ActionDialogWindowView', () => {
     const submissions = host.sent.filter((e) => e.event === SUBMIT)
     expect(submissions).toHaveLength(1)
     const sent = submissions[0]!.payload as { submissionId: string; values: unknown; dialog: unknown }
-    expect(sent.values).toEqual({ amount: 0 })
+    expect(document.querySelector('[data-field-key="scope"]')).toBeNull()
+    expect(sent.values).toEqual({ amount: 0, limited: false, scope: '华东' })
     expect(sent.dialog).toMatchObject({ pageKey: 'orders', actionLabel: '新增收款' })
     host.deliver(RESULT, { submissionId: sent.submissionId, success: true, message: '新增收款已提交，订单状态已从后端刷新' }, 'main')
     await flushPromises()
