@@ -71,8 +71,14 @@ export function valuesFingerprint(values: Record<string, unknown>): string {
 /** A digest of the fingerprint, so the remembered entry holds no submitted value (passwords included). */
 export async function fingerprintDigest(values: Record<string, unknown>): Promise<string> {
   const bytes = new TextEncoder().encode(valuesFingerprint(values))
-  const digest = await crypto.subtle.digest('SHA-256', bytes)
-  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('')
+  if (typeof crypto !== 'undefined' && crypto.subtle) {
+    const digest = await crypto.subtle.digest('SHA-256', bytes)
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('')
+  }
+  // no digest service (not a secure context): 64-bit FNV-1a, still never the values themselves
+  let hash = 0xcbf29ce484222325n
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n)
+  return `fnv-${hash.toString(16)}`
 }
 
 function errorText(error: unknown): string {

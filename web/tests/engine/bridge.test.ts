@@ -12,7 +12,7 @@ import {
   sendModuleActionResult,
   sendModuleDetailAction,
 } from '../../engine/moduleActionBridge'
-import { startModuleActionAnswerer, type ModuleActionAnswererOptions } from '../../engine/moduleActionAnswerer'
+import { fingerprintDigest, startModuleActionAnswerer, type ModuleActionAnswererOptions } from '../../engine/moduleActionAnswerer'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { bridgeTable } from '../../shell/bridge/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
@@ -276,5 +276,22 @@ describe('page answerer', () => {
     await vi.waitFor(() => expect(answers()).toHaveLength(3))
     const byId = Object.fromEntries(answers().map((a) => [String(a.submissionId), String(a.message)]))
     expect(byId).toEqual({ a: '当前页面无法处理该操作', b: '原始记录已不存在，请关闭后重新打开页面', c: '服务端拒绝' })
+  })
+})
+
+describe('remembered fingerprints', () => {
+  test('independent of key order, different for other values, never the values themselves, also without a digest service', async () => {
+    const a = await fingerprintDigest({ amount: 1, password: 'secret' })
+    expect(a).toBe(await fingerprintDigest({ password: 'secret', amount: 1 }))
+    expect(a).not.toBe(await fingerprintDigest({ amount: 2, password: 'secret' }))
+    vi.stubGlobal('crypto', {})
+    try {
+      const b = await fingerprintDigest({ amount: 1, password: 'secret' })
+      expect(b).toMatch(/^fnv-[0-9a-f]+$/)
+      expect(b).not.toBe(await fingerprintDigest({ amount: 1, password: 'secreT' }))
+      expect(a + b).not.toContain('secret')
+    } finally {
+      vi.unstubAllGlobals()
+    }
   })
 })
