@@ -93,7 +93,10 @@ std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string
 std::filesystem::path correct_export_extension(const std::filesystem::path& chosen, std::string_view extension) {
   // Extension as a path library sees it: the text after the last dot of the
   // file name, except that a name whose only dot leads (".csv") has none.
-  const std::string name = chosen.filename().string();
+  // UTF-8 both ways: on Windows a path built from a plain std::string reads
+  // it in the ANSI code page, which would garble a Chinese file name.
+  const std::u8string name8 = chosen.filename().u8string();
+  const std::string name(name8.begin(), name8.end());
   const std::size_t dot = name.rfind('.');
   std::string corrected;
   if (dot == std::string::npos || dot == 0) {
@@ -103,7 +106,10 @@ std::filesystem::path correct_export_extension(const std::filesystem::path& chos
   } else {
     corrected = name.substr(0, dot + 1) + std::string(extension);
   }
-  return chosen.parent_path() / corrected;
+  // replace_filename keeps the separators as chosen ("/" stays "/" on Windows).
+  std::filesystem::path result = chosen;
+  result.replace_filename(std::u8string(corrected.begin(), corrected.end()));
+  return result;
 }
 
 }  // namespace host

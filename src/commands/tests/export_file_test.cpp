@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/export_file.hpp"
+#include "host/file_io.hpp"
 
 namespace host {
 namespace {
@@ -77,7 +78,10 @@ class ExtensionCorrection : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(ExtensionCorrection, MatchesTheFormat) {
   const auto& c = GetParam();
-  EXPECT_EQ(correct_export_extension(c.chosen, c.extension).string(), c.written);
+  // Paths from and to UTF-8 explicitly: a plain char string is read in the
+  // ANSI code page on Windows.
+  EXPECT_EQ(file_io::path_to_utf8(correct_export_extension(file_io::path_from_utf8(c.chosen), c.extension)),
+            c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtensionCorrection,
