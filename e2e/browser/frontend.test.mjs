@@ -53,15 +53,15 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
   }
 
   async function signInThroughForm(username, password = DEMO_PASSWORD) {
-    await page.getByPlaceholder('请输入用户名').fill(username)
-    await page.getByPlaceholder('请输入密码').fill(password)
+    await page.getByPlaceholder('用户名或手机号').fill(username)
+    await page.getByPlaceholder('登录密码').fill(password)
     await page.getByRole('button', { name: '登录' }).click()
   }
 
   test('start-up page: texts, then the 15 s hint while the first navigation waits on a held request', async () => {
     // a stored session makes the first navigation wait for users/current
     await page.goto(at('/'))
-    await page.getByPlaceholder('请输入用户名').waitFor()
+    await page.getByPlaceholder('用户名或手机号').waitFor()
     await signInThroughForm('admin')
     await waitForHash('#/workbench/admin')
     await ctl.rule({ path: '/api/users/current', neverAnswer: true })
@@ -88,17 +88,17 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
   test('the start-up section goes once the app has mounted', async () => {
     await ctl.rule({ path: '/api/health', delayHeadersMs: 1 })
     await page.goto(at('/'))
-    await page.getByPlaceholder('请输入用户名').waitFor()
+    await page.getByPlaceholder('用户名或手机号').waitFor()
     assert.equal(await page.locator('#app-startup').count(), 0)
     assert.equal(await page.title(), '青禾智能管理系统 · 登录')
   })
 
   test('guards: signed out to the login view, window routes open without a session, legacy redirects', async () => {
     await page.goto(at('/orders'))
-    await page.getByPlaceholder('请输入用户名').waitFor()
+    await page.getByPlaceholder('用户名或手机号').waitFor()
     assert.equal(hashOf(), '#/')
-    await page.goto(at('/desktop-dialog/confirmation?payload=e30%3D'))
-    await page.getByText('此页面尚未开放').waitFor()
+    await page.goto(at('/desktop-dialog/confirmation'))
+    await page.getByText('未找到待确认操作。').waitFor()
     assert.equal(await page.title(), '青禾智能管理系统 · 确认操作')
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('is-desktop-dialog-window')), true)
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('is-desktop-runtime')), false)
@@ -106,7 +106,7 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await page.goto(at('/'))
     await signInThroughForm('admin')
     await waitForHash('#/workbench/admin')
-    await page.getByText('此页面尚未开放').waitFor()
+    await page.getByRole('navigation', { name: '主菜单' }).waitFor()
     assert.equal(await page.title(), '青禾智能管理系统 · 管理员工作台')
     await page.goto(at('/workbench'))
     await waitForHash('#/workbench/admin')
@@ -129,7 +129,7 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
 
   test('sign-in with the box ticked stores the session and the user name only; reload restores; sign-out forgets the session', async () => {
     await page.goto(at('/'))
-    await page.getByPlaceholder('请输入用户名').waitFor()
+    await page.getByPlaceholder('用户名或手机号').waitFor()
     await signInThroughForm('admin', 'not-the-password')
     await page.getByRole('alert').waitFor()
     assert.match(await page.getByRole('alert').textContent(), /^用户名或密码错误/)
@@ -145,13 +145,14 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     assert.ok(!stored.join('').includes(DEMO_PASSWORD))
 
     await page.reload()
-    await page.getByText('此页面尚未开放').waitFor()
+    await page.getByRole('navigation', { name: '主菜单' }).waitFor()
     assert.equal(hashOf(), '#/workbench/finance')
 
-    await page.getByRole('button', { name: '退出登录' }).click()
+    await page.getByRole('button', { name: '账号菜单' }).click()
+    await page.getByRole('menuitem', { name: '退出登录' }).click()
     await waitForHash('#/')
-    assert.equal(await page.getByPlaceholder('请输入用户名').inputValue(), 'finance')
-    assert.equal(await page.getByPlaceholder('请输入密码').inputValue(), '')
+    assert.equal(await page.getByPlaceholder('用户名或手机号').inputValue(), 'finance')
+    assert.equal(await page.getByPlaceholder('登录密码').inputValue(), '')
     assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
     const logged = await ctl.requests()
     assert.ok(logged.some((r) => r.path === '/api/users/logout' && r.hasAuthorization))
@@ -172,10 +173,11 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     })
     assert.ok(outcomes.includes('401'))
     await waitForHash('#/')
-    await page.locator('.el-message').first().waitFor()
+    const expiredToast = page.locator('.el-message').filter({ hasText: '登录状态已失效，请重新登录' })
+    await expiredToast.first().waitFor()
     assert.equal(await page.evaluate(() => window.__expired), 1)
-    assert.equal(await page.locator('.el-message').count(), 1)
-    assert.equal((await page.locator('.el-message').textContent()).trim(), '登录状态已失效，请重新登录')
+    assert.equal(await expiredToast.count(), 1)
+    assert.equal((await expiredToast.textContent()).trim(), '登录状态已失效，请重新登录')
     assert.equal(await page.locator('.el-message .el-badge').count(), 0)
     assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
   })

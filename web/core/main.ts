@@ -1,4 +1,5 @@
 import './ui/global.css'
+import '../shell/theme.css'
 import { boot } from './boot'
 
 if (import.meta.env.VITE_E2E_HOOKS === '1') {

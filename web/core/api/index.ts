@@ -3,10 +3,14 @@
 // `customersApi`) and adds one spread line here.
 import { filesApi } from './files'
 import { sessionApi } from './session'
+import { enterpriseApi } from '../../enterprise/api'
+import { messagesApi } from '../../messages/api'
 
 export const api = {
   ...sessionApi,
   ...filesApi,
+  ...enterpriseApi,
+  ...messagesApi,
 }
 
 export type Api = typeof api

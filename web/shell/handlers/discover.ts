@@ -1,3 +1,3 @@
-// Loads every subsystem's `shellHandlers.ts`, which registers its permanent
-// main-window handlers. Imported by AppShell.
-import.meta.glob('../../*/shellHandlers.ts', { eager: true })
+// Loads every subsystem's `shellHandlers.ts` (web/<subsystem>/ or one folder
+// deeper), which registers its permanent main-window handlers. Imported by AppShell.
+import.meta.glob(['../../*/shellHandlers.ts', '../../*/*/shellHandlers.ts'], { eager: true })

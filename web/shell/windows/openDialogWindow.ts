@@ -3,7 +3,7 @@
 import { invokeCommand, isDesktopRuntime } from '../../core/desktop/bridge'
 import { listenEvent, type Unlisten } from '../../core/desktop/events'
 import { destroyWindow, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
-import { DIALOG_KIND_PATTERN, makeDialogWindowLabel } from './labels'
+import { DIALOG_KIND_PATTERN, isDialogWindowLabel, makeDialogWindowLabel } from './labels'
 import { encodeDialogPayload } from './payload'
 
 export const DIALOG_OPEN_TIMEOUT_MS = 5000
@@ -18,6 +18,8 @@ export interface DialogWindowRequest {
   height?: number
   minWidth?: number
   minHeight?: number
+  /** A label made beforehand with makeDialogWindowLabel (for callers that must know it); must fit the kind. */
+  label?: string
 }
 
 export const DEFAULT_DIALOG_SIZE = { width: 840, height: 760, minWidth: 720, minHeight: 560 } as const
@@ -25,6 +27,10 @@ export const DEFAULT_DIALOG_SIZE = { width: 840, height: 760, minWidth: 720, min
 /** The address of a window of that kind with its payload. */
 export function dialogWindowUrl(kind: string, payload?: unknown): string {
   return `/#/desktop-dialog/${kind}?payload=${encodeURIComponent(encodeDialogPayload(payload))}`
+}
+
+function labelFitsKind(label: string, kind: string): boolean {
+  return isDialogWindowLabel(label) && label.startsWith(`dialog-${kind}-`) && /^\d+-\d+$/.test(label.slice(`dialog-${kind}-`.length))
 }
 
 function labelOf(payload: unknown): unknown {
@@ -42,7 +48,8 @@ export function openDesktopDialogWindow(request: DialogWindowRequest): Promise<b
   if (!isDesktopRuntime()) return Promise.resolve(false)
   if (typeof request?.kind !== 'string' || !DIALOG_KIND_PATTERN.test(request.kind)) return Promise.resolve(false)
 
-  const label = makeDialogWindowLabel(request.kind)
+  if (request.label !== undefined && !labelFitsKind(request.label, request.kind)) return Promise.resolve(false)
+  const label = request.label ?? makeDialogWindowLabel(request.kind)
   let outcome: boolean | null = null
   let resolveOutcome!: (value: boolean) => void
   const result = new Promise<boolean>((resolve) => (resolveOutcome = resolve))

@@ -1,0 +1,121 @@
+// The `enterprise` store: the tenant's enterprise information and the role
+// rows other pages offer as choices (and the shell's permission fallback).
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { api } from '../core/api'
+import { roleLabel } from '../core/permissions'
+import type { ModuleRow } from '../engine/modulePages'
+import type { ServerEnterpriseInfo, ServerRoleRecord } from './api'
+
+export interface EnterpriseInfo {
+  enterprise_id: string
+  name: string
+  short_name: string
+  contact_phone: string
+  contact_email: string
+  address: string
+  description: string
+  logo: string
+  /** Kept as the server sent it (an object), else empty; its own normaliser reads it. */
+  receipt_print_settings: Record<string, unknown>
+}
+
+export interface RoleRow extends ModuleRow {
+  role_id: string
+  role_name: string
+  role_code: string
+  permission_codes: string[]
+  menu_codes: string[]
+  is_system: 'true' | 'false'
+}
+
+export const ENTERPRISE_PAGE_KEYS = ['enterprise-roles', 'enterprise-employees', 'enterprise-departments'] as const
+export type EnterprisePageKey = (typeof ENTERPRISE_PAGE_KEYS)[number]
+
+function text(value: unknown): string {
+  if (typeof value === 'string') return value
+  if (typeof value === 'number' || typeof value === 'boolean') return String(value)
+  return ''
+}
+
+function textList(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((x): x is string => typeof x === 'string') : []
+}
+
+export function emptyEnterpriseInfo(): EnterpriseInfo {
+  return {
+    enterprise_id: '',
+    name: '',
+    short_name: '',
+    contact_phone: '',
+    contact_email: '',
+    address: '',
+    description: '',
+    logo: '',
+    receipt_print_settings: {},
+  }
+}
+
+export function normalizeEnterpriseInfo(record: ServerEnterpriseInfo | null | undefined): EnterpriseInfo {
+  const source = record && typeof record === 'object' ? record : {}
+  const settings = source.receipt_print_settings
+  return {
+    enterprise_id: text(source.enterprise_id) || text(source.id),
+    name: text(source.name),
+    short_name: text(source.short_name),
+    contact_phone: text(source.contact_phone),
+    contact_email: text(source.contact_email),
+    address: text(source.address),
+    description: text(source.description),
+    logo: text(source.logo),
+    receipt_print_settings:
+      settings && typeof settings === 'object' && !Array.isArray(settings) ? { ...(settings as Record<string, unknown>) } : {},
+  }
+}
+
+export function roleRow(record: ServerRoleRecord): RoleRow {
+  const id = text(record.role_id)
+  const label = roleLabel(record.code, record.name)
+  return {
+    ...record,
+    id,
+    role_id: id,
+    role_name: label,
+    title: label,
+    subtitle: text(record.description),
+    status: text(record.status),
+    tone: record.status === 'active' ? 'success' : 'info',
+    tab: '',
+    tags: [],
+    role_code: text(record.code),
+    permission_codes: textList(record.permissions),
+    menu_codes: textList(record.menus),
+    is_system: record.is_system === true ? 'true' : 'false',
+  }
+}
+
+export const useEnterpriseStore = defineStore('enterprise', () => {
+  const enterpriseInfo = ref<EnterpriseInfo>(emptyEnterpriseInfo())
+  const pages = ref<Record<EnterprisePageKey, ModuleRow[]>>({
+    'enterprise-roles': [],
+    'enterprise-employees': [],
+    'enterprise-departments': [],
+  })
+
+  const rows = computed(() => (pageKey: EnterprisePageKey | string): ModuleRow[] => pages.value[pageKey as EnterprisePageKey] ?? [])
+
+  async function loadEnterpriseInfo(): Promise<EnterpriseInfo> {
+    const info = normalizeEnterpriseInfo(await api.getEnterpriseInfo())
+    enterpriseInfo.value = info
+    return info
+  }
+
+  async function loadRoles(): Promise<ModuleRow[]> {
+    const page = await api.listRoles({ page: 1, per_page: 500 })
+    const list = Array.isArray(page?.data) ? page.data.filter((r) => r && typeof r === 'object').map(roleRow) : []
+    pages.value = { ...pages.value, 'enterprise-roles': list }
+    return list
+  }
+
+  return { enterpriseInfo, pages, rows, loadEnterpriseInfo, loadRoles }
+})

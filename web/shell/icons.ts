@@ -1,0 +1,39 @@
+// Line icons (Solar set, bundled per icon so nothing is fetched at run time).
+import type { IconifyIcon } from '@iconify/vue'
+import altArrowDown from '@iconify-icons/solar/alt-arrow-down-linear'
+import bell from '@iconify-icons/solar/bell-linear'
+import box from '@iconify-icons/solar/box-linear'
+import buildings from '@iconify-icons/solar/buildings-2-linear'
+import calendar from '@iconify-icons/solar/calendar-linear'
+import caseIcon from '@iconify-icons/solar/case-linear'
+import chat from '@iconify-icons/solar/chat-round-dots-linear'
+import closeCircle from '@iconify-icons/solar/close-circle-linear'
+import cupStar from '@iconify-icons/solar/cup-star-linear'
+import documentText from '@iconify-icons/solar/document-text-linear'
+import eye from '@iconify-icons/solar/eye-linear'
+import eyeClosed from '@iconify-icons/solar/eye-closed-linear'
+import lock from '@iconify-icons/solar/lock-keyhole-linear'
+import logout from '@iconify-icons/solar/logout-2-linear'
+import mapPoint from '@iconify-icons/solar/map-point-wave-linear'
+import settings from '@iconify-icons/solar/settings-linear'
+import user from '@iconify-icons/solar/user-linear'
+import usersGroup from '@iconify-icons/solar/users-group-rounded-linear'
+import wallet from '@iconify-icons/solar/wallet-money-linear'
+import widget from '@iconify-icons/solar/widget-5-linear'
+import type { MenuIcon } from './menu'
+
+export const menuIcons: Readonly<Record<MenuIcon, IconifyIcon>> = {
+  workbench: widget,
+  messages: chat,
+  customers: usersGroup,
+  marketing: cupStar,
+  tour: mapPoint,
+  goods: box,
+  orders: documentText,
+  finance: wallet,
+  office: calendar,
+  enterprise: buildings,
+  entry: caseIcon,
+}
+
+export const icons = { altArrowDown, bell, closeCircle, eye, eyeClosed, lock, logout, settings, user } as const
