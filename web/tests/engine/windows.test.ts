@@ -200,3 +200,34 @@ describe('ModuleDetailWindowView', () => {
     expect(document.querySelector('.module-detail-dialog')).toBeNull()
   })
 })
+
+describe('image chooser in the form', () => {
+  async function choose(file: File) {
+    const { default: ActionFieldControl } = await import('../../engine/ActionFieldControl.vue')
+    const wrapper = mount(ActionFieldControl, {
+      props: { field: { key: 'avatar', label: '头像', type: 'image' }, modelValue: '' },
+      attachTo: document.body,
+    })
+    const input = wrapper.find('input[type="file"]').element as HTMLInputElement
+    Object.defineProperty(input, 'files', { value: [file], configurable: true })
+    input.dispatchEvent(new Event('change'))
+    await vi.waitFor(() => expect(wrapper.emitted('update:modelValue') || document.querySelector('.el-message')).toBeTruthy())
+    return wrapper
+  }
+
+  test('a 1 MB WEBP becomes a data URL and shows in the preview', async () => {
+    const wrapper = await choose(new File([new Uint8Array(1024 * 1024)], 'a.webp', { type: 'image/webp' }))
+    const url = wrapper.emitted('update:modelValue')![0]![0] as string
+    expect(url.startsWith('data:image/webp;base64,')).toBe(true)
+    await wrapper.setProps({ modelValue: url })
+    expect(wrapper.find('.action-field-image-preview img').attributes('src')).toBe(url)
+    await wrapper.find('.action-field-image-remove').trigger('click')
+    expect(wrapper.emitted('update:modelValue')![1]).toEqual([''])
+  })
+
+  test('a GIF is refused with the warning and sets nothing', async () => {
+    const wrapper = await choose(new File(['GIF89a'], 'a.gif', { type: 'image/gif' }))
+    expect(document.body.textContent).toContain('仅支持 PNG、JPG、WEBP 格式图片')
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined()
+  })
+})
