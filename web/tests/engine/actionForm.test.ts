@@ -13,6 +13,7 @@ import {
 } from '../../engine/actionField'
 import { buildOrderActionForm } from '../../engine/orderActionForm'
 import { modulePages } from '../../engine/modulePages'
+import { orderActionPermission } from '../../engine/actionPermission'
 
 const f = (type: string, extra: Partial<ActionField> = {}): ActionField => ({ key: 'k', label: 'L', type: type as ActionField['type'], ...extra })
 
@@ -139,4 +140,20 @@ describe('buildOrderActionForm', () => {
   test('another page gets no payment fields', () => {
     expect(buildOrderActionForm(modulePages['finance-records']!, '新增收款', record).fields).toEqual([])
   })
+})
+
+describe('action permissions', () => {
+  test.each([
+    [{ key: 'export_orders', label: '导出订单', kind: 'detail' }, 'order.view'],
+    [{ key: 'create_order', label: '新增订单', kind: 'edit' }, 'order.create'],
+    [{ key: 'batch_order', label: '批量下单', kind: 'list' }, 'order.create'],
+    [{ key: 'detail', label: '详情', kind: 'detail' }, 'order.view'],
+    [{ key: 'finalize_order_settlement', label: '最终结算', kind: 'detail' }, 'finance.order_settlement.view'],
+    [{ key: 'edit_order', label: '编辑', kind: 'edit' }, 'order.update'],
+    [{ key: 'payment_order', label: '新增收款', kind: 'finance' }, 'order.create'],
+    [{ key: 'refund_order', label: '新增退款', kind: 'review' }, 'order.refund.create'],
+    [{ key: 'delete_order', label: '删除', kind: 'review' }, 'order.delete'],
+    [{ key: 'x', label: '查看统计', kind: 'edit' }, 'order.view'],
+    [{ key: 'y', label: '处理', kind: undefined }, 'order.view'],
+  ])('%j → %s', (action, code) => expect(orderActionPermission(action as never)).toBe(code))
 })
