@@ -1,0 +1,132 @@
+// The login view and the shell in Chromium (browser mode) against the stand-in.
+import { after, before, beforeEach, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { buildFrontEnd, control, DEMO_PASSWORD, launchChromium, serveStatic, standInAvailable, startStandIn } from './support.mjs'
+
+const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
+
+describe('login view and shell in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let service, build, site, browser, ctl
+  let context, page
+
+  before(async () => {
+    service = await startStandIn()
+    ctl = control(service.url)
+    build = buildFrontEnd({ VITE_API_BASE_URL: `${service.url}/api`, VITE_API_ORIGIN: service.url })
+    site = await serveStatic(build.dir)
+    browser = await launchChromium()
+  })
+
+  after(async () => {
+    await context?.close().catch(() => undefined)
+    await browser?.close()
+    await site?.close()
+    build?.remove()
+    await service?.stop()
+  })
+
+  beforeEach(async () => {
+    await context?.close().catch(() => undefined)
+    await ctl.reset()
+    context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: { width: 1368, height: 824 } })
+    page = await context.newPage()
+  })
+
+  const at = (hash) => `${site.url}/#${hash}`
+  const waitForHash = (expected) => page.waitForFunction((h) => location.hash === h, expected, { timeout: 10000 })
+  const user = () => page.getByPlaceholder('用户名或手机号')
+  const password = () => page.getByPlaceholder('登录密码')
+  const toast = (text) => page.locator('.el-message').filter({ hasText: text })
+  const loginRequests = async () => (await ctl.requests()).filter((r) => r.path === '/api/users/login')
+
+  async function signIn(name) {
+    await page.goto(at('/'))
+    await user().fill(name)
+    await password().fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+  }
+
+  async function signOut() {
+    await page.getByRole('button', { name: '账号菜单' }).click()
+    await page.getByRole('menuitem', { name: '退出登录' }).click()
+    await waitForHash('#/')
+  }
+
+  test('wrong password, then sign-in with "记住账号": the store manager\'s menu; the name is remembered', async () => {
+    await page.goto(at('/'))
+    await user().waitFor()
+    const remember = page.getByRole('checkbox', { name: '记住账号' })
+    assert.equal(await remember.isChecked(), true)
+    assert.equal(await page.title(), '青禾智能管理系统 · 登录')
+
+    await user().fill('   ')
+    await password().fill('x')
+    await page.getByRole('button', { name: '登录' }).click()
+    await toast('请输入用户名或手机号和密码').waitFor()
+    assert.equal((await loginRequests()).length, 0)
+
+    await user().fill('  manager ')
+    await password().fill('wrong-password')
+    await page.getByRole('button', { name: '登录' }).click()
+    await toast('用户名或密码错误').waitFor()
+    assert.equal(await page.evaluate(() => location.hash), '#/')
+    assert.equal(await user().inputValue(), '  manager ')
+
+    await password().fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await waitForHash('#/workbench/store')
+    await toast('登录成功，进入工作台').waitFor()
+    const nav = page.getByRole('navigation', { name: '主菜单' })
+    await nav.waitFor()
+    assert.ok(await nav.getByRole('button', { name: '本店工作台' }).isVisible())
+    assert.ok(await nav.getByRole('button', { name: '本店管理' }).isVisible())
+    assert.equal(await nav.getByRole('button', { name: '财务中心' }).count(), 0)
+    assert.equal(await page.locator('html').getAttribute('data-window-profile'), 'main')
+
+    // a group opens on navigation and stays open
+    await nav.getByRole('button', { name: '订单管理' }).click()
+    await nav.getByRole('button', { name: '旅游订单' }).click()
+    await waitForHash('#/orders')
+    assert.equal(await nav.getByRole('button', { name: '旅游订单' }).getAttribute('aria-current'), 'page')
+
+    await signOut()
+    assert.deepEqual(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), REMEMBERED_KEY)), { v: 2, username: 'manager' })
+    assert.equal(await user().inputValue(), 'manager')
+    assert.equal(await password().inputValue(), '')
+  })
+
+  test('Enter pressed twice sends one sign-in', async () => {
+    await ctl.rule({ path: '/api/users/login', delayHeadersMs: 800 })
+    await page.goto(at('/'))
+    await user().fill('admin')
+    await password().fill(DEMO_PASSWORD)
+    await password().press('Enter')
+    await password().press('Enter')
+    await waitForHash('#/workbench/admin')
+    assert.equal((await loginRequests()).length, 1)
+  })
+
+  test('the bell shows 99+ for 150 unread and leads to the messages', async () => {
+    await ctl.rule({
+      method: 'GET',
+      path: '/api/messages/unread-count',
+      fail: { status: 200, body: { code: 0, message: 'success', data: { count: 150 }, errors: null } },
+    })
+    await signIn('admin')
+    const badge = page.getByTestId('unread-badge')
+    await badge.waitFor()
+    assert.equal(await badge.textContent(), '99+')
+    await page.locator('.notification-bell').click()
+    await waitForHash('#/messages')
+  })
+
+  test('sign-out with a failing users/logout still returns to the login view', async () => {
+    await signIn('finance')
+    await waitForHash('#/workbench/finance')
+    await ctl.rule({ path: '/api/users/logout', fail: { status: 500 } })
+    await signOut()
+    await user().waitFor()
+    assert.equal(await page.evaluate(() => localStorage.getItem('qvd.desktop.auth-session.v1')), null)
+    assert.ok((await ctl.requests()).some((r) => r.path === '/api/users/logout'))
+  })
+})
