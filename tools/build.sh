@@ -9,6 +9,8 @@ build_type=${BUILD_TYPE:-Release}
 
 if [ -f "$root/web/package.json" ]; then
   (cd "$root/web" && npm run build --silent)
+  # the end-to-end copy with the test hooks compiled in, for a separate test executable
+  (cd "$root/web" && VITE_E2E_HOOKS=1 npx --no-install vite build --outDir dist-e2e --emptyOutDir --logLevel warn)
 fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null

@@ -65,7 +65,9 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await signInThroughForm('admin')
     await waitForHash('#/workbench/admin')
     await ctl.rule({ path: '/api/users/current', neverAnswer: true })
+    // Paused, so a slow machine's real time cannot bring the hint forward.
     await page.clock.install()
+    await page.clock.pauseAt(Date.now() + 1000)
     await page.reload({ waitUntil: 'domcontentloaded' })
     assert.equal(await page.locator('html').getAttribute('lang'), 'zh-CN')
     assert.equal(await page.title(), '青禾智能管理系统')

@@ -2,7 +2,8 @@
 // lets a test start requests through the real client, e.g. several at once.
 import { api } from './api'
 import { apiRequest } from './api/client'
+import { engineTestHooks } from '../engine/testHooks'
 
 export function installTestHooks(): void {
-  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest }
+  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks }
 }

@@ -49,6 +49,6 @@ export function customerFormFields(options: CustomerFormOptions = {}): ActionFie
     select('category_id', '客户级别', options.categories ?? []),
     select('owner_id', '负责员工', options.owners ?? []),
     { key: 'tag_ids', label: '标签', type: 'multi-select', options: (options.tags ?? []).map((o) => ({ ...o })), value: [] },
-    { key: 'custom_field_extra', label: '拓展信息', type: 'custom-fields', value: [{ key: '', value: '' }] },
+    { key: 'custom_field_extra', label: '拓展信息', type: 'custom-fields', value: [{ name: '', value: '' }] },
   ]
 }

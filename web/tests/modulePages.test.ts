@@ -67,7 +67,7 @@ describe('customerFormFields', () => {
     }
     expect(byKey.tag_ids).toMatchObject({ type: 'multi-select', options: [], value: [] })
     expect(byKey.age_display).toMatchObject({ disabled: true, value: '-' })
-    expect(byKey.custom_field_extra!.value).toEqual([{ key: '', value: '' }])
+    expect(byKey.custom_field_extra!.value).toEqual([{ name: '', value: '' }])
   })
 
   test('given stores are offered after 请选择', () => {

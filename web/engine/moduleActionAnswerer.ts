@@ -1,0 +1,177 @@
+// The page side of window submissions: a page in the main window answers the
+// forms whose page key is its own while it is shown. Every check the Part's
+// answering pages share lives here; the work itself is the page's.
+import { getCurrentInstance, onBeforeUnmount, type Ref } from 'vue'
+import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
+import { hasPermission, type PermissionSubject } from '../core/permissions'
+import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
+import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
+import {
+  moduleActionTopic,
+  type ModuleActionResult,
+  type ModuleActionSubmission,
+} from './moduleActionBridge'
+
+export type ModuleActionAnswer = Omit<ModuleActionResult, 'submissionId'>
+
+export const MODULE_ACTION_BUSY_MESSAGE = '操作正在提交，请勿重复提交'
+export const MODULE_ACTION_REPEAT_MESSAGE = '本次操作已经保存，请关闭窗口后重新发起新的操作'
+export const MODULE_ACTION_DENIED_MESSAGE = '当前账号无权执行该操作'
+export const MODULE_ACTION_EMPTY_LABEL_MESSAGE = '当前页面无法处理该操作'
+
+export interface ModuleActionAnswererOptions {
+  pageKey: string
+  /** Only these labels are taken; submissions with other labels are left unanswered. */
+  actionLabels?: readonly string[]
+  /** Further filter (e.g. the record the panel shows); others are left unanswered. */
+  accepts?: (submission: ModuleActionSubmission) => boolean
+  /**
+   * The permission codes the action needs (all of them), re-checked against
+   * the signed-in user when the submission arrives; null or empty: none.
+   */
+  permission?: (submission: ModuleActionSubmission) => string | readonly string[] | null | undefined
+  /** The signed-in user at the time of the check. */
+  user: () => PermissionSubject | null | undefined
+  /** Codes of the user's role, used when the user record carries none. */
+  roleCodes?: () => readonly string[] | undefined
+  deniedMessage?: string | ((submission: ModuleActionSubmission) => string)
+  /** A refusal text for submissions the page cannot take (a record not shown, ...), or null. */
+  check?: (submission: ModuleActionSubmission) => string | null | undefined
+  /** One submission at a time; a flag shared with the page's in-page form when given. */
+  singleFlight?: boolean
+  busy?: Ref<boolean>
+  busyMessage?: string
+  /** Remember successful results by idempotency key (else submission id) to answer a repeat without writing again. */
+  rememberResults?: boolean
+  handle: (submission: ModuleActionSubmission, context: BridgeRequestContext) => ModuleActionAnswer | Promise<ModuleActionAnswer>
+  failureMessage?: string
+}
+
+/** Fields never kept in a remembered result. */
+const SECRET_FIELD = /(password|passwd|secret|private|token|credential|api_?key|account_?(no|number)|card_?(no|number)|bank_?account|cvv|pin)$/i
+
+function withoutSecrets(value: unknown, depth = 0): unknown {
+  if (depth > 6) return undefined
+  if (Array.isArray(value)) return value.map((item) => withoutSecrets(item, depth + 1))
+  if (value && typeof value === 'object') {
+    const copy: Record<string, unknown> = {}
+    for (const [key, member] of Object.entries(value)) {
+      if (!SECRET_FIELD.test(key)) copy[key] = withoutSecrets(member, depth + 1)
+    }
+    return copy
+  }
+  return value
+}
+
+/** The values' entries sorted by name, as JSON text. */
+export function valuesFingerprint(values: Record<string, unknown>): string {
+  return JSON.stringify(Object.entries(values).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+}
+
+/** A digest of the fingerprint, so the remembered entry holds no submitted value (passwords included). */
+export async function fingerprintDigest(values: Record<string, unknown>): Promise<string> {
+  const bytes = new TextEncoder().encode(valuesFingerprint(values))
+  if (typeof crypto !== 'undefined' && crypto.subtle) {
+    const digest = await crypto.subtle.digest('SHA-256', bytes)
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('')
+  }
+  // no digest service (not a secure context): 64-bit FNV-1a, still never the values themselves
+  let hash = 0xcbf29ce484222325n
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n)
+  return `fnv-${hash.toString(16)}`
+}
+
+function errorText(error: unknown): string {
+  if (error instanceof Error && error.message) return error.message
+  if (typeof error === 'string' && error) return error
+  return ''
+}
+
+export interface ModuleActionAnswerer {
+  stop(): void
+  /** Results remembered so far (for tests and diagnostics; secrets already removed). */
+  remembered(): ReadonlyMap<string, { digest: string; result: ModuleActionAnswer }>
+}
+
+/**
+ * Answers module-action submissions for one page until stopped. Only in the
+ * desktop's main window. A submission is ignored (no answer) when it is not
+ * well formed, is not addressed from a secondary window that really sent it,
+ * or is for another page key or label; otherwise it is answered, with a
+ * refusal when the user lacks the permission the action needs.
+ */
+export function startModuleActionAnswerer(options: ModuleActionAnswererOptions): ModuleActionAnswerer {
+  const remembered = new Map<string, { digest: string; result: ModuleActionAnswer }>()
+  let ownBusy = false
+  const busy = {
+    get: () => (options.busy ? options.busy.value : ownBusy),
+    set: (value: boolean) => {
+      if (options.busy) options.busy.value = value
+      else ownBusy = value
+    },
+  }
+  if (!isDesktopRuntime() || currentWindowLabel() !== MAIN_WINDOW_LABEL) return { stop: () => undefined, remembered: () => remembered }
+
+  const stop = answerBridgeRequests(
+    moduleActionTopic,
+    async (submission, context) => {
+      const label = submission.dialog.actionLabel
+      if (!label) return { success: false, message: MODULE_ACTION_EMPTY_LABEL_MESSAGE }
+
+      const needed = options.permission?.(submission)
+      const codes = needed == null ? [] : typeof needed === 'string' ? [needed] : [...needed]
+      const user = options.user()
+      const roleCodes = options.roleCodes?.()
+      if (codes.some((code) => code && !hasPermission(user, code, roleCodes))) {
+        const denied = options.deniedMessage
+        return { success: false, message: typeof denied === 'function' ? denied(submission) : denied || MODULE_ACTION_DENIED_MESSAGE }
+      }
+
+      const key = options.rememberResults
+        ? typeof submission.dialog.idempotencyKey === 'string' && submission.dialog.idempotencyKey
+          ? submission.dialog.idempotencyKey
+          : submission.submissionId
+        : ''
+      const digest = key ? await fingerprintDigest(submission.values) : ''
+      // a repeat of a saved submission gets its stored answer even when the
+      // record has left the page meanwhile: it was saved, not refused
+      const stored = key ? remembered.get(key) : undefined
+      if (stored) return stored.digest === digest ? { ...stored.result } : { success: false, message: MODULE_ACTION_REPEAT_MESSAGE }
+
+      const refusal = options.check?.(submission)
+      if (refusal) return { success: false, message: refusal }
+
+      const singleFlight = options.singleFlight !== false
+      if (singleFlight && busy.get()) return { success: false, message: options.busyMessage || MODULE_ACTION_BUSY_MESSAGE }
+      if (singleFlight) busy.set(true)
+      try {
+        let result: ModuleActionAnswer
+        try {
+          result = await options.handle(submission, context)
+        } catch (error) {
+          result = { success: false, message: errorText(error) || options.failureMessage || '操作失败' }
+        }
+        if (key && result.success === true) {
+          remembered.set(key, { digest, result: withoutSecrets(result) as ModuleActionAnswer })
+        }
+        return result
+      } finally {
+        if (singleFlight) busy.set(false)
+      }
+    },
+    {
+      accepts: (submission) =>
+        submission.dialog.pageKey === options.pageKey &&
+        (!options.actionLabels || options.actionLabels.includes(submission.dialog.actionLabel)) &&
+        (!options.accepts || options.accepts(submission)),
+    },
+  )
+  return { stop, remembered: () => remembered }
+}
+
+/** In a page component: answers while it is mounted. */
+export function useModuleActionAnswerer(options: ModuleActionAnswererOptions): ModuleActionAnswerer {
+  const answerer = startModuleActionAnswerer(options)
+  if (getCurrentInstance()) onBeforeUnmount(answerer.stop)
+  return answerer
+}
