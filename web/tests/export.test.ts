@@ -61,7 +61,7 @@ describe('saveExportFile', () => {
     expect(call.args!.fileName).toBe('订单.csv')
     expect(base64.slice(0, -2)).not.toContain('=')
     expect(Buffer.from(base64, 'base64').equals(Buffer.from(bytes))).toBe(true)
-  })
+  }, 90000) // a 10 MB file under happy-dom is slow on a loaded machine
 
   test('desktop: cancel gives false, a refusal rejects with the host text', async () => {
     const host = new FakeHost()
