@@ -33,9 +33,9 @@ TEST_F(DataProtectionTest, RoundTripsAndCreatesAPrivateKeyOnce) {
   ASSERT_EQ(::stat(key_file().parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
 
-  const Bytes key = testing::read_bytes(key_file());
+  const Bytes key = testing::read_file(key_file());
   auto second = SodiumDataProtection(key_file()).protect(plain);  // reuses the key
-  EXPECT_EQ(testing::read_bytes(key_file()), key);
+  EXPECT_EQ(testing::read_file(key_file()), key);
   EXPECT_NE(*second, *blob);  // fresh nonce
 
   EXPECT_EQ(SodiumDataProtection(key_file()).unprotect(*blob), plain);

@@ -57,7 +57,7 @@ TEST_F(LinuxCommands, RememberedLoginRoundTrip) {
   EXPECT_EQ(save_remembered_login_credentials(record, platform), nullptr);
   EXPECT_EQ(load_remembered_login_credentials({}, platform), record);
   // The password is not in the file in the clear.
-  const Bytes blob = platform::testing::read_bytes(login_file());
+  const Bytes blob = platform::testing::read_file(login_file());
   const std::string needle = "密码";
   EXPECT_EQ(std::search(blob.begin(), blob.end(), needle.begin(), needle.end()), blob.end());
 
@@ -78,9 +78,9 @@ TEST_F(LinuxCommands, PrintsToTheFirstMatchingPrinterThreeCopies) {
   EXPECT_EQ(print({{"receipt", "A"}, {"config", {{"copies", 3}}}}), nullptr);
   Bytes three;
   for (int i = 0; i < 3; ++i) three.insert(three.end(), kJobA.begin(), kJobA.end());
-  EXPECT_EQ(platform::testing::read_bytes(first), three);
-  EXPECT_TRUE(platform::testing::read_bytes(second).empty());
-  EXPECT_TRUE(platform::testing::read_bytes(other).empty());
+  EXPECT_EQ(platform::testing::read_file(first), three);
+  EXPECT_TRUE(platform::testing::read_file(second).empty());
+  EXPECT_TRUE(platform::testing::read_file(other).empty());
 }
 
 TEST_F(LinuxCommands, PrinterMissingOrBusy) {

@@ -65,7 +65,7 @@ TEST(SysfsUsbPrinterPort, OpensExclusivelyForWriting) {
     EXPECT_EQ(first->write(bytes), 3u);
   }
   auto again = port.open(node.string());  // released on close
-  EXPECT_EQ(testing::read_bytes(node), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(testing::read_file(node), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3}));
   try {
     port.open((fx.dev() / "usb/lp9").string());
     FAIL();
