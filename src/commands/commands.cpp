@@ -22,20 +22,6 @@ constexpr const char* kLoginFile = "remembered-login.dat";
 constexpr std::uint64_t kProtectionLimit = 4294967296ULL;  // a data blob's 32-bit length
 constexpr const char* kPrinterMatch = "VID_09C5&PID_583E";
 
-const char* json_type_name(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "布尔值";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "数字";
-    case json::value_t::string: return "文本";
-    case json::value_t::array: return "数组";
-    case json::value_t::object: return "对象";
-    default: return "其他值";
-  }
-}
-
 const json* find_argument(const json& args, const char* name) {
   if (!args.is_object()) return nullptr;
   auto it = args.find(name);

@@ -6,11 +6,10 @@
 #include <vector>
 
 namespace host {
-namespace {
 
 using json = nlohmann::json;
 
-const char* type_name(const json& v) {
+const char* json_type_name(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return "布尔值";
@@ -23,6 +22,8 @@ const char* type_name(const json& v) {
     default: return "其他值";
   }
 }
+
+namespace {
 
 struct DuplicateKey {
   std::string key;
@@ -69,7 +70,7 @@ json parse_strict(std::string_view text, int min_depth, int max_depth) {
 
 RecordError wrong_field_type(std::string_view field, std::string_view expected, const json& v) {
   return RecordError("字段 `" + std::string(field) + "` 的类型无效：应为" + std::string(expected) + "，实际为" +
-                     type_name(v));
+                     json_type_name(v));
 }
 
 // ---- RememberedLoginCredentials
@@ -94,7 +95,7 @@ RememberedLoginCredentials login_from_value(const json& v) {
     return {login_text("username", v[0]), login_text("password", v[1])};
   }
   throw RecordError(std::string("类型无效：应为 RememberedLoginCredentials（对象或两个文本的数组），实际为") +
-                    type_name(v));
+                    json_type_name(v));
 }
 
 // ---- YidaPrintConfig
@@ -173,7 +174,7 @@ YidaPrintConfig read_yida_print_config(const json& v) {
     for (std::size_t i = 0; i < v.size(); ++i) set_config_field(config, i, v[i]);
     return config;
   }
-  throw RecordError(std::string("类型无效：应为 YidaPrintConfig（对象或数组），实际为") + type_name(v));
+  throw RecordError(std::string("类型无效：应为 YidaPrintConfig（对象或数组），实际为") + json_type_name(v));
 }
 
 YidaPrintConfig read_yida_print_config_text(std::string_view json_text) {

@@ -14,6 +14,9 @@
 
 namespace host {
 
+// A JSON value's kind as the error texts name it ("文本", "数字", ...).
+const char* json_type_name(const nlohmann::json& value);
+
 class RecordError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
