@@ -2,48 +2,24 @@
 // page, guards, sign-in and sign-out, expired login.
 import { after, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import {
-  buildFrontEnd,
-  control,
-  DEMO_PASSWORD,
-  launchChromium,
-  serveStatic,
-  standInAvailable,
-  startStandIn,
-} from './support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
 
 describe('front end in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
-  let service, build, site, browser, ctl
+  let run, site, ctl
   let context, page
 
   before(async () => {
-    service = await startStandIn()
-    ctl = control(service.url)
-    build = buildFrontEnd({
-      VITE_API_BASE_URL: `${service.url}/api`,
-      VITE_API_ORIGIN: service.url,
-      VITE_E2E_HOOKS: '1',
-    })
-    site = await serveStatic(build.dir)
-    browser = await launchChromium()
+    run = await startBrowserRun({ hooks: true })
+    ;({ site, ctl } = run)
   })
 
-  after(async () => {
-    await context?.close().catch(() => undefined)
-    await browser?.close()
-    await site?.close()
-    build?.remove()
-    await service?.stop()
-  })
+  after(() => run?.stop(context))
 
   beforeEach(async () => {
-    await context?.close().catch(() => undefined)
-    await ctl.reset()
-    context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York' })
-    page = await context.newPage()
+    ;({ context, page } = await run.freshPage(context))
   })
 
   const at = (hash) => `${site.url}/#${hash}`

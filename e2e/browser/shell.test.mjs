@@ -1,35 +1,23 @@
 // The login view and the shell in Chromium (browser mode) against the stand-in.
 import { after, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { buildFrontEnd, control, DEMO_PASSWORD, launchChromium, serveStatic, standInAvailable, startStandIn } from './support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
 
 describe('login view and shell in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
-  let service, build, site, browser, ctl
+  let run, site, ctl
   let context, page
 
   before(async () => {
-    service = await startStandIn()
-    ctl = control(service.url)
-    build = buildFrontEnd({ VITE_API_BASE_URL: `${service.url}/api`, VITE_API_ORIGIN: service.url })
-    site = await serveStatic(build.dir)
-    browser = await launchChromium()
+    run = await startBrowserRun()
+    ;({ site, ctl } = run)
   })
 
-  after(async () => {
-    await context?.close().catch(() => undefined)
-    await browser?.close()
-    await site?.close()
-    build?.remove()
-    await service?.stop()
-  })
+  after(() => run?.stop(context))
 
   beforeEach(async () => {
-    await context?.close().catch(() => undefined)
-    await ctl.reset()
-    context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: { width: 1368, height: 824 } })
-    page = await context.newPage()
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
   })
 
   const at = (hash) => `${site.url}/#${hash}`

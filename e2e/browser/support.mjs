@@ -104,6 +104,47 @@ export async function launchChromium() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
 }
 
+/**
+ * One run of a test file: a stand-in, the front end built for it and served,
+ * and Chromium. `freshPage` gives each test a clean context over reset data.
+ */
+export async function startBrowserRun({ hooks = false } = {}) {
+  const run = {}
+  try {
+    run.service = await startStandIn()
+    run.ctl = control(run.service.url)
+    run.build = buildFrontEnd({
+      VITE_API_BASE_URL: `${run.service.url}/api`,
+      VITE_API_ORIGIN: run.service.url,
+      ...(hooks ? { VITE_E2E_HOOKS: '1' } : {}),
+    })
+    run.site = await serveStatic(run.build.dir)
+    run.browser = await launchChromium()
+  } catch (error) {
+    await stopBrowserRun(run)
+    throw error
+  }
+  /** Closes the last test's context, resets the stand-in and opens a fresh context and page. */
+  run.freshPage = async (previous, options = {}) => {
+    await previous?.close().catch(() => undefined)
+    await run.ctl.reset()
+    const context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', ...options })
+    return { context, page: await context.newPage() }
+  }
+  run.stop = async (lastContext) => {
+    await lastContext?.close().catch(() => undefined)
+    await stopBrowserRun(run)
+  }
+  return run
+}
+
+async function stopBrowserRun({ browser, site, build, service }) {
+  await browser?.close()
+  await site?.close()
+  build?.remove()
+  await service?.stop()
+}
+
 /** The stand-in's test control. */
 export function control(standInUrl) {
   const call = async (method, path, body) => {

@@ -4,44 +4,24 @@
 import { after, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import {
-  buildFrontEnd,
-  control,
-  DEMO_PASSWORD,
-  launchChromium,
-  serveStatic,
-  standInAvailable,
-  startStandIn,
-} from './support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const money = new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', minimumFractionDigits: 0, maximumFractionDigits: 0 })
 const yuan = (value) => money.format(Math.round(Number(value) || 0) || 0)
 
 describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
-  let service, build, site, browser, ctl
+  let run, service, site, browser, ctl
   let context, page
 
   before(async () => {
-    service = await startStandIn()
-    ctl = control(service.url)
-    build = buildFrontEnd({ VITE_API_BASE_URL: `${service.url}/api`, VITE_API_ORIGIN: service.url })
-    site = await serveStatic(build.dir)
-    browser = await launchChromium()
+    run = await startBrowserRun()
+    ;({ service, site, browser, ctl } = run)
   })
 
-  after(async () => {
-    await context?.close().catch(() => undefined)
-    await browser?.close()
-    await site?.close()
-    build?.remove()
-    await service?.stop()
-  })
+  after(() => run?.stop(context))
 
   beforeEach(async () => {
-    await context?.close().catch(() => undefined)
-    await ctl.reset()
-    context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', acceptDownloads: true })
-    page = await context.newPage()
+    ;({ context, page } = await run.freshPage(context, { acceptDownloads: true }))
   })
 
   async function api(username, path, init = {}) {
