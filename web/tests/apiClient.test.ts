@@ -11,6 +11,7 @@ import {
   resolveApiAssetURL,
   resolveOriginURL,
   setAuthToken,
+  TEXT_INVALID_PATH_ID,
 } from '../core/api/client'
 import { ApiRequestError } from '../core/api/types'
 import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
@@ -251,5 +252,33 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(logged).toHaveLength(1)
     expect(logged[0]!.path).toMatch(/^\/api\/files\/controlled\/.+\/scan-status$/)
     expect(logged[0]!.query).toEqual({})
+  })
+
+  test('identifiers that cannot be a segment, and dot segments, fail before anything is sent', async () => {
+    await signIn()
+    await standIn.clearRequests()
+    const refused = { message: TEXT_INVALID_PATH_ID, status: 0 }
+    for (const id of ['', '.', '..']) {
+      expect(await failure(api.updateTodo(id, true))).toEqual(refused)
+      expect(await failure(api.getControlledFileScanStatus(id))).toEqual(refused)
+    }
+    for (const path of ['todos/..', 'todos/../users/current', 'files/%2E%2e/x', 'todos/.']) {
+      expect(await failure(apiRequest(path, { method: 'PUT' }))).toEqual(refused)
+      expect(await failure(apiDownload(path))).toEqual(refused)
+    }
+    expect(await standIn.requests()).toEqual([])
+    // dots that are part of an identifier are no dot segment
+    for (const id of ['...', '%2e%2e', 'a..b']) await failure(api.updateTodo(id, true))
+    expect((await standIn.requests()).map((r) => r.path)).toEqual(['/api/todos/...', '/api/todos/%252e%252e', '/api/todos/a..b'])
+  })
+
+  test.each([
+    ['no message', { code: 401, message: '', data: null }],
+    ['a generic English message', { code: 401, message: 'unauthorized', data: null }],
+    ['an English message naming the password', { code: 401, message: 'wrong password', data: null }],
+    ['no envelope at all', undefined],
+  ])('a wrong password answered with %s reads as the sign-in text', async (_name, body) => {
+    await standIn.rule({ method: 'POST', path: '/api/users/login', fail: body ? { status: 401, body } : { status: 401, body: '', contentType: 'text/plain' }, times: 1 })
+    expect(await failure(api.login('admin', 'wrong-password'))).toEqual({ message: '用户名或密码错误，请检查后重新输入', status: 401 })
   })
 })
