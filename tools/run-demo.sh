@@ -38,12 +38,15 @@ else
 fi
 
 service_pid=""
+program_pid=""
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/run-demo.XXXXXX")
-stop_service() {
+# The program and the service end together with the demo, however it ends.
+stop_all() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
-trap stop_service EXIT
+trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -73,4 +76,9 @@ fi
   console.log("  and start again with LOCAL_SERVICE_DEMO_PASSWORD set (details: local-service/README.md).")
 ') || echo "Sign-in names and password: see README.md (Set-up)."
 
-"$program" "$@"
+"$program" "$@" &
+program_pid=$!
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

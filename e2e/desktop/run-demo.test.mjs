@@ -18,15 +18,25 @@ const demo = path.join(repoRoot, 'tools/run-demo.sh')
 const stampScript = path.join(repoRoot, 'tools/source-stamp.sh')
 const PORT = 8787
 
-function runDemo(env, args = []) {
-  return new Promise((resolve) => {
-    const child = spawn('bash', [demo, ...args], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
-    let stdout = ''
-    let stderr = ''
-    child.stdout.on('data', (d) => (stdout += d))
-    child.stderr.on('data', (d) => (stderr += d))
-    child.on('exit', (code) => resolve({ code, stdout, stderr }))
-  })
+function startDemo(env, args = []) {
+  const child = spawn('bash', [demo, ...args], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
+  let stdout = ''
+  let stderr = ''
+  child.stdout.on('data', (d) => (stdout += d))
+  child.stderr.on('data', (d) => (stderr += d))
+  const done = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, stdout, stderr })))
+  return { child, done }
+}
+
+const runDemo = (env, args) => startDemo(env, args).done
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0)
+    return true
+  } catch {
+    return false
+  }
 }
 
 function portAccepts(port) {
@@ -62,11 +72,13 @@ describe('demo command', () => {
     scratch = await mkdtemp(path.join(os.tmpdir(), 'mirovel-demo-'))
     buildDir = path.join(scratch, 'build')
     await mkdir(path.join(buildDir, 'src'), { recursive: true })
-    // Stands in for the program: records its arguments and what the service answered.
+    // Stands in for the program: records its arguments, what the service answered and
+    // its process id; with --stay it keeps running.
     const program = path.join(buildDir, 'src/mirovel-desktop-v2')
     await writeFile(
       program,
-      `#!/bin/sh\n{ echo "args: $*"; curl -fs http://127.0.0.1:${PORT}/api/health; } > "${marker()}"\n`,
+      `#!/bin/sh\n{ echo "args: $*"; curl -fs http://127.0.0.1:${PORT}/api/health; echo; echo "pid: $$"; } > "${marker()}.part"\n` +
+        `mv "${marker()}.part" "${marker()}"\n[ "$1" = --stay ] && exec sleep 60\nexit 0\n`,
     )
     await chmod(program, 0o755)
     env = { BUILD_DIR: buildDir, XDG_DATA_HOME: path.join(scratch, 'data'), LOCAL_SERVICE_PORT: '' }
@@ -106,6 +118,25 @@ describe('demo command', () => {
     assert.match(seen, /^args: --first second\n/)
     assert.match(seen, /"status":"ok"/)
     assert.ok(await waitPortFree(PORT), 'the service stops with the program')
+    await rm(marker())
+  })
+
+  test('a demo that is stopped ends the program and the service with it', async () => {
+    const { child, done } = startDemo(env, ['--stay'])
+    const deadline = Date.now() + 30000
+    let seen = ''
+    while (!seen) {
+      assert.ok(Date.now() < deadline, 'the program did not start')
+      seen = await readFile(marker(), 'utf8').catch(() => '')
+      if (!seen) await new Promise((r) => setTimeout(r, 100))
+    }
+    const pid = Number(/^pid: (\d+)$/m.exec(seen)[1])
+    assert.ok(alive(pid))
+    child.kill('SIGTERM')
+    assert.equal((await done).code, 143)
+    assert.ok(await waitPortFree(PORT), 'the service stops with the demo')
+    for (let i = 0; i < 50 && alive(pid); i++) await new Promise((r) => setTimeout(r, 100))
+    assert.ok(!alive(pid), 'the program stops with the demo')
     await rm(marker())
   })
 
