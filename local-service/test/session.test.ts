@@ -54,11 +54,12 @@ describe('users/login', () => {
     assert.ok(user.menus.includes('/goods/products'));
   });
 
-  test('wrong password and unknown user are both 401 with the same text', async () => {
-    for (const body of [loginBody('admin', 'wrong'), loginBody('nobody')]) {
+  test('wrong password and unknown user are both a bare 401 with the same generic text', async () => {
+    for (const body of [loginBody('admin', 'wrong'), loginBody('nobody'), loginBody('admin', PASSWORD.toLowerCase())]) {
       const res = await svc.call('POST', '/api/users/login', { body });
       assert.equal(res.status, 401);
-      assert.deepEqual(res.json, { code: 401, message: '用户名或密码错误', data: null, errors: null });
+      // "验证失败" says nothing of its own, so the client shows its sign-in text.
+      assert.deepEqual(res.json, { code: 401, message: '验证失败', data: null, errors: null });
     }
   });
 

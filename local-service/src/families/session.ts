@@ -8,6 +8,8 @@ import { authUser, profile, userByName } from '../users.ts';
 
 export const CLIENT_TYPES = ['enterprise_desktop'] as const;
 
+export const LOGIN_FAILED_MESSAGE = '验证失败';
+
 export function registerSession(app: FastifyInstance, service: Service): void {
   const { db, options } = service;
 
@@ -26,7 +28,9 @@ export function registerSession(app: FastifyInstance, service: Service): void {
       const row = userByName(db, input.username as string);
       // Check a hash even for an unknown name, so the answer time does not tell names apart.
       const ok = await verifyPassword(input.password as string, row?.password_hash ?? (await dummyPasswordHash()));
-      if (!row || !ok) throw new ApiError(401, '用户名或密码错误');
+      // As the enterprise service does: a bare 401 with a generic text, which the client
+      // replaces by its own sign-in message. Name and password are never told apart.
+      if (!row || !ok) throw new ApiError(401, LOGIN_FAILED_MESSAGE);
       if (row.status !== 'active') throw new ApiError(403, '账号已停用，请联系管理员');
       const user = authUser(db, row);
       const { token, expiresAt } = issueToken(db, row.user_id, input.client_type as string, options.tokenTtlSeconds);
