@@ -7,6 +7,7 @@ import type { DB } from '../db.ts';
 import { bearerToken, userIdForToken } from '../auth.ts';
 import { authUser, satisfies, userById, type AuthUser, type PermissionRule } from '../users.ts';
 import { ApiError, NO_CONTENT, success, type Envelope } from './envelope.ts';
+import { MAX_JSON_DEPTH, TOO_DEEP_MESSAGE } from './framework-errors.ts';
 
 export interface Service {
   db: DB;
@@ -58,13 +59,15 @@ export function authenticate(service: Service, req: FastifyRequest): AuthUser {
   return authUser(service.db, row);
 }
 
-function canonicalJSON(value: unknown): string {
-  if (Array.isArray(value)) return `[${value.map(canonicalJSON).join(',')}]`;
+/** The body in one spelling (keys sorted), so equal bodies hash alike; bounded in depth. */
+export function canonicalJSON(value: unknown, depth = 0): string {
+  if (depth > MAX_JSON_DEPTH) throw new ApiError(400, TOO_DEEP_MESSAGE);
+  if (Array.isArray(value)) return `[${value.map((v) => canonicalJSON(v, depth + 1)).join(',')}]`;
   if (value && typeof value === 'object') {
     const entries = Object.entries(value as Record<string, unknown>)
       .filter(([, v]) => v !== undefined)
       .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
-    return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${canonicalJSON(v)}`).join(',')}}`;
+    return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${canonicalJSON(v, depth + 1)}`).join(',')}}`;
   }
   return JSON.stringify(value ?? null);
 }
