@@ -30,6 +30,15 @@ export interface RunningService {
   control?: TestControl;
 }
 
+/** The headers the client sets itself; a preflight allows these and no others. */
+export const CLIENT_REQUEST_HEADERS = ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match'] as const;
+
+/**
+ * How long a browser may reuse a preflight answer. Every call from app://localhost is
+ * cross-origin and needs one; WebKit keeps an answer ten minutes at most.
+ */
+export const PREFLIGHT_MAX_AGE_SECONDS = 600;
+
 /** Origins allowed by CORS: exact entries, or "scheme://host:*" for any port of that host. */
 export function originAllowed(patterns: readonly string[], origin: string): boolean {
   return patterns.some((p) => {
@@ -75,9 +84,9 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
   await app.register(cors, {
     origin: (origin, cb) => cb(null, origin ? allowed(origin) : false),
     methods: ['GET', 'HEAD', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],
-    allowedHeaders: ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match'],
+    allowedHeaders: [...CLIENT_REQUEST_HEADERS],
     exposedHeaders: ['Content-Disposition', 'Idempotent-Replayed'],
-    maxAge: 600,
+    maxAge: PREFLIGHT_MAX_AGE_SECONDS,
     strictPreflight: false,
   });
   // After the CORS hook, so a refusal still carries the CORS headers.
