@@ -16,12 +16,7 @@ import {
 } from './http/framework-errors.ts';
 import { addRoute, API_PREFIX, type Service } from './http/routes.ts';
 import { isSeeded, seed } from './seed.ts';
-import { registerSession } from './families/session.ts';
-import { registerFiles } from './families/files.ts';
-import { registerEnterprise } from './families/enterprise.ts';
-import { registerAccount } from './families/account.ts';
-import { registerCatalogueLists } from './families/catalogue-lists.ts';
-import { registerWorkbench } from './families/workbench.ts';
+import { families, registerFamilies } from './families/index.ts';
 
 export interface RunningService {
   app: FastifyInstance;
@@ -58,7 +53,7 @@ export interface BuildHooks {
 export async function buildService(options: ServiceOptions, hooks: BuildHooks = {}): Promise<RunningService> {
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
-  if (!isSeeded(db)) await seed(db, options.demoPassword);
+  if (!isSeeded(db)) await seed(db, options.demoPassword, families);
 
   const allowed = (origin: string) => originAllowed(options.corsOrigins, origin);
   const app = Fastify({
@@ -108,7 +103,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
   if (options.testControl) {
     control = new TestControl(service, async () => {
       wipe(db);
-      await seed(db, options.demoPassword);
+      await seed(db, options.demoPassword, families);
     });
     control.install(app);
     app.addHook('onClose', async () => control?.releaseHeld());
@@ -120,12 +115,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
     auth: false,
     handler: () => ({ status: 'ok' }),
   });
-  registerSession(app, service);
-  registerFiles(app, service);
-  registerEnterprise(app, service);
-  registerAccount(app, service);
-  registerCatalogueLists(app, service);
-  registerWorkbench(app, service);
+  registerFamilies(app, service);
   await hooks.extend?.(app, service);
 
   if (options.webRoot) {

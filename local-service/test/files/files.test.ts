@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EICAR } from '../src/families/files.ts';
-import { sleep, startService, type TestService } from './helpers.ts';
+import { EICAR } from '../../src/families/files/rules.ts';
+import { sleep, startService, type TestService } from '../helpers.ts';
 
 const SCAN_DELAY = 1000;
 let svc: TestService;
@@ -192,12 +192,15 @@ describe('files/upload-pdf-images', () => {
     }
   });
 
-  test('refuses what is not a PDF, and a broken PDF', async () => {
+  test('refuses what is not a PDF, and a broken PDF, storing neither', async () => {
+    const stored = () => (svc.running.db.prepare('SELECT COUNT(*) AS n FROM files').get() as { n: number }).n;
+    const before = stored();
     const notPdf = await svc.call('POST', '/api/files/upload-pdf-images', { token, form: form({}, { name: 'a.pdf', type: 'application/pdf', content: 'hello' }) });
     assert.equal(notPdf.status, 400);
     assert.equal(notPdf.json.message, '仅支持上传 PDF 文件');
     const broken = await svc.call('POST', '/api/files/upload-pdf-images', { token, form: form({}, { name: 'b.pdf', type: 'application/pdf', content: '%PDF-1.4\n%%EOF' }) });
     assert.equal(broken.status, 400);
     assert.match(broken.json.message, /PDF/);
+    assert.equal(stored(), before);
   });
 });

@@ -1,5 +1,6 @@
-// Failures of the HTTP layer itself: what the parser, the router and the body readers refuse
-// is answered in the envelope with a Chinese text, and deep bodies never exhaust the stack.
+// The answer envelope, and the failures of the HTTP layer itself: what the parser, the router
+// and the body readers refuse is answered in the envelope with a Chinese text, and deep bodies
+// never exhaust the stack.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { redact } from '../../src/control.ts';
@@ -30,6 +31,31 @@ function assertEnvelopeFailure(json: any, status: number, message?: string | Reg
   if (typeof message === 'string') assert.equal(json.message, message);
   else if (message) assert.match(json.message, message);
 }
+
+describe('envelope', () => {
+  test('success answers carry code 0, message, data and errors', async () => {
+    const res = await svc.call('GET', '/api/health');
+    assert.equal(res.status, 200);
+    assert.match(res.headers.get('content-type') ?? '', /application\/json/);
+    assert.deepEqual(res.json, { code: 0, message: 'success', data: { status: 'ok' }, errors: null });
+  });
+
+  test('an unknown operation is a 404 envelope with a Chinese message', async () => {
+    const res = await svc.call('GET', '/api/no-such-family');
+    assert.equal(res.status, 404);
+    assert.deepEqual(res.json, { code: 404, message: '接口不存在', data: null, errors: null });
+  });
+
+  test('broken and empty JSON bodies fail like the decoder of the service', async () => {
+    const broken = await svc.call('POST', '/api/users/login', { body: '{"username":' });
+    assert.equal(broken.status, 400);
+    assert.equal(broken.json.code, 400);
+    assert.match(broken.json.message, /invalid character/);
+    const empty = await svc.call('POST', '/api/users/login', { body: '', headers: { 'content-type': 'application/json' } });
+    assert.equal(empty.status, 400);
+    assert.equal(empty.json.message, 'EOF');
+  });
+});
 
 describe('deeply nested JSON', () => {
   const deep: [string, string][] = [
