@@ -63,7 +63,8 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
     // Held requests must not keep close() waiting.
     forceCloseConnections: true,
     bodyLimit: 16 * 1024 * 1024,
-    routerOptions: { ignoreTrailingSlash: true },
+    // File names in /uploads/<id>/<name> keep up to 200 characters (cleanFileName).
+    routerOptions: { ignoreTrailingSlash: true, maxParamLength: 256 },
   });
   app.addHook('onClose', async () => db.close());
 

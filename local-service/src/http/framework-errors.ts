@@ -43,7 +43,7 @@ export function parseJsonBody(text: string): unknown {
     return JSON.parse(text);
   } catch (e) {
     const at = /at position (\d+)/.exec((e as Error).message);
-    const where = at ? ` at offset ${at[1]}` : ` at offset ${text.length}`;
+    const where = at ? ` at offset ${at[1]}` : '';
     // The decoder's words stay in the text: clients recognise "invalid character".
     throw new ApiError(400, `请求内容不是有效的 JSON：invalid character${where}`);
   }

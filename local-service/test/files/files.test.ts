@@ -73,6 +73,14 @@ describe('files/upload', () => {
     assert.match(got.headers.get('content-security-policy') ?? '', /sandbox/);
   });
 
+  test('a name of 200 characters, the most kept, is served back at its address', async () => {
+    for (const name of [`${'a'.repeat(196)}.png`, `${'线'.repeat(196)}.png`, `${'b'.repeat(300)}.png`]) {
+      const res = await svc.call('POST', '/api/files/upload', { token, form: form({}, { name, type: 'image/png', content: 'x' }) });
+      assert.equal(res.json.data.file_name, name.slice(0, 200));
+      assert.equal((await fetch(svc.base + res.json.data.url)).status, 200, name.slice(0, 20));
+    }
+  });
+
   test('folder parts of the name are dropped', async () => {
     const res = await svc.call('POST', '/api/files/upload', { token, form: form({}, { name: '../../etc/passwd', type: 'text/plain', content: 'x' }) });
     assert.equal(res.json.data.file_name, 'passwd');
