@@ -2,7 +2,7 @@
 // page, guards, sign-in and sign-out, expired login.
 import { after, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, productDist, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -12,7 +12,7 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
   let context, page
 
   before(async () => {
-    run = await startBrowserRun({ hooks: true })
+    run = await startBrowserRun()
     ;({ site, ctl } = run)
   })
 
@@ -160,5 +160,36 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     assert.equal((await expiredToast.textContent()).trim(), '登录状态已失效，请重新登录')
     assert.equal(await page.locator('.el-message .el-badge').count(), 0)
     assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
+  })
+})
+
+describe('the product front end in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, site
+
+  before(async () => {
+    // the test run's address handed to the product build, which must not take it
+    run = await startBrowserRun({ dist: productDist })
+    site = run.site
+  })
+  after(() => run?.stop())
+
+  test('keeps its built-in service address when the page is handed another', async () => {
+    const { context, page } = await run.freshPage()
+    try {
+      await page.goto(`${site.url}/#/`)
+      // the address was handed
+      assert.equal(await page.evaluate(() => typeof window.__mirovelE2eSettings?.apiBaseUrl), 'string')
+      // whatever listens on the built-in address must not answer this test
+      await page.route('http://127.0.0.1:8787/**', (route) => route.abort())
+      const login = page.waitForRequest((r) => r.url().endsWith('/users/login') && r.method() === 'POST')
+      await page.getByPlaceholder('用户名或手机号').fill('admin')
+      await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+      await page.getByRole('button', { name: '登录' }).click()
+      assert.equal((await login).url(), 'http://127.0.0.1:8787/api/users/login')
+      await page.locator('.el-message').filter({ hasText: '无法连接服务器，请检查网络连接后重试' }).waitFor()
+      assert.deepEqual((await run.ctl.requests()).map((r) => r.path), [])
+    } finally {
+      await context.close()
+    }
   })
 })

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The built front end in Debian's Chromium (playwright-core) against the local
-# stand-in service. The suite builds its own copy of the front end pointed at
-# the stand-in's port and serves it from a small static server.
+# stand-in service. Each file starts its own stand-in on a free port and serves
+# the end-to-end build (web/dist-e2e, from tools/build.sh) from a small static
+# server that hands the page the stand-in's address.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${TZ:-}" ] || [ "$TZ" = "Asia/Shanghai" ]; then export TZ=America/New_York; fi

@@ -272,6 +272,12 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
+  if (options_.allow_automation && !options_.automation_script.empty()) {
+    WebKitUserScript* test = webkit_user_script_new(options_.automation_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, test);
+    webkit_user_script_unref(test);
+  }
 
   // Later windows share the web process of an existing one.
   WebKitWebView* related = nullptr;
