@@ -7,7 +7,7 @@ import { chmod, mkdir, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile }
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { invoke, sleep, startDesktop, waitForBridge } from './harness.mjs'
+import { invoke, sleep, startDesktop, takeScreenshot, waitForBridge } from './harness.mjs'
 
 const JOB_A = Buffer.from([0x1b, 0x40, 0x1b, 0x4d, 0x00, 0x1d, 0x4c, 0x00, 0x00, 0x1b, 0x33, 0x1e, 0x41, 0x1b, 0x32, 0x0a, 0x0a, 0x0a, 0x0a])
 
@@ -97,6 +97,11 @@ describe('host commands from the page', () => {
   })
 
   test('hardware acceleration: off without a GPU render node, and the policy in effect is told', async (t) => {
+    // WebKit's screenshot waits for a paint, which an idle page without compositing never makes
+    const png = await Promise.race([takeScreenshot(driver), sleep(10000).then(() => null)])
+    assert.ok(png, 'a screenshot within 10 s')
+    assert.equal(png.subarray(1, 4).toString(), 'PNG')
+    assert.equal(png.readUInt32BE(16), 1160)
     if (existsSync('/dev/dri')) return t.skip('this machine has a GPU device')
     await waitOutput((out) => out.includes('hardware acceleration: never (no GPU render node)'))
   })
