@@ -146,7 +146,9 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
       window.__expired = 0
       window.addEventListener('qvd:authentication-expired', () => (window.__expired += 1))
     })
-    await ctl.invalidateTokens()
+    // Only these three calls are refused: a late request of the page (a refresh
+    // on focus, say) answered 401 first would cancel them before their answers.
+    await ctl.rule({ method: 'GET', path: '/api/users/current', fail: { status: 401 }, times: 3 })
     const outcomes = await page.evaluate(async () => {
       const calls = [1, 2, 3].map(() => window.__qvdTest.api.currentUser().then(() => 'ok', (e) => `${e.status}`))
       return Promise.all(calls)
