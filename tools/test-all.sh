@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs, builds once and runs every test suite. Each suite is a script
 # tools/test.d/NN-name.sh. The suites share nothing but the build, so they run
-# in lanes side by side (TEST_LANES, default 2): the compile-heavy ones in one
-# lane, the ones that mostly wait on browsers and servers in the other. Each
-# suite's output is kept whole and printed when it ends; the exit code is
-# non-zero when any suite failed.
+# in lanes side by side (TEST_LANES, default 2). Each suite's output is kept
+# whole and printed when it ends; the exit code is non-zero when any suite
+# failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
@@ -16,24 +15,32 @@ echo "::: build done in $(( $(date +%s) - total_start )) s"
 logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
-# A suite's lane: native builds (fuzz, Windows cross build) in lane 0, the rest
-# spread over the other lanes; with one lane everything runs in turn.
+# One queue, longest suites first (as measured on 2 cores), so the lanes end
+# close together; every lane takes the next suite when it is free. Suites not
+# named here go last, in name order.
+longest_first=(40-web-unit 60-windows-wine 12-fuzz-short 50-browser-e2e 20-local-service 30-desktop-e2e 10-host-unit)
 lanes=${TEST_LANES:-2}
 [ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
-declare -a lane_suites
-i=0
+queue="$logs/.queue"
+: >"$queue"
+for name in "${longest_first[@]}"; do
+  [ -f "$root/tools/test.d/$name.sh" ] && echo "$root/tools/test.d/$name.sh" >>"$queue"
+done
 for suite in "$root"/tools/test.d/*.sh; do
   [ -f "$suite" ] || continue
-  name=$(basename "$suite" .sh)
-  case "$name" in
-    *fuzz*|*windows*|*host-unit*) lane=0 ;;
-    *) if [ "$lanes" -gt 1 ]; then lane=$(( 1 + i % (lanes - 1) )); i=$((i + 1)); else lane=0; fi ;;
-  esac
-  lane_suites[$lane]="${lane_suites[$lane]:-} $suite"
+  grep -qxF "$suite" "$queue" || echo "$suite" >>"$queue"
 done
 
+next_suite() {
+  {
+    flock 8
+    head -n 1 "$queue"
+    sed -i 1d "$queue"
+  } 8>"$logs/.queue-lock"
+}
+
 run_lane() {
-  for suite in $1; do
+  while suite=$(next_suite) && [ -n "$suite" ]; do
     name=$(basename "$suite" .sh)
     start=$(date +%s)
     if bash "$suite" >"$logs/$name.log" 2>&1; then result=passed; else result=FAILED; fi
@@ -50,8 +57,8 @@ run_lane() {
 }
 
 pids=()
-for lane in "${!lane_suites[@]}"; do
-  run_lane "${lane_suites[$lane]}" &
+for _ in $(seq "$lanes"); do
+  run_lane &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
