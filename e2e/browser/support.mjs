@@ -101,7 +101,8 @@ export async function serveStatic(dir) {
 }
 
 export async function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
+  // scroll bars shown as a person sees them: the layout check and the screenshots rely on them
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, ignoreDefaultArgs: ['--hide-scrollbars'] })
 }
 
 /**

@@ -63,7 +63,8 @@ export async function pageLayoutCheck(options) {
   const snippet = (text) => String(text || '').replace(/\s+/g, ' ').trim().slice(0, 60)
   const box = (r) => `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.right - r.left)}×${Math.round(r.bottom - r.top)}`
   function add(kind, el, text, detail) {
-    const key = `${kind}|${describe(el)}|${detail}`
+    // one finding per element and kind: a wrapped text gives one, not one per line
+    const key = `${kind}|${describe(el)}|${kind === 'overlap' ? detail : snippet(text)}`
     if (seen.has(key) || problems.length >= opts.maxProblems) return
     seen.add(key)
     problems.push({ kind, where: describe(el), text: snippet(text), detail })
@@ -366,7 +367,11 @@ export async function pageLayoutCheck(options) {
       const width = widest.getBoundingClientRect().width
       const room = column.clientWidth - parseFloat(style(column).paddingLeft) - parseFloat(style(column).paddingRight)
       const want = Math.min(minimum, room * 0.9)
-      if (width < want - TOL) add('narrow-main', widest, '', `the page in the main column is ${Math.round(width)} px wide in ${Math.round(room)} px, below its minimum of ${Math.round(want)} px`)
+      // a narrow page set in the middle on purpose (a notice) is no squeezed column
+      const r = widest.getBoundingClientRect()
+      const contentLeft = columnRect.left + column.clientLeft + parseFloat(style(column).paddingLeft)
+      const centred = Math.abs(r.left - contentLeft - (contentLeft + room - r.right)) <= 16
+      if (width < want - TOL && !centred) add('narrow-main', widest, '', `the page in the main column is ${Math.round(width)} px wide in ${Math.round(room)} px, below its minimum of ${Math.round(want)} px`)
     }
   }
 
