@@ -29,6 +29,13 @@ const clean = `
 
 export const layoutFixtures = [
   { name: 'clean', expect: null, html: page(clean) },
+  {
+    // text under a solid dialog or a sticky column is hidden, not overlapping
+    name: 'layered',
+    expect: null,
+    html: page(`${clean}<div role="dialog" style="position: fixed; left: 40px; top: 60px; width: 420px; padding: 16px; background: #fff; border: 1px solid #dfe8f4">
+      <h2>账号设置</h2><p>在页面文字之上的对话框</p><button type="button">保存资料</button></div>`),
+  },
   { name: 'no-glyph', expect: 'no-glyph', html: page(`${clean}<p>\uE100\uE101\uE102</p>`) },
   {
     name: 'clipped',

@@ -18,7 +18,8 @@ export function screenshotDir() {
 
 const isPlaywright = (target) => typeof target.evaluate === 'function' && typeof target.screenshot === 'function'
 
-// Resolves once no loading mask shows and the document has not changed for 300 ms (or after the limit).
+// Resolves once no loading mask shows, no finite animation or transition runs (a toast on its
+// way out) and the document has not changed for 300 ms, or after the limit.
 async function settlePage(timeoutMs) {
   const start = performance.now()
   let last = start
@@ -27,7 +28,10 @@ async function settlePage(timeoutMs) {
   try {
     for (;;) {
       await new Promise((resolve) => setTimeout(resolve, 50))
-      const busy = [...document.querySelectorAll('.el-loading-mask')].some((el) => el.getClientRects().length > 0)
+      const moving = (document.getAnimations ? document.getAnimations() : []).some(
+        (a) => a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity,
+      )
+      const busy = moving || [...document.querySelectorAll('.el-loading-mask')].some((el) => el.getClientRects().length > 0)
       const now = performance.now()
       if (!busy && now - last > 300) return true
       if (now - start > timeoutMs) return false

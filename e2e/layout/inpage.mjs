@@ -309,21 +309,24 @@ export async function pageLayoutCheck(options) {
   }
 
   // ---- overlapping text ----
-  const opaqueLayer = (el) => {
-    const s = style(el)
-    if (!(s.position === 'absolute' || s.position === 'fixed' || s.position === 'sticky' || s.transform !== 'none' || s.zIndex !== 'auto')) return false
+  // text on a layer of its own (a dialog, a menu, a sticky cell) with a solid background hides what lies below
+  const layer = (s) => s.position === 'absolute' || s.position === 'fixed' || s.position === 'sticky' || s.transform !== 'none' || s.zIndex !== 'auto'
+  const opaque = (s) => {
     if (s.backgroundImage && s.backgroundImage !== 'none') return true
     const m = s.backgroundColor.match(/rgba?\(([^)]+)\)/)
     if (!m) return false
     const parts = m[1].split(/[,\s/]+/).filter(Boolean)
-    const alpha = parts.length > 3 ? parseFloat(parts[3]) : 1
-    return alpha >= 0.5
+    return (parts.length > 3 ? parseFloat(parts[3]) : 1) >= 0.5
   }
   const covered = (el, stop, area) => {
+    let solid = false
     for (let e = el; e && e !== stop; e = e.parentElement) {
-      if (!opaqueLayer(e)) continue
-      const r = e.getBoundingClientRect()
-      if (r.left <= area.left + TOL && r.right >= area.right - TOL && r.top <= area.top + TOL && r.bottom >= area.bottom - TOL) return true
+      const s = style(e)
+      if (!solid && opaque(s)) {
+        const r = e.getBoundingClientRect()
+        solid = r.left <= area.left + TOL && r.right >= area.right - TOL && r.top <= area.top + TOL && r.bottom >= area.bottom - TOL
+      }
+      if (solid && layer(s)) return true
     }
     return false
   }
