@@ -70,6 +70,14 @@ export const layoutFixtures = [
     ),
   },
   {
+    name: 'covered',
+    expect: 'covered',
+    html: page(`<main><h1>财务流水看板</h1><button type="button">导出流水</button>
+      <div class="panel" style="width: 420px; overflow-x: auto"><table style="width: 900px; border-collapse: separate"><tr>
+        <td style="position: sticky; left: 0; background: #fff; width: 360px">很长的事项说明，占去了卡片的大部分宽度，其余各列只能从旁边的缝隙里滚过</td>
+        <td>门店</td><td>业务类型</td><td>金额</td><td>状态</td></tr></table></div></main>`),
+  },
+  {
     name: 'overlap',
     expect: 'overlap',
     html: page(`<main><h1>账号</h1><button type="button" class="card" style="display: flex; flex-direction: column; width: 200px">

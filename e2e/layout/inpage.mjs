@@ -11,6 +11,7 @@
  * - `clipped`: content cut by an overflow-hidden (or clip) box
  * - `unreachable`: content outside the window or before a scroll origin, where no scroll reaches
  * - `no-scrollbar`: a box that scrolls sideways without a visible sideways scroll bar
+ * - `covered`: columns that stay in place while a box scrolls sideways leave too little room for the rest
  * - `overlap`: text drawn over other text
  * - `narrow-main`: the main column or the page in it narrower than its minimum
  * - `dead-end`: nothing to read, or no control that leads anywhere but out
@@ -71,12 +72,19 @@ export async function pageLayoutCheck(options) {
   }
 
   // ---- what is shown ----
+  // a box on its way in or out (a toast leaving) is judged once it has arrived
+  const moving = new Set(
+    (document.getAnimations ? document.getAnimations() : [])
+      .filter((a) => a.playState === 'running' && a.effect && a.effect.getComputedTiming().endTime !== Infinity)
+      .map((a) => a.effect.target)
+      .filter(Boolean),
+  )
   const shownCache = new Map()
   function shown(el) {
     if (!el || el.nodeType !== 1) return true
     if (shownCache.has(el)) return shownCache.get(el)
     const s = style(el)
-    let result = s.display !== 'none' && Number(s.opacity) > 0.05 && shown(el.parentElement)
+    const result = !moving.has(el) && s.display !== 'none' && Number(s.opacity) > 0.05 && shown(el.parentElement)
     shownCache.set(el, result)
     return result
   }
@@ -245,6 +253,25 @@ export async function pageLayoutCheck(options) {
       (sib) => sib !== el && /scrollbar/.test(String(sib.className)) && /horizontal/.test(String(sib.className)) && visibleSelf(sib) && !tiny(sib.getBoundingClientRect()),
     )
     if (nativeBar < 4 && !ownBar) add('no-scrollbar', el, '', `scrolls sideways (${el.scrollWidth} in ${el.clientWidth}) without a visible scroll bar`)
+  }
+
+  // columns that stay in place while a box scrolls sideways must leave room to read what scrolls
+  const stickyWidths = new Map()
+  for (const el of document.body.querySelectorAll('*')) {
+    if (inSvg(el)) continue
+    const s = style(el)
+    if (s.position !== 'sticky' || (s.left === 'auto' && s.right === 'auto') || !visibleSelf(el)) continue
+    const scroller = scrollers.find((entry) => entry.sx && entry.el.contains(el))
+    if (!scroller) continue
+    const side = s.left !== 'auto' ? 'left' : 'right'
+    const widths = stickyWidths.get(scroller) || { left: 0, right: 0 }
+    widths[side] = Math.max(widths[side], el.getBoundingClientRect().width)
+    stickyWidths.set(scroller, widths)
+  }
+  for (const [scroller, widths] of stickyWidths) {
+    const room = scroller.el.clientWidth - widths.left - widths.right
+    if (room < Math.min(200, scroller.el.clientWidth * 0.4))
+      add('covered', scroller.el, '', `columns that stay in place cover ${Math.round(widths.left + widths.right)} of ${scroller.el.clientWidth} px, leaving ${Math.round(room)} px for the rest`)
   }
 
   const reachable = new Set()
