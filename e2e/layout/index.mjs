@@ -69,7 +69,7 @@ export async function saveScreenshot(target, name) {
   const dir = screenshotDir()
   mkdirSync(dir, { recursive: true })
   const engine = isPlaywright(target) ? 'chromium' : 'desktop'
-  const file = path.join(dir, `${engine}-${name.replace(/[^\p{L}\p{N}._-]+/gu, '_')}.png`)
+  const file = path.join(dir, `${engine}-${name.replace(/[^\p{L}\p{N}._-]+/gu, '_').slice(0, 100)}.png`)
   if (isPlaywright(target)) await target.screenshot({ path: file })
   else writeFileSync(file, Buffer.from(await target.takeScreenshot(), 'base64'))
   return file
