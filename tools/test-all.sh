@@ -8,6 +8,11 @@ export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must 
 
 "$root/tools/build.sh" || { echo "build failed"; exit 1; }
 
+# the end-to-end suites save a screenshot of every page and window they check
+export E2E_SCREENSHOT_DIR=${E2E_SCREENSHOT_DIR:-$root/build/e2e-screenshots}
+rm -rf "$E2E_SCREENSHOT_DIR"
+mkdir -p "$E2E_SCREENSHOT_DIR"
+
 failed=()
 for suite in "$root"/tools/test.d/*.sh; do
   [ -f "$suite" ] || continue
@@ -22,6 +27,8 @@ for suite in "$root"/tools/test.d/*.sh; do
   fi
 done
 
+shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
+echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"
   exit 1
