@@ -29,7 +29,7 @@ describe('workbench page', () => {
     vi.spyOn(api, 'getPersonalDashboard').mockResolvedValue({})
     vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
     vi.spyOn(api, 'getFinanceOverview').mockResolvedValue({})
-    vi.spyOn(api, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0 })
+    vi.spyOn(api, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
     vi.spyOn(api, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [] })
   })
   afterEach(() => {
