@@ -47,8 +47,8 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
   for (const size of SIZES) {
     test(`every seed user lands on a page they can use at ${size.width} × ${size.height}`, async () => {
       for (const user of SEED_LANDINGS) {
+        // signing in changes no data: a fresh context is enough between users
         await context.close()
-        await ctl.reset()
         context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: size })
         page = await context.newPage()
         await signIn(user.username)
