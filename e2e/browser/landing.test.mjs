@@ -85,6 +85,19 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await waitForHash('#/messages')
   })
 
+  test('pages without the shell (frame twins) scroll too and lead back', async () => {
+    await signIn('admin')
+    await waitForHash('#/workbench/admin')
+    await page.goto(`${site.url}/#/frame/workbench/admin`)
+    await page.getByRole('heading', { name: '管理员工作台' }).waitFor()
+    await checkLayout(page, 'frame-workbench-admin')
+    await page.goto(`${site.url}/#/frame/orders`)
+    await page.getByText('此页面尚未开放').waitFor()
+    await checkLayout(page, 'frame-orders')
+    await page.getByRole('button', { name: '返回工作台' }).click()
+    await waitForHash('#/workbench/admin')
+  })
+
   test('a user who may open no page sees the no-access view without the success toast', async () => {
     // the staff profile with a code that opens no page
     const login = await fetch(`${service.url}/api/users/login`, {
