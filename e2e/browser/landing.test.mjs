@@ -44,22 +44,23 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await checkLayout(page, 'login-1160x638')
   })
 
-  for (const size of SIZES) {
-    test(`every seed user lands on a page they can use at ${size.width} × ${size.height}`, async () => {
-      for (const user of SEED_LANDINGS) {
-        // signing in changes no data: a fresh context is enough between users
-        await context.close()
-        context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: size })
-        page = await context.newPage()
-        await signIn(user.username)
-        await waitForHash(user.hash)
-        await toast('登录成功，进入工作台').waitFor({ timeout: 10000 })
-        await page.getByRole('navigation', { name: '主菜单' }).waitFor()
-        await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
+  test('every seed user lands on a page they can use, at both working sizes', async () => {
+    for (const user of SEED_LANDINGS) {
+      // signing in changes no data: a fresh context is enough between users
+      await context.close()
+      context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: SIZES[1] })
+      page = await context.newPage()
+      await signIn(user.username)
+      await waitForHash(user.hash)
+      await toast('登录成功，进入工作台').waitFor({ timeout: 10000 })
+      await page.getByRole('navigation', { name: '主菜单' }).waitFor()
+      await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
+      for (const size of [...SIZES].reverse()) {
+        await page.setViewportSize(size)
         await checkLayout(page, `${user.username}-${size.width}x${size.height}`)
       }
-    })
-  }
+    }
+  })
 
   test('a page not open yet leads back to the workbench, or to the first page for a user without one', async () => {
     await signIn('admin')
