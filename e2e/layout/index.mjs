@@ -70,8 +70,13 @@ export async function saveScreenshot(target, name) {
   mkdirSync(dir, { recursive: true })
   const engine = isPlaywright(target) ? 'chromium' : 'desktop'
   const file = path.join(dir, `${engine}-${name.replace(/[^\p{L}\p{N}._-]+/gu, '_').slice(0, 100)}.png`)
-  if (isPlaywright(target)) await target.screenshot({ path: file })
-  else writeFileSync(file, Buffer.from(await target.takeScreenshot(), 'base64'))
+  if (isPlaywright(target)) {
+    await target.screenshot({ path: file })
+  } else {
+    // the harness's screenshot keeps an idle page painting (WebKit without compositing waits for a paint)
+    const { takeScreenshot } = await import('../desktop/harness.mjs')
+    writeFileSync(file, await takeScreenshot(target))
+  }
   return file
 }
 

@@ -5,6 +5,7 @@ import { createApp } from 'vue'
 import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../core/api/client'
 import { REMEMBERED_LOGIN_KEY, useSessionStore } from '../core/session/store'
 import { createStoreContainer } from '../core/stores/container'
+import { expectConsole, notOkAnswer } from './helpers/console'
 import { FakeHost, uninstallHost } from './helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
 
@@ -48,11 +49,13 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect(session.authenticated).toBe(false)
     expect(getAuthToken()).toBe('')
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('GET', '/api/users/current', 500))
   })
 
   test('a wrong password reaches the caller with its text', async () => {
     const session = useSessionStore()
     await expect(session.login('admin', 'nope')).rejects.toThrow(/^用户名或密码错误/)
+    await expectConsole('error', notOkAnswer('POST', '/api/users/login', 401))
   })
 
   test('restore from the stored session, and a dead stored token clears it', async () => {
@@ -76,6 +79,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     setActivePinia(again)
     await expect(useSessionStore().restoreSession()).resolves.toBe(false)
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('GET', '/api/users/current', 401))
   })
 
   test('sign-out clears the session even when the service fails', async () => {
@@ -87,6 +91,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect(session.user.user_id).toBe('')
     expect(getAuthToken()).toBe('')
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('POST', '/api/users/logout', 500))
   })
 
   test('desktop: open secondary windows are destroyed before the service is called; the token is never stored', async () => {
