@@ -8,9 +8,23 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
 
+# Wall and processor seconds of a command (user + system, its children
+# included), as "<wall> <cpu>" in the file named first.
+timed() {
+  local out=$1 TIMEFORMAT='%R %U %S' status
+  shift
+  # the command keeps its own standard error (fd 3); only the timing goes to the file
+  { time "$@" 2>&3; } 3>&2 2>"$out.time" && status=0 || status=$?
+  awk '{ printf "%d %d\n", $1 + 0.5, $2 + $3 + 0.5 }' "$out.time" >"$out"
+  return $status
+}
+
 total_start=$(date +%s)
-"$root/tools/build.sh" || { echo "build failed"; exit 1; }
-echo "::: build done in $(( $(date +%s) - total_start )) s"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
+timed "$scratch/build" "$root/tools/build.sh" || { echo "build failed"; rm -rf "$scratch"; exit 1; }
+read -r wall build_cpu <"$scratch/build"
+rm -rf "$scratch"
+echo "::: build done in $wall s (processor time $build_cpu s)"
 
 # the end-to-end suites save a screenshot of every page and window they check
 export E2E_SCREENSHOT_DIR=${E2E_SCREENSHOT_DIR:-$root/build/e2e-screenshots}
@@ -47,16 +61,15 @@ next_suite() {
 run_lane() {
   while suite=$(next_suite) && [ -n "$suite" ]; do
     name=$(basename "$suite" .sh)
-    start=$(date +%s)
-    if bash "$suite" >"$logs/$name.log" 2>&1; then result=passed; else result=FAILED; fi
-    seconds=$(( $(date +%s) - start ))
+    if timed "$logs/$name.seconds" bash "$suite" >"$logs/$name.log" 2>&1; then result=passed; else result=FAILED; fi
+    read -r wall cpu <"$logs/$name.seconds"
     echo "$result" >"$logs/$name.result"
     # one whole block per suite, never interleaved with another lane's
     {
       flock 9
       echo "::: $name"
       cat "$logs/$name.log"
-      echo "::: $name $result in $seconds s"
+      echo "::: $name $result in $wall s (processor time $cpu s)"
     } 9>"$logs/.print-lock"
   done
 }
@@ -74,7 +87,8 @@ for suite in "$root"/tools/test.d/*.sh; do
   [ "$(cat "$logs/$name.result" 2>/dev/null)" = passed ] || failed+=("$name")
 done
 
-echo "::: all suites done in $(( $(date +%s) - total_start )) s (build included)"
+cpu_total=$(( build_cpu + $(cat "$logs"/*.seconds 2>/dev/null | awk '{ s += $2 } END { print s + 0 }') ))
+echo "::: all suites done in $(( $(date +%s) - total_start )) s, processor time $cpu_total s (build included)"
 shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
 echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then
