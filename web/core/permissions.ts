@@ -1,6 +1,6 @@
 // Every permission decision of the front end goes through these functions.
 // The service enforces the same codes again on every request.
-import { routeAnyPermissionTable, routePermissionTable } from './router/routePermissions'
+import { routeAnyPermissionTable, routeNeedsMenuCode, routePermissionTable } from './pages'
 
 export interface BuiltInRole {
   code: string
@@ -80,14 +80,14 @@ export function routeAnyPermissions(path: string): string[] {
   return [...(routeAnyPermissionTable[basePath(path)] ?? [])]
 }
 
-/** Whether the user passes the route's code, any-of list and (under /goods) menu code. */
+/** Whether the user passes the route's code, any-of list and (the goods pages) menu code. */
 export function canAccessRoute(user: PermissionSubject | null | undefined, path: string): boolean {
   const base = basePath(path)
   const code = routePermission(base)
   if (code && !hasPermission(user, code)) return false
   const any = routeAnyPermissions(base)
   if (any.length > 0 && !hasAnyPermission(user, any)) return false
-  if (base.startsWith('/goods') && !(user?.menu_codes ?? []).includes(base)) return false
+  if (routeNeedsMenuCode(base) && !(user?.menu_codes ?? []).includes(base)) return false
   return true
 }
 

@@ -1,19 +1,26 @@
 // Page and window views by component name. A subsystem adds a view by
-// creating `web/<subsystem>/views/<ComponentName>.vue`; the route that names
-// it picks it up. Until then the route shows the not-yet-open view.
+// creating `web/<subsystem>/views/<ComponentName>.vue` (or one folder deeper,
+// `web/shell/workbench/views/`); the row of the page table that names it picks
+// it up. Until then the row shows the not-yet-open view. A name is one view:
+// two files of the same name are refused when the table is loaded.
 import { defineComponent, h, type Component } from 'vue'
-import { lazyDesktopPage, type ComponentLoader } from '../../engine/lazyDesktopPage'
+import { lazyDesktopPage, type ComponentLoader } from './lazyDesktopPage'
 
-// a subsystem may also keep views in its own sub-folders (web/shell/workbench/views/)
-const discovered = import.meta.glob<Component>(['../../*/views/*.vue', '../../*/*/views/*.vue'], { import: 'default' })
-
-const loaders = new Map<string, ComponentLoader>()
-for (const [file, loader] of Object.entries(discovered)) {
-  const name = file.slice(file.lastIndexOf('/') + 1, -'.vue'.length)
-  // core's own views are fallbacks; a subsystem's view of the same name wins
-  if (file.startsWith('../../core/') && loaders.has(name)) continue
-  loaders.set(name, loader)
+/** Views by component name; throws on a name that two files give. */
+export function viewsByName(files: Readonly<Record<string, ComponentLoader>>): Map<string, ComponentLoader> {
+  const loaders = new Map<string, ComponentLoader>()
+  const fileOf = new Map<string, string>()
+  for (const [file, loader] of Object.entries(files)) {
+    const name = file.slice(file.lastIndexOf('/') + 1, -'.vue'.length)
+    const other = fileOf.get(name)
+    if (other !== undefined) throw new Error(`view ${name} defined twice: ${other} and ${file}`)
+    fileOf.set(name, file)
+    loaders.set(name, loader)
+  }
+  return loaders
 }
+
+const loaders = viewsByName(import.meta.glob<Component>(['../../*/views/*.vue', '../../*/*/views/*.vue'], { import: 'default' }))
 
 export function hasView(name: string): boolean {
   return loaders.has(name)
