@@ -1,6 +1,6 @@
 // The API client against the real stand-in service (not a mocked fetch).
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
-import { api } from '../core/api'
+import { api } from '../app/api'
 import {
   AUTH_EXPIRED_EVENT,
   apiDownload,

@@ -4,7 +4,7 @@ import { isAccountSettingsRequest, isAccountSettingsResult, type AccountSettings
 
 export const accountSettingsTopic = defineBridgeTopic<AccountSettingsRequest & Record<string, unknown>, AccountSettingsResult & Record<string, unknown>>({
   topic: 'account-settings',
-  owner: 4,
+  owner: 'shell',
   answeredBy: 'shell',
   correlation: 'requestID',
   // requests wait for their answer: saving a profile has no time limit

@@ -32,7 +32,7 @@ interface EchoResult extends Record<string, unknown> {
 
 const echoTopic = defineBridgeTopic<EchoRequest, EchoResult>({
   topic: 'test-echo',
-  owner: 4,
+  owner: 'shell',
   answeredBy: 'shell',
   correlation: 'requestID',
   timeoutMs: 1000,
@@ -56,7 +56,7 @@ interface RecordResult extends Record<string, unknown> {
 }
 const recordTopic = defineBridgeTopic<RecordRequest, RecordResult>({
   topic: 'test-record:mutation',
-  owner: 4,
+  owner: 'shell',
   answeredBy: 'page',
   correlation: null,
   timeoutMs: null,
@@ -84,12 +84,16 @@ describe('topic table', () => {
     expect(echoTopic.requestEvent).toBe('larkspan:test-echo:request')
     expect(echoTopic.resultEvent).toBe('larkspan:test-echo:result')
     expect(bridgeTable().filter((row) => row.event.startsWith('larkspan:test-echo'))).toEqual([
-      { event: 'larkspan:test-echo:request', kind: 'request', owner: 4, answeredBy: 'shell', timeoutMs: 1000 },
-      { event: 'larkspan:test-echo:result', kind: 'result', owner: 4, answeredBy: 'shell', timeoutMs: 1000 },
+      { event: 'larkspan:test-echo:request', kind: 'request', owner: 'shell', answeredBy: 'shell', timeoutMs: 1000 },
+      { event: 'larkspan:test-echo:result', kind: 'result', owner: 'shell', answeredBy: 'shell', timeoutMs: 1000 },
     ])
     expect(() => defineBridgeTopic({ ...echoTopic, topic: 'test-echo' })).toThrow(/defined twice/)
     expect(() => defineBridgeTopic({ ...echoTopic, topic: 'Bad Topic' })).toThrow(/invalid/)
     expect(() => defineBridgeTopic({ ...echoTopic, topic: 'too-long', timeoutMs: 400_000 })).toThrow(/limit/)
+    // the owner is the owning folder's name, never a number
+    for (const owner of [4, '', 'Shell', 'shell/account'])
+      expect(() => defineBridgeTopic({ ...echoTopic, topic: 'test-owner', owner } as never)).toThrow(/invalid owner/)
+    expect(() => defineBridgeNotice({ event: 'larkspan:test-owner:reload', owner: 5, isPayload: isRecord } as never)).toThrow(/invalid owner/)
   })
 })
 
@@ -283,7 +287,7 @@ describe('answerer', () => {
 describe('notices', () => {
   const reload = defineBridgeNotice<{ reason: string }>({
     event: 'larkspan:test-list:reload',
-    owner: 4,
+    owner: 'shell',
     isPayload: (v): v is { reason: string } => isRecord(v) && isText(v.reason),
   })
 

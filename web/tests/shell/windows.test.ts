@@ -1,3 +1,4 @@
+import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop'
 import {
@@ -10,6 +11,7 @@ import {
   makeDialogWindowLabel,
   openDesktopDialogWindow,
 } from '../../shell'
+import DialogFrame from '../../shell/windows/DialogFrame.vue'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 
 afterEach(() => {
@@ -222,5 +224,49 @@ describe('applyWindowProfile', () => {
     await expect(applyWindowProfile('main')).resolves.toBeUndefined()
     expect(host.calls.map((c) => c.cmd)).toEqual(['plugin:window|set_resizable', 'plugin:window|set_min_size'])
     expect(error).toHaveBeenCalledWith('同步桌面窗口尺寸失败', expect.anything())
+  })
+})
+
+describe('DialogFrame', () => {
+  const texts = (selector: string) => [...document.querySelectorAll(selector)].map((b) => b.textContent!.trim())
+
+  test.each([
+    ['in a page', false, ['取消', '稍后', '保存'], '×'],
+    ['in a window', true, ['取消', '稍后', '保存'], '关闭'],
+  ])('%s: the footer in order, the header close, busy and disabled confirm emit nothing', async (_name, windowed, footer, close) => {
+    const wrapper = mount(DialogFrame, {
+      props: { block: 'test-form', title: '测试表单', windowed, cancelText: '取消', actions: ['稍后', ''], confirmText: '保存', busy: true },
+      slots: { default: '<p class="test-body">内容</p>' },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    expect(texts('.test-form__footer button')).toEqual(footer)
+    expect(document.querySelector('.test-form__close')!.textContent!.trim()).toBe(close)
+    expect(document.querySelector('.test-body')).not.toBeNull()
+    ;(document.querySelector('.test-form__confirm') as HTMLElement).click()
+    await wrapper.setProps({ busy: false, confirmDisabled: true })
+    ;(document.querySelector('.test-form__confirm') as HTMLElement).click()
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    await wrapper.setProps({ confirmDisabled: false })
+    ;(document.querySelector('.test-form__confirm') as HTMLElement).click()
+    ;(document.querySelector('.test-form__secondary') as HTMLElement).click()
+    ;(document.querySelector('.test-form__cancel') as HTMLElement).click()
+    expect(wrapper.emitted('confirm')).toHaveLength(1)
+    expect(wrapper.emitted('action')).toEqual([['稍后']])
+    expect(wrapper.emitted('update:modelValue')).toEqual([[false]])
+    wrapper.unmount()
+  })
+
+  test('an error takes the content\'s place and leaves only the closing button', async () => {
+    const wrapper = mount(DialogFrame, {
+      props: { block: 'test-form', title: '操作弹窗', windowed: true, closable: false, error: '未找到操作数据', cancelText: '取消', actions: ['稍后'], confirmText: '保存' },
+      slots: { default: '<p class="test-body">内容</p>' },
+      attachTo: document.body,
+    })
+    expect(document.querySelector('.test-form__error')!.textContent).toBe('未找到操作数据')
+    expect(document.querySelector('.test-body')).toBeNull()
+    expect(document.querySelector('.test-form__close')).toBeNull()
+    expect(texts('.test-form__footer button')).toEqual(['取消'])
+    wrapper.unmount()
   })
 })

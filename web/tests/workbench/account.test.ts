@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { api } from '../../core/api'
+import { accountApi } from '../../shell/account/api'
 import { useSessionStore } from '../../core/session/store'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 
@@ -150,11 +150,11 @@ describe('main-window handler', () => {
 
   test('profile with avatar: upload first, then the name; the session follows; the answer repeats the request', async () => {
     const calls: string[] = []
-    vi.spyOn(api, 'uploadCurrentUserAvatar').mockImplementation(async (file) => {
+    vi.spyOn(accountApi, 'uploadCurrentUserAvatar').mockImplementation(async (file) => {
       calls.push(`upload:${(file as File).type}:${(file as File).size}`)
       return { user_id: 'u1', real_name: '旧名', avatar: '/uploads/a/b.png' }
     })
-    vi.spyOn(api, 'updateCurrentUserProfile').mockImplementation(async (name) => {
+    vi.spyOn(accountApi, 'updateCurrentUserProfile').mockImplementation(async (name) => {
       calls.push(`profile:${name}`)
       return { user_id: 'u1', real_name: name, avatar: '/uploads/a/b.png' }
     })
@@ -183,8 +183,8 @@ describe('main-window handler', () => {
     ['broken base64', { realName: 'a', avatar: { fileName: 'a.png', fileDataBase64: '%%%', fileType: 'image/png' } }, '头像读取失败'],
     ['an empty name', { realName: '  ' }, '请输入姓名'],
   ])('re-checks the profile: %s is refused before any request', async (_name, body, message) => {
-    const upload = vi.spyOn(api, 'uploadCurrentUserAvatar')
-    const profile = vi.spyOn(api, 'updateCurrentUserProfile')
+    const upload = vi.spyOn(accountApi, 'uploadCurrentUserAvatar')
+    const profile = vi.spyOn(accountApi, 'updateCurrentUserProfile')
     const sent = await ask({ action: 'update-profile', requestID: 'r', replyTo: WINDOW, ...body })
     expect(sent.payload).toMatchObject({ success: false, message })
     expect(upload).not.toHaveBeenCalled()
@@ -192,7 +192,7 @@ describe('main-window handler', () => {
   })
 
   test('password: re-checked, then the server error reaches the window', async () => {
-    const change = vi.spyOn(api, 'changeCurrentUserPassword').mockRejectedValue(new Error('原密码不正确'))
+    const change = vi.spyOn(accountApi, 'changeCurrentUserPassword').mockRejectedValue(new Error('原密码不正确'))
     const weak = await ask({ action: 'change-password', requestID: 'p1', replyTo: WINDOW, oldPassword: 'x', newPassword: 'weakpass' })
     expect(weak.payload).toMatchObject({ success: false, message: '新密码需包含大写字母、小写字母和数字', requestID: 'p1' })
     expect(change).not.toHaveBeenCalled()
@@ -202,7 +202,7 @@ describe('main-window handler', () => {
   })
 
   test('ignores requests failing the guard, with a bad address or from another window', async () => {
-    const change = vi.spyOn(api, 'changeCurrentUserPassword').mockResolvedValue(null)
+    const change = vi.spyOn(accountApi, 'changeCurrentUserPassword').mockResolvedValue(null)
     await flush()
     host.deliver('larkspan:account-settings:request', { action: 'change-password', requestID: 'a', replyTo: WINDOW, oldPassword: 'x' }, WINDOW)
     host.deliver('larkspan:account-settings:request', { action: 'change-password', requestID: 'b', replyTo: 'main', oldPassword: 'x', newPassword: 'Abcdefg1' }, 'main')

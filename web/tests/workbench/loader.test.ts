@@ -1,6 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { api, ApiRequestError, clearAuthToken, setAuthToken } from '../../core/api'
+import { ApiRequestError, clearAuthToken, setAuthToken } from '../../core/api'
+import { workbenchApi } from '../../shell/workbench/api'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../shell/workbench/toast', async (original) => ({
@@ -25,7 +26,7 @@ describe('workbench loader', () => {
     setActivePinia(createPinia())
     setAuthToken('token-for-tests')
     toasts.length = 0
-    vi.spyOn(api, 'listTodos').mockResolvedValue({ items: [{ id: 't1', title: '回访', completed: false }] })
+    vi.spyOn(workbenchApi, 'listTodos').mockResolvedValue({ items: [{ id: 't1', title: '回访', completed: false }] })
   })
   afterEach(() => {
     vi.restoreAllMocks()
@@ -36,8 +37,8 @@ describe('workbench loader', () => {
     const first = deferred<Record<string, unknown>>()
     const second = deferred<Record<string, unknown>>()
     const dashboards = [first.promise, second.promise]
-    vi.spyOn(api, 'getPersonalDashboard').mockImplementation(() => dashboards.shift()!)
-    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({ pending_confirm_orders: 1 })
+    vi.spyOn(workbenchApi, 'getPersonalDashboard').mockImplementation(() => dashboards.shift()!)
+    vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({ pending_confirm_orders: 1 })
     const wb = useWorkbenchStore()
     wb.setType('employee')
     const older = wb.load()
@@ -54,8 +55,8 @@ describe('workbench loader', () => {
   })
 
   test('a failure of the latest request shows its message and keeps the last good figures', async () => {
-    vi.spyOn(api, 'getPersonalDashboard').mockResolvedValueOnce({ today_revenue: 5 }).mockRejectedValueOnce(new Error(''))
-    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'getPersonalDashboard').mockResolvedValueOnce({ today_revenue: 5 }).mockRejectedValueOnce(new Error(''))
+    vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({})
     const wb = useWorkbenchStore()
     wb.setType('employee')
     await wb.load()
@@ -66,8 +67,8 @@ describe('workbench loader', () => {
   })
 
   test('store type: a failed finance overview counts as none; rows from the ranking', async () => {
-    const summary = vi.spyOn(api, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [{ employee_id: 'e1', conversion_rate: 0.9 }] })
-    vi.spyOn(api, 'getFinanceOverview').mockRejectedValue(new Error('权限不足'))
+    const summary = vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [{ employee_id: 'e1', conversion_rate: 0.9 }] })
+    vi.spyOn(workbenchApi, 'getFinanceOverview').mockRejectedValue(new Error('权限不足'))
     const wb = useWorkbenchStore()
     wb.setType('store')
     await wb.load()
@@ -78,10 +79,10 @@ describe('workbench loader', () => {
   })
 
   test('todo toggle: read-only and busy todos are ignored; a failure shows its text and frees the todo', async () => {
-    vi.spyOn(api, 'getPersonalDashboard').mockResolvedValue({})
-    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'getPersonalDashboard').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({})
     const gate = deferred<unknown>()
-    const update = vi.spyOn(api, 'updateTodo').mockReturnValueOnce(gate.promise as Promise<unknown>).mockRejectedValueOnce(new Error(''))
+    const update = vi.spyOn(workbenchApi, 'updateTodo').mockReturnValueOnce(gate.promise as Promise<unknown>).mockRejectedValueOnce(new Error(''))
     const wb = useWorkbenchStore()
     const todo = { id: 't1', title: '回访', description: '', completed: false, readonly: false, due_date: '', priority: 'low' }
     await wb.toggleTodo({ ...todo, readonly: true }, true)
@@ -111,8 +112,8 @@ describe('workbench loader', () => {
   })
 
   test('signed out: no request; a 401 leaves the toast to the root component', async () => {
-    const personal = vi.spyOn(api, 'getPersonalDashboard').mockRejectedValue(new ApiRequestError('登录状态已失效，请重新登录', 401))
-    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
+    const personal = vi.spyOn(workbenchApi, 'getPersonalDashboard').mockRejectedValue(new ApiRequestError('登录状态已失效，请重新登录', 401))
+    vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({})
     const wb = useWorkbenchStore()
     await wb.load()
     expect(toasts).toEqual([])
@@ -123,12 +124,12 @@ describe('workbench loader', () => {
   })
 
   test('export without records warns and saves nothing', async () => {
-    vi.spyOn(api, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
+    vi.spyOn(workbenchApi, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
     const wb = useWorkbenchStore()
     wb.setType('finance')
     wb.statusTab = 'pending'
     await wb.exportRecords()
     expect(toasts).toEqual([['warning', '当前筛选条件下没有可导出的收支流水']])
-    expect(vi.mocked(api.listFinancialRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
+    expect(vi.mocked(workbenchApi.listFinancialRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
   })
 })
