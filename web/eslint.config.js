@@ -19,8 +19,6 @@ export default defineConfigWithVueTs(
   { plugins: { layers } },
   {
     files: ['core/**'],
-    // the route table still discovers the subsystems' pages and views from core/router/
-    ignores: ['core/router/**'],
     rules: { 'layers/core-imports': 'error' },
   },
 )

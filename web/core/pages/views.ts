@@ -1,26 +1,32 @@
 // Page and window views by component name. A subsystem adds a view by
 // creating `web/<subsystem>/views/<ComponentName>.vue` (or one folder deeper,
-// `web/shell/workbench/views/`); the row of the page table that names it picks
-// it up. Until then the row shows the not-yet-open view. A name is one view:
-// two files of the same name are refused when the table is loaded.
+// `web/shell/workbench/views/`); `app/views.ts` hands every such file to this
+// registry, and the row of the page table that names the view picks it up.
+// Until then the row shows the not-yet-open view. A name is one view: a name
+// that two files give is refused.
 import { defineComponent, h, type Component } from 'vue'
 import { lazyDesktopPage, type ComponentLoader } from './lazyDesktopPage'
 
-/** Views by component name; throws on a name that two files give. */
-export function viewsByName(files: Readonly<Record<string, ComponentLoader>>): Map<string, ComponentLoader> {
-  const loaders = new Map<string, ComponentLoader>()
-  const fileOf = new Map<string, string>()
+const loaders = new Map<string, ComponentLoader>()
+const fileOf = new Map<string, string>()
+
+/** Adds views by file path (the file name is the view name); throws on a name another file gives. */
+export function provideViews(files: Readonly<Record<string, ComponentLoader>>): void {
   for (const [file, loader] of Object.entries(files)) {
     const name = file.slice(file.lastIndexOf('/') + 1, -'.vue'.length)
     const other = fileOf.get(name)
+    if (other === file) continue
     if (other !== undefined) throw new Error(`view ${name} defined twice: ${other} and ${file}`)
     fileOf.set(name, file)
     loaders.set(name, loader)
   }
-  return loaders
 }
 
-const loaders = viewsByName(import.meta.glob<Component>(['../../*/views/*.vue', '../../*/*/views/*.vue'], { import: 'default' }))
+// the core's own fallbacks
+provideViews({
+  '../views/NotOpenView.vue': () => import('../views/NotOpenView.vue'),
+  '../views/NoAccessView.vue': () => import('../views/NoAccessView.vue'),
+})
 
 export function hasView(name: string): boolean {
   return loaders.has(name)
@@ -30,11 +36,10 @@ const cache = new Map<string, Component>()
 
 /** The lazily loaded view of that name, or `fallback` (by default the not-yet-open view) when there is none yet. */
 export function pageComponent(name: string, fallback = 'NotOpenView'): Component {
-  const key = hasView(name) ? name : fallback
+  const key = hasView(name) ? name : hasView(fallback) ? fallback : 'NotOpenView'
   let component = cache.get(key)
   if (!component) {
-    const loader = loaders.get(key) ?? loaders.get('NotOpenView')!
-    component = lazyDesktopPage(loader)
+    component = lazyDesktopPage(loaders.get(key)!)
     cache.set(key, component)
   }
   return component
@@ -46,19 +51,19 @@ const routeCache = new Map<string, Component>()
  * The same view for a route record. The router takes an async component only
  * as a loader function, so the record holds a plain component that draws the
  * lazily loaded one (with its placeholder and failure state) and passes the
- * route's properties on.
+ * route's properties on. The view is looked up when drawn, so views provided
+ * after the routes were made are found.
  */
 export function routeComponent(name: string, fallback = 'NotOpenView'): Component {
-  const key = hasView(name) ? name : fallback
-  let component = routeCache.get(key)
+  const id = `${name}|${fallback}`
+  let component = routeCache.get(id)
   if (!component) {
-    const page = pageComponent(key)
     component = defineComponent({
-      name: `${key}Route`,
+      name: `${name}Route`,
       inheritAttrs: false,
-      setup: (_props, { attrs, slots }) => () => h(page, attrs, slots),
+      setup: (_props, { attrs, slots }) => () => h(pageComponent(name, fallback), attrs, slots),
     })
-    routeCache.set(key, component)
+    routeCache.set(id, component)
   }
   return component
 }

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
 import { checkPageTable, menuDefinition, pageTable, windowKinds, type MovedPageDefinition, type PageDefinition, type WindowKindDefinition } from '../../../core/pages'
-import { viewsByName } from '../../../core/pages/views'
+import { hasView, provideViews } from '../../../core/pages/views'
 
 type Row = PageDefinition | MovedPageDefinition
 
@@ -49,16 +49,22 @@ describe('page table checks', () => {
 describe('views by name', () => {
   const loader = () => Promise.resolve({ default: {} })
 
-  test('the file name is the view name, at either folder depth', () => {
-    const views = viewsByName({ '../../customers/views/CustomerListView.vue': loader, '../../shell/workbench/views/WorkbenchView.vue': loader })
-    expect([...views.keys()]).toEqual(['CustomerListView', 'WorkbenchView'])
+  test('the file name is the view name, at either folder depth; the same file given again is no second view', () => {
+    provideViews({ '../alpha/views/AlphaTestView.vue': loader, '../alpha/beta/views/BetaTestView.vue': loader })
+    expect(() => provideViews({ '../alpha/views/AlphaTestView.vue': loader })).not.toThrow()
+    expect([hasView('AlphaTestView'), hasView('BetaTestView'), hasView('GammaTestView')]).toEqual([true, true, false])
+  })
+
+  test('the app\'s views and the core\'s fallbacks are registered', () => {
+    expect(['LoginView', 'ShellView', 'WorkbenchView', 'AccountSettingsWindowView', 'NotOpenView', 'NoAccessView'].filter((name) => !hasView(name))).toEqual([])
   })
 
   test.each([
-    ['two subsystems', '../../orders/views/OrderCreateWindowView.vue', '../../customers/views/OrderCreateWindowView.vue'],
-    ['a subsystem and one of its sub-folders', '../../shell/views/WorkbenchView.vue', '../../shell/workbench/views/WorkbenchView.vue'],
-    ['the core fallback and a subsystem', '../../core/views/NotOpenView.vue', '../../shell/views/NotOpenView.vue'],
-  ])('a name given twice is refused, naming both files: %s', (_name, first, second) => {
-    expect(() => viewsByName({ [first]: loader, [second]: loader })).toThrow(`defined twice: ${first} and ${second}`)
+    ['two subsystems', { '../orders/views/TwinTestView.vue': loader, '../customers/views/TwinTestView.vue': loader }, '../orders/views/TwinTestView.vue and ../customers/views/TwinTestView.vue'],
+    ['a subsystem and one of its sub-folders', { '../shell/views/NestTestView.vue': loader, '../shell/nest/views/NestTestView.vue': loader }, '../shell/views/NestTestView.vue and ../shell/nest/views/NestTestView.vue'],
+    ['a view the app has', { '../customers/views/LoginView.vue': loader }, '../shell/views/LoginView.vue and ../customers/views/LoginView.vue'],
+    ['a fallback of the core', { '../customers/views/NotOpenView.vue': loader }, '../views/NotOpenView.vue and ../customers/views/NotOpenView.vue'],
+  ])('a name given twice is refused, naming both files: %s', (_name, files, both) => {
+    expect(() => provideViews(files)).toThrow(`defined twice: ${both}`)
   })
 })
