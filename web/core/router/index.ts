@@ -2,6 +2,7 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
 import { framePathOf, movedPages, pagePropsOf, shellPages, windowKinds, type MovedPageDefinition, type PageDefinition } from '../pages'
 import { routeComponent } from '../pages/views'
+import { NO_ACCESS_PATH } from '../../shell/access'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
 
 export const TITLE_PREFIX = '青禾智能管理系统 · '
@@ -64,8 +65,8 @@ export function buildRoutes(): RouteRecordRaw[] {
         meta: { title: kind.title },
       }),
     ),
-    // Where a signed-in user lands whose own workbench is closed to them.
-    { path: '/no-access', name: NO_ACCESS_ROUTE, component: routeComponent('NoAccessView'), meta: { title: '无可访问页面' } },
+    // Where a signed-in user lands who may open no page at all.
+    { path: NO_ACCESS_PATH, name: NO_ACCESS_ROUTE, component: routeComponent('NoAccessView'), meta: { title: '无可访问页面' } },
   ]
 }
 
