@@ -1,7 +1,7 @@
 // The shell's sidebar menu: the page table's menu, filtered by permission and
 // labelled for who looks.
-import { hasAnyPermission, hasPermission, routeAnyPermissions, routePermission, WORKBENCH_PATHS, type PermissionSubject } from '../core/permissions'
-import { menuDefinition, routeNeedsMenuCode, type MenuEntryDefinition, type MenuIcon } from '../core/pages'
+import { menuDefinition, type MenuEntryDefinition, type MenuIcon } from '../core/pages'
+import { canAccessRoute, WORKBENCH_PATHS, type PermissionSubject } from '../core/permissions'
 
 export type { MenuIcon }
 
@@ -59,15 +59,9 @@ export function isStoreManager(user: MenuUser | null | undefined): boolean {
   return !!user && user.is_root !== true && String(user.role_code ?? '').trim().toLowerCase() === 'store_manager'
 }
 
-/** Whether the user may see the entry: its route's code or any-of list, and for the goods pages its menu code. */
+/** Whether the user may see the entry: the same check as the guard's for its route. */
 export function entryVisible(user: MenuUser | null | undefined, route: string, fallback: readonly string[]): boolean {
-  if (!user) return false
-  const code = routePermission(route)
-  if (code && !hasPermission(user, code, fallback)) return false
-  const any = routeAnyPermissions(route)
-  if (any.length > 0 && !hasAnyPermission(user, any, fallback)) return false
-  if (routeNeedsMenuCode(route) && !(user.menu_codes ?? []).includes(route)) return false
-  return true
+  return !!user && canAccessRoute(user, route, fallback)
 }
 
 const entryLabels = menuDefinition.flatMap((item) => (item.kind === 'entry' ? [item.entry] : item.group.entries))

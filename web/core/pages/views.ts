@@ -1,6 +1,6 @@
 // Page and window views by component name. A subsystem adds a view by
 // creating `web/<subsystem>/views/<ComponentName>.vue` (or one folder deeper,
-// `web/shell/workbench/views/`); `app/views.ts` hands every such file to this
+// `web/shell/workbench/views/`); `app/wiring.ts` hands every such file to this
 // registry, and the row of the page table that names the view picks it up.
 // Until then the row shows the not-yet-open view. A name is one view: a name
 // that two files give is refused.

@@ -2,7 +2,7 @@
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
 import { framePathOf, movedPages, pagePropsOf, shellPages, windowKinds, type MovedPageDefinition, type PageDefinition } from '../pages'
 import { routeComponent } from '../pages/views'
-import { NO_ACCESS_PATH } from '../../shell/access'
+import { NO_ACCESS_PATH } from './access'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
 
 export const TITLE_PREFIX = '青禾智能管理系统 · '
