@@ -19,8 +19,9 @@ export default defineConfigWithVueTs(
   { plugins: { layers } },
   {
     files: ['core/**'],
-    // the route table still discovers the subsystems' pages and views from core/router/
-    ignores: ['core/router/**'],
+    // the route table still discovers the subsystems' pages and views from core/router/, and the
+    // router's guard and the not-yet-open view still ask the shell's access rules for the landing page
+    ignores: ['core/router/**', 'core/views/NotOpenView.vue'],
     rules: { 'layers/core-imports': 'error' },
   },
 )

@@ -3,7 +3,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { api, clearAuthToken, setAuthToken } from '../../core/api'
+import { clearAuthToken, setAuthToken } from '../../core/api'
+import { workbenchApi } from '../../shell/workbench/api'
 import WorkbenchView from '../../shell/workbench/views/WorkbenchView.vue'
 
 const stores = [
@@ -24,13 +25,13 @@ async function mountWorkbench(type: string) {
 describe('workbench page', () => {
   beforeEach(() => {
     setAuthToken('token-for-tests')
-    vi.spyOn(api, 'listTodos').mockResolvedValue({ items: [] })
-    vi.spyOn(api, 'listCurrentStores').mockResolvedValue(stores)
-    vi.spyOn(api, 'getPersonalDashboard').mockResolvedValue({})
-    vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})
-    vi.spyOn(api, 'getFinanceOverview').mockResolvedValue({})
-    vi.spyOn(api, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
-    vi.spyOn(api, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [] })
+    vi.spyOn(workbenchApi, 'listTodos').mockResolvedValue({ items: [] })
+    vi.spyOn(workbenchApi, 'listCurrentStores').mockResolvedValue(stores)
+    vi.spyOn(workbenchApi, 'getPersonalDashboard').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'getFinanceOverview').mockResolvedValue({})
+    vi.spyOn(workbenchApi, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
+    vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [] })
   })
   afterEach(() => {
     vi.restoreAllMocks()
@@ -50,18 +51,18 @@ describe('workbench page', () => {
 
   test('the store workbench loads its figures once at landing, for the default store', async () => {
     const wrapper = await mountWorkbench('store')
-    const summary = vi.mocked(api.getAdminDashboardSummary)
+    const summary = vi.mocked(workbenchApi.getAdminDashboardSummary)
     expect(summary).toHaveBeenCalledTimes(1)
     expect(summary.mock.calls[0]![0]).toMatchObject({ store_id: 's-2' })
-    expect(api.listTodos).toHaveBeenCalledTimes(1)
+    expect(workbenchApi.listTodos).toHaveBeenCalledTimes(1)
     wrapper.unmount()
   })
 
   test('the other workbenches ask for the stores and the figures at once, for all stores', async () => {
     const wrapper = await mountWorkbench('finance')
-    expect(api.getFinanceOverview).toHaveBeenCalledTimes(1)
-    expect(vi.mocked(api.getFinanceOverview).mock.calls[0]![0]).not.toHaveProperty('store_id')
-    expect(api.listCurrentStores).toHaveBeenCalledTimes(1)
+    expect(workbenchApi.getFinanceOverview).toHaveBeenCalledTimes(1)
+    expect(vi.mocked(workbenchApi.getFinanceOverview).mock.calls[0]![0]).not.toHaveProperty('store_id')
+    expect(workbenchApi.listCurrentStores).toHaveBeenCalledTimes(1)
     wrapper.unmount()
   })
 })
