@@ -260,9 +260,12 @@ describe('DialogFrame', () => {
   test('an error takes the content\'s place and leaves only the closing button', async () => {
     const wrapper = mount(DialogFrame, {
       props: { block: 'test-form', title: '操作弹窗', windowed: true, closable: false, error: '未找到操作数据', cancelText: '取消', actions: ['稍后'], confirmText: '保存' },
+      attrs: { class: 'caller-class' },
       slots: { default: '<p class="test-body">内容</p>' },
       attachTo: document.body,
     })
+    // the theme lays out a window whose class ends in -window, whatever classes the caller adds
+    expect(wrapper.element.className).toMatch(/\bcaller-class\b.*-window$/)
     expect(document.querySelector('.test-form__error')!.textContent).toBe('未找到操作数据')
     expect(document.querySelector('.test-body')).toBeNull()
     expect(document.querySelector('.test-form__close')).toBeNull()
