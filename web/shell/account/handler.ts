@@ -6,7 +6,7 @@ import type { ServerUserRecord } from '../../core/api/session'
 import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../bridge/answerer'
 import { avatarFile, avatarProblem, nameProblem, newPasswordProblem, type AccountSettingsRequest } from './rules'
-import { accountSettingsTopic } from './topic'
+import { accountSettingsTopic } from './topics'
 
 export interface AccountSettingsAnswer {
   success: boolean

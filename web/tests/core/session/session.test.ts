@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { setActivePinia } from 'pinia'
 import { createApp } from 'vue'
-import { requestSessionProfile, startSessionProfileResponder, PROFILE_REQUEST_EVENT, PROFILE_RESULT_EVENT } from '../core/session/profile'
-import { mapServerUser, REMEMBERED_LOGIN_KEY, useSessionStore } from '../core/session/store'
-import { emptySessionUser } from '../core/session/types'
-import { createStoreContainer } from '../core/stores/container'
-import { destroyDialogWindows } from '../core/session/dialogWindows'
-import { FakeHost, flush, uninstallHost } from './helpers/fakeHost'
+import { requestSessionProfile, startSessionProfileResponder, PROFILE_REQUEST_EVENT, PROFILE_RESULT_EVENT } from '../../../core/session/profile'
+import { mapServerUser, REMEMBERED_LOGIN_KEY, useSessionStore } from '../../../core/session/store'
+import { emptySessionUser } from '../../../core/session/types'
+import { createStoreContainer } from '../../../core/stores/container'
+import { destroyDialogWindows } from '../../../core/session/dialogWindows'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 beforeEach(() => {
   localStorage.clear()

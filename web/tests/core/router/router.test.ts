@@ -2,12 +2,12 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { setActivePinia } from 'pinia'
 import { createApp } from 'vue'
 import { createMemoryHistory, type Router } from 'vue-router'
-import { clearAuthToken, configureApiClient, setAuthToken } from '../core/api/client'
-import { buildRoutes, createAppRouter, documentTitle } from '../core/router'
-import { resetGuardState, setOrdersPreload } from '../core/router/guard'
-import { useSessionStore } from '../core/session/store'
-import { emptySessionUser, type SessionUser } from '../core/session/types'
-import { createStoreContainer } from '../core/stores/container'
+import { clearAuthToken, configureApiClient, setAuthToken } from '../../../core/api/client'
+import { buildRoutes, createAppRouter, documentTitle } from '../../../core/router'
+import { resetGuardState, setOrdersPreload } from '../../../core/router/guard'
+import { useSessionStore } from '../../../core/session/store'
+import { emptySessionUser, type SessionUser } from '../../../core/session/types'
+import { createStoreContainer } from '../../../core/stores/container'
 
 describe('route table', () => {
   const routes = buildRoutes()

@@ -1,6 +1,6 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop'
+import { WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../../core/desktop'
 import {
   applyWindowProfile,
   decodeDialogPayload,
@@ -10,9 +10,9 @@ import {
   isDialogWindowLabel,
   makeDialogWindowLabel,
   openDesktopDialogWindow,
-} from '../../shell'
-import DialogFrame from '../../shell/windows/DialogFrame.vue'
-import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+} from '../../../shell'
+import DialogFrame from '../../../shell/windows/DialogFrame.vue'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 afterEach(() => {
   uninstallHost()

@@ -1,10 +1,10 @@
 import { describe, expect, test, vi } from 'vitest'
-import { csvBlob } from '../../core/utils/csv'
-import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../shell/workbench/chart'
-import { anchorDate, chineseDate, monthGrid } from '../../shell/workbench/calendar'
-import { nextWeekRange, periodRange, requestRange } from '../../shell/workbench/dates'
-import { EXPORT_MAX_PAGES, exportRows, fetchAllFinancialRecords } from '../../shell/workbench/exportRecords'
-import { compactMoney, formatMoney, formatRate } from '../../shell/workbench/format'
+import { csvBlob } from '../../../core/utils/csv'
+import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../../shell/workbench/chart'
+import { anchorDate, chineseDate, monthGrid } from '../../../shell/workbench/calendar'
+import { nextWeekRange, periodRange, requestRange } from '../../../shell/workbench/dates'
+import { EXPORT_MAX_PAGES, exportRows, fetchAllFinancialRecords } from '../../../shell/workbench/exportRecords'
+import { compactMoney, formatMoney, formatRate } from '../../../shell/workbench/format'
 import {
   buildFigures,
   buildStoreOptions,
@@ -19,7 +19,7 @@ import {
   todoDescription,
   workbenchDrillDown,
   type Todo,
-} from '../../shell/workbench/model'
+} from '../../../shell/workbench/model'
 
 const day = (y: number, m: number, d: number, h = 12) => new Date(y, m - 1, d, h)
 

@@ -13,8 +13,8 @@ import {
   registerMainWindowHandler,
   requestOverBridge,
   sendBridgeNotice,
-} from '../../shell'
-import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+} from '../../../shell'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 const WINDOW = 'dialog-action-1700000000000-12'
 

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
-import { businessDate, todayISO } from '../core/utils/dates'
-import { useDebouncedText } from '../core/utils/debouncedText'
-import { parseMainlandIdCard } from '../core/utils/idCard'
+import { businessDate, todayISO } from '../../../core/utils/dates'
+import { useDebouncedText } from '../../../core/utils/debouncedText'
+import { parseMainlandIdCard } from '../../../core/utils/idCard'
 
 // Builds an 18-character number with a correct check character, so each case
 // states only what it is about.

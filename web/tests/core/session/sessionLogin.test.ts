@@ -2,12 +2,12 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { defineStore, setActivePinia } from 'pinia'
 import { createApp } from 'vue'
-import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../core/api/client'
-import { REMEMBERED_LOGIN_KEY, useSessionStore } from '../core/session/store'
-import { createStoreContainer } from '../core/stores/container'
-import { expectConsole, notOkAnswer } from './helpers/console'
-import { FakeHost, uninstallHost } from './helpers/fakeHost'
-import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
+import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../../../core/api/client'
+import { REMEMBERED_LOGIN_KEY, useSessionStore } from '../../../core/session/store'
+import { createStoreContainer } from '../../../core/stores/container'
+import { expectConsole, notOkAnswer } from '../../helpers/console'
+import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
+import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 const useScratch = defineStore('scratch', { state: () => ({ rows: [] as string[] }) })
 

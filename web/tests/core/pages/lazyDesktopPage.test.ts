@@ -1,8 +1,8 @@
 import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
-import { lazyDesktopPage } from '../core/pages/lazyDesktopPage'
-import { expectConsole } from './helpers/console'
+import { lazyDesktopPage } from '../../../core/pages/lazyDesktopPage'
+import { expectConsole } from '../../helpers/console'
 
 const Page = defineComponent({ render: () => h('p', { class: 'page' }, '页面内容') })
 

@@ -1,19 +1,19 @@
 import { mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { accountApi } from '../../shell/account/api'
-import { useSessionStore } from '../../core/session/store'
-import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { accountApi } from '../../../shell/account/api'
+import { useSessionStore } from '../../../core/session/store'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 const toasts: Array<[string, string]> = []
-vi.mock('../../shell/workbench/toast', async (original) => ({
-  ...(await original<typeof import('../../shell/workbench/toast')>()),
+vi.mock('../../../shell/workbench/toast', async (original) => ({
+  ...(await original<typeof import('../../../shell/workbench/toast')>()),
   toast: (kind: string, message: string) => toasts.push([kind, message]),
 }))
 
-const rules = await import('../../shell/account/rules')
-const { installAccountSettingsHandler } = await import('../../shell/account/handler')
-const AccountSettingsForm = (await import('../../shell/account/AccountSettingsForm.vue')).default
+const rules = await import('../../../shell/account/rules')
+const { installAccountSettingsHandler } = await import('../../../shell/account/handler')
+const AccountSettingsForm = (await import('../../../shell/account/AccountSettingsForm.vue')).default
 
 const WINDOW = 'dialog-account-settings-1700000000000-7'
 
@@ -229,8 +229,8 @@ describe('AccountSettingsWindowView', () => {
 
   async function mountWindow(payload: unknown) {
     const { createRouter, createMemoryHistory } = await import('vue-router')
-    const { encodeDialogPayload } = await import('../../shell/windows/payload')
-    const View = (await import('../../shell/account/views/AccountSettingsWindowView.vue')).default
+    const { encodeDialogPayload } = await import('../../../shell/windows/payload')
+    const View = (await import('../../../shell/account/views/AccountSettingsWindowView.vue')).default
     const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/desktop-dialog/account-settings', component: View }] })
     await router.push({ path: '/desktop-dialog/account-settings', query: { payload: encodeDialogPayload(payload) } })
     await router.isReady()

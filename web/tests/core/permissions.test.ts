@@ -9,7 +9,7 @@ import {
   routeAnyPermissions,
   routePermission,
   roleWorkbenchPath,
-} from '../core/permissions'
+} from '../../core/permissions'
 
 const staff = { role_code: 'staff', permission_codes: ['customer.view', 'goods.view'], menu_codes: [] as string[] }
 

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import { customerFormFields } from '../engine/customerFormFields'
-import { modulePageList, modulePages, moduleRouteList, parseObjectList, stringifyObjectList } from '../engine/modulePages'
+import { customerFormFields } from '../../engine/customerFormFields'
+import { modulePageList, modulePages, moduleRouteList, parseObjectList, stringifyObjectList } from '../../engine/modulePages'
 
 describe('module-page registry', () => {
   test('35 unique keys, every frame path is /frame + route, rows start empty', () => {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { describeApiError, fieldLabel, flattenApiErrors, normalizeServerMessage, statusErrorText } from '../core/api/errors'
+import { describeApiError, fieldLabel, flattenApiErrors, normalizeServerMessage, statusErrorText } from '../../../core/api/errors'
 
 describe('describeApiError', () => {
   test.each([

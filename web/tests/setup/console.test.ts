@@ -1,6 +1,6 @@
 // The console guard every test runs under (tests/setup/console.ts).
 import { expect, test } from 'vitest'
-import { expectConsole, startConsoleCapture, stopConsoleCapture } from './helpers/console'
+import { expectConsole, startConsoleCapture, stopConsoleCapture } from '../helpers/console'
 
 test('output nobody expected is reported; expected output is not; a missing expectation fails', async () => {
   console.warn('[Vue warn]: Failed to resolve component: el-dialog')

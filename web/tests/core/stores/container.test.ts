@@ -7,7 +7,7 @@ import {
   resetAllStores,
   resetAllStoresWhenIdle,
   storeActionsInFlight,
-} from '../core/stores/container'
+} from '../../../core/stores/container'
 
 const useOrders = defineStore('order', {
   state: () => ({ rows: [] as string[], page: 1 }),

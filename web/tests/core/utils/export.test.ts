@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { csvBlob, csvCell } from '../core/utils/csv'
-import { bytesToBase64, downloadCsv, saveExportFile } from '../core/utils/exportFile'
-import { FakeHost, uninstallHost } from './helpers/fakeHost'
+import { csvBlob, csvCell } from '../../../core/utils/csv'
+import { bytesToBase64, downloadCsv, saveExportFile } from '../../../core/utils/exportFile'
+import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 
 async function bytesOf(blob: Blob): Promise<Uint8Array> {
   return new Uint8Array(await blob.arrayBuffer())

@@ -1,15 +1,15 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { ApiRequestError, clearAuthToken, setAuthToken } from '../../core/api'
-import { workbenchApi } from '../../shell/workbench/api'
+import { ApiRequestError, clearAuthToken, setAuthToken } from '../../../core/api'
+import { workbenchApi } from '../../../shell/workbench/api'
 
 const toasts: Array<[string, string]> = []
-vi.mock('../../shell/workbench/toast', async (original) => ({
-  ...(await original<typeof import('../../shell/workbench/toast')>()),
+vi.mock('../../../shell/workbench/toast', async (original) => ({
+  ...(await original<typeof import('../../../shell/workbench/toast')>()),
   toast: (kind: string, message: string) => toasts.push([kind, message]),
 }))
 
-const { useWorkbenchStore } = await import('../../shell/workbench/store')
+const { useWorkbenchStore } = await import('../../../shell/workbench/store')
 
 function deferred<T>() {
   let resolve!: (value: T) => void

@@ -1,6 +1,6 @@
 // The API client against the real stand-in service (not a mocked fetch).
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
-import { api } from '../app/api'
+import { api } from '../../../app/api'
 import {
   AUTH_EXPIRED_EVENT,
   apiDownload,
@@ -12,10 +12,10 @@ import {
   resolveOriginURL,
   setAuthToken,
   TEXT_INVALID_PATH_ID,
-} from '../core/api/client'
-import { ApiRequestError } from '../core/api/types'
-import { expectConsole, notOkAnswer as notOk } from './helpers/console'
-import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
+} from '../../../core/api/client'
+import { ApiRequestError } from '../../../core/api/types'
+import { expectConsole, notOkAnswer as notOk } from '../../helpers/console'
+import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 async function failure(promise: Promise<unknown>): Promise<{ message: string; status: number }> {
   const error = await promise.then(

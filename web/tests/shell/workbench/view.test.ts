@@ -3,9 +3,9 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { clearAuthToken, setAuthToken } from '../../core/api'
-import { workbenchApi } from '../../shell/workbench/api'
-import WorkbenchView from '../../shell/workbench/views/WorkbenchView.vue'
+import { clearAuthToken, setAuthToken } from '../../../core/api'
+import { workbenchApi } from '../../../shell/workbench/api'
+import WorkbenchView from '../../../shell/workbench/views/WorkbenchView.vue'
 
 const stores = [
   { store_id: 's-1', store_name: '朝阳总店', status: 'active', sort: 1 },

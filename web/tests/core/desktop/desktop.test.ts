@@ -16,8 +16,8 @@ import {
   setWindowSize,
   WINDOW_CREATED_EVENT,
   WINDOW_ERROR_EVENT,
-} from '../core/desktop'
-import { FakeHost, flush, uninstallHost } from './helpers/fakeHost'
+} from '../../../core/desktop'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 afterEach(() => {
   uninstallHost()

@@ -1,11 +1,11 @@
 import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test } from 'vitest'
 import { defineComponent, h, resolveComponent } from 'vue'
-import { dialogAttrs, drawerAttrs } from '../core/ui/dialogAttrs'
-import { stickyPass } from '../core/ui/stickyColumns'
-import { WebModeDialog } from '../core/ui/WebModeDialog'
-import { WebModeDrawer } from '../core/ui/WebModeDrawer'
-import { FakeHost, uninstallHost } from './helpers/fakeHost'
+import { dialogAttrs, drawerAttrs } from '../../../core/ui/dialogAttrs'
+import { stickyPass } from '../../../core/ui/stickyColumns'
+import { WebModeDialog } from '../../../core/ui/WebModeDialog'
+import { WebModeDrawer } from '../../../core/ui/WebModeDrawer'
+import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 
 afterEach(() => {
   uninstallHost()
@@ -144,7 +144,7 @@ describe('sticky table columns', () => {
 
 describe('a page template compiled with the on-demand resolver', () => {
   test('<el-dialog> and <el-drawer> reach the replacements registered in the app', async () => {
-    const { default: PageWithDialog } = await import('./fixtures/PageWithDialog.vue')
+    const { default: PageWithDialog } = await import('../../fixtures/PageWithDialog.vue')
     const wrapper = mount(PageWithDialog, {
       props: { open: true },
       global: { components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } },

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { expectConsole } from './helpers/console'
-import { FakeHost, uninstallHost } from './helpers/fakeHost'
+import { expectConsole } from '../helpers/console'
+import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 
 const START_UP = `<div id="app"></div>
 <section id="app-startup" role="status" aria-live="polite"><h1>青禾智能管理系统 2.0</h1>
@@ -16,14 +16,14 @@ beforeEach(() => {
 afterEach(async () => {
   await vi.dynamicImportSettled()
   uninstallHost()
-  vi.doUnmock('../core/router')
+  vi.doUnmock('../../core/router')
   vi.resetModules()
 })
 
 // the first import compiles the whole core, which takes a while on a busy machine
 describe('boot', { timeout: 60000 }, () => {
   test('mounts after the first navigation, removes the start-up section and marks browser mode', async () => {
-    const { boot } = await import('../core/boot')
+    const { boot } = await import('../../core/boot')
     const booted = await boot()
     expect(booted).not.toBeNull()
     expect(document.getElementById('app-startup')).toBeNull()
@@ -37,15 +37,15 @@ describe('boot', { timeout: 60000 }, () => {
 
   test('desktop mode sets the is-desktop-runtime class', async () => {
     new FakeHost().on('plugin:window|get_all_windows', () => []).install('main')
-    const { boot } = await import('../core/boot')
+    const { boot } = await import('../../core/boot')
     const booted = await boot()
     expect(document.documentElement.classList.contains('is-desktop-runtime')).toBe(true)
     booted!.app.unmount()
   })
 
   test('a failing first navigation leaves the app unmounted and shows the failure text with the reload link', async () => {
-    vi.doMock('../core/router', async (importOriginal) => {
-      const actual = await importOriginal<typeof import('../core/router')>()
+    vi.doMock('../../core/router', async (importOriginal) => {
+      const actual = await importOriginal<typeof import('../../core/router')>()
       return {
         ...actual,
         createAppRouter: () => {
@@ -57,7 +57,7 @@ describe('boot', { timeout: 60000 }, () => {
         },
       }
     })
-    const { boot } = await import('../core/boot')
+    const { boot } = await import('../../core/boot')
     await expect(boot()).resolves.toBeNull()
     await expectConsole('error', /^Error: first navigation failed$/)
     await expectConsole('warn', [/^\[Vue Router warn\]: uncaught error during route navigation/, /^\[Vue Router warn\]: Unexpected error when starting the router/])
