@@ -37,7 +37,7 @@ trap 'rm -rf "$logs"' EXIT
 # One queue, longest suites first (as measured on 2 cores), so the lanes end
 # close together; every lane takes the next suite when it is free. Suites not
 # named here go last, in name order.
-longest_first=(40-web-unit 60-windows-wine 12-fuzz-short 50-browser-e2e 20-local-service 30-desktop-e2e 10-host-unit)
+longest_first=(40-web-unit 60-windows-wine 50-browser-e2e 12-fuzz-short 20-local-service 30-desktop-e2e 10-host-unit)
 lanes=${TEST_LANES:-2}
 [ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
 queue="$logs/.queue"
