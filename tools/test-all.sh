@@ -4,9 +4,18 @@
 # in lanes side by side (TEST_LANES, default 2). Each suite's output is kept
 # whole and printed when it ends; the exit code is non-zero when any suite
 # failed.
+#
+# Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
+# 2400), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# its whole process group and reported as failed. Every process a suite
+# started carries MIROVEL_TEST_RUN in its environment, so what it left behind
+# (servers and browsers run in their own process groups) is ended after it too.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
+build_limit=${TEST_BUILD_TIMEOUT:-2400}
+suite_limit=${TEST_SUITE_TIMEOUT:-1200}
+run_id="run$$x$RANDOM"
 
 # Wall and processor seconds of a command (user + system, its children
 # included), as "<wall> <cpu>" in the file named first.
@@ -19,9 +28,58 @@ timed() {
   return $status
 }
 
+# Ends every process whose marker matches the pattern $1 (SIGTERM, then
+# SIGKILL for what is still there); prints what it ended.
+end_marked() {
+  local pids pid names=()
+  pids=$(grep -lsz "^MIROVEL_TEST_RUN=$1" /proc/[0-9]*/environ | cut -d/ -f3)
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do names+=("$(cat "/proc/$pid/comm" 2>/dev/null || echo "$pid")"); done
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null
+  for _ in 1 2 3 4 5; do
+    pids=$(grep -lsz "^MIROVEL_TEST_RUN=$1" /proc/[0-9]*/environ | cut -d/ -f3)
+    [ -n "$pids" ] || break
+    sleep 1
+  done
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+  echo "${names[*]}"
+}
+
+# Runs a command with a time limit and a marker; its status, or 124 when the
+# limit stopped it.
+limited() {
+  local limit=$1 marker=$2 status
+  shift 2
+  MIROVEL_TEST_RUN=$marker timeout --kill-after=30 "$limit" "$@" </dev/null && status=0 || status=$?
+  # timeout says 124, or 137 when the command had to be killed after the signal
+  [ "$status" -ne 137 ] || status=124
+  return "$status"
+}
+
+interrupted() {
+  trap - INT TERM
+  echo "::: interrupted; ending the suites" >&2
+  [ -n "${ticker:-}" ] && kill "$ticker" 2>/dev/null
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+  end_marked "$run_id-" >/dev/null
+  exit 130
+}
+pids=()
+trap interrupted INT TERM
+
 total_start=$(date +%s)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
-timed "$scratch/build" "$root/tools/build.sh" || { echo "build failed"; rm -rf "$scratch"; exit 1; }
+status=0
+timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" || status=$?
+end_marked "$run_id-build\$" >/dev/null
+if [ "$status" -ne 0 ]; then
+  [ "$status" -eq 124 ] && echo "build stopped after $build_limit s (TEST_BUILD_TIMEOUT)"
+  echo "build failed"
+  rm -rf "$scratch"
+  exit 1
+fi
 read -r wall build_cpu <"$scratch/build"
 rm -rf "$scratch"
 echo "::: build done in $wall s (processor time $build_cpu s)"
@@ -37,7 +95,7 @@ trap 'rm -rf "$logs"' EXIT
 # One queue, longest suites first (as measured on 2 cores), so the lanes end
 # close together; every lane takes the next suite when it is free. Suites not
 # named here go last, in name order.
-longest_first=(40-web-unit 60-windows-wine 50-browser-e2e 12-fuzz-short 20-local-service 30-desktop-e2e 10-host-unit)
+longest_first=(50-browser-e2e 60-windows-wine 40-web-unit 12-fuzz-short 30-desktop-e2e 20-local-service 10-host-unit 05-test-command)
 lanes=${TEST_LANES:-2}
 [ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
 queue="$logs/.queue"
@@ -59,9 +117,15 @@ next_suite() {
 }
 
 run_lane() {
+  local suite name status result wall cpu left
   while suite=$(next_suite) && [ -n "$suite" ]; do
     name=$(basename "$suite" .sh)
-    if timed "$logs/$name.seconds" bash "$suite" >"$logs/$name.log" 2>&1; then result=passed; else result=FAILED; fi
+    date +%s >"$logs/$name.running"
+    status=0
+    timed "$logs/$name.seconds" limited "$suite_limit" "$run_id-$name" bash "$suite" >"$logs/$name.log" 2>&1 || status=$?
+    left=$(end_marked "$run_id-$name\$")
+    rm -f "$logs/$name.running"
+    if [ "$status" -eq 0 ]; then result=passed; else result=FAILED; fi
     read -r wall cpu <"$logs/$name.seconds"
     echo "$result" >"$logs/$name.result"
     # one whole block per suite, never interleaved with another lane's
@@ -69,17 +133,40 @@ run_lane() {
       flock 9
       echo "::: $name"
       cat "$logs/$name.log"
+      [ "$status" -ne 124 ] || echo "::: $name stopped after $suite_limit s (TEST_SUITE_TIMEOUT): it did not end in time"
+      [ -z "$left" ] || echo "::: $name left processes running, ended: $left"
       echo "::: $name $result in $wall s (processor time $cpu s)"
     } 9>"$logs/.print-lock"
   done
 }
 
-pids=()
+# Every five minutes, which suites are still running and for how long, so a
+# slow or stuck suite shows in the log before it ends.
+tick() {
+  local f now list
+  while sleep "${TEST_PROGRESS_SECONDS:-300}"; do
+    now=$(date +%s)
+    list=""
+    for f in "$logs"/*.running; do
+      [ -f "$f" ] || continue
+      list="$list $(basename "$f" .running) ($(( now - $(cat "$f" 2>/dev/null || echo "$now") )) s)"
+    done
+    [ -z "$list" ] || { flock 9; echo "::: still running:$list"; } 9>"$logs/.print-lock"
+  done
+}
+# the marker reaches the ticker's sleep, which its end must take along
+MIROVEL_TEST_RUN=$run_id-tick tick &
+ticker=$!
+
 for _ in $(seq "$lanes"); do
   run_lane &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
+kill "$ticker" 2>/dev/null
+wait "$ticker" 2>/dev/null
+ticker=""
+end_marked "$run_id-tick\$" >/dev/null
 
 failed=()
 for suite in "$root"/tools/test.d/*.sh; do
