@@ -71,8 +71,10 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('every seed user lands on a page they can use, at 1368 × 824 and at the smallest main window', async () => {
     for (const user of SEED_LANDINGS) {
       await signIn(user.username)
-      await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
+      // the toast comes before the landing page and lasts three seconds: on a
+      // loaded machine the page can take longer than that
       await waitFor(() => pageHas('登录成功，进入工作台'), 'the success toast')
+      await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
       await waitFor(() => pageHas(user.heading), `the heading ${user.heading}`)
       await waitFor(async () => (await size()).width === 1368, 'the main window size')
       await checkLayout(driver, `${user.username}-1368x824`)
