@@ -93,9 +93,11 @@ logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
 # One queue, longest suites first (as measured on 2 cores), so the lanes end
-# close together; every lane takes the next suite when it is free. Suites not
-# named here go last, in name order.
-longest_first=(50-browser-e2e 60-windows-wine 40-web-unit 12-fuzz-short 30-desktop-e2e 20-local-service 10-host-unit 05-test-command)
+# close together; every lane takes the next suite when it is free. The
+# end-to-end suites, which mostly wait on browsers and windows, come early,
+# beside the compiling ones that fill their waits. Suites not named here go
+# last, in name order.
+longest_first=(50-browser-e2e 60-windows-wine 30-desktop-e2e 40-web-unit 12-fuzz-short 20-local-service 10-host-unit 05-test-command)
 lanes=${TEST_LANES:-2}
 [ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
 queue="$logs/.queue"
