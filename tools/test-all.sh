@@ -6,14 +6,14 @@
 # failed.
 #
 # Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
-# 2400), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# 1800), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
 # its whole process group and reported as failed. Every process a suite
 # started carries MIROVEL_TEST_RUN in its environment, so what it left behind
 # (servers and browsers run in their own process groups) is ended after it too.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
-build_limit=${TEST_BUILD_TIMEOUT:-2400}
+build_limit=${TEST_BUILD_TIMEOUT:-1800}
 suite_limit=${TEST_SUITE_TIMEOUT:-1200}
 run_id="run$$x$RANDOM"
 
