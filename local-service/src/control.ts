@@ -8,6 +8,7 @@ import { ApiError, defaultMessage, envelope } from './http/envelope.ts';
 import { MAX_JSON_DEPTH } from './http/framework-errors.ts';
 import { validateBody } from './http/validate.ts';
 import type { Service } from './http/routes.ts';
+import type { Family } from './families/family.ts';
 import { userByName } from './users.ts';
 
 export interface Rule {
@@ -68,7 +69,17 @@ export class TestControl {
   constructor(
     private readonly service: Service,
     private readonly reseed: () => Promise<void>,
+    private readonly families: readonly Pick<Family, 'name' | 'generate'>[] = [],
   ) {}
+
+  /** Adds generated records to a family that offers it; gives how many were added. */
+  generate(familyName: string, count: number): number {
+    const family = this.families.find((f) => f.name === familyName);
+    if (!family?.generate) throw new ApiError(404, `family ${familyName} generates no records`);
+    const generate = family.generate.bind(family);
+    this.service.db.transaction(() => generate(this.service.db, count))();
+    return count;
+  }
 
   addRule(rule: Omit<Rule, 'id'>): Rule {
     const r = { ...rule, id: String(this.nextId++) };
@@ -244,6 +255,14 @@ export class TestControl {
         userId = row.user_id;
       }
       return ok({ invalidated: revokeAllTokens(this.service.db, userId) });
+    });
+
+    app.post('/__control/generate', async (req) => {
+      const input = validateBody('ControlGenerate', req.body, {
+        family: { type: 'string', required: true, max: 100 },
+        count: { type: 'integer', required: true, min: 1, max: 5000 },
+      });
+      return ok({ generated: this.generate(input.family as string, input.count as number) });
     });
 
     app.get('/__control/requests', async () => this.log);

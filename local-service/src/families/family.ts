@@ -14,4 +14,9 @@ export interface Family {
    * and users and after every family listed before it (whose records it may read).
    */
   seed?(db: DB, context: SeedContext): void;
+  /**
+   * Test control: adds `count` generated records of the family's main list (paging past 100
+   * and 500 in tests). Only families that offer it can be asked.
+   */
+  generate?(db: DB, count: number): void;
 }
