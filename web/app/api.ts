@@ -4,6 +4,7 @@
 // family here with one line.
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
+import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { enterpriseApi } from '../enterprise/api'
 import { messagesApi } from '../messages/api'
 import { accountApi } from '../shell/account/api'
@@ -17,6 +18,10 @@ export const apiFamilies = {
   account: accountApi,
   enterprise: enterpriseApi,
   messages: messagesApi,
+  customers: customersApi,
+  customerPool: customerPoolApi,
+  customerFields: customerFieldsApi,
+  customerBalances: customerBalancesApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)
