@@ -75,7 +75,7 @@ describe.skipIf(!standInAvailable)('customer store against the stand-in', () => 
   test('loadOwners: active employees and owner candidates; both failing rejects with the employees error', async () => {
     const store = useCustomerStore()
     const owners = await store.loadOwners()
-    const employees = (await logged('/api/employees'))[0]
+    const employees = (await logged('/api/employees'))[0]!
     expect(employees.query).toMatchObject({ status: 'active', page: '1', per_page: '100' })
     expect(await logged('/api/users/intent-customer-owner-candidates')).toHaveLength(1)
     // one per account (by user id) and the active employees without one (by employee id)
