@@ -6,6 +6,7 @@ import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { enterpriseApi } from '../enterprise/api'
+import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { accountApi } from '../shell/account/api'
 import { workbenchApi } from '../shell/workbench/api'
@@ -22,6 +23,8 @@ export const apiFamilies = {
   customerPool: customerPoolApi,
   customerFields: customerFieldsApi,
   customerBalances: customerBalancesApi,
+  marketingEvents: marketingEventsApi,
+  coupons: couponsApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)
