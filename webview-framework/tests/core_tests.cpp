@@ -212,9 +212,12 @@ TEST(WorkerPool, InvokeOnMainReturnsTheValue) {
 struct Delivered {
   std::vector<std::pair<std::uint64_t, json>> got;
   wvf::EventRouter router{[this](std::uint64_t id, const std::string& script) {
-    const std::string prefix = "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(";
+    const std::string prefix = "window.__wvfDeliver&&window.__wvfDeliver(";
     EXPECT_EQ(script.rfind(prefix, 0), 0u);
-    got.emplace_back(id, json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)));
+    // The event travels as JSON text inside one string literal.
+    json literal = json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1));
+    EXPECT_TRUE(literal.is_string());
+    got.emplace_back(id, json::parse(literal.get<std::string>()));
   }};
   std::vector<std::string> names_for(std::uint64_t id) const {
     std::vector<std::string> out;
@@ -287,14 +290,32 @@ TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
   EXPECT_EQ(d.names_for(1).size(), 2u) << "nothing twice";
 }
 
-TEST(EventRouter, QueueIsBounded) {
+TEST(EventRouter, AFullQueueRefusesNewEventsAndKeepsTheOld) {
   Delivered d;
   d.router.add_window(1);
-  for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued + 5; ++i) d.router.emit_to(1, "e", i, "main");
+  d.router.add_window(2);
+  d.router.page_ready(2);
+  d.router.listen(2, "e", 1);
+  for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued; ++i) EXPECT_TRUE(d.router.emit_to(1, "e", i, "main").empty());
+  EXPECT_EQ(d.router.emit_to(1, "e", "late", "main"), std::vector<std::uint64_t>{1});
+  // A broadcast still reaches the windows with room, and names the one without.
+  EXPECT_EQ(d.router.emit("e", "all", "main"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(d.names_for(2), std::vector<std::string>{"e:\"all\""});
   EXPECT_EQ(d.router.queued(1), wvf::EventRouter::kMaxQueued);
+  d.got.clear();
   d.router.page_ready(1);
   ASSERT_EQ(d.got.size(), wvf::EventRouter::kMaxQueued);
-  EXPECT_EQ(d.got.front().second["payload"], 5) << "the oldest are dropped";
+  EXPECT_EQ(d.got.front().second["payload"], 0) << "what waited is kept, in order";
+  EXPECT_EQ(d.got.back().second["payload"], wvf::EventRouter::kMaxQueued - 1);
+  EXPECT_TRUE(d.router.emit_to(1, "e", "again", "main").empty()) << "delivered pages take events again";
+
+  // Bytes count too: a few large payloads fill the queue long before 512.
+  d.router.page_committed(1);
+  const std::string mib(1 << 20, 'x');
+  std::size_t taken = 0;
+  while (d.router.emit_to(1, "e", mib, "main").empty()) ++taken;
+  EXPECT_EQ(taken, wvf::EventRouter::kMaxQueuedBytes / mib.size() - 1);
+  EXPECT_EQ(d.router.queued(1), taken);
 }
 
 TEST(EventRouter, PayloadsSurviveAsScriptText) {

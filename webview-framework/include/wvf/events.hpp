@@ -17,7 +17,10 @@ namespace wvf {
 
 class EventRouter {
  public:
+  // What waits for a page that has not loaded, per window: a busy sender
+  // must not grow the host without bound.
   static constexpr std::size_t kMaxQueued = 512;
+  static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
   using WindowId = std::uint64_t;
   using RunScript = std::function<void(WindowId, const std::string& script)>;
 
@@ -34,22 +37,30 @@ class EventRouter {
   void listen(WindowId id, const std::string& event, std::int64_t handler);
   void unlisten(WindowId id, const std::string& event, std::int64_t handler);
 
-  // `source` is the sending window's real label (or "host").
-  void emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
-  void emit_to(WindowId id, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // `source` is the sending window's real label (or "host"). Both answer
+  // the windows whose waiting queue was full, which did not get the event.
+  std::vector<WindowId> emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
+  std::vector<WindowId> emit_to(WindowId id, const std::string& event, const nlohmann::json& payload,
+                                const std::string& source);
 
   std::size_t queued(WindowId id) const;
+  // The script that hands one event to the page: the event as JSON text in
+  // a string, so that no payload meets the script parser's limits.
   static std::string delivery_script(const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // The name of the page-side function the delivery script calls.
+  static constexpr const char* kDeliverFunction = "__wvfDeliver";
 
  private:
   struct Entry {
     WindowId id;
     bool ready = false;
     std::deque<std::string> queue;
+    std::size_t queued_bytes = 0;
     std::map<std::string, std::set<std::int64_t>> listeners;
   };
   Entry* find(WindowId id);
-  void deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // False when the event had to wait and there was no room.
+  bool deliver(Entry& e, const std::string& event, const std::string& script);
 
   RunScript run_;
   std::vector<Entry> windows_;  // in creation order

@@ -32,6 +32,7 @@ void EventRouter::page_ready(WindowId id) {
   e->ready = true;
   auto queue = std::move(e->queue);
   e->queue.clear();
+  e->queued_bytes = 0;
   for (const auto& script : queue) run_(id, script);
 }
 
@@ -55,29 +56,41 @@ void EventRouter::unlisten(WindowId id, const std::string& event, std::int64_t h
 
 std::string EventRouter::delivery_script(const std::string& event, const nlohmann::json& payload,
                                          const std::string& source) {
+  const auto replace = nlohmann::json::error_handler_t::replace;
   nlohmann::json e{{"event", event}, {"payload", payload}, {"source", source}};
-  return "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(" +
-         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+  std::string call = "window.";
+  call.append(kDeliverFunction).append("&&window.").append(kDeliverFunction).append("(");
+  call.append(nlohmann::json(e.dump(-1, ' ', false, replace)).dump(-1, ' ', false, replace));
+  call.push_back(')');
+  return call;
 }
 
-void EventRouter::deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source) {
+bool EventRouter::deliver(Entry& e, const std::string& event, const std::string& script) {
   if (!e.ready) {
     // Nobody can listen yet: hold the event for the page, within a bound.
-    if (e.queue.size() >= kMaxQueued) e.queue.pop_front();
-    e.queue.push_back(delivery_script(event, payload, source));
-    return;
+    if (e.queue.size() >= kMaxQueued || e.queued_bytes + script.size() > kMaxQueuedBytes) return false;
+    e.queue.push_back(script);
+    e.queued_bytes += script.size();
+    return true;
   }
-  if (!e.listeners.count(event)) return;
-  run_(e.id, delivery_script(event, payload, source));
+  if (e.listeners.count(event)) run_(e.id, script);
+  return true;
 }
 
-void EventRouter::emit(const std::string& event, const nlohmann::json& payload, const std::string& source) {
-  for (auto& e : windows_) deliver(e, event, payload, source);
+std::vector<EventRouter::WindowId> EventRouter::emit(const std::string& event, const nlohmann::json& payload,
+                                                     const std::string& source) {
+  const std::string script = delivery_script(event, payload, source);
+  std::vector<WindowId> refused;
+  for (auto& e : windows_)
+    if (!deliver(e, event, script)) refused.push_back(e.id);
+  return refused;
 }
 
-void EventRouter::emit_to(WindowId id, const std::string& event, const nlohmann::json& payload,
-                          const std::string& source) {
-  if (Entry* e = find(id)) deliver(*e, event, payload, source);
+std::vector<EventRouter::WindowId> EventRouter::emit_to(WindowId id, const std::string& event,
+                                                        const nlohmann::json& payload, const std::string& source) {
+  Entry* e = find(id);
+  if (e && !deliver(*e, event, delivery_script(event, payload, source))) return {id};
+  return {};
 }
 
 std::size_t EventRouter::queued(WindowId id) const {

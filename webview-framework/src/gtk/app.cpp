@@ -21,6 +21,7 @@
 #include "wvf/errors.hpp"
 #include "wvf/events.hpp"
 #include "wvf/main_loop.hpp"
+#include "wvf/message.hpp"
 
 namespace wvf {
 namespace {
@@ -43,8 +44,13 @@ struct Window {
   gint64 pending_since = 0;  // a window manager may refuse the size: give up after a second
 };
 
+// A call waiting for its answer. The answer is made in the context of the
+// incoming message: a context of our own would be a second JavaScriptCore
+// virtual machine on the main thread, where the bindings expect one per
+// thread.
 struct Pending {
   WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
 };
 
 struct WindowOptions {
@@ -176,7 +182,6 @@ class AppImpl final : public AppHandle {
   std::filesystem::path data_dir_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  JSCContext* jsc_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
   std::map<std::uint64_t, Pending> pending_;
   std::uint64_t next_window_id_ = 1;
@@ -214,8 +219,6 @@ std::string AppImpl::start() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
   if (options_.allow_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
-
-  jsc_ = jsc_context_new();
 
   if (options_.allow_automation) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
@@ -262,16 +265,33 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
   w->resizable = o.resizable;
 
   // One content manager per window: its script messages tell the host
-  // which window called.
+  // which window called. The handler exists only in the bridge world, which
+  // only the port script of the top frame runs in: no frame and no page
+  // code can post to it.
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, detail::kBridgeWorld);
   g_signal_connect(ucm, "script-message-with-reply-received::hostBridge", G_CALLBACK(&AppImpl::on_message),
                    GUINT_TO_POINTER(static_cast<guint>(w->id)));
-  std::string source = detail::bridge_script(w->label, w->nonce);
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, script);
-  webkit_user_script_unref(script);
+  std::string page = detail::page_script(w->label);
+  std::string port = detail::port_script(w->nonce);
+  WebKitUserScript* scripts[] = {
+      webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      webkit_user_script_new_for_world(port.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, detail::kBridgeWorld, nullptr,
+                                       nullptr),
+  };
+  for (WebKitUserScript* script : scripts) {
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+  }
+  if (const char* log = options_.allow_automation ? std::getenv("WVF_TEST_NONCE_LOG") : nullptr) {
+    // Tests play a page that leaked its nonce to a frame.
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s %s\n", w->label.c_str(), w->nonce.c_str());
+      std::fclose(f);
+    }
+  }
 
   // Later windows share the web process of an existing one.
   WebKitWebView* related = nullptr;
@@ -547,30 +567,30 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   AppImpl* self = g_app;
   Window* w = self ? self->find_id(GPOINTER_TO_UINT(data)) : nullptr;
   std::uint64_t pending_id = self->next_pending_id_++;
-  self->pending_[pending_id] = Pending{webkit_script_message_reply_ref(reply)};
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  self->pending_[pending_id] = Pending{webkit_script_message_reply_ref(reply), context};
 
-  std::string cmd, nonce;
-  json args;
-  bool well_formed = false;
-  if (jsc_value_is_string(value)) {
+  BridgeMessage message;
+  message.kind = BridgeMessage::Kind::foreign;
+  if (w && jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
-    json message = json::parse(text, nullptr, false);
+    message = parse_bridge_message(text ? text : "", w->nonce);
     g_free(text);
-    if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
-      cmd = message["cmd"].get<std::string>();
-      if (message.contains("nonce") && message["nonce"].is_string()) nonce = message["nonce"].get<std::string>();
-      args = message.contains("args") ? message["args"] : json(nullptr);
-      well_formed = true;
-    }
   }
+  const std::string& cmd = message.command;
   Responder responder(cmd, [self, pending_id](Outcome o) { self->finish(pending_id, o); });
   if (!w || w->closing) {
     responder.reject(no_such_window_error(w ? w->label : ""));
-  } else if (!well_formed || nonce != w->nonce || !is_app_uri(webkit_web_view_get_uri(w->view))) {
+  } else if (message.kind == BridgeMessage::Kind::foreign || !is_app_uri(webkit_web_view_get_uri(w->view))) {
     // Only the app's own page of this view may call the host.
     responder.reject(foreign_page_error(cmd));
+  } else if (message.kind == BridgeMessage::Kind::malformed) {
+    responder.reject(message.error);
+  } else if (starts_with(cmd, "plugin:") && !message.invalid_text_argument.empty()) {
+    // Host commands apply their own rules to such text; the framework's refuse it.
+    responder.reject(argument_error(cmd, message.invalid_text_argument, kReasonNotUnicode));
   } else {
-    self->dispatch(*w, cmd, args, responder);
+    self->dispatch(*w, cmd, message.args, responder);
   }
   return TRUE;
 }
@@ -578,14 +598,15 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
 void AppImpl::finish(std::uint64_t pending_id, const Outcome& outcome) {
   auto it = pending_.find(pending_id);
   if (it == pending_.end()) return;
-  WebKitScriptMessageReply* reply = it->second.reply;
+  Pending pending = it->second;
   pending_.erase(it);
   json envelope = outcome.ok ? json{{"ok", true}, {"value", outcome.value}} : json{{"ok", false}, {"error", outcome.error}};
   std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
-  JSCValue* v = jsc_value_new_string(jsc_, text.c_str());
-  webkit_script_message_reply_return_value(reply, v);
+  JSCValue* v = jsc_value_new_string(pending.context, text.c_str());
+  webkit_script_message_reply_return_value(pending.reply, v);
   g_object_unref(v);
-  webkit_script_message_reply_unref(reply);
+  webkit_script_message_reply_unref(pending.reply);
+  g_object_unref(pending.context);
 }
 
 void AppImpl::dispatch(Window& caller, const std::string& cmd, const json& args, const Responder& responder) {
@@ -660,19 +681,34 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
     events_.unlisten(caller.id, event, args.integer("eventId"));
     return responder.resolve(nullptr);
   }
-  if (cmd == "plugin:event|emit") {
+  auto page_event = [&args] {
     std::string event = args.string("event");
     if (event.empty()) args.fail("event", "不能为空");
+    // The framework's own notices come from the host alone.
+    if (starts_with(event, kReservedEventPrefix)) args.fail("event", std::string("不能以 ") + kReservedEventPrefix + " 开头");
+    return event;
+  };
+  auto refused_error = [this](const std::vector<EventRouter::WindowId>& ids) {
+    std::vector<std::string> labels;
+    for (auto id : ids)
+      if (Window* w = find_id(id)) labels.push_back(w->label);
+    return queue_full_error(labels, EventRouter::kMaxQueued, EventRouter::kMaxQueuedBytes);
+  };
+  if (cmd == "plugin:event|emit") {
+    std::string event = page_event();
     json payload = args.value("payload");
-    events_.emit(event, payload, caller.label);
+    auto refused = events_.emit(event, payload, caller.label);
+    if (!refused.empty()) return responder.reject(refused_error(refused));
     return responder.resolve(nullptr);
   }
   if (cmd == "plugin:event|emit_to") {
     std::string target_label = args.string("target");
-    std::string event = args.string("event");
-    if (event.empty()) args.fail("event", "不能为空");
+    std::string event = page_event();
     json payload = args.value("payload");
-    if (Window* w = find(target_label)) events_.emit_to(w->id, event, payload, caller.label);
+    if (Window* w = find(target_label)) {
+      auto refused = events_.emit_to(w->id, event, payload, caller.label);
+      if (!refused.empty()) return responder.reject(refused_error(refused));
+    }
     return responder.resolve(nullptr);
   }
 
@@ -795,8 +831,9 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
 // --- events ----------------------------------------------------------------
 
 void AppImpl::run_script(Window& w, const std::string& script) {
-  webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  // Delivered by the port script, so page code cannot fake an event.
+  webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), detail::kBridgeWorld,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

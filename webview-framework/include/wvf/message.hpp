@@ -1,0 +1,39 @@
+#pragma once
+// What a page sends over the command bridge: the window's nonce, then the
+// JSON text {"cmd": <text>, "args": <any>}. GTK-free, so it is unit-tested
+// and fuzzed on its own.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace wvf {
+
+// Deepest nesting of one argument value (an object or array inside `args`
+// counts one level each). Deeper payloads are refused, never cut.
+inline constexpr std::size_t kMaxArgumentDepth = 1000;
+
+struct BridgeMessage {
+  enum class Kind {
+    call,       // a call of the window's own page
+    foreign,    // not sent by the window's own bridge script (wrong nonce)
+    malformed,  // the page's text cannot be read; `error` says why
+  };
+  Kind kind = Kind::malformed;
+  std::string command;  // as far as it could be read
+  nlohmann::json args;  // null when the page sent none
+  // The first top-level argument that holds text which is not valid Unicode
+  // (a lone UTF-16 surrogate, kept in `args` as its three-byte form so that
+  // a command with rules of its own for such text can apply them), or empty.
+  std::string invalid_text_argument;
+  std::string error;  // when malformed: the complete text for the caller
+};
+
+// Reads one message. Never throws: every failure is a Kind.
+BridgeMessage parse_bridge_message(std::string_view message, std::string_view nonce);
+
+// True when `text` is valid UTF-8 without surrogate code points.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace wvf
