@@ -258,6 +258,10 @@ void read_call(std::string_view text, BridgeMessage& m) {
           }
         }
         argument = "args";
+      } else {
+        // Read, never skipped: the tokenizer alone does not check a value.
+        bool invalid = false;
+        (void)read_value(v, 0, invalid);
       }
     }
     // Nothing may follow the message's object.
