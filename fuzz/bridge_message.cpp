@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (m.command != reference["cmd"]) std::abort();
       if (m.args != reference.value("args", json())) std::abort();
       if (!all_text_valid(m.args)) std::abort();
+      // Each argument's text as sent reads back as its value.
+      if (m.args.is_object())
+        for (const auto& [name, value] : m.args.items())
+          if (json::parse(m.argument_text(name), nullptr, false) != value) std::abort();
     } else if (all_text_valid(m.args)) {
       std::abort();  // reported text that is not there
     }

@@ -126,6 +126,21 @@ TEST(BridgeMessage, ValuesReadAsNlohmannReadsThem) {
   }
 }
 
+TEST(BridgeMessage, KeepsEachArgumentsTextAsSent) {
+  auto m = read(R"({"cmd":"c","args":{"a": 1 , "payload" : {"x":[1, "y"]} ,"s":"t\"q","n":null,"e":[]}})");
+  ASSERT_EQ(m.kind, Kind::call) << m.error;
+  EXPECT_EQ(m.argument_text("a"), "1");
+  EXPECT_EQ(m.argument_text("payload"), R"({"x":[1, "y"]})");
+  EXPECT_EQ(m.argument_text("s"), R"("t\"q")");
+  EXPECT_EQ(m.argument_text("n"), "null");
+  EXPECT_EQ(m.argument_text("e"), "[]");
+  EXPECT_EQ(m.argument_text("missing"), "");
+  // Given twice, the last one counts, as in args.
+  m = read(R"({"cmd":"c","args":{"p":1,"p":{"b":2}}})");
+  EXPECT_EQ(m.argument_text("p"), R"({"b":2})");
+  EXPECT_EQ(m.args["p"], (json{{"b", 2}}));
+}
+
 TEST(BridgeMessage, ReadsLargeTextWhole) {
   std::string big(5 << 20, 'A');
   for (std::size_t i = 0; i < big.size(); i += 997) big[i] = (i % 2) ? '/' : '+';

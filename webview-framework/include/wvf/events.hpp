@@ -1,7 +1,7 @@
 #pragma once
 // Named events between windows: who listens to what, and what waits for a
-// page that has not loaded yet. GTK-free; the application runs the scripts
-// it hands out in the window's view, in the order given.
+// page that has not loaded yet. GTK-free; the application hands the event
+// texts it is given to the window's page, in the order given.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,9 +23,10 @@ class EventRouter {
   static constexpr std::size_t kMaxQueued = 512;
   static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
   using WindowId = std::uint64_t;
-  using RunScript = std::function<void(WindowId, const std::string& script)>;
+  // Hands one event, {"event","payload","source"} as JSON text, to a page.
+  using Deliver = std::function<void(WindowId, const std::string& event_text)>;
 
-  explicit EventRouter(RunScript run) : run_(std::move(run)) {}
+  explicit EventRouter(Deliver deliver) : deliver_(std::move(deliver)) {}
 
   void add_window(WindowId id);
   void remove_window(WindowId id);
@@ -37,17 +39,17 @@ class EventRouter {
   void listen(WindowId id, const std::string& event, std::int64_t handler);
   void unlisten(WindowId id, const std::string& event, std::int64_t handler);
 
-  // `source` is the sending window's real label (or "host"). Both answer
-  // the windows whose waiting queue was full, which did not get the event.
-  std::vector<WindowId> emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
-  std::vector<WindowId> emit_to(WindowId id, const std::string& event, const nlohmann::json& payload,
+  // `payload` is the payload's JSON text, passed on as it stands (a page's
+  // payload is not written again); `source` is the sending window's real
+  // label (or "host"). Both answer the windows whose waiting queue was
+  // full, which did not get the event.
+  std::vector<WindowId> emit(const std::string& event, std::string_view payload, const std::string& source);
+  std::vector<WindowId> emit_to(WindowId id, const std::string& event, std::string_view payload,
                                 const std::string& source);
 
   std::size_t queued(WindowId id) const;
-  // The script that hands one event to the page: the event as JSON text in
-  // a string, so that no payload meets the script parser's limits.
-  static std::string delivery_script(const std::string& event, const nlohmann::json& payload, const std::string& source);
-  // The name of the page-side function the delivery script calls.
+  static std::string event_text(const std::string& event, std::string_view payload, const std::string& source);
+  // The page-side function that takes an event text.
   static constexpr const char* kDeliverFunction = "__wvfDeliver";
 
  private:
@@ -60,9 +62,9 @@ class EventRouter {
   };
   Entry* find(WindowId id);
   // False when the event had to wait and there was no room.
-  bool deliver(Entry& e, const std::string& event, const std::string& script);
+  bool deliver(Entry& e, const std::string& event, const std::string& text);
 
-  RunScript run_;
+  Deliver deliver_;
   std::vector<Entry> windows_;  // in creation order
 };
 

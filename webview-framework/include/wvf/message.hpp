@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,14 @@ struct BridgeMessage {
   // a command with rules of its own for such text can apply them), or empty.
   std::string invalid_text_argument;
   std::string error;  // when malformed: the complete text for the caller
+
+  // The JSON text the page sent for a top-level argument, as it stood, or
+  // empty: an event's payload is passed on without being written again.
+  std::string_view argument_text(std::string_view name) const;
+
+  // The message's JSON and where each top-level argument lies in it.
+  std::string text;
+  std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> argument_spans;
 };
 
 // Reads one message. Never throws: every failure is a Kind.

@@ -33,7 +33,7 @@ void EventRouter::page_ready(WindowId id) {
   auto queue = std::move(e->queue);
   e->queue.clear();
   e->queued_bytes = 0;
-  for (const auto& script : queue) run_(id, script);
+  for (const auto& text : queue) deliver_(id, text);
 }
 
 void EventRouter::listen(WindowId id, const std::string& event, std::int64_t handler) {
@@ -54,42 +54,40 @@ void EventRouter::unlisten(WindowId id, const std::string& event, std::int64_t h
   if (it->second.empty()) e->listeners.erase(it);
 }
 
-std::string EventRouter::delivery_script(const std::string& event, const nlohmann::json& payload,
-                                         const std::string& source) {
+std::string EventRouter::event_text(const std::string& event, std::string_view payload, const std::string& source) {
   const auto replace = nlohmann::json::error_handler_t::replace;
-  nlohmann::json e{{"event", event}, {"payload", payload}, {"source", source}};
-  std::string call = "window.";
-  call.append(kDeliverFunction).append("&&window.").append(kDeliverFunction).append("(");
-  call.append(nlohmann::json(e.dump(-1, ' ', false, replace)).dump(-1, ' ', false, replace));
-  call.push_back(')');
-  return call;
+  std::string text = "{\"event\":";
+  text.append(nlohmann::json(event).dump(-1, ' ', false, replace)).append(",\"payload\":");
+  text.append(payload.empty() ? std::string_view("null") : payload);
+  text.append(",\"source\":").append(nlohmann::json(source).dump(-1, ' ', false, replace)).push_back('}');
+  return text;
 }
 
-bool EventRouter::deliver(Entry& e, const std::string& event, const std::string& script) {
+bool EventRouter::deliver(Entry& e, const std::string& event, const std::string& text) {
   if (!e.ready) {
     // Nobody can listen yet: hold the event for the page, within a bound.
-    if (e.queue.size() >= kMaxQueued || e.queued_bytes + script.size() > kMaxQueuedBytes) return false;
-    e.queue.push_back(script);
-    e.queued_bytes += script.size();
+    if (e.queue.size() >= kMaxQueued || e.queued_bytes + text.size() > kMaxQueuedBytes) return false;
+    e.queue.push_back(text);
+    e.queued_bytes += text.size();
     return true;
   }
-  if (e.listeners.count(event)) run_(e.id, script);
+  if (e.listeners.count(event)) deliver_(e.id, text);
   return true;
 }
 
-std::vector<EventRouter::WindowId> EventRouter::emit(const std::string& event, const nlohmann::json& payload,
+std::vector<EventRouter::WindowId> EventRouter::emit(const std::string& event, std::string_view payload,
                                                      const std::string& source) {
-  const std::string script = delivery_script(event, payload, source);
+  const std::string text = event_text(event, payload, source);
   std::vector<WindowId> refused;
   for (auto& e : windows_)
-    if (!deliver(e, event, script)) refused.push_back(e.id);
+    if (!deliver(e, event, text)) refused.push_back(e.id);
   return refused;
 }
 
-std::vector<EventRouter::WindowId> EventRouter::emit_to(WindowId id, const std::string& event,
-                                                        const nlohmann::json& payload, const std::string& source) {
+std::vector<EventRouter::WindowId> EventRouter::emit_to(WindowId id, const std::string& event, std::string_view payload,
+                                                        const std::string& source) {
   Entry* e = find(id);
-  if (e && !deliver(*e, event, delivery_script(event, payload, source))) return {id};
+  if (e && !deliver(*e, event, event_text(event, payload, source))) return {id};
   return {};
 }
 

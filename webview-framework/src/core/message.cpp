@@ -221,6 +221,7 @@ bool same_bytes(std::string_view a, std::string_view b) {
 // value end as the message error; failures inside one name it.
 void read_call(std::string_view text, BridgeMessage& m) {
   simdjson::padded_string padded(text);
+  const char* base = padded.data();
   od::parser parser;
   if (parser.allocate(padded.size(), kMaxArgumentDepth + 8) != simdjson::SUCCESS) {
     m.error = std::string(kMessageNotJson);
@@ -241,19 +242,32 @@ void read_call(std::string_view text, BridgeMessage& m) {
       } else if (key == "args") {
         argument = "args";
         if (take(v.type()) != od::json_type::object) {
+          m.argument_spans.clear();
           bool invalid = false;
           m.args = read_value(v, 0, invalid);
           if (invalid) m.invalid_text_argument = "args";
         } else {
           m.args = json::object();
+          m.argument_spans.clear();
+          m.invalid_text_argument.clear();
           od::object args = take(v.get_object());
           for (auto arg_entry : args) {
             od::field arg = take(std::move(arg_entry));
             bool invalid = false;
             std::string name = read_key(arg, invalid);
             argument = name;
+            const std::string_view token = arg.value().raw_json_token();
+            const bool container = !token.empty() && (token.front() == '{' || token.front() == '[');
             json value = read_value(arg.value(), 1, invalid);
+            std::string_view span = trim_right(token);
+            if (container) {
+              // A read object or array ends where the next token (a comma or args' brace) starts.
+              const char* end = nullptr;
+              if (doc.current_location().get(end) != simdjson::SUCCESS) fail(kReasonNotJson);
+              span = trim_right(std::string_view(token.data(), static_cast<std::size_t>(end - token.data())));
+            }
             if (invalid && m.invalid_text_argument.empty()) m.invalid_text_argument = name;
+            m.argument_spans.emplace_back(name, std::make_pair(static_cast<std::size_t>(span.data() - base), span.size()));
             m.args[std::move(name)] = std::move(value);
           }
         }
@@ -267,7 +281,9 @@ void read_call(std::string_view text, BridgeMessage& m) {
     // Nothing may follow the message's object.
     const char* rest = nullptr;
     if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) fail(kReasonNotJson);
+    m.text.assign(base, padded.size());
   } catch (const Failure& e) {
+    m.argument_spans.clear();
     if (m.command.empty() || argument.empty()) {
       m.error = e.reason == kReasonNotJson ? std::string(kMessageNotJson) : "命令消息" + e.reason;
     } else {
@@ -279,6 +295,8 @@ void read_call(std::string_view text, BridgeMessage& m) {
   }
   if (m.command.empty()) {
     m.error = "命令消息缺少命令名";
+    m.argument_spans.clear();
+    m.text.clear();
     m.args = nullptr;
     m.invalid_text_argument.clear();
     return;
@@ -287,6 +305,13 @@ void read_call(std::string_view text, BridgeMessage& m) {
 }
 
 }  // namespace
+
+std::string_view BridgeMessage::argument_text(std::string_view name) const {
+  // The last one wins, as in `args`.
+  for (auto it = argument_spans.rbegin(); it != argument_spans.rend(); ++it)
+    if (it->first == name) return std::string_view(text).substr(it->second.first, it->second.second);
+  return {};
+}
 
 bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 

@@ -106,8 +106,8 @@ class AppImpl final : public AppHandle {
  public:
   AppImpl(Context ctx, InvokeHandler handler, RunOptions options)
       : ctx_(std::move(ctx)), handler_(std::move(handler)), options_(std::move(options)),
-        events_([this](EventRouter::WindowId id, const std::string& script) {
-          if (Window* w = find_id(id)) run_script(*w, script);
+        events_([this](EventRouter::WindowId id, const std::string& event_text) {
+          if (Window* w = find_id(id)) deliver_event(*w, event_text);
         }) {
     data_dir_ = std::filesystem::path(g_get_user_data_dir()) / ctx_.app_config.identifier;
   }
@@ -122,7 +122,7 @@ class AppImpl final : public AppHandle {
     return w ? w->window : nullptr;
   }
   void emit(const std::string& event, const json& payload) override {
-    events_.emit(event, payload, "host");
+    events_.emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace), "host");
   }
 
   std::string start();
@@ -167,13 +167,13 @@ class AppImpl final : public AppHandle {
   void open_external(const char* uri, bool user_gesture);
 
   // --- commands ----------------------------------------------------------
-  void dispatch(Window& caller, const std::string& cmd, const json& args, const Responder& responder);
-  void framework_command(Window& caller, const std::string& cmd, const json& args, const Responder& responder);
+  void dispatch(Window& caller, const BridgeMessage& message, const Responder& responder);
+  void framework_command(Window& caller, const BridgeMessage& message, const Responder& responder);
   Window& target(Window& caller, const Args& args);
   void finish(std::uint64_t pending_id, const Outcome& outcome);
 
   // --- events ------------------------------------------------------------
-  void run_script(Window& w, const std::string& script);
+  void deliver_event(Window& w, const std::string& event_text);
 
   Context ctx_;
   InvokeHandler handler_;
@@ -590,7 +590,7 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
     // Host commands apply their own rules to such text; the framework's refuse it.
     responder.reject(argument_error(cmd, message.invalid_text_argument, kReasonNotUnicode));
   } else {
-    self->dispatch(*w, cmd, message.args, responder);
+    self->dispatch(*w, message, responder);
   }
   return TRUE;
 }
@@ -609,7 +609,9 @@ void AppImpl::finish(std::uint64_t pending_id, const Outcome& outcome) {
   g_object_unref(pending.context);
 }
 
-void AppImpl::dispatch(Window& caller, const std::string& cmd, const json& args, const Responder& responder) {
+void AppImpl::dispatch(Window& caller, const BridgeMessage& message, const Responder& responder) {
+  const std::string& cmd = message.command;
+  const json& args = message.args;
   try {
     if (starts_with(cmd, "plugin:")) {
       // Framework commands: granted to the calling window's label, or nothing happens.
@@ -617,7 +619,7 @@ void AppImpl::dispatch(Window& caller, const std::string& cmd, const json& args,
         responder.reject(not_allowed_error(cmd, caller.label));
         return;
       }
-      framework_command(caller, cmd, args, responder);
+      framework_command(caller, message, responder);
       return;
     }
     bool handled = false;
@@ -640,8 +642,9 @@ Window& AppImpl::target(Window& caller, const Args& args) {
   return *w;
 }
 
-void AppImpl::framework_command(Window& caller, const std::string& cmd, const json& raw, const Responder& responder) {
-  Args args(cmd, raw);
+void AppImpl::framework_command(Window& caller, const BridgeMessage& message, const Responder& responder) {
+  const std::string& cmd = message.command;
+  Args args(cmd, message.args);
   auto size_of = [](Window& w) {
     int width = 0, height = 0;
     gtk_window_get_size(w.window, &width, &height);
@@ -694,9 +697,10 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
       if (Window* w = find_id(id)) labels.push_back(w->label);
     return queue_full_error(labels, EventRouter::kMaxQueued, EventRouter::kMaxQueuedBytes);
   };
+  // The payload goes on as the page wrote it, read and checked but not written again.
+  const std::string_view payload = message.argument_text("payload");
   if (cmd == "plugin:event|emit") {
     std::string event = page_event();
-    json payload = args.value("payload");
     auto refused = events_.emit(event, payload, caller.label);
     if (!refused.empty()) return responder.reject(refused_error(refused));
     return responder.resolve(nullptr);
@@ -704,7 +708,6 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
   if (cmd == "plugin:event|emit_to") {
     std::string target_label = args.string("target");
     std::string event = page_event();
-    json payload = args.value("payload");
     if (Window* w = find(target_label)) {
       auto refused = events_.emit_to(w->id, event, payload, caller.label);
       if (!refused.empty()) return responder.reject(refused_error(refused));
@@ -752,8 +755,9 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
         created = create_window(w, error);
       }
       if (Window* c = find(caller_label)) {
-        if (created) events_.emit_to(c->id, "host://window-created", json{{"label", w.label}}, "host");
-        else events_.emit_to(c->id, "host://window-error", json{{"label", w.label}, {"error", error}}, "host");
+        json notice = created ? json{{"label", w.label}} : json{{"label", w.label}, {"error", error}};
+        events_.emit_to(c->id, created ? "host://window-created" : "host://window-error",
+                        notice.dump(-1, ' ', false, json::error_handler_t::replace), "host");
       }
     });
     return;
@@ -830,10 +834,19 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
 
 // --- events ----------------------------------------------------------------
 
-void AppImpl::run_script(Window& w, const std::string& script) {
-  // Delivered by the port script, so page code cannot fake an event.
-  webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), detail::kBridgeWorld,
-                                      nullptr, nullptr, nullptr, nullptr);
+void AppImpl::deliver_event(Window& w, const std::string& event_text) {
+  // Handed to the port script as an argument, not as script source: no
+  // escaping again and no script parser for a large payload, and page code
+  // cannot fake an event.
+  static const std::string body = std::string("if (window.") + EventRouter::kDeliverFunction + ") window." +
+                                  EventRouter::kDeliverFunction + "(text)";
+  if (!g_utf8_validate(event_text.data(), static_cast<gssize>(event_text.size()), nullptr)) return;  // every text is UTF-8
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "text", g_variant_new_string(event_text.c_str()));
+  webkit_web_view_call_async_javascript_function(w.view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&builder), detail::kBridgeWorld, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 }  // namespace
