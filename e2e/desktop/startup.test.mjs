@@ -350,6 +350,24 @@ describe('desktop program', () => {
     assert.deepEqual(result, { got: [[1, 'main'], [2, 'main']], unlistenType: 'function' })
   })
 
+  test('calls started from other calls\' answers, many at once, each get their own answer', async () => {
+    await driver.switchTo().window(mainHandle)
+    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const b = window.__hostBridge, wrong = []
+        const chain = async (n) => {
+          for (let i = 0; i < 20; i++) {
+            const name = 'larkspan-' + n + '-' + i
+            const [own, version] = await Promise.all([b.invoke(name).catch((e) => e), b.invoke('plugin:app|version')])
+            if (own !== '未知命令：' + name || version !== '2.0.0') wrong.push([name, own, version])
+          }
+        }
+        await Promise.all(Array.from({ length: 10 }, (_, n) => chain(n)))
+        done(wrong)
+      })().catch((e) => done(String(e)))`)
+    assert.deepEqual(result, [])
+  })
+
   test('the main window switches between the login and main size profiles', async () => {
     await driver.switchTo().window(mainHandle)
     const profile = async (resizable, min, size) => {

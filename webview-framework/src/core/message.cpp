@@ -220,11 +220,20 @@ bool same_bytes(std::string_view a, std::string_view b) {
 // Reads {"cmd": ..., "args": ...} into `m`. Failures outside an argument
 // value end as the message error; failures inside one name it.
 void read_call(std::string_view text, BridgeMessage& m) {
-  simdjson::padded_string padded(text);
-  const char* base = padded.data();
-  od::parser parser;
-  if (parser.allocate(padded.size(), kMaxArgumentDepth + 8) != simdjson::SUCCESS) {
+  // The message keeps its text (an event's payload is passed on from it),
+  // padded as the tokenizer wants it: one copy of a large call, not two.
+  m.text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  m.text.assign(text);
+  simdjson::padded_string_view padded(m.text.data(), m.text.size(), m.text.capacity());
+  const char* base = m.text.data();
+  // One reader per thread, so a stream of large calls does not make its
+  // buffers afresh each time.
+  static thread_local od::parser parser;
+  constexpr std::size_t depth = kMaxArgumentDepth + 8;
+  if ((parser.capacity() < padded.size() || parser.max_depth() != depth) &&
+      parser.allocate(padded.size(), depth) != simdjson::SUCCESS) {
     m.error = std::string(kMessageNotJson);
+    m.text.clear();
     return;
   }
   std::string argument;  // the argument being read, for the error text
@@ -281,9 +290,9 @@ void read_call(std::string_view text, BridgeMessage& m) {
     // Nothing may follow the message's object.
     const char* rest = nullptr;
     if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) fail(kReasonNotJson);
-    m.text.assign(base, padded.size());
   } catch (const Failure& e) {
     m.argument_spans.clear();
+    m.text.clear();
     if (m.command.empty() || argument.empty()) {
       m.error = e.reason == kReasonNotJson ? std::string(kMessageNotJson) : "命令消息" + e.reason;
     } else {

@@ -167,7 +167,7 @@ class AppImpl final : public AppHandle {
   void open_external(const char* uri, bool user_gesture);
 
   // --- commands ----------------------------------------------------------
-  void dispatch(Window& caller, const BridgeMessage& message, const Responder& responder);
+  void dispatch(Window& caller, BridgeMessage& message, const Responder& responder);
   void framework_command(Window& caller, const BridgeMessage& message, const Responder& responder);
   Window& target(Window& caller, const Args& args);
   void finish(std::uint64_t pending_id, const Outcome& outcome);
@@ -609,9 +609,8 @@ void AppImpl::finish(std::uint64_t pending_id, const Outcome& outcome) {
   g_object_unref(pending.context);
 }
 
-void AppImpl::dispatch(Window& caller, const BridgeMessage& message, const Responder& responder) {
+void AppImpl::dispatch(Window& caller, BridgeMessage& message, const Responder& responder) {
   const std::string& cmd = message.command;
-  const json& args = message.args;
   try {
     if (starts_with(cmd, "plugin:")) {
       // Framework commands: granted to the calling window's label, or nothing happens.
@@ -623,7 +622,7 @@ void AppImpl::dispatch(Window& caller, const BridgeMessage& message, const Respo
       return;
     }
     bool handled = false;
-    if (handler_) handled = handler_(Invocation{cmd, args, caller.label}, responder, *this);
+    if (handler_) handled = handler_(Invocation{cmd, std::move(message.args), caller.label}, responder, *this);
     if (!handled) responder.reject(unknown_command_error(cmd));
   } catch (const ArgumentError& e) {
     responder.reject(e.message);

@@ -68,6 +68,9 @@ constexpr const char* kPageScript = R"JS((function () {
     if (a === undefined) a = 'null';
     if (!connected) return PromiseOf.reject('命令 ' + cmd + ' 只能由应用自身的页面调用');
     var id = nextCall++;
+    // One event per call, its number in front: WebKit may run pending
+    // promise jobs when a listener of the other world returns, so a call
+    // must never be split over two events.
     var text = id + '\n{"cmd":' + stringify(cmd) + ',"args":' + a + '}';
     return new PromiseOf(function (resolve, reject) {
       calls.set(id, { resolve: resolve, reject: reject });
