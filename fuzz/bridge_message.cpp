@@ -1,4 +1,4 @@
-// The bridge's message reader on any text after the window's nonce. What it
+// The bridge's message reader on any text sent with the window's nonce. What it
 // reads must be what nlohmann reads from the same JSON (the framework's
 // reference reader), except for what it refuses on purpose: nesting beyond
 // its limit, and lone surrogates, which it keeps and reports.
@@ -47,13 +47,12 @@ bool escapes_surrogate(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const wvf::BridgeMessage m = wvf::parse_bridge_message(std::string(kNonce) + std::string(text), kNonce);
+  const wvf::BridgeMessage m = wvf::parse_bridge_message(kNonce, text, kNonce);
   if (m.kind == wvf::BridgeMessage::Kind::foreign) std::abort();
   if (m.kind == wvf::BridgeMessage::Kind::malformed && (m.error.empty() || !m.args.is_null())) std::abort();
 
   // A message of another window's nonce is never a call.
-  if (wvf::parse_bridge_message("ffffffffffffffffffffffffffffffff" + std::string(text), kNonce).kind !=
-      wvf::BridgeMessage::Kind::foreign)
+  if (wvf::parse_bridge_message("ffffffffffffffffffffffffffffffff", text, kNonce).kind != wvf::BridgeMessage::Kind::foreign)
     std::abort();
 
   // nlohmann stops at a NUL byte as at the end of its input; JSON has no
@@ -62,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const json reference = json::parse(text, nullptr, false);
   const bool readable = !reference.is_discarded() && reference.is_object() && reference.contains("cmd") &&
                         reference["cmd"].is_string() && !reference["cmd"].get_ref<const std::string&>().empty() &&
+                        (!reference.contains("id") || reference["id"].is_number()) &&
                         (!reference.contains("args") || depth_of(reference["args"]) <= wvf::kMaxArgumentDepth + 1);
   if (m.kind == wvf::BridgeMessage::Kind::call) {
     if (m.command.empty()) std::abort();
@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (m.command != reference["cmd"]) std::abort();
       if (m.args != reference.value("args", json())) std::abort();
+      if (m.call_id != reference.value("id", json())) std::abort();
       if (!all_text_valid(m.args)) std::abort();
       // Each argument's text as sent reads back as its value.
       if (m.args.is_object())

@@ -134,7 +134,7 @@ describe('desktop program', () => {
       const nonce = ${JSON.stringify(nonce)}, kind = document.documentElement.dataset.kind
       const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hostBridge
       const report = (extra) => parent.postMessage({ kind, handler: typeof handler, bridge: typeof window.__hostBridge, ...extra }, '*')
-      if (handler) handler.postMessage(nonce + JSON.stringify({ cmd: 'app_version', args: {} })).then((reply) => report({ reply }), (e) => report({ error: String(e) }))
+      if (handler) handler.postMessage([nonce, JSON.stringify({ id: 1, cmd: 'app_version', args: {} })]).then((reply) => report({ reply }), (e) => report({ error: String(e) }))
       else report({})
     </${'script'}>`
     const reports = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]

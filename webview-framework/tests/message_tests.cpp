@@ -13,29 +13,38 @@ namespace {
 
 constexpr std::string_view kNonce = "0123456789abcdef0123456789abcdef";
 
-wvf::BridgeMessage read(const std::string& text) { return wvf::parse_bridge_message(std::string(kNonce) + text, kNonce); }
+wvf::BridgeMessage read(const std::string& text) { return wvf::parse_bridge_message(kNonce, text, kNonce); }
 
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 TEST(BridgeMessage, ReadsCallsAndRefusesForeignOnes) {
-  auto m = read(R"({"cmd":"app_version","args":{}})");
+  auto m = read(R"({"id":7,"cmd":"app_version","args":{}})");
   EXPECT_EQ(m.kind, Kind::call);
   EXPECT_EQ(m.command, "app_version");
   EXPECT_EQ(m.args, json::object());
+  EXPECT_EQ(m.call_id, 7);
 
   m = read(R"({"cmd":"plugin:app|version"})");
   EXPECT_EQ(m.kind, Kind::call);
   EXPECT_TRUE(m.args.is_null());
+  EXPECT_TRUE(m.call_id.is_null());
 
-  // Another nonce, none, or a shorter text: foreign, with the command for the error text.
-  for (std::string message : {std::string("ffffffffffffffffffffffffffffffff") + R"({"cmd":"app_version","args":{}})",
-                              std::string(R"({"cmd":"app_version","args":{}})"), std::string("0123")}) {
-    m = wvf::parse_bridge_message(message, kNonce);
-    EXPECT_EQ(m.kind, Kind::foreign) << message;
+  // Another nonce, none, a prefix of it: foreign, with the command and the
+  // call number for the answer.
+  for (std::string_view sent : {std::string_view("ffffffffffffffffffffffffffffffff"), std::string_view(""),
+                                kNonce.substr(0, 31), std::string_view("0123456789abcdef0123456789abcdef0")}) {
+    m = wvf::parse_bridge_message(sent, R"({"id":3,"cmd":"app_version","args":{"a":1}})", kNonce);
+    EXPECT_EQ(m.kind, Kind::foreign) << sent;
+    EXPECT_EQ(m.command, "app_version");
+    EXPECT_EQ(m.call_id, 3);
     EXPECT_TRUE(m.args.is_null());
   }
-  EXPECT_EQ(wvf::parse_bridge_message(R"({"cmd":"app_version"})", kNonce).command, "app_version");
-  EXPECT_EQ(wvf::parse_bridge_message(R"({"cmd":"x"})", "").kind, Kind::foreign) << "no nonce matches nothing";
+  EXPECT_EQ(wvf::parse_bridge_message("", R"({"cmd":"x"})", "").kind, Kind::foreign) << "no nonce matches nothing";
+  // A failure keeps the call number, so the page still gets its answer.
+  m = read(R"({"id":9,"cmd":"x","args":{"a":}})");
+  EXPECT_EQ(m.kind, Kind::malformed);
+  EXPECT_EQ(m.call_id, 9);
+  EXPECT_EQ(read(R"({"id":"9","cmd":"x"})").kind, Kind::malformed) << "the call number is a number";
 }
 
 TEST(BridgeMessage, KeepsLoneSurrogatesAndNamesTheirArgument) {

@@ -1,7 +1,7 @@
 #pragma once
-// What a page sends over the command bridge: the window's nonce, then the
-// JSON text {"cmd": <text>, "args": <any>}. GTK-free, so it is unit-tested
-// and fuzzed on its own.
+// What a page sends over the command bridge: the window's nonce beside the
+// JSON text {"id": <call number>, "cmd": <text>, "args": <any>}. GTK-free,
+// so it is unit-tested and fuzzed on its own.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +25,7 @@ struct BridgeMessage {
   Kind kind = Kind::malformed;
   std::string command;  // as far as it could be read
   nlohmann::json args;  // null when the page sent none
+  nlohmann::json call_id;  // the page's number for the call, given back with the answer
   // The first top-level argument that holds text which is not valid Unicode
   // (a lone UTF-16 surrogate, kept in `args` as its three-byte form so that
   // a command with rules of its own for such text can apply them), or empty.
@@ -40,8 +41,9 @@ struct BridgeMessage {
   std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> argument_spans;
 };
 
-// Reads one message. Never throws: every failure is a Kind.
-BridgeMessage parse_bridge_message(std::string_view message, std::string_view nonce);
+// Reads one message: `sent_nonce` as the page sent it beside `text`, and the
+// window's own `nonce`. Never throws: every failure is a Kind.
+BridgeMessage parse_bridge_message(std::string_view sent_nonce, std::string_view text, std::string_view nonce);
 
 // True when `text` is valid UTF-8 without surrogate code points.
 bool is_valid_utf8(std::string_view text);

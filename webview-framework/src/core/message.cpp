@@ -217,7 +217,7 @@ bool same_bytes(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-// Reads {"cmd": ..., "args": ...} into `m`. Failures outside an argument
+// Reads {"id": ..., "cmd": ..., "args": ...} into `m`. Failures outside an argument
 // value end as the message error; failures inside one name it.
 void read_call(std::string_view text, BridgeMessage& m) {
   // The message keeps its text (an event's payload is passed on from it),
@@ -248,6 +248,9 @@ void read_call(std::string_view text, BridgeMessage& m) {
       if (key == "cmd") {
         if (take(v.type()) != od::json_type::string) fail(kReasonNotJson);
         m.command = read_string(v, ignored);
+      } else if (key == "id") {
+        if (take(v.type()) != od::json_type::number) fail(kReasonNotJson);
+        m.call_id = read_number(v);
       } else if (key == "args") {
         argument = "args";
         if (take(v.type()) != od::json_type::object) {
@@ -324,20 +327,19 @@ std::string_view BridgeMessage::argument_text(std::string_view name) const {
 
 bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
-BridgeMessage parse_bridge_message(std::string_view message, std::string_view nonce) {
+BridgeMessage parse_bridge_message(std::string_view sent_nonce, std::string_view text, std::string_view nonce) {
   BridgeMessage m;
-  if (nonce.empty() || message.size() < nonce.size() || !same_bytes(message.substr(0, nonce.size()), nonce)) {
-    // Not from the window's own script: only the command name is read, for the error text.
-    auto brace = message.find('{');
-    if (brace != std::string_view::npos) {
-      BridgeMessage probe;
-      read_call(message.substr(brace), probe);
-      if (is_valid_utf8(probe.command)) m.command = std::move(probe.command);
-    }
+  if (nonce.empty() || !same_bytes(sent_nonce, nonce)) {
+    // Not from the window's own script: the command name and the call number
+    // are read only for the answer.
+    BridgeMessage probe;
+    read_call(text, probe);
+    if (is_valid_utf8(probe.command)) m.command = std::move(probe.command);
+    m.call_id = std::move(probe.call_id);
     m.kind = BridgeMessage::Kind::foreign;
     return m;
   }
-  read_call(message.substr(nonce.size()), m);
+  read_call(text, m);
   return m;
 }
 

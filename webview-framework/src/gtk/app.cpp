@@ -51,6 +51,7 @@ struct Window {
 struct Pending {
   WebKitScriptMessageReply* reply = nullptr;
   JSCContext* context = nullptr;
+  json call_id;  // the page's number for the call, given back with the answer
 };
 
 struct WindowOptions {
@@ -570,13 +571,24 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   self->pending_[pending_id] = Pending{webkit_script_message_reply_ref(reply), context};
 
+  // The port script posts [nonce, text]: two strings, so a large text is
+  // neither joined to the nonce nor copied for it in the page.
   BridgeMessage message;
   message.kind = BridgeMessage::Kind::foreign;
-  if (w && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = parse_bridge_message(text ? text : "", w->nonce);
-    g_free(text);
+  if (w && jsc_value_is_array(value)) {
+    JSCValue* sent_nonce = jsc_value_object_get_property_at_index(value, 0);
+    JSCValue* sent_text = jsc_value_object_get_property_at_index(value, 1);
+    if (jsc_value_is_string(sent_nonce) && jsc_value_is_string(sent_text)) {
+      char* nonce = jsc_value_to_string(sent_nonce);
+      char* text = jsc_value_to_string(sent_text);
+      message = parse_bridge_message(nonce ? nonce : "", text ? text : "", w->nonce);
+      g_free(text);
+      g_free(nonce);
+    }
+    g_object_unref(sent_text);
+    g_object_unref(sent_nonce);
   }
+  self->pending_[pending_id].call_id = message.call_id;
   const std::string& cmd = message.command;
   Responder responder(cmd, [self, pending_id](Outcome o) { self->finish(pending_id, o); });
   if (!w || w->closing) {
@@ -600,7 +612,8 @@ void AppImpl::finish(std::uint64_t pending_id, const Outcome& outcome) {
   if (it == pending_.end()) return;
   Pending pending = it->second;
   pending_.erase(it);
-  json envelope = outcome.ok ? json{{"ok", true}, {"value", outcome.value}} : json{{"ok", false}, {"error", outcome.error}};
+  json envelope = outcome.ok ? json{{"id", pending.call_id}, {"ok", true}, {"value", outcome.value}}
+                             : json{{"id", pending.call_id}, {"ok", false}, {"error", outcome.error}};
   std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
   JSCValue* v = jsc_value_new_string(pending.context, text.c_str());
   webkit_script_message_reply_return_value(pending.reply, v);

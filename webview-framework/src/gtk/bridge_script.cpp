@@ -33,20 +33,17 @@ constexpr const char* kPageScript = R"JS((function () {
     target.removeEventListener.call(document, '__wvf-port-waiting', offer, true);
   });
   target.addEventListener.call(channel, '__wvf-reply', function (e) {
-    var d = e.detail;
-    if (typeof d !== 'string') return;
-    var cut = d.indexOf('\n'), id = +d.slice(0, cut), call = calls.get(id);
-    if (!call) return;
-    calls.delete(id);
     var r;
     try {
-      r = parse(d.slice(cut + 1));
+      r = parse(e.detail);
     } catch (err) {
-      call.reject(String(err));
       return;
     }
-    if (r && r.ok) call.resolve(r.value);
-    else call.reject(r ? r.error : '');
+    var call = r && calls.get(r.id);
+    if (!call) return;
+    calls.delete(r.id);
+    if (r.ok) call.resolve(r.value);
+    else call.reject(r.error);
   });
   target.addEventListener.call(channel, '__wvf-event', function (e) {
     if (typeof e.detail === 'string') deliver(parse(e.detail));
@@ -59,21 +56,18 @@ constexpr const char* kPageScript = R"JS((function () {
 
   function invoke(cmd, args) {
     cmd = String(cmd);
-    var a;
+    var id = nextCall++, text;
     try {
-      a = stringify(args === undefined ? {} : args);
+      // One flat text, made once: the port script sends it as it is.
+      text = stringify({ id: id, cmd: cmd, args: args === undefined ? {} : args });
     } catch (e) {
       return PromiseOf.reject(argumentError(cmd, 'args', '无法转换为 JSON'));
     }
-    if (a === undefined) a = 'null';
     if (!connected) return PromiseOf.reject('命令 ' + cmd + ' 只能由应用自身的页面调用');
-    var id = nextCall++;
-    // One event per call, its number in front: WebKit may run pending
-    // promise jobs when a listener of the other world returns, so a call
-    // must never be split over two events.
-    var text = id + '\n{"cmd":' + stringify(cmd) + ',"args":' + a + '}';
     return new PromiseOf(function (resolve, reject) {
       calls.set(id, { resolve: resolve, reject: reject });
+      // One event per call: WebKit may run pending promise jobs when a
+      // listener of the other world returns, so a call is never split.
       send(new Custom('__wvf-call', { detail: text }));
     });
   }
@@ -139,7 +133,7 @@ constexpr const char* kPageScript = R"JS((function () {
 )JS";
 
 // Bridge world: the only code that can post to the host. The nonce never
-// leaves this script; a message is the nonce followed by the page's text.
+// leaves this script; a message is [nonce, the page's text].
 constexpr const char* kPortScript = R"JS((function () {
   'use strict';
   if (location.protocol !== 'app:' || location.host !== 'localhost') return;
@@ -151,19 +145,20 @@ constexpr const char* kPortScript = R"JS((function () {
   var NONCE = __NONCE__;
   var channel = null;
 
-  function answer(id, text) {
-    channel.dispatchEvent(new CustomEvent('__wvf-reply', { detail: id + '\n' + text }));
+  function answer(text) {
+    channel.dispatchEvent(new CustomEvent('__wvf-reply', { detail: text }));
   }
+  // The host gives the call's number back with the answer, so the text is
+  // passed on without being read here.
   function call(e) {
     var d = e.detail;
     if (typeof d !== 'string') return;
-    var cut = d.indexOf('\n');
-    if (cut < 0) return;
-    var id = d.slice(0, cut);
-    post(NONCE + d.slice(cut + 1)).then(function (reply) {
-      answer(id, String(reply));
+    post([NONCE, d]).then(function (reply) {
+      answer(String(reply));
     }, function (err) {
-      answer(id, stringify({ ok: false, error: String((err && err.message) || err) }));
+      var id = null;
+      try { id = JSON.parse(d).id; } catch (ignored) {}
+      answer(stringify({ id: id, ok: false, error: String((err && err.message) || err) }));
     });
   }
   function connect(e) {
