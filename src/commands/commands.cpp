@@ -197,15 +197,15 @@ json save_export_file(const json& args, platform::Platform& platform) {
 
   auto normalized = normalize_export_file_name(file_name);
   if (auto* message = std::get_if<std::string>(&normalized)) throw CommandFailure(*message);
-  const auto& spec = std::get<ExportFileSpec>(normalized);
+  const auto& offer = std::get<ExportFileOffer>(normalized);
 
   // The dialogs take the name as a C string, which would end at a NUL: it
   // becomes "_" like the characters no file name may hold.
-  std::string suggested = spec.file_name;
+  std::string suggested = offer.file_name;
   std::replace(suggested.begin(), suggested.end(), '\0', '_');
   platform::SaveDialogAnswer answer;
   try {
-    answer = platform.save_dialog->ask({"保存导出文件", suggested, spec.filter_label, spec.extension});
+    answer = platform.save_dialog->ask({"保存导出文件", suggested, offer.filter_label, offer.extension});
   } catch (const std::exception& e) {
     throw CommandFailure(std::string("无法打开保存对话框：") + e.what());
   }
@@ -213,7 +213,7 @@ json save_export_file(const json& args, platform::Platform& platform) {
   if (answer.kind == platform::SaveDialogAnswer::Kind::not_a_path || answer.path.empty())
     throw CommandFailure("选择的保存位置无效");
 
-  const fs::path target = correct_export_extension(answer.path, spec.extension);
+  const fs::path target = correct_export_extension(answer.path, offer.extension);
   try {
     file_io::write_all(target, content);
   } catch (const std::system_error& e) {

@@ -1,6 +1,6 @@
 // Every permission decision of the front end goes through these functions.
 // The service enforces the same codes again on every request.
-import { routeAnyPermissionTable, routePermissionTable } from './router/routePermissions'
+import { routeAnyPermissionTable, routeNeedsMenuCode, routePermissionTable } from './pages'
 
 export interface BuiltInRole {
   code: string
@@ -80,14 +80,18 @@ export function routeAnyPermissions(path: string): string[] {
   return [...(routeAnyPermissionTable[basePath(path)] ?? [])]
 }
 
-/** Whether the user passes the route's code, any-of list and (under /goods) menu code. */
-export function canAccessRoute(user: PermissionSubject | null | undefined, path: string): boolean {
+/**
+ * Whether the user passes the route's code, any-of list and (for the goods
+ * pages) menu code; `fallback` stands in for an empty own code list, as in
+ * `hasPermission`.
+ */
+export function canAccessRoute(user: PermissionSubject | null | undefined, path: string, fallback?: readonly string[]): boolean {
   const base = basePath(path)
   const code = routePermission(base)
-  if (code && !hasPermission(user, code)) return false
+  if (code && !hasPermission(user, code, fallback)) return false
   const any = routeAnyPermissions(base)
-  if (any.length > 0 && !hasAnyPermission(user, any)) return false
-  if (base.startsWith('/goods') && !(user?.menu_codes ?? []).includes(base)) return false
+  if (any.length > 0 && !hasAnyPermission(user, any, fallback)) return false
+  if (routeNeedsMenuCode(base) && !(user?.menu_codes ?? []).includes(base)) return false
   return true
 }
 

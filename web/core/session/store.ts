@@ -2,9 +2,8 @@
 // remembered login and the browser-mode stored session.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { api } from '../api'
 import { clearAuthSession, clearAuthToken, getAuthToken, loadAuthSession, saveAuthSession, setAuthToken } from '../api/client'
-import type { ServerUserRecord } from '../api/session'
+import { sessionApi, type ServerUserRecord } from '../api/session'
 import { currentWindowLabel, isDesktopRuntime } from '../desktop/bridge'
 import {
   clearRememberedLoginCredentials,
@@ -186,13 +185,13 @@ export const useSessionStore = defineStore('session', () => {
     clearSession()
     await destroyDialogWindows()
     await resetAllStoresWhenIdle()
-    const answer = await api.login(username, password)
+    const answer = await sessionApi.login(username, password)
     if (!answer || typeof answer !== 'object' || !answer.token || !answer.user) {
       throw new Error('登录响应缺少会话信息')
     }
     setAuthToken(String(answer.token))
     try {
-      const record = await api.currentUser()
+      const record = await sessionApi.currentUser()
       user.value = mapServerUser(record ?? {})
       authenticated.value = true
       persistAuthSession()
@@ -239,7 +238,7 @@ export const useSessionStore = defineStore('session', () => {
       authenticated.value = true
     }
     try {
-      const record = await api.currentUser()
+      const record = await sessionApi.currentUser()
       user.value = mapServerUser(record ?? {})
       authenticated.value = true
       persistAuthSession()
@@ -252,7 +251,7 @@ export const useSessionStore = defineStore('session', () => {
 
   async function logout(): Promise<void> {
     try {
-      await api.logout()
+      await sessionApi.logout()
     } catch {
       // signing out never fails for the user
     } finally {
