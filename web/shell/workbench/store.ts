@@ -49,6 +49,8 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   const loading = ref(false)
   const updatingTodoIds = ref<string[]>([])
   const exporting = ref(false)
+  /** The type whose first loads sign-in started before the page was drawn. */
+  const primedType = ref<WorkbenchType | ''>('')
   let requestCounter = 0
 
   const range = computed<DateRange>(() => requestRange(period.value, adminRange.value, type.value === 'admin'))
@@ -159,6 +161,30 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     }
   }
 
+  /**
+   * Sign-in starts the landing workbench's loads as soon as the user is known,
+   * while the shell and the page are still being loaded and drawn.
+   */
+  function prime(next: WorkbenchType): void {
+    setType(next)
+    primedType.value = next
+    const chosen = store.value
+    // the page reloads when the stores change the choice; until it is drawn, this does
+    void loadStores().then(() => {
+      if (primedType.value === next && store.value !== chosen) void load()
+    })
+    void load()
+  }
+
+  /** The page's first loads, unless sign-in has already started them for this type. */
+  function startLoads(): void {
+    const primed = primedType.value === type.value
+    primedType.value = ''
+    if (primed) return
+    void loadStores()
+    void load()
+  }
+
   async function toggleTodo(todo: Todo, completed: boolean): Promise<void> {
     if (todo.readonly || updatingTodoIds.value.includes(todo.id)) return
     updatingTodoIds.value = [...updatingTodoIds.value, todo.id]
@@ -211,7 +237,10 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     exporting,
     range,
     chosenStore,
+    primedType,
     setType,
+    prime,
+    startLoads,
     loadStores,
     load,
     toggleTodo,
