@@ -1,5 +1,5 @@
 // Sign-in, restore and sign-out of the session store against the stand-in.
-import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { defineStore, setActivePinia } from 'pinia'
 import { createApp } from 'vue'
 import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../core/api/client'
@@ -39,6 +39,41 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect(JSON.parse(localStorage.getItem(REMEMBERED_LOGIN_KEY)!)).toEqual({ v: 2, username: 'admin' })
     expect(JSON.stringify(localStorage)).not.toContain(DEMO_PASSWORD)
     expect([session.rememberedAccount, session.rememberedPassword]).toEqual(['admin', DEMO_PASSWORD])
+  })
+
+  test('progress: told when the request is on its way and when the user is known, before the login is remembered', async () => {
+    const seen: string[] = []
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined)
+    const host = new FakeHost()
+      .on('plugin:window|get_all_windows', () => ['main'])
+      .on('save_remembered_login_credentials', () => {
+        seen.push('remembered')
+        return null
+      })
+    host.install('main')
+    await standIn.rule({ path: '/api/users/login', delayHeadersMs: 300, times: 1 })
+    await standIn.clearRequests()
+    const session = useSessionStore()
+    await session.login('admin', DEMO_PASSWORD, {
+      onRequestSent: () => seen.push(`sent ${session.authenticated}`),
+      onSignedIn: () => {
+        seen.push(`signed in ${session.user.role}`)
+        throw new Error('a failing callback')
+      },
+    })
+    expect(seen).toEqual(['sent false', 'signed in 管理员', 'remembered'])
+    expect(session.authenticated).toBe(true)
+    expect(logged).toHaveBeenCalledWith('登录过程回调失败', expect.any(Error))
+    logged.mockRestore()
+    expect((await standIn.requests()).filter((r) => r.path === '/api/users/login')).toHaveLength(1)
+  })
+
+  test('progress: a refused password never reports a signed-in user', async () => {
+    const seen: string[] = []
+    await expect(
+      useSessionStore().login('admin', 'nope', { onRequestSent: () => seen.push('sent'), onSignedIn: () => seen.push('signed in') }),
+    ).rejects.toThrow(/^用户名或密码错误/)
+    expect(seen).toEqual(['sent'])
   })
 
   test('a failing users/current after users/login leaves nobody signed in', async () => {

@@ -51,6 +51,8 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   const exporting = ref(false)
   /** The type whose first loads sign-in started before the page was drawn. */
   const primedType = ref<WorkbenchType | ''>('')
+  /** The first loads of this session have started (by sign-in or by the page). */
+  const loadsStarted = ref(false)
   let requestCounter = 0
 
   const range = computed<DateRange>(() => requestRange(period.value, adminRange.value, type.value === 'admin'))
@@ -166,6 +168,9 @@ export const useWorkbenchStore = defineStore('workbench', () => {
    * while the shell and the page are still being loaded and drawn.
    */
   function prime(next: WorkbenchType): void {
+    // too late: the page is drawn and loads for itself
+    if (loadsStarted.value) return
+    loadsStarted.value = true
     setType(next)
     primedType.value = next
     const chosen = store.value
@@ -180,6 +185,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   function startLoads(): void {
     const primed = primedType.value === type.value
     primedType.value = ''
+    loadsStarted.value = true
     if (primed) return
     void loadStores()
     void load()
@@ -238,6 +244,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     range,
     chosenStore,
     primedType,
+    loadsStarted,
     setType,
     prime,
     startLoads,

@@ -120,4 +120,44 @@ describe('workbench loader', () => {
     expect(toasts).toEqual([['warning', '当前筛选条件下没有可导出的收支流水']])
     expect(vi.mocked(api.listFinancialRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
   })
+
+  describe('started at sign-in, before the page is drawn', () => {
+    test('the page takes over the started loads instead of asking again; a later page asks for itself', async () => {
+      const stores = vi.spyOn(api, 'listCurrentStores').mockResolvedValue([])
+      const summary = vi.spyOn(api, 'getAdminDashboardSummary').mockResolvedValue({ overview: {} })
+      vi.spyOn(api, 'getFinanceOverview').mockResolvedValue({})
+      const wb = useWorkbenchStore()
+      wb.prime('admin')
+      expect(wb.loading).toBe(true)
+      wb.setType('admin')
+      wb.startLoads()
+      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      expect([stores.mock.calls.length, summary.mock.calls.length]).toEqual([1, 1])
+      expect(wb.summary).toEqual({ overview: {} })
+      // too late once the page has started: nothing more
+      wb.prime('admin')
+      // the next time the page is drawn it loads again
+      wb.startLoads()
+      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(2))
+      expect(stores).toHaveBeenCalledTimes(2)
+    })
+
+    test('store type: when the stores change the choice before the page is drawn, the figures are asked for that store', async () => {
+      const stores = deferred<unknown>()
+      vi.spyOn(api, 'listCurrentStores').mockReturnValue(stores.promise as never)
+      const summary = vi.spyOn(api, 'getAdminDashboardSummary').mockResolvedValue({})
+      vi.spyOn(api, 'getFinanceOverview').mockResolvedValue({})
+      const wb = useWorkbenchStore()
+      wb.prime('store')
+      stores.resolve([{ store_id: 's1', store_name: '滨江店', is_current_user_primary: true }])
+      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(2))
+      expect(summary.mock.calls.map((call) => (call[0] as { store_id?: string }).store_id)).toEqual([undefined, 's1'])
+      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      // the page then finds everything started
+      wb.setType('store')
+      wb.startLoads()
+      await Promise.resolve()
+      expect(summary).toHaveBeenCalledTimes(2)
+    })
+  })
 })
