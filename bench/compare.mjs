@@ -160,7 +160,13 @@ async function openWindows(subject, home, env, url, proc, marks, have, want) {
     if (seen.size === ids.length) break
   }
   const last = Math.max(...[...seen.values()].map((m) => m.t))
-  return { ms: last - opened, sizes: [...seen.values()].map((m) => m.inner) }
+  return { ms: last - opened, from }
+}
+
+/** The distinct sizes the secondary windows opened since mark `from` ended up with. */
+function fittedSizes(from) {
+  const sizes = new Set(marks.since(from).filter((m) => m.kind === 'fitted').map((m) => m.inner.join('×')))
+  return [...sizes].join(' ')
 }
 
 async function start(subject, home, display, url, { windows }) {
@@ -192,10 +198,10 @@ async function start(subject, home, display, url, { windows }) {
       for (const n of WINDOW_STEPS) {
         const step = await openWindows(subject, home, env, url, proc, marks, have, n)
         out.windows[n] = step.ms
-        out.sizes[`windows${n}`] = step.sizes[0]
         have = n
         await settle()
         out.mem[`windows${n}`] = await footprint(proc.pid)
+        out.sizes[`windows${n}`] = fittedSizes(step.from)
       }
     }
   } finally {
@@ -395,7 +401,8 @@ printTimeline(results)
 printGoals(results)
 const viewports = Object.fromEntries(chosen.map((n) => [n, results[n].find(Boolean)?.a.sizes]))
 console.log('\ninner window sizes seen (first run of each subject):')
-for (const [n, s] of Object.entries(viewports)) console.log(`  ${pad(SUBJECTS[n].label, 30)} ${s ? Object.entries(s).map(([k, v]) => `${k} ${v?.join('×')}`).join(', ') : '—'}`)
+const sizeText = (v) => (Array.isArray(v) ? v.join('×') : v || '?')
+for (const [n, s] of Object.entries(viewports)) console.log(`  ${pad(SUBJECTS[n].label, 30)} ${s ? Object.entries(s).map(([k, v]) => `${k} ${sizeText(v)}`).join(', ') : '—'}`)
 if (failures.length) console.log(`\nfailed starts: ${failures.map((f) => `run ${f.run} ${f.name}: ${f.error}`).join('; ')}`)
 const file = path.join(benchDir, `compare-${new Date().toISOString().replace(/[:.]/g, '-')}.json`)
 writeFileSync(file, JSON.stringify({ runs: RUNS, settleMs: SETTLE_MS, fromFiles: FROM_FILES, subjects: chosen, results, failures }, null, 1))

@@ -6,8 +6,9 @@
 //
 // Reports (POST /mark, JSON): first (the first script runs), form (the sign-in
 // form is usable), window (a secondary window's confirmation view is usable),
-// opening (the open command arrived), click (the sign-in button is clicked),
-// figures (the admin workbench shows its figures). Each carries the window's
+// fitted (a secondary window has its size), opening (the open command
+// arrived), click (the sign-in button is clicked), figures (the admin
+// workbench shows its figures), size (asked for). Each carries the window's
 // label and its inner and outer size.
 import { FORM_READY } from './lib-login-probe.mjs'
 
@@ -44,13 +45,22 @@ export function markerScript(markUrl) {
   };
   if (label !== 'main') {
     // a browser may open it at another size (chromium's --window-size applies to
-    // popups too); the frame's size is known once the window is shown
-    var fit = function (tries) {
-      if (bridge || (innerWidth === ${width} && innerHeight === ${height}) || tries === 0) return;
-      if (outerWidth > 0 && outerHeight > 0) try { resizeTo(${width} + outerWidth - innerWidth, ${height} + outerHeight - innerHeight); } catch (e) {}
-      setTimeout(function () { fit(tries - 1); }, 50);
+    // popups too): resize, wait for the resize to land, look again
+    var fit = function (tries, done) {
+      if (bridge || tries === 0 || (innerWidth === ${width} && innerHeight === ${height})) return done();
+      if (!(outerWidth > 0 && outerHeight > 0)) return void setTimeout(function () { fit(tries - 1, done); }, 50);
+      var moved = false;
+      var next = function () {
+        if (moved) return;
+        moved = true;
+        removeEventListener('resize', next);
+        setTimeout(function () { fit(tries - 1, done); }, 30);
+      };
+      addEventListener('resize', next);
+      setTimeout(next, 500);
+      try { resizeTo(${width} + outerWidth - innerWidth, ${height} + outerHeight - innerHeight); } catch (e) { next(); }
     };
-    fit(40);
+    fit(10, function () { send('fitted'); });
     send('first');
     watch(function () {
       var buttons = document.querySelectorAll('.confirmation-window__footer button');

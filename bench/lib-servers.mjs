@@ -143,6 +143,7 @@ export async function startMarkServer(port) {
         check()
       })
     },
+    since: (from) => marks.slice(from),
     get count() {
       return marks.length
     },
