@@ -21,6 +21,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts'],
+    setupFiles: ['tests/setup/console.ts'],
     testTimeout: 20000,
     // element-plus/es imports its styles; let Vite handle them
     server: { deps: { inline: [/element-plus/] } },

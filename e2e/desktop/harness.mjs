@@ -253,3 +253,27 @@ export async function x11SizeHints(display, id) {
   }
   return { min: size('minimum'), max: size('maximum') }
 }
+
+/**
+ * A PNG screenshot (Buffer) of the current window. With hardware acceleration
+ * off (the choice without a GPU) WebKit's WebDriver screenshot waits for the
+ * page's next paint, which an idle page never makes: a one-pixel, nearly
+ * transparent mark in the corner is repainted until the picture is taken.
+ */
+export async function takeScreenshot(driver) {
+  await driver.executeScript(`const mark = document.createElement('div')
+    mark.id = '__screenshot-repaint'
+    mark.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647'
+    document.documentElement.appendChild(mark)
+    let n = 0
+    ;(function tick() {
+      if (!mark.isConnected) return
+      mark.style.background = n++ % 2 ? 'rgba(0,0,0,0)' : 'rgba(0,0,0,0.01)'
+      requestAnimationFrame(tick)
+    })()`)
+  try {
+    return Buffer.from(await driver.takeScreenshot(), 'base64')
+  } finally {
+    await driver.executeScript(`document.getElementById('__screenshot-repaint')?.remove()`).catch(() => {})
+  }
+}

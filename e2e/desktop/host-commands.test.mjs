@@ -2,11 +2,12 @@
 // the receipt printer on a fixture device tree, and an export through the
 // scripted save dialog.
 import assert from 'node:assert/strict'
-import { mkdir, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises'
+import { existsSync } from 'node:fs'
+import { chmod, mkdir, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { invoke, startDesktop, waitForBridge } from './harness.mjs'
+import { invoke, sleep, startDesktop, takeScreenshot, waitForBridge } from './harness.mjs'
 
 const JOB_A = Buffer.from([0x1b, 0x40, 0x1b, 0x4d, 0x00, 0x1d, 0x4c, 0x00, 0x00, 0x1b, 0x33, 0x1e, 0x41, 0x1b, 0x32, 0x0a, 0x0a, 0x0a, 0x0a])
 
@@ -47,6 +48,15 @@ describe('host commands from the page', () => {
     if (app) await app.stop()
     if (fixture) await rm(fixture, { recursive: true, force: true })
   })
+  // The program's standard error reaches us through the driver, a little later.
+  async function waitOutput(ok, timeoutMs = 3000) {
+    const deadline = Date.now() + timeoutMs
+    while (!ok(app.output())) {
+      if (Date.now() > deadline) assert.fail(`not in the program's output:\n${app.output()}`)
+      await sleep(50)
+    }
+    return app.output()
+  }
 
   test('remembered login: save, load, argument error, clear', async () => {
     assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: null })
@@ -67,6 +77,33 @@ describe('host commands from the page', () => {
 
     assert.deepEqual(await invoke(driver, 'clear_remembered_login_credentials'), { ok: true, value: null })
     assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: null })
+  })
+
+  test('files the host keeps: a private web-view data folder; a key whose mode drifted keeps the login', async () => {
+    const data = path.join(app.env.XDG_DATA_HOME, 'com.mirovel.enterprise.desktop.v2')
+    assert.equal((await stat(data)).mode & 0o777, 0o700, 'cookies and storage are the user\'s alone')
+
+    const record = { username: '李四', password: 'pw' }
+    assert.deepEqual(await invoke(driver, 'save_remembered_login_credentials', record), { ok: true, value: null })
+    const key = path.join(app.env.XDG_CONFIG_HOME, 'com.mirovel.enterprise.desktop.v2', 'data-protection.key')
+    await chmod(key, 0o644)
+    assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: record })
+    assert.deepEqual(await invoke(driver, 'load_remembered_login_credentials'), { ok: true, value: record })
+    assert.equal((await stat(key)).mode & 0o777, 0o600)
+    const line = `data-protection key ${key}: mode 0644 restored to 0600`
+    const said = await waitOutput((out) => out.includes(line))
+    assert.equal(said.split(line).length - 1, 1, 'said once')
+    assert.deepEqual(await invoke(driver, 'clear_remembered_login_credentials'), { ok: true, value: null })
+  })
+
+  test('hardware acceleration: off without a GPU render node, and the policy in effect is told', async (t) => {
+    // WebKit's screenshot waits for a paint, which an idle page without compositing never makes
+    const png = await Promise.race([takeScreenshot(driver), sleep(10000).then(() => null)])
+    assert.ok(png, 'a screenshot within 10 s')
+    assert.equal(png.subarray(1, 4).toString(), 'PNG')
+    assert.equal(png.readUInt32BE(16), 1160)
+    if (existsSync('/dev/dri')) return t.skip('this machine has a GPU device')
+    await waitOutput((out) => out.includes('hardware acceleration: never (no GPU render node)'))
   })
 
   test('receipt printer: job bytes, copies, refused text, no printer', async () => {

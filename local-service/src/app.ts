@@ -6,15 +6,17 @@ import fastifyStatic from '@fastify/static';
 import type { ServiceOptions } from './config.ts';
 import { openDatabase, wipe, type DB } from './db.ts';
 import { TestControl } from './control.ts';
-import { ApiError, defaultMessage, envelope } from './http/envelope.ts';
+import { envelope } from './http/envelope.ts';
+import {
+  asEnvelopeError,
+  checkQueryEncoding,
+  clientErrorHandler,
+  parseJsonBody,
+  routerErrorHandler,
+} from './http/framework-errors.ts';
 import { addRoute, API_PREFIX, type Service } from './http/routes.ts';
 import { isSeeded, seed } from './seed.ts';
-import { registerSession } from './families/session.ts';
-import { registerFiles } from './families/files.ts';
-import { registerEnterprise } from './families/enterprise.ts';
-import { registerAccount } from './families/account.ts';
-import { registerCatalogueLists } from './families/catalogue-lists.ts';
-import { registerWorkbench } from './families/workbench.ts';
+import { families, registerFamilies } from './families/index.ts';
 
 export interface RunningService {
   app: FastifyInstance;
@@ -22,6 +24,15 @@ export interface RunningService {
   options: ServiceOptions;
   control?: TestControl;
 }
+
+/** The headers the client sets itself; a preflight allows these and no others. */
+export const CLIENT_REQUEST_HEADERS = ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match'] as const;
+
+/**
+ * How long a browser may reuse a preflight answer. Every call from app://localhost is
+ * cross-origin and needs one; WebKit keeps an answer ten minutes at most.
+ */
+export const PREFLIGHT_MAX_AGE_SECONDS = 600;
 
 /** Origins allowed by CORS: exact entries, or "scheme://host:*" for any port of that host. */
 export function originAllowed(patterns: readonly string[], origin: string): boolean {
@@ -34,29 +45,6 @@ export function originAllowed(patterns: readonly string[], origin: string): bool
   });
 }
 
-function asEnvelopeError(err: FastifyError): ApiError {
-  if (err instanceof ApiError) return err;
-  switch (err.code) {
-    case 'FST_ERR_CTP_EMPTY_JSON_BODY':
-      return new ApiError(400, 'EOF');
-    case 'FST_ERR_CTP_INVALID_JSON_BODY':
-      return new ApiError(400, `invalid character in JSON body: ${err.message}`);
-    case 'FST_ERR_CTP_BODY_TOO_LARGE':
-    case 'FST_REQ_FILE_TOO_LARGE':
-      return new ApiError(413, '上传内容超过允许大小');
-    case 'FST_FILES_LIMIT':
-    case 'FST_PARTS_LIMIT':
-    case 'FST_FIELDS_LIMIT':
-      return new ApiError(400, '一次只能上传一个文件');
-    case 'FST_ERR_CTP_INVALID_MEDIA_TYPE':
-      return new ApiError(415, '不支持的请求内容类型');
-    case 'FST_INVALID_MULTIPART_CONTENT_TYPE':
-      return new ApiError(400, '请求内容必须为 multipart/form-data 表单');
-  }
-  const status = typeof err.statusCode === 'number' && err.statusCode >= 400 && err.statusCode < 500 ? err.statusCode : 500;
-  return new ApiError(status, defaultMessage(status));
-}
-
 export interface BuildHooks {
   /** Registers more routes or families before the service starts answering. */
   extend?: (app: FastifyInstance, service: Service) => void | Promise<void>;
@@ -65,37 +53,40 @@ export interface BuildHooks {
 export async function buildService(options: ServiceOptions, hooks: BuildHooks = {}): Promise<RunningService> {
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
-  if (!isSeeded(db)) await seed(db, options.demoPassword);
+  if (!isSeeded(db)) await seed(db, options.demoPassword, families);
 
+  const allowed = (origin: string) => originAllowed(options.corsOrigins, origin);
   const app = Fastify({
     logger: options.logRequests ? { level: 'info' } : false,
+    clientErrorHandler,
+    frameworkErrors: routerErrorHandler(allowed),
     // Held requests must not keep close() waiting.
     forceCloseConnections: true,
     bodyLimit: 16 * 1024 * 1024,
-    routerOptions: { ignoreTrailingSlash: true },
+    // File names in /uploads/<id>/<name> keep up to 200 characters (cleanFileName).
+    routerOptions: { ignoreTrailingSlash: true, maxParamLength: 256 },
   });
   app.addHook('onClose', async () => db.close());
 
   app.removeContentTypeParser('application/json');
-  // An empty JSON body reads as no body; the routes that need one answer EOF themselves.
   app.addContentTypeParser(/^application\/([\w.+-]+\+)?json/i, { parseAs: 'string' }, (_req, text, done) => {
-    const s = String(text);
-    if (s.trim() === '') return done(null, undefined);
     try {
-      done(null, JSON.parse(s));
+      done(null, parseJsonBody(String(text)));
     } catch (e) {
-      done(new ApiError(400, `invalid character in JSON body: ${(e as Error).message}`), undefined);
+      done(e as Error, undefined);
     }
   });
 
   await app.register(cors, {
-    origin: (origin, cb) => cb(null, origin ? originAllowed(options.corsOrigins, origin) : false),
+    origin: (origin, cb) => cb(null, origin ? allowed(origin) : false),
     methods: ['GET', 'HEAD', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],
-    allowedHeaders: ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match'],
+    allowedHeaders: [...CLIENT_REQUEST_HEADERS],
     exposedHeaders: ['Content-Disposition', 'Idempotent-Replayed'],
-    maxAge: 600,
+    maxAge: PREFLIGHT_MAX_AGE_SECONDS,
     strictPreflight: false,
   });
+  // After the CORS hook, so a refusal still carries the CORS headers.
+  app.addHook('onRequest', async (req) => checkQueryEncoding(req));
   await app.register(multipart, {
     limits: { fileSize: options.maxUploadBytes, files: 1, fields: 20, fieldSize: 64 * 1024 },
   });
@@ -113,7 +104,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
   if (options.testControl) {
     control = new TestControl(service, async () => {
       wipe(db);
-      await seed(db, options.demoPassword);
+      await seed(db, options.demoPassword, families);
     });
     control.install(app);
     app.addHook('onClose', async () => control?.releaseHeld());
@@ -125,12 +116,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
     auth: false,
     handler: () => ({ status: 'ok' }),
   });
-  registerSession(app, service);
-  registerFiles(app, service);
-  registerEnterprise(app, service);
-  registerAccount(app, service);
-  registerCatalogueLists(app, service);
-  registerWorkbench(app, service);
+  registerFamilies(app, service);
   await hooks.extend?.(app, service);
 
   if (options.webRoot) {

@@ -28,7 +28,7 @@ export type Operation = 'list' | 'get' | 'create' | 'update' | 'delete';
  */
 export type Paging = 'page' | 'items' | 'none';
 
-export interface FilterSpec {
+export interface QueryFilter {
   op: 'eq' | 'like' | 'in' | 'gte' | 'lte';
   /** Record field compared; defaults to the query name. `like` may search several. */
   field?: string;
@@ -43,7 +43,7 @@ export interface HookContext {
   route: RouteContext;
 }
 
-export interface CollectionSpec {
+export interface CollectionDefinition {
   /** Storage name of the records. */
   name: string;
   /** Path under /api (default: the name). */
@@ -56,7 +56,7 @@ export interface CollectionSpec {
   paging: Paging;
   defaultPerPage?: number;
   maxPerPage?: number;
-  filters?: Record<string, FilterSpec>;
+  filters?: Record<string, QueryFilter>;
   /** Fields a client may sort by with sort=<field>&order=asc|desc. */
   sortable?: string[];
   defaultSort?: { field: string; dir: 'asc' | 'desc' }[];
@@ -75,12 +75,12 @@ export interface CollectionSpec {
   present?: (record: StoredRecord, ctx: HookContext) => Doc;
 }
 
-export function defaultPresent(spec: Pick<CollectionSpec, 'idField' | 'versioned'>, rec: StoredRecord): Doc {
+export function defaultPresent(def: Pick<CollectionDefinition, 'idField' | 'versioned'>, rec: StoredRecord): Doc {
   return {
     id: rec.id,
     ...rec.data,
-    [spec.idField]: rec.id,
-    ...(spec.versioned ? { version: rec.version } : {}),
+    [def.idField]: rec.id,
+    ...(def.versioned ? { version: rec.version } : {}),
     created_at: rec.data.created_at ?? rec.created_at,
     updated_at: rec.updated_at,
   };
@@ -118,7 +118,7 @@ function escapeLike(s: string): string {
   return s.replace(/[\\%_]/g, (c) => `\\${c}`);
 }
 
-function coerce(text: string, type: FilterSpec['type']): unknown {
+function coerce(text: string, type: QueryFilter['type']): unknown {
   if (type === 'number') {
     const n = Number(text);
     if (!Number.isFinite(n)) throw new ApiError(400, `invalid number: ${text}`);
@@ -128,7 +128,7 @@ function coerce(text: string, type: FilterSpec['type']): unknown {
   return text;
 }
 
-function filterConditions(filters: Record<string, FilterSpec>, query: Record<string, unknown>): Condition[] {
+function filterConditions(filters: Record<string, QueryFilter>, query: Record<string, unknown>): Condition[] {
   const out: Condition[] = [];
   for (const [name, f] of Object.entries(filters)) {
     const text = queryText(query[name]);
@@ -182,93 +182,93 @@ export function expectedVersion(route: RouteContext): number | undefined {
 
 export const CONFLICT_MESSAGE = '数据已被其他操作更新，请刷新后重试';
 
-export function registerCollection(app: FastifyInstance, service: Service, spec: CollectionSpec): void {
-  const base = (spec.path ?? spec.name).replace(/^\/+|\/+$/g, '');
+export function registerCollection(app: FastifyInstance, service: Service, def: CollectionDefinition): void {
+  const base = (def.path ?? def.name).replace(/^\/+|\/+$/g, '');
   const { db } = service;
   const hook = (route: RouteContext): HookContext => ({ service, user: requireUser(route), route });
   const present = (rec: StoredRecord, ctx: HookContext) =>
-    spec.present ? spec.present(rec, ctx) : defaultPresent(spec, rec);
-  for (const f of [...(spec.sortable ?? []), ...(spec.defaultSort ?? []).map((s) => s.field)]) jsonPath(f);
+    def.present ? def.present(rec, ctx) : defaultPresent(def, rec);
+  for (const f of [...(def.sortable ?? []), ...(def.defaultSort ?? []).map((s) => s.field)]) jsonPath(f);
   const load = (id: string) => {
-    const rec = getRecord(db, spec.name, id);
+    const rec = getRecord(db, def.name, id);
     if (!rec) throw notFound();
     return rec;
   };
 
-  if ('list' in spec.operations) {
+  if ('list' in def.operations) {
     addRoute(app, service, {
       method: 'GET',
       path: base,
-      permission: spec.operations.list,
+      permission: def.operations.list,
       handler: (route) => {
         const ctx = hook(route);
         const q = route.query;
-        const where = [...(spec.scope?.(q, ctx) ?? []), ...filterConditions(spec.filters ?? {}, q)];
-        let orderBy = spec.defaultSort ?? [];
+        const where = [...(def.scope?.(q, ctx) ?? []), ...filterConditions(def.filters ?? {}, q)];
+        let orderBy = def.defaultSort ?? [];
         const sort = queryText(q.sort);
         if (sort) {
-          if (!spec.sortable?.includes(sort)) throw validationError('ListQuery', [{ field: 'sort', tag: 'oneof' }]);
+          if (!def.sortable?.includes(sort)) throw validationError('ListQuery', [{ field: 'sort', tag: 'oneof' }]);
           const order = queryText(q.order)?.toLowerCase();
           orderBy = [{ field: sort, dir: order === 'desc' ? 'desc' : 'asc' }];
         }
-        if (spec.paging === 'none') {
-          return queryRecords(db, spec.name, { where, orderBy }).rows.map((r) => present(r, ctx));
+        if (def.paging === 'none') {
+          return queryRecords(db, def.name, { where, orderBy }).rows.map((r) => present(r, ctx));
         }
-        const sizeName = spec.paging === 'page' ? 'per_page' : 'page_size';
+        const sizeName = def.paging === 'page' ? 'per_page' : 'page_size';
         const page = intParam(q, 'page', 1, 1, 1_000_000);
-        const size = intParam(q, sizeName, spec.defaultPerPage ?? 20, 1, spec.maxPerPage ?? 500);
-        const { rows, total } = queryRecords(db, spec.name, { where, orderBy, limit: size, offset: (page - 1) * size });
+        const size = intParam(q, sizeName, def.defaultPerPage ?? 20, 1, def.maxPerPage ?? 500);
+        const { rows, total } = queryRecords(db, def.name, { where, orderBy, limit: size, offset: (page - 1) * size });
         const data = rows.map((r) => present(r, ctx));
-        return spec.paging === 'page'
+        return def.paging === 'page'
           ? { data, total, current_page: page, per_page: size, last_page: Math.max(1, Math.ceil(total / size)) }
           : { items: data, total, page, page_size: size };
       },
     });
   }
 
-  if ('get' in spec.operations) {
+  if ('get' in def.operations) {
     addRoute(app, service, {
       method: 'GET',
       path: `${base}/:id`,
-      permission: spec.operations.get,
+      permission: def.operations.get,
       handler: (route) => present(load(route.params.id), hook(route)),
     });
   }
 
-  if ('create' in spec.operations) {
+  if ('create' in def.operations) {
     addRoute(app, service, {
       method: 'POST',
       path: base,
-      permission: spec.operations.create,
+      permission: def.operations.create,
       handler: (route) => {
         const ctx = hook(route);
-        const input = validateBody(spec.struct, route.body, spec.rules);
+        const input = validateBody(def.struct, route.body, def.rules);
         const id = crypto.randomUUID();
         const now = new Date().toISOString();
         const rec = db.transaction(() => {
-          const data = spec.prepare ? spec.prepare(input, ctx) : input;
-          return insertRecord(db, spec.name, id, { ...data, [spec.idField]: id, created_at: now });
+          const data = def.prepare ? def.prepare(input, ctx) : input;
+          return insertRecord(db, def.name, id, { ...data, [def.idField]: id, created_at: now });
         })();
         return present(rec, ctx);
       },
     });
   }
 
-  if ('update' in spec.operations) {
+  if ('update' in def.operations) {
     addRoute(app, service, {
       method: 'PUT',
       path: `${base}/:id`,
-      permission: spec.operations.update,
+      permission: def.operations.update,
       handler: (route) => {
         const ctx = hook(route);
-        const input = validateBody(spec.struct, route.body, spec.updateRules ?? spec.rules);
-        const version = spec.versioned ? expectedVersion(route) : undefined;
+        const input = validateBody(def.struct, route.body, def.updateRules ?? def.rules);
+        const version = def.versioned ? expectedVersion(route) : undefined;
         const rec = db.transaction(() => {
           const existing = load(route.params.id);
           if (version !== undefined && version !== existing.version) throw new ApiError(409, CONFLICT_MESSAGE);
           const merged = { ...existing.data, ...input };
-          const data = spec.prepare ? spec.prepare(merged, { ...ctx, existing }) : merged;
-          const out = updateRecord(db, spec.name, existing.id, { ...data, [spec.idField]: existing.id }, existing.version);
+          const data = def.prepare ? def.prepare(merged, { ...ctx, existing }) : merged;
+          const out = updateRecord(db, def.name, existing.id, { ...data, [def.idField]: existing.id }, existing.version);
           if (out === 'missing') throw notFound();
           if (out === 'conflict') throw new ApiError(409, CONFLICT_MESSAGE);
           return out;
@@ -278,19 +278,19 @@ export function registerCollection(app: FastifyInstance, service: Service, spec:
     });
   }
 
-  if ('delete' in spec.operations) {
+  if ('delete' in def.operations) {
     addRoute(app, service, {
       method: 'DELETE',
       path: `${base}/:id`,
-      permission: spec.operations.delete,
+      permission: def.operations.delete,
       handler: (route) => {
         const ctx = hook(route);
-        const version = spec.versioned ? expectedVersion(route) : undefined;
+        const version = def.versioned ? expectedVersion(route) : undefined;
         db.transaction(() => {
           const existing = load(route.params.id);
           if (version !== undefined && version !== existing.version) throw new ApiError(409, CONFLICT_MESSAGE);
-          spec.beforeDelete?.(existing, ctx);
-          deleteRecord(db, spec.name, existing.id);
+          def.beforeDelete?.(existing, ctx);
+          deleteRecord(db, def.name, existing.id);
         })();
         return NO_CONTENT;
       },

@@ -5,6 +5,7 @@ import { PassThrough } from 'node:stream';
 import type { FastifyInstance, FastifyReply, FastifyRequest } from 'fastify';
 import { revokeAllTokens } from './auth.ts';
 import { ApiError, defaultMessage, envelope } from './http/envelope.ts';
+import { MAX_JSON_DEPTH } from './http/framework-errors.ts';
 import { validateBody } from './http/validate.ts';
 import type { Service } from './http/routes.ts';
 import { userByName } from './users.ts';
@@ -44,11 +45,13 @@ export function setLoggedBody(req: FastifyRequest, body: unknown): void {
 const MAX_LOG = 10_000;
 const SECRET_KEY = /pass(word)?|secret|token/i;
 
-export function redact(value: unknown): unknown {
-  if (Array.isArray(value)) return value.map(redact);
+/** A copy without secrets; levels deeper than any accepted body are dropped as "***" too. */
+export function redact(value: unknown, depth = 0): unknown {
+  if (depth > MAX_JSON_DEPTH) return '***';
+  if (Array.isArray(value)) return value.map((v) => redact(v, depth + 1));
   if (value && typeof value === 'object' && !Buffer.isBuffer(value)) {
     return Object.fromEntries(
-      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_KEY.test(k) ? '***' : redact(v)]),
+      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_KEY.test(k) ? '***' : redact(v, depth + 1)]),
     );
   }
   return value;

@@ -1,13 +1,13 @@
-// The demo tenant: one agency with stores, departments, the five built-in roles, a custom
-// role and one account per role. Identifiers are derived from names so that they are the
-// same on every start and after every reset.
+// The demo tenant itself: the agency's record, the five built-in roles and two custom ones,
+// and one account per role. Everything else is seeded by its family (families/index.ts).
+// Identifiers are derived from names so that they are the same on every start and after
+// every reset.
 import crypto from 'node:crypto';
 import type { DB } from './db.ts';
-import { nowISO } from './db.ts';
 import { hashPassword } from './auth.ts';
 import { allPermissionCodes, menusFor } from './catalogue.ts';
-import { insertRecord } from './records.ts';
-import { receiptPrintSettings, seedBusiness } from './seed-business.ts';
+import type { Family } from './families/family.ts';
+import { insertRecord, type Doc } from './records.ts';
 
 export function seedId(name: string): string {
   const h = crypto.createHash('sha1').update(`mirovel-local-service:${name}`).digest();
@@ -18,21 +18,6 @@ export function seedId(name: string): string {
 }
 
 export const ENTERPRISE_ID = seedId('enterprise');
-
-const stores = [
-  { key: 'chaoyang', store_name: '朝阳总店', store_code: 'BJ-CY', phone: '010-85001234', address: '北京市朝阳区建国路 88 号', is_primary: true, status: 'active', sort: 1 },
-  { key: 'haidian', store_name: '海淀门店', store_code: 'BJ-HD', phone: '010-62005678', address: '北京市海淀区中关村大街 27 号', is_primary: false, status: 'active', sort: 2 },
-  { key: 'tongzhou', store_name: '通州门店', store_code: 'BJ-TZ', phone: '010-81009876', address: '北京市通州区新华大街 15 号', is_primary: false, status: 'inactive', sort: 3 },
-] as const;
-
-const departments = [
-  { key: 'office', name: '总经办', description: '公司管理与行政', parent: null, sort: 1 },
-  { key: 'sales', name: '销售部', description: '门店销售与客户服务', parent: null, sort: 2 },
-  { key: 'store-sales', name: '门店销售组', description: '各门店一线销售', parent: 'sales', sort: 1 },
-  { key: 'planning', name: '计调部', description: '线路、团期与地接资源', parent: null, sort: 3 },
-  { key: 'finance', name: '财务部', description: '收支、对账与薪资', parent: null, sort: 4 },
-  { key: 'archive', name: '市场推广组', description: '已撤销的推广小组', parent: 'sales', sort: 2, status: 'inactive' },
-] as const;
 
 const storeManagerCodes = [
   'dashboard.view', 'message.view', 'message.read', 'employee.view', 'employee.sales_statistics_view', 'account.view',
@@ -132,17 +117,39 @@ export const demoUsers = [
   { username: 'nocodes', real_name: '陈晓', role: 'reception', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138007', profileCodes: false },
 ] as const;
 
-/** Employees without a login account (look-ups, status filters, paging). */
-const extraEmployees = [
-  '孙丽', '周强', '吴娜', '郑磊', '冯静', '何军', '高洋', '林艳', '罗杰', '梁涛', '宋明', '唐超', '许芳', '韩伟', '曹敏',
-  '邓勇', '彭丹', '曾辉',
-];
-
 export const roleId = (code: string) => seedId(`role:${code}`);
 export const storeId = (key: string) => seedId(`store:${key}`);
 export const departmentId = (key: string) => seedId(`department:${key}`);
 export const userId = (username: string) => seedId(`user:${username}`);
 export const employeeId = (username: string) => seedId(`employee:${username}`);
+
+/** Users that take part in sales (orders, customers, ledger rows), with their store key. */
+export const demoSellers = demoUsers
+  .filter((u) => ['store_manager', 'staff', 'sales_consultant', 'reception'].includes(u.role))
+  .map((u) => ({ username: u.username, name: u.real_name, store: u.store }));
+
+/** What a family's seed gets besides the database. */
+export interface SeedContext {
+  /** The moment of seeding: ISO text and milliseconds. Demo dates lie around it. */
+  now: string;
+  nowMs: number;
+  /** One fixed pseudo-random sequence, drawn from by the families in their order. */
+  random: () => number;
+}
+
+/** Small deterministic generator (mulberry32), so every seed gives the same data. */
+export function seededRandom(seedValue: number): () => number {
+  let a = seedValue >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const RANDOM_SEED = 20260315;
 
 const hashCache = new Map<string, Promise<string[]>>();
 
@@ -150,7 +157,8 @@ export function isSeeded(db: DB): boolean {
   return db.prepare("SELECT 1 FROM meta WHERE key = 'seeded'").get() !== undefined;
 }
 
-export async function seed(db: DB, demoPassword: string): Promise<void> {
+/** Seeds the tenant, its roles and users, then every family in order, in one transaction. */
+export async function seed(db: DB, demoPassword: string, families: readonly Pick<Family, 'seed'>[]): Promise<void> {
   const known = new Set(allPermissionCodes);
   for (const r of roles) {
     const unknown = r.codes.filter((c) => !known.has(c));
@@ -165,7 +173,8 @@ export async function seed(db: DB, demoPassword: string): Promise<void> {
     hashCache.set(key, pending);
   }
   const hashes = await pending;
-  const now = nowISO();
+  const nowMs = Date.now();
+  const now = new Date(nowMs).toISOString();
 
   db.transaction(() => {
     insertRecord(db, 'enterprise', ENTERPRISE_ID, {
@@ -199,127 +208,59 @@ export async function seed(db: DB, demoPassword: string): Promise<void> {
         created_at: now,
       });
     }
-    const managerOf: Record<string, string> = { haidian: 'manager', chaoyang: 'admin' };
-    for (const s of stores) {
-      const manager = managerOf[s.key];
-      insertRecord(db, 'stores', storeId(s.key), {
-        store_id: storeId(s.key),
-        store_name: s.store_name,
-        store_code: s.store_code,
-        phone: s.phone,
-        status: s.status,
-        sort: s.sort,
-        is_primary: s.is_primary,
-        address: s.address,
-        manager_employee_id: manager ? employeeId(manager) : '',
-        manager_user_id: manager ? userId(manager) : '',
-        employee_count: demoUsers.filter((u) => u.store === s.key).length,
-        created_at: now,
-      });
-    }
-    for (const d of departments) {
-      const parent = d.parent ? departments.find((x) => x.key === d.parent) : undefined;
-      insertRecord(db, 'departments', departmentId(d.key), {
-        department_id: departmentId(d.key),
-        name: d.name,
-        description: d.description,
-        parent_id: parent ? departmentId(parent.key) : '',
-        parent_name: parent ? parent.name : '',
-        leader_id: d.key === 'office' ? employeeId('admin') : d.key === 'finance' ? employeeId('finance') : '',
-        sort: d.sort,
-        status: 'status' in d ? d.status : 'active',
-        employee_count: demoUsers.filter((u) => u.department === d.key).length,
-        created_at: now,
-        updated_at: now,
-      });
-    }
     const insertUser = db.prepare(
       `INSERT INTO users (user_id, username, password_hash, real_name, employee_id, phone, avatar, role_id, is_root,
          status, store_id, department_id, created_at, profile_codes)
        VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'active', ?, ?, ?, ?)`,
     );
-    const storeName = (key: string) => stores.find((s) => s.key === key)?.store_name ?? '';
-    const departmentName = (key: string) => departments.find((d) => d.key === key)?.name ?? '';
-    const roleOf = (code: string) => roles.find((r) => r.code === code);
     demoUsers.forEach((u, i) => {
       insertUser.run(
         userId(u.username), u.username, hashes[i], u.real_name, employeeId(u.username), u.phone, roleId(u.role),
         u.is_root ? 1 : 0, storeId(u.store), departmentId(u.department), now, 'profileCodes' in u && !u.profileCodes ? 0 : 1,
       );
-      insertRecord(db, 'employees', employeeId(u.username), {
-        employee_id: employeeId(u.username),
-        user_id: userId(u.username),
-        username: u.username,
-        account_status: 'active',
-        employee_no: `QH${String(1001 + i)}`,
-        name: u.real_name,
-        gender: i % 2 ? 'female' : 'male',
-        phone: u.phone,
-        email: `${u.username}@qinghe-travel.example`,
-        role_id: roleId(u.role),
-        role_code: u.role,
-        role_name: roleOf(u.role)?.name ?? '',
-        department_id: departmentId(u.department),
-        department_name: departmentName(u.department),
-        store_ids: [storeId(u.store)],
-        primary_store_id: storeId(u.store),
-        primary_store_name: storeName(u.store),
-        is_root: u.is_root,
-        status: 'active',
-        entry_date: `202${i % 5}-0${1 + (i % 9)}-15`,
-        monthly_target: 80000,
-        customer_satisfaction: 0.92,
-        avatar: '',
-        created_at: now,
-      });
     });
-    extraEmployees.forEach((name, i) => {
-      const key = `extra-${i}`;
-      const store = i % 3 === 0 ? 'chaoyang' : 'haidian';
-      const department = ['sales', 'store-sales', 'planning', 'finance'][i % 4];
-      insertRecord(db, 'employees', employeeId(key), {
-        employee_id: employeeId(key),
-        user_id: '',
-        username: '',
-        account_status: '',
-        employee_no: `QH${String(2001 + i)}`,
-        name,
-        gender: i % 2 ? 'male' : 'female',
-        phone: `137${String(20000000 + i * 104729).slice(0, 8)}`,
-        email: '',
-        role_id: roleId('staff'),
-        role_code: 'staff',
-        role_name: '员工',
-        department_id: departmentId(department),
-        department_name: departmentName(department),
-        store_ids: [storeId(store)],
-        primary_store_id: storeId(store),
-        primary_store_name: storeName(store),
-        is_root: false,
-        // Every fifth has left, one is on probation, one suspended.
-        status: i % 5 === 4 ? 'resigned' : i === 1 ? 'probation' : i === 7 ? 'suspended' : 'active',
-        entry_date: `2024-${String(1 + (i % 12)).padStart(2, '0')}-01`,
-        monthly_target: 50000,
-        customer_satisfaction: 0.88,
-        avatar: '',
-        created_at: now,
-      });
-    });
-    seedBusiness(
-      db,
-      {
-        seedId,
-        storeId,
-        userId,
-        employeeId,
-        sellers: demoUsers
-          .filter((u) => ['store_manager', 'staff', 'sales_consultant', 'reception'].includes(u.role))
-          .map((u) => ({ username: u.username, name: u.real_name, store: u.store })),
-        usernames: demoUsers.map((u) => u.username),
-        storeNames: Object.fromEntries(stores.map((s) => [s.key, s.store_name])),
-      },
-      Date.now(),
-    );
+    const context: SeedContext = { now, nowMs, random: seededRandom(RANDOM_SEED) };
+    for (const family of families) family.seed?.(db, context);
     db.prepare("INSERT INTO meta (key, value) VALUES ('seeded', ?)").run(now);
   })();
+}
+
+/** The 16 receipt parameters in editor order, with their default sort and boldness. */
+const receiptParameters: [string, string, number, boolean][] = [
+  ['enterprise_name', '企业名称', 10, false], ['enterprise_phone', '企业电话', 140, false],
+  ['enterprise_address', '企业地址', 150, false], ['order_no', '订单编号', 20, false], ['order_status', '订单状态', 30, false],
+  ['customer_name', '客户姓名', 40, false], ['customer_phone', '客户电话', 50, false], ['product_name', '旅游线路', 60, false],
+  ['departure_date', '出行日期', 70, false], ['tourist_count', '游客人数', 80, false], ['sales_name', '销售人员', 90, false],
+  ['collection_status', '收款状态', 100, false], ['total_amount', '订单金额', 110, true], ['paid_amount', '已收金额', 120, true],
+  ['outstanding_amount', '待收金额', 130, true], ['printed_at', '打印时间', 160, false],
+];
+
+const showFlag = (p: string) =>
+  p === 'sales_name' ? 'show_sales' : `show_${p}`;
+
+export function receiptPrintSettings(): Doc {
+  return {
+    line_width: 32,
+    font_mode: 'normal',
+    line_spacing: 30,
+    left_margin: 0,
+    feed_lines: 4,
+    copies: 1,
+    cut_paper: false,
+    title: '青禾旅行收款小票',
+    title_align: 'center',
+    title_bold: true,
+    footer: '请妥善保管本小票',
+    show_divider: true,
+    amount_bold: true,
+    ...Object.fromEntries(receiptParameters.map(([p]) => [showFlag(p), true])),
+    fields: receiptParameters.map(([p, label, sort, bold]) => ({
+      id: p, label, parameter: p, prefix: '', suffix: '', align: 'right', bold, sort, visible: true,
+    })),
+    dividers: [
+      { id: 'divider-header', after_field_id: '__header__', style: 'dashed', visible: true },
+      { id: 'divider-amount', after_field_id: 'collection_status', style: 'dashed', visible: true },
+      { id: 'divider-footer', after_field_id: '__footer__', style: 'dashed', visible: true },
+    ],
+  };
 }

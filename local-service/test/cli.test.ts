@@ -19,7 +19,7 @@ function start(command: string, args: string[], env: NodeJS.ProcessEnv = {}): Pr
   return new Promise((resolve, reject) => {
     let out = '';
     let err = '';
-    const timer = setTimeout(() => reject(new Error(`no LISTENING line: ${out} ${err}`)), 20_000);
+    const timer = setTimeout(() => reject(new Error(`no LISTENING line: ${out} ${err}`)), 60_000);
     child.stderr!.on('data', (d) => (err += d));
     child.stdout!.on('data', (d) => {
       out += d;

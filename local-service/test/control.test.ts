@@ -86,7 +86,7 @@ describe('matching', () => {
     assert.equal((await svc.call('GET', '/api/health')).status, 200);
   });
 
-  test('rules also apply to paths that no operation serves yet', async () => {
+  test('rules also apply to paths that no operation serves', async () => {
     await rule({ path: '/api/orders*', fail: { status: 200, body: 'file-bytes', contentType: 'application/octet-stream' } });
     const res = await svc.call('GET', '/api/orders/export?order_ids=a,b');
     assert.equal(res.status, 200);

@@ -2,7 +2,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import os from 'node:os';
 import path from 'node:path';
-import { originAllowed } from '../src/app.ts';
+import { CLIENT_REQUEST_HEADERS, originAllowed, PREFLIGHT_MAX_AGE_SECONDS } from '../src/app.ts';
 import { DEFAULT_CORS_ORIGINS, DEFAULT_PORT, parseOptions } from '../src/config.ts';
 import { startService, type TestService } from './helpers.ts';
 
@@ -12,15 +12,13 @@ before(async () => {
 });
 after(() => svc.close());
 
-const preflight = (origin: string, method = 'POST') =>
-  fetch(`${svc.base}/api/users/login`, {
+const preflight = (origin: string, method = 'POST', headers = 'authorization,content-type,x-idempotency-key,if-match', path = '/api/users/login') =>
+  fetch(`${svc.base}${path}`, {
     method: 'OPTIONS',
-    headers: {
-      origin,
-      'access-control-request-method': method,
-      'access-control-request-headers': 'authorization,content-type,x-idempotency-key,if-match',
-    },
+    headers: { origin, 'access-control-request-method': method, 'access-control-request-headers': headers },
   });
+const headerList = (res: Response, name: string) =>
+  (res.headers.get(name) ?? '').toLowerCase().split(/\s*,\s*/).filter(Boolean).sort();
 
 describe('CORS', () => {
   test('preflight from the desktop origin app://localhost', async () => {
@@ -31,6 +29,37 @@ describe('CORS', () => {
     for (const h of ['authorization', 'content-type', 'x-idempotency-key', 'if-match']) assert.ok(allowed.includes(h), h);
     assert.match(res.headers.get('access-control-allow-methods') ?? '', /PUT/);
     assert.equal(res.headers.get('access-control-allow-credentials'), null);
+  });
+
+  test('a preflight may be reused for ten minutes and allows exactly the headers the client sends', async () => {
+    const cases: [string, string, string][] = [
+      ['GET', 'authorization', '/api/users/current'],
+      ['POST', 'authorization,content-type', '/api/departments'],
+      ['PUT', 'authorization,content-type,if-match', `/api/departments/${encodeURIComponent('某 id')}`],
+      ['DELETE', 'authorization,x-idempotency-key', '/api/payment-channel-applications/x'],
+      ['POST', 'content-type', '/api/users/login?x=1'],
+      // A header the client never sends is not allowed, so the browser refuses the call.
+      ['POST', 'authorization,x-requested-with', '/api/files/upload'],
+    ];
+    for (const [method, requested, path] of cases) {
+      const res = await preflight('app://localhost', method, requested, path);
+      assert.equal(res.status, 204, path);
+      assert.equal(res.headers.get('access-control-max-age'), String(PREFLIGHT_MAX_AGE_SECONDS), path);
+      assert.deepEqual(headerList(res, 'access-control-allow-headers'), CLIENT_REQUEST_HEADERS.map((h) => h.toLowerCase()).sort(), path);
+      assert.ok(headerList(res, 'access-control-allow-methods').includes(method.toLowerCase()), path);
+    }
+    assert.equal(PREFLIGHT_MAX_AGE_SECONDS, 600);
+  });
+
+  test('a preflight from another origin gets no CORS grant and no max age', async () => {
+    const res = await preflight('http://evil.example');
+    assert.equal(res.headers.get('access-control-allow-origin'), null);
+    assert.equal(res.headers.get('access-control-max-age'), null);
+  });
+
+  test('a call answers the exposed headers the client reads', async () => {
+    const res = await fetch(`${svc.base}/api/health`, { headers: { origin: 'app://localhost' } });
+    assert.deepEqual(headerList(res, 'access-control-expose-headers'), ['content-disposition', 'idempotent-replayed']);
   });
 
   test('loopback origins on any port are allowed, others are not', async () => {

@@ -1,3 +1,4 @@
+import net from 'node:net';
 import { buildService, listen, type BuildHooks, type RunningService } from '../src/app.ts';
 import { testOptions, type ServiceOptions } from '../src/config.ts';
 
@@ -52,3 +53,50 @@ export async function startService(overrides: Partial<ServiceOptions> = {}, hook
 }
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export interface RawAnswer {
+  status: number;
+  headers: Record<string, string>;
+  body: string;
+  json: any;
+}
+
+/**
+ * Sends bytes as they stand over a plain socket (for requests a client library refuses to
+ * send) and reads the answer until the service closes the connection.
+ */
+export function rawRequest(base: string, request: string, options: { halfClose?: boolean; timeoutMs?: number } = {}): Promise<RawAnswer> {
+  const { hostname, port } = new URL(base);
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), hostname);
+    const chunks: Buffer[] = [];
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error(`no answer within ${options.timeoutMs ?? 5000} ms`));
+    }, options.timeoutMs ?? 5000);
+    socket.on('data', (d) => chunks.push(d));
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      clearTimeout(timer);
+      const text = Buffer.concat(chunks).toString('utf8');
+      const split = text.indexOf('\r\n\r\n');
+      const m = /^HTTP\/1\.1 (\d{3})/.exec(text);
+      if (!m || split < 0) return reject(new Error(`not an HTTP answer: ${JSON.stringify(text.slice(0, 200))}`));
+      const headers: Record<string, string> = {};
+      for (const line of text.slice(0, split).split('\r\n').slice(1)) {
+        const colon = line.indexOf(':');
+        headers[line.slice(0, colon).trim().toLowerCase()] = line.slice(colon + 1).trim();
+      }
+      const body = text.slice(split + 4);
+      let json: any;
+      try {
+        json = JSON.parse(body);
+      } catch {
+        json = undefined;
+      }
+      resolve({ status: Number(m[1]), headers, body, json });
+    });
+    socket.write(request);
+    if (options.halfClose) socket.end();
+  });
+}

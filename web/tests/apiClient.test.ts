@@ -11,8 +11,10 @@ import {
   resolveApiAssetURL,
   resolveOriginURL,
   setAuthToken,
+  TEXT_INVALID_PATH_ID,
 } from '../core/api/client'
 import { ApiRequestError } from '../core/api/types'
+import { expectConsole, notOkAnswer as notOk } from './helpers/console'
 import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
 
 async function failure(promise: Promise<unknown>): Promise<{ message: string; status: number }> {
@@ -26,6 +28,8 @@ async function failure(promise: Promise<unknown>): Promise<{ message: string; st
   const { message, status } = error as ApiRequestError
   return { message, status }
 }
+
+const HANG_UP = /^Error: socket hang up$/
 
 function countExpiredEvents(): { count: () => number; stop: () => void } {
   let n = 0
@@ -99,6 +103,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     const expired = countExpiredEvents()
     const error = await failure(api.login('admin', 'wrong-password'))
     expired.stop()
+    await expectConsole('error', notOk('POST', '/api/users/login', 401))
     // the service's own Chinese text is shown as it is; without one, the sign-in status text
     expect(error.status).toBe(401)
     expect(error.message).toMatch(/^用户名或密码错误/)
@@ -151,6 +156,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     } else {
       expect(await outcome).toEqual(expected.value)
     }
+    if (fail.status >= 400) await expectConsole('error', notOk('GET', '/api/users/current', fail.status))
     expiredEvents.stop()
     expect(expiredEvents.count()).toBe(0)
     expect(getAuthToken()).toBe(token)
@@ -171,6 +177,9 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await failure(api.currentUser())
     expect(expired.count()).toBe(2)
     expired.stop()
+    // each request either got its 401 or was cancelled on the way
+    expect((await expectConsole('error', notOk('GET', '/api/users/current', 401))).length).toBeGreaterThanOrEqual(2)
+    await expectConsole('error', HANG_UP, { optional: true })
   })
 
   test('a token change cancels a request still waiting for its answer (status 0, offline text)', async () => {
@@ -180,6 +189,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await new Promise((r) => setTimeout(r, 200))
     setAuthToken('another-token')
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
+    await expectConsole('error', HANG_UP)
   })
 
   test('an answer whose body arrives after the token changed fails as a changed session', async () => {
@@ -198,12 +208,14 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     const pending = failure(apiRequest('users/current', { signal: controller.signal }))
     setTimeout(() => controller.abort(), 100)
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
+    await expectConsole('error', HANG_UP)
   })
 
   test('a service that is not there fails with status 0', async () => {
     configureApiClient({ baseUrl: 'http://127.0.0.1:9/api' })
     try {
       expect(await failure(api.currentUser())).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
+      await expectConsole('error', /^Error: connect ECONNREFUSED 127\.0\.0\.1:9$/)
     } finally {
       configureApiClient({ baseUrl: `${currentStandInUrl()}/api` })
     }
@@ -226,6 +238,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(await failure(apiDownload('downloads/sample'))).toEqual({ message: '登录状态已失效，请重新登录', status: 401 })
     expect(expired.count()).toBe(1)
     expired.stop()
+    await expectConsole('error', [notOk('GET', '/api/downloads/sample', 404), notOk('GET', '/api/downloads/sample', 401)])
   })
 
   test('files: upload, controlled upload with its scan status, PDF pages', async () => {
@@ -251,5 +264,36 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(logged).toHaveLength(1)
     expect(logged[0]!.path).toMatch(/^\/api\/files\/controlled\/.+\/scan-status$/)
     expect(logged[0]!.query).toEqual({})
+    await expectConsole('error', notOk('GET', logged[0]!.path, 404))
+  })
+
+  test('identifiers that cannot be a segment, and dot segments, fail before anything is sent', async () => {
+    await signIn()
+    await standIn.clearRequests()
+    const refused = { message: TEXT_INVALID_PATH_ID, status: 0 }
+    for (const id of ['', '.', '..']) {
+      expect(await failure(api.updateTodo(id, true))).toEqual(refused)
+      expect(await failure(api.getControlledFileScanStatus(id))).toEqual(refused)
+    }
+    for (const path of ['todos/..', 'todos/../users/current', 'files/%2E%2e/x', 'todos/.']) {
+      expect(await failure(apiRequest(path, { method: 'PUT' }))).toEqual(refused)
+      expect(await failure(apiDownload(path))).toEqual(refused)
+    }
+    expect(await standIn.requests()).toEqual([])
+    // dots that are part of an identifier are no dot segment
+    for (const id of ['...', '%2e%2e', 'a..b']) await failure(api.updateTodo(id, true))
+    expect((await standIn.requests()).map((r) => r.path)).toEqual(['/api/todos/...', '/api/todos/%252e%252e', '/api/todos/a..b'])
+    await expectConsole('error', ['/api/todos/...', '/api/todos/%252e%252e', '/api/todos/a..b'].map((path) => notOk('PUT', path, 404)))
+  })
+
+  test.each([
+    ['no message', { code: 401, message: '', data: null }],
+    ['a generic English message', { code: 401, message: 'unauthorized', data: null }],
+    ['an English message naming the password', { code: 401, message: 'wrong password', data: null }],
+    ['no envelope at all', undefined],
+  ])('a wrong password answered with %s reads as the sign-in text', async (_name, body) => {
+    await standIn.rule({ method: 'POST', path: '/api/users/login', fail: body ? { status: 401, body } : { status: 401, body: '', contentType: 'text/plain' }, times: 1 })
+    expect(await failure(api.login('admin', 'wrong-password'))).toEqual({ message: '用户名或密码错误，请检查后重新输入', status: 401 })
+    await expectConsole('error', notOk('POST', '/api/users/login', 401))
   })
 })

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { expectConsole } from './helpers/console'
 import { FakeHost, uninstallHost } from './helpers/fakeHost'
 
 const START_UP = `<div id="app"></div>
@@ -56,9 +57,10 @@ describe('boot', { timeout: 60000 }, () => {
         },
       }
     })
-    vi.spyOn(console, 'error').mockImplementation(() => undefined)
     const { boot } = await import('../core/boot')
     await expect(boot()).resolves.toBeNull()
+    await expectConsole('error', /^Error: first navigation failed$/)
+    await expectConsole('warn', [/^\[Vue Router warn\]: uncaught error during route navigation/, /^\[Vue Router warn\]: Unexpected error when starting the router/])
     expect(document.getElementById('app-startup-message')!.textContent).toBe('页面加载失败，请检查网络连接后重新加载。')
     expect(document.getElementById('app-startup-retry')!.hidden).toBe(false)
     expect(document.getElementById('app')!.innerHTML).toBe('')

@@ -25,6 +25,10 @@ describe('describeApiError', () => {
     ['500 Chinese text naming a panic', { path: 'orders', status: 500, message: '内部 panic 了' }, '服务器处理异常，请稍后重试；若持续出现请联系管理员'],
     ['409 with a Chinese message', { path: 'orders/1', status: 409, message: '订单已被他人修改' }, '订单已被他人修改'],
     ['401 at sign-in without message', { path: 'users/login', status: 401, message: '' }, '用户名或密码错误，请检查后重新输入'],
+    // English texts are judged before field names become labels: no "wrong 密码"
+    ['401 at sign-in with an English text', { path: 'users/login', status: 401, message: 'wrong password' }, '用户名或密码错误，请检查后重新输入'],
+    ['400 with an English text naming a field', { path: 'orders', status: 400, message: 'amount must be positive' }, '提交内容校验失败，请检查必填项和填写格式'],
+    ['English field error under its key', { path: 'orders', status: 422, errors: { amount: ['must be positive'] } }, '金额：填写内容不正确，请检查后重试'],
     ['generic "failed"', { path: 'x', status: 403, message: 'failed' }, '当前账号无权执行此操作，请联系管理员开通权限'],
     ['generic Chinese', { path: 'x', status: 429, message: '操作失败' }, '操作过于频繁，请稍后再试'],
     ['blank message', { path: 'x', status: 500, message: '   ' }, '请求未完成，请检查填写内容和网络连接后重试'],
@@ -78,6 +82,9 @@ describe('field names and server messages', () => {
     ['invalid thing', 'phone', '填写内容不正确，请检查后重试'],
     ['start_date 不能晚于 end_date', '', '开始日期 不能晚于 结束日期'],
     ['something english', '', ''],
+    ['wrong password', '', ''],
+    ['wrong password', 'password', '填写内容不正确，请检查后重试'],
+    ['status 为 paid 时 amount 不能修改', '', '状态 为 paid 时 金额 不能修改'],
   ])('normalizeServerMessage(%s, %s)', (message, key, expected) => {
     expect(normalizeServerMessage(message, key)).toBe(expected)
   })

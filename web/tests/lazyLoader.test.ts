@@ -2,6 +2,7 @@ import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { lazyDesktopPage } from '../engine/lazyDesktopPage'
+import { expectConsole } from './helpers/console'
 
 const Page = defineComponent({ render: () => h('p', { class: 'page' }, '页面内容') })
 
@@ -9,6 +10,12 @@ const Page = defineComponent({ render: () => h('p', { class: 'page' }, '页面�
 function mountLazy(loader: Parameters<typeof lazyDesktopPage>[0]) {
   const Lazy = lazyDesktopPage(loader)
   return mount(defineComponent({ render: () => h('div', [h(Lazy)]) }))
+}
+
+// Vue reports a failed load on the console, also with the failure state shown.
+async function expectLoaderFailureLogged(error: RegExp): Promise<void> {
+  await expectConsole('warn', /^\[Vue warn\]: Unhandled error during execution of async component loader/)
+  await expectConsole('error', error)
 }
 
 function after<T>(ms: number, value: T): Promise<T> {
@@ -50,6 +57,7 @@ describe('lazyDesktopPage', () => {
     await vi.advanceTimersByTimeAsync(1)
     expect(wrapper.text()).toContain('页面加载失败')
     expect(wrapper.text()).toContain('请检查网络连接后重试。')
+    await expectLoaderFailureLogged(/^Error: Async component timed out after 30000ms\.$/)
     const reload = vi.fn()
     vi.stubGlobal('location', { ...window.location, reload })
     await wrapper.find('button').trigger('click')
@@ -60,5 +68,6 @@ describe('lazyDesktopPage', () => {
   test('a failing load shows the failure state at once', async () => {
     const wrapper = mountLazy(() => Promise.reject(new Error('chunk missing')))
     await vi.waitFor(() => expect(wrapper.text()).toContain('页面加载失败'))
+    await expectLoaderFailureLogged(/^Error: chunk missing$/)
   })
 })

@@ -1,10 +1,11 @@
 // Sign-in, restore and sign-out of the session store against the stand-in.
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { defineStore, setActivePinia } from 'pinia'
 import { createApp } from 'vue'
 import { AUTH_SESSION_KEY, clearAuthToken, configureApiClient, getAuthToken } from '../core/api/client'
 import { REMEMBERED_LOGIN_KEY, useSessionStore } from '../core/session/store'
 import { createStoreContainer } from '../core/stores/container'
+import { expectConsole, notOkAnswer } from './helpers/console'
 import { FakeHost, uninstallHost } from './helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from './helpers/standIn'
 
@@ -43,7 +44,6 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
 
   test('progress: told when the request is on its way and when the user is known, before the login is remembered', async () => {
     const seen: string[] = []
-    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined)
     const host = new FakeHost()
       .on('plugin:window|get_all_windows', () => ['main'])
       .on('save_remembered_login_credentials', () => {
@@ -63,8 +63,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     })
     expect(seen).toEqual(['sent false', 'signed in 管理员', 'remembered'])
     expect(session.authenticated).toBe(true)
-    expect(logged).toHaveBeenCalledWith('登录过程回调失败', expect.any(Error))
-    logged.mockRestore()
+    await expectConsole('error', /^登录过程回调失败 Error: a failing callback$/)
     expect((await standIn.requests()).filter((r) => r.path === '/api/users/login')).toHaveLength(1)
   })
 
@@ -83,11 +82,13 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect(session.authenticated).toBe(false)
     expect(getAuthToken()).toBe('')
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('GET', '/api/users/current', 500))
   })
 
   test('a wrong password reaches the caller with its text', async () => {
     const session = useSessionStore()
     await expect(session.login('admin', 'nope')).rejects.toThrow(/^用户名或密码错误/)
+    await expectConsole('error', notOkAnswer('POST', '/api/users/login', 401))
   })
 
   test('restore from the stored session, and a dead stored token clears it', async () => {
@@ -111,6 +112,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     setActivePinia(again)
     await expect(useSessionStore().restoreSession()).resolves.toBe(false)
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('GET', '/api/users/current', 401))
   })
 
   test('sign-out clears the session even when the service fails', async () => {
@@ -122,6 +124,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect(session.user.user_id).toBe('')
     expect(getAuthToken()).toBe('')
     expect(localStorage.getItem(AUTH_SESSION_KEY)).toBeNull()
+    await expectConsole('error', notOkAnswer('POST', '/api/users/logout', 500))
   })
 
   test('desktop: open secondary windows are destroyed before the service is called; the token is never stored', async () => {

@@ -7,6 +7,7 @@ import type { DB } from '../db.ts';
 import { bearerToken, userIdForToken } from '../auth.ts';
 import { authUser, satisfies, userById, type AuthUser, type PermissionRule } from '../users.ts';
 import { ApiError, NO_CONTENT, success, type Envelope } from './envelope.ts';
+import { MAX_JSON_DEPTH, TOO_DEEP_MESSAGE } from './framework-errors.ts';
 
 export interface Service {
   db: DB;
@@ -27,7 +28,7 @@ export interface RouteContext {
 /** A handler's result: data for the envelope, NO_CONTENT for 204, or an answer it sent itself. */
 export type RouteResult = unknown;
 
-export interface RouteSpec {
+export interface RouteDefinition {
   method: 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
   /** Path under /api, Fastify style: "departments/:id". */
   path: string;
@@ -58,13 +59,15 @@ export function authenticate(service: Service, req: FastifyRequest): AuthUser {
   return authUser(service.db, row);
 }
 
-function canonicalJSON(value: unknown): string {
-  if (Array.isArray(value)) return `[${value.map(canonicalJSON).join(',')}]`;
+/** The body in one spelling (keys sorted), so equal bodies hash alike; bounded in depth. */
+export function canonicalJSON(value: unknown, depth = 0): string {
+  if (depth > MAX_JSON_DEPTH) throw new ApiError(400, TOO_DEEP_MESSAGE);
+  if (Array.isArray(value)) return `[${value.map((v) => canonicalJSON(v, depth + 1)).join(',')}]`;
   if (value && typeof value === 'object') {
     const entries = Object.entries(value as Record<string, unknown>)
       .filter(([, v]) => v !== undefined)
       .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
-    return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${canonicalJSON(v)}`).join(',')}}`;
+    return `{${entries.map(([k, v]) => `${JSON.stringify(k)}:${canonicalJSON(v, depth + 1)}`).join(',')}}`;
   }
   return JSON.stringify(value ?? null);
 }
@@ -95,19 +98,19 @@ function send(reply: FastifyReply, status: number, payload: Envelope | typeof NO
   return reply.code(status).send(payload);
 }
 
-export function addRoute(app: FastifyInstance, service: Service, spec: RouteSpec): void {
-  const url = `${API_PREFIX}/${spec.path.replace(/^\/+/, '')}`;
-  const writes = spec.method !== 'GET';
-  const idempotent = (spec.idempotent ?? writes) && !spec.multipart;
+export function addRoute(app: FastifyInstance, service: Service, route: RouteDefinition): void {
+  const url = `${API_PREFIX}/${route.path.replace(/^\/+/, '')}`;
+  const writes = route.method !== 'GET';
+  const idempotent = (route.idempotent ?? writes) && !route.multipart;
 
   app.route({
-    method: spec.method,
+    method: route.method,
     url,
     handler: async (req, reply) => {
-      const user = spec.auth === false ? null : authenticate(service, req);
-      if (user && !satisfies(user, spec.permission)) {
+      const user = route.auth === false ? null : authenticate(service, req);
+      if (user && !satisfies(user, route.permission)) {
         throw new ApiError(403, '权限不足，无法执行此操作', null, {
-          required_permission: typeof spec.permission === 'string' ? spec.permission : spec.permission?.any ?? null,
+          required_permission: typeof route.permission === 'string' ? route.permission : route.permission?.any ?? null,
         });
       }
       const ctx: RouteContext = {
@@ -121,10 +124,10 @@ export function addRoute(app: FastifyInstance, service: Service, spec: RouteSpec
       };
 
       const run = async (): Promise<{ status: number; payload: Envelope | typeof NO_CONTENT } | 'sent'> => {
-        const result = await spec.handler(ctx);
+        const result = await route.handler(ctx);
         if (result === reply || reply.sent) return 'sent';
         if (result === NO_CONTENT) return { status: 204, payload: NO_CONTENT };
-        return { status: 200, payload: success(result, spec.message) };
+        return { status: 200, payload: success(result, route.message) };
       };
 
       const key = idempotent ? idempotencyKey(req) : undefined;
@@ -138,7 +141,7 @@ export function addRoute(app: FastifyInstance, service: Service, spec: RouteSpec
       const owner = user?.row.user_id ?? '';
       const hash = crypto
         .createHash('sha256')
-        .update(`${spec.method} ${req.url.split('?')[0]}\n${canonicalJSON(req.body)}`)
+        .update(`${route.method} ${req.url.split('?')[0]}\n${canonicalJSON(req.body)}`)
         .digest('hex');
       db.prepare('DELETE FROM idempotency WHERE created_at < ?').run(Date.now() - IDEMPOTENCY_TTL_MS);
       const seen = db

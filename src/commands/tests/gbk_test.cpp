@@ -38,7 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Vector{0xE5E5, {}},            // excluded
                       Vector{0x1F600, {}},           // emoji: no four-byte forms
                       Vector{0x0080, {}},            // not in the index
-                      Vector{0x00A5, {}}));          // iconv's GBK differs here
+                      Vector{0x00A5, {}},            // iconv's GBK differs here
+                      // GB18030-2022: vertical forms and ideographs took the bytes of
+                      // Private Use code points, which keep them one way only
+                      Vector{0xFE10, {0xA6, 0xD9}}, Vector{0x9FB4, {0xFE, 0x59}},
+                      Vector{0xE78D, {0xA6, 0xD9}}, Vector{0xE81E, {0xFE, 0x59}},
+                      Vector{0xE796, {0xA6, 0xF3}}, Vector{0xE864, {0xFE, 0xA0}},  // ends of that table
+                      Vector{0xE797, {0xA6, 0xF6}}));  // a neighbour still in the index
 
 TEST(Gbk, RefusesInvalidUtf8) {
   EXPECT_FALSE(encode_gbk("\xC3").has_value());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,23 +63,74 @@ bool write_all(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-// Reads the key; refuses a file that is not a regular file of the current user
-// with no access for others, or of the wrong size.
-bool load_key(const std::filesystem::path& file, Key& key) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+std::string mode_text(mode_t mode) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+  return buf;
+}
+
+enum class KeyFile { usable, missing, untrusted };
+
+struct Inspection {
+  KeyFile state = KeyFile::missing;
+  std::string why;        // for an untrusted file
+  dev_t dev = 0;          // the object judged, so that only it is removed
+  ino_t ino = 0;
+};
+
+// Reads the key. A regular file of the current user whose mode merely drifted
+// (0640, 0644, ...) gets 0600 back and is used. Anything that may have been
+// swapped or altered (a link, another owner, writable by group or others, the
+// wrong size, not a regular file) is untrusted.
+Inspection inspect_key(const std::filesystem::path& file, Key& key, const SodiumDataProtection::Notice& notice) {
+  Inspection r;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return r;
+    struct stat lst {};
+    if (::lstat(file.c_str(), &lst) != 0) return r;  // gone meanwhile
+    r.state = KeyFile::untrusted;
+    r.dev = lst.st_dev;
+    r.ino = lst.st_ino;
+    r.why = S_ISLNK(lst.st_mode) ? "it is a symbolic link" : std::string("it cannot be opened: ") + std::strerror(err);
+    return r;
+  }
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeyBytes) &&
-            read_all(fd, key.data(), kKeyBytes);
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    r.state = KeyFile::untrusted;
+    r.why = std::string("it cannot be examined: ") + std::strerror(errno);
+    return r;
+  }
+  r.dev = st.st_dev;
+  r.ino = st.st_ino;
+  r.state = KeyFile::untrusted;
+  if (!S_ISREG(st.st_mode)) {
+    r.why = "it is not a regular file";
+  } else if (st.st_uid != geteuid()) {
+    r.why = "it belongs to user " + std::to_string(st.st_uid);
+  } else if (st.st_mode & 022) {
+    r.why = "group or others may write it, mode " + mode_text(st.st_mode);
+  } else if (st.st_size != static_cast<off_t>(kKeyBytes)) {
+    r.why = "it holds " + std::to_string(st.st_size) + " bytes, not " + std::to_string(kKeyBytes);
+  } else if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+    r.why = "mode " + mode_text(st.st_mode) + " cannot be restored to 0600: " + std::strerror(errno);
+  } else if (!read_all(fd, key.data(), kKeyBytes)) {
+    r.why = "it cannot be read";
+  } else {
+    r.state = KeyFile::usable;
+    if ((st.st_mode & 07777) != 0600)
+      notice("data-protection key " + file.string() + ": mode " + mode_text(st.st_mode) + " restored to 0600");
+  }
   ::close(fd);
-  return ok;
+  return r;
 }
 
 // Creates the key file atomically: the key is written to a private temporary
 // file, which is then hard-linked to the final name. link() never replaces, so
 // when two processes race, both end up using the one that won.
-bool create_key(const std::filesystem::path& file, Key& key) {
+bool create_key(const std::filesystem::path& file, Key& key, const SodiumDataProtection::Notice& notice) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return false;
@@ -92,13 +144,50 @@ bool create_key(const std::filesystem::path& file, Key& key) {
   ::close(fd);
   ok = ok && ::link(temp.c_str(), file.c_str()) == 0;
   ::unlink(temp.c_str());
-  if (!ok) return load_key(file, key);  // lost the race, or failed: use what is there
+  if (!ok) return inspect_key(file, key, notice).state == KeyFile::usable;  // lost the race, or failed
   return true;
+}
+
+// Replaces an untrusted key by a new one. Only the object that was judged is
+// removed: a good key another instance made meanwhile stays.
+bool replace_key(const std::filesystem::path& file, const Inspection& bad, Key& key,
+                 const SodiumDataProtection::Notice& notice) {
+  struct stat now {};
+  bool removed = true;
+  if (::lstat(file.c_str(), &now) == 0 && now.st_dev == bad.dev && now.st_ino == bad.ino)
+    removed = ::remove(file.c_str()) == 0 || errno == ENOENT;  // a file, a link or an empty folder
+  const int err = errno;
+  if (removed && create_key(file, key, notice)) {
+    notice("data-protection key " + file.string() + " was not trusted (" + bad.why +
+           "): a new key was made; what the old key protected can no longer be opened");
+    return true;
+  }
+  notice("data-protection key " + file.string() + " is not trusted (" + bad.why + ") and cannot be replaced" +
+         (removed ? std::string() : std::string(": ") + std::strerror(err)));
+  return false;
+}
+
+// The key to protect with: the existing one, repaired or replaced as needed,
+// or a new one when there is none.
+bool obtain_key(const std::filesystem::path& file, Key& key, const SodiumDataProtection::Notice& notice) {
+  Inspection found = inspect_key(file, key, notice);
+  switch (found.state) {
+    case KeyFile::usable: return true;
+    case KeyFile::missing: return create_key(file, key, notice);
+    case KeyFile::untrusted: return replace_key(file, found, key, notice);
+  }
+  return false;
+}
+
+void notice_on_stderr(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
 
-SodiumDataProtection::SodiumDataProtection(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
+SodiumDataProtection::SodiumDataProtection(std::filesystem::path key_file, Notice notice)
+    : key_file_(std::move(key_file)), notice_(notice ? std::move(notice) : Notice(&notice_on_stderr)) {}
 
 std::filesystem::path SodiumDataProtection::default_key_file() {
   return user_config_home() / kAppIdentifier / "data-protection.key";
@@ -107,7 +196,7 @@ std::filesystem::path SodiumDataProtection::default_key_file() {
 std::optional<std::vector<std::uint8_t>> SodiumDataProtection::protect(std::span<const std::uint8_t> plain) {
   if (!sodium_ready()) return std::nullopt;
   Key key;
-  if (!key || !(load_key(key_file_, key) || create_key(key_file_, key))) return std::nullopt;
+  if (!key || !obtain_key(key_file_, key, notice_)) return std::nullopt;
   const std::string ad = associated_data();
   std::vector<std::uint8_t> blob(kMagic.size() + kNonceBytes + plain.size() + kTagBytes);
   std::memcpy(blob.data(), kMagic.data(), kMagic.size());
@@ -128,7 +217,11 @@ std::optional<std::vector<std::uint8_t>> SodiumDataProtection::unprotect(std::sp
   if (blob.size() < header + kTagBytes || std::memcmp(blob.data(), kMagic.data(), kMagic.size()) != 0)
     return std::nullopt;
   Key key;
-  if (!key || !load_key(key_file_, key)) return std::nullopt;  // no key: nothing of ours can open
+  if (!key) return std::nullopt;
+  // No key: nothing of ours can open. A replaced key cannot open older blobs either.
+  Inspection found = inspect_key(key_file_, key, notice_);
+  if (found.state == KeyFile::untrusted) replace_key(key_file_, found, key, notice_);
+  if (found.state != KeyFile::usable) return std::nullopt;
   const std::string ad = associated_data();
   std::vector<std::uint8_t> plain(blob.size() - header - kTagBytes);
   unsigned long long read = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,30 @@ TEST_F(LinuxCommands, RememberedLoginRoundTrip) {
 
   EXPECT_EQ(clear_remembered_login_credentials({}, platform), nullptr);
   EXPECT_EQ(load_remembered_login_credentials({}, platform), nullptr);
+}
+
+// A key whose mode drifted keeps the remembered login; one that cannot be
+// trusted loses it, and the next save works again. Each says so once on
+// standard error.
+TEST_F(LinuxCommands, RememberedLoginOutlivesAKeyModeDrift) {
+  const json record{{"username", "王五"}, {"password", "密码"}};
+  const auto key = temp.path() / "config" / "key";
+  save_remembered_login_credentials(record, platform);
+  ::chmod(key.c_str(), 0644);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load_remembered_login_credentials({}, platform), record);
+  EXPECT_EQ(load_remembered_login_credentials({}, platform), record);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "data-protection key " + key.string() + ": mode 0644 restored to 0600\n");
+
+  ::chmod(key.c_str(), 0666);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(failure_of([&] { load_remembered_login_credentials({}, platform); }), "Windows 凭据解密失败");
+  EXPECT_EQ(save_remembered_login_credentials(record, platform), nullptr);
+  EXPECT_EQ(load_remembered_login_credentials({}, platform), record);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "data-protection key " + key.string() +
+                      " was not trusted (group or others may write it, mode 0666): a new key was made; what the old "
+                      "key protected can no longer be opened\n");
 }
 
 TEST_F(LinuxCommands, PrintsToTheFirstMatchingPrinterThreeCopies) {

@@ -154,9 +154,30 @@ export function buildRequestUrl(path: string, query?: ApiQuery): string {
   return url
 }
 
-/** One identifier as one path segment: `../x` or `a?b` cannot reach another operation. */
+export const TEXT_INVALID_PATH_ID = '记录标识无效，请刷新后重试'
+
+// URL parsers drop `.` and resolve `..` (also written %2e), and an empty
+// segment reaches the parent operation: none of them may stand for a record.
+function isDotOrEmpty(segment: string): boolean {
+  const plain = segment.replace(/%2e/gi, '.')
+  return plain === '' || plain === '.' || plain === '..'
+}
+
+/**
+ * One identifier as one path segment: `../x` or `a?b` cannot reach another
+ * operation. Throws for an identifier that cannot be one (empty, `.`, `..`):
+ * methods that call it are async, so the caller gets a rejection.
+ */
 export function pathSegment(id: string | number): string {
-  return encodeURIComponent(String(id))
+  const segment = encodeURIComponent(String(id ?? ''))
+  if (isDotOrEmpty(segment)) throw new ApiRequestError(TEXT_INVALID_PATH_ID, 0)
+  return segment
+}
+
+/** A path with a `.` or `..` segment would be sent to another address than it names. */
+function hasDotSegment(path: string): boolean {
+  const bare = String(path).split(/[?#]/, 1)[0] ?? ''
+  return bare.split('/').some((segment) => segment !== '' && isDotOrEmpty(segment))
 }
 
 const REFUSED_SCHEMES = /^(blob|data|javascript|vbscript):/i
@@ -233,6 +254,7 @@ interface Sent {
 
 async function send(path: string, options: ApiRequestOptions, json: boolean): Promise<Sent> {
   const started = epoch
+  if (hasDotSegment(path)) throw new ApiRequestError(TEXT_INVALID_PATH_ID, 0)
   const { query, headers: given, signal, body, ...rest } = options
   const headers: Record<string, string> = { ...(given ?? {}) }
   if (json && body !== undefined && body !== null && !(body instanceof FormData) && !hasHeader(headers, 'Content-Type')) {

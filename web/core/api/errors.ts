@@ -116,12 +116,15 @@ export function normalizeServerMessage(message: unknown, key = ''): string {
     if (name) return `${apiFieldLabels[name]}：格式不正确`
   }
 
-  let result = text
-  for (const name of labelNamesLongestFirst) {
-    result = result.replace(wholeWordGlobal.get(name)!, apiFieldLabels[name]!)
+  // Whether the text is meant for a person is judged on the server's own words:
+  // an English text must not pass because a field label was put into it.
+  if (hasCjk(text) && !BANNED_WORDS.some((word) => lower.includes(word))) {
+    let result = text
+    for (const name of labelNamesLongestFirst) {
+      result = result.replace(wholeWordGlobal.get(name)!, apiFieldLabels[name]!)
+    }
+    return result
   }
-  const resultLower = result.toLowerCase()
-  if (hasCjk(result) && !BANNED_WORDS.some((word) => resultLower.includes(word))) return result
   return keyGiven ? '填写内容不正确，请检查后重试' : ''
 }
 

@@ -35,7 +35,7 @@ export const filesApi = {
   uploadFile: (file: Blob) => apiRequest<UploadedFile>('files/upload', { method: 'POST', body: form({ file }) }),
   uploadControlledFile: (file: Blob, scene: ControlledUploadScene | string) =>
     apiRequest<ControlledUploadedFile>('files/controlled-upload', { method: 'POST', body: form({ file, scene }) }),
-  getControlledFileScanStatus: (fileId: string) =>
+  getControlledFileScanStatus: async (fileId: string) =>
     apiRequest<ControlledFileScanStatus>(`files/controlled/${pathSegment(fileId)}/scan-status`),
   uploadPdfAsImages: (file: Blob) =>
     apiRequest<unknown>('files/upload-pdf-images', { method: 'POST', body: form({ file }) }),

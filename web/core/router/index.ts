@@ -4,7 +4,7 @@ import { moduleRouteList } from '../../engine/modulePages'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
 import { shellRouteDefs } from './routePermissions'
 import { dialogKinds, type ShellRouteDef } from './shellRoutes'
-import { hasView, pageComponent } from './views'
+import { hasView, routeComponent } from './views'
 
 export const TITLE_PREFIX = '青禾智能管理系统 · '
 export const DEFAULT_TITLE = '桌面端'
@@ -30,7 +30,7 @@ function framePropsOf(def: ShellRouteDef): Record<string, unknown> {
 
 /** The shell draws every shell route; until it exists, the page itself is drawn. */
 function shellComponent(def: ShellRouteDef) {
-  return hasView('ShellView') ? pageComponent('ShellView') : pageComponent(def.view)
+  return hasView('ShellView') ? routeComponent('ShellView') : routeComponent(def.view)
 }
 
 function shellRoute(def: ShellRouteDef): RouteRecordRaw {
@@ -48,7 +48,7 @@ function frameRoute(def: ShellRouteDef): RouteRecordRaw {
   return {
     path: `/frame${def.path}`,
     name: `frame-${def.name}`,
-    component: pageComponent(def.view),
+    component: routeComponent(def.view),
     props: framePropsOf(def),
     meta: { title: def.title },
   }
@@ -63,7 +63,7 @@ export function buildRoutes(): RouteRecordRaw[] {
   const extras = ['finance-operating-report', 'office-leave-quotas', 'payment-configurations'].map(def)
 
   return [
-    { path: '/', name: 'login', component: pageComponent('LoginView', 'LoginFallbackView'), meta: { title: '登录' } },
+    { path: '/', name: 'login', component: routeComponent('LoginView', 'LoginFallbackView'), meta: { title: '登录' } },
     ...workbenches.map(shellRoute),
     ...customers.map(shellRoute),
     ...modules.map(shellRoute),
@@ -80,13 +80,13 @@ export function buildRoutes(): RouteRecordRaw[] {
       (kind): RouteRecordRaw => ({
         path: `/desktop-dialog/${kind.kind}`,
         name: `desktop-dialog-${kind.kind}`,
-        component: pageComponent(kind.view),
+        component: routeComponent(kind.view),
         props: kind.props ?? {},
         meta: { title: kind.title },
       }),
     ),
     // Where a signed-in user lands whose own workbench is closed to them.
-    { path: '/no-access', name: NO_ACCESS_ROUTE, component: pageComponent('NoAccessView'), meta: { title: '无可访问页面' } },
+    { path: '/no-access', name: NO_ACCESS_ROUTE, component: routeComponent('NoAccessView'), meta: { title: '无可访问页面' } },
   ]
 }
 

@@ -1,7 +1,7 @@
 // Page and window views by component name. A subsystem adds a view by
 // creating `web/<subsystem>/views/<ComponentName>.vue`; the route that names
 // it picks it up. Until then the route shows the not-yet-open view.
-import type { Component } from 'vue'
+import { defineComponent, h, type Component } from 'vue'
 import { lazyDesktopPage, type ComponentLoader } from '../../engine/lazyDesktopPage'
 
 // a subsystem may also keep views in its own sub-folders (web/shell/workbench/views/)
@@ -29,6 +29,29 @@ export function pageComponent(name: string, fallback = 'NotOpenView'): Component
     const loader = loaders.get(key) ?? loaders.get('NotOpenView')!
     component = lazyDesktopPage(loader)
     cache.set(key, component)
+  }
+  return component
+}
+
+const routeCache = new Map<string, Component>()
+
+/**
+ * The same view for a route record. The router takes an async component only
+ * as a loader function, so the record holds a plain component that draws the
+ * lazily loaded one (with its placeholder and failure state) and passes the
+ * route's properties on.
+ */
+export function routeComponent(name: string, fallback = 'NotOpenView'): Component {
+  const key = hasView(name) ? name : fallback
+  let component = routeCache.get(key)
+  if (!component) {
+    const page = pageComponent(key)
+    component = defineComponent({
+      name: `${key}Route`,
+      inheritAttrs: false,
+      setup: (_props, { attrs, slots }) => () => h(page, attrs, slots),
+    })
+    routeCache.set(key, component)
   }
   return component
 }

@@ -4,9 +4,30 @@ export type CsvValue = string | number | boolean | null | undefined | Date
 
 const FORMULA_START = /^[=+\-@\u0000-\u001f\u007f]|^[ \u00a0]+[=+\-@]/
 
+/**
+ * A finite number in plain decimal form: the shortest digits that read back
+ * as the same number (those of `String`), never with an exponent, so 1e21 is
+ * written 1000000000000000000000 and 1e-7 as 0.0000001; -0 is 0.
+ */
+export function plainDecimal(value: number): string {
+  const [mantissa = '', exponentText = '0'] = value.toExponential().split('e')
+  const negative = mantissa.startsWith('-')
+  const digits = mantissa.replace(/^-/, '').replace('.', '')
+  const exponent = Number(exponentText)
+  let text: string
+  if (exponent < 0) {
+    text = `0.${'0'.repeat(-exponent - 1)}${digits}`
+  } else if (digits.length <= exponent + 1) {
+    text = digits + '0'.repeat(exponent + 1 - digits.length)
+  } else {
+    text = `${digits.slice(0, exponent + 1)}.${digits.slice(exponent + 1)}`
+  }
+  return negative && /[1-9]/.test(digits) ? `-${text}` : text
+}
+
 export function csvCell(value: CsvValue): string {
   if (value === null || value === undefined) return ''
-  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : ''
+  if (typeof value === 'number') return Number.isFinite(value) ? plainDecimal(value) : ''
   const text = value instanceof Date ? value.toISOString() : String(value)
   return FORMULA_START.test(text) ? `'${text}` : text
 }

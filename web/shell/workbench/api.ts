@@ -37,7 +37,7 @@ export const workbenchApi = {
   getStatisticsOverview: (query: RangeFilter = {}) => apiRequest<Answer>('statistics/overview', { query }),
   getStatisticsOperations: (query: RangeFilter = {}) => apiRequest<Answer>('statistics/operations', { query }),
   listTodos: () => apiRequest<{ items?: TodoRecord[] }>('todos'),
-  updateTodo: (id: string | number, completed: boolean) =>
+  updateTodo: async (id: string | number, completed: boolean) =>
     apiRequest<unknown>(`todos/${pathSegment(id)}`, { method: 'PUT', body: jsonBody({ completed }) }),
   listCurrentStores: () => apiRequest<Answer[]>('stores/current'),
   listFinancialRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<FinancialRecord>>('financial-records', { query }),

@@ -1,6 +1,6 @@
 // "导出流水": every page of the filtered financial records as one CSV file.
 import type { ApiPage, ApiQuery } from '../../core/api'
-import type { CsvValue } from '../../core/utils/csv'
+import { plainDecimal, type CsvValue } from '../../core/utils/csv'
 import type { FinancialRecord } from './api'
 import { statusPill } from './config'
 import { isExpense } from './model'
@@ -50,7 +50,7 @@ export async function fetchAllFinancialRecords(listPage: ListPage, filters: ApiQ
 }
 
 const text = (value: unknown): string =>
-  typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
+  typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? plainDecimal(value) : ''
 
 function first(...values: unknown[]): string {
   for (const value of values) {

@@ -6,6 +6,7 @@ import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { csvFileRefusal, imageFileRefusal } from '../../engine/fileChoosers'
+import { expectConsole } from '../helpers/console'
 import { createIdCardFiller } from '../../engine/idCardFill'
 import ActionDialogWindowView from '../../engine/views/ActionDialogWindowView.vue'
 import ModuleDetailWindowView from '../../engine/views/ModuleDetailWindowView.vue'
@@ -111,6 +112,8 @@ describe('ActionDialogWindowView', () => {
   test('an unknown field type is refused and cannot be submitted', async () => {
     const { host } = await mountView(ActionDialogWindowView, 'dialog-action-1-1', { ...form, fields: [{ key: 'x', label: 'X', type: 'html' }] })
     expect(document.body.textContent).toContain('表单字段「x」的类型「html」不受支持')
+    // the page's author learns of it in the console, too
+    await expectConsole('error', /^表单字段「x」的类型「html」不受支持$/)
     click('.action-window__confirm')
     await flush()
     expect(host.sent.filter((e) => e.event === SUBMIT)).toHaveLength(0)

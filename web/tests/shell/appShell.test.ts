@@ -7,6 +7,8 @@ import { clearAuthToken, configureApiClient, setAuthToken } from '../../core/api
 import { useSessionStore } from '../../core/session/store'
 import { emptySessionUser, type SessionUser } from '../../core/session/types'
 import { createStoreContainer } from '../../core/stores/container'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
 import { catalogLookupTopic } from '../../shell/catalog'
 import AppShell from '../../shell/components/AppShell.vue'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
@@ -45,7 +47,9 @@ async function mountShell(user: Partial<SessionUser>, path = '/workbench') {
     routes: ['/', '/workbench', '/workbench/store', '/workbench/admin', '/customers', '/messages', '/orders', '/finance/records'].map((p) => ({ path: p, component: page })),
   })
   await router.push(path)
-  const wrapper = mount(AppShell, { global: { plugins: [pinia, router] }, slots: { default: '<p>page</p>' } })
+  // as the boot registers them, so that the shell's <el-dialog> resolves
+  const components = { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer }
+  const wrapper = mount(AppShell, { global: { plugins: [pinia, router], components }, slots: { default: '<p>page</p>' } })
   await flushPromises()
   return { wrapper, router }
 }

@@ -11,6 +11,7 @@ import {
   openDesktopDialogWindow,
 } from '../../shell'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { expectConsole } from '../helpers/console'
 
 afterEach(() => {
   uninstallHost()
@@ -228,7 +229,6 @@ describe('applyWindowProfile', () => {
   })
 
   test('desktop: after a failed sequence the same profile is tried again', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => undefined)
     let failures = 1
     const host = new FakeHost()
     for (const cmd of ['set_resizable', 'set_min_size', 'center']) host.on(`plugin:window|${cmd}`, () => null)
@@ -242,6 +242,7 @@ describe('applyWindowProfile', () => {
     await applyWindowProfile('main')
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|center')).toHaveLength(1)
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|set_size')).toHaveLength(2)
+    await expectConsole('error', /^同步桌面窗口尺寸失败 窗口不存在$/)
   })
 
   test('a failing step is logged, ends the sequence and does not fail the caller', async () => {

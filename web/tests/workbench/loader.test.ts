@@ -99,6 +99,17 @@ describe('workbench loader', () => {
     expect(wb.updatingTodoIds).toEqual([])
   })
 
+  test('a todo whose id cannot be a path segment shows the refusal and sends nothing', async () => {
+    const sent = vi.fn()
+    vi.stubGlobal('fetch', sent)
+    const wb = useWorkbenchStore()
+    await wb.toggleTodo({ id: '..', title: '回访', description: '', completed: false, readonly: false, due_date: '', priority: 'low' }, true)
+    vi.unstubAllGlobals()
+    expect(sent).not.toHaveBeenCalled()
+    expect(toasts).toEqual([['error', '记录标识无效，请刷新后重试']])
+    expect(wb.updatingTodoIds).toEqual([])
+  })
+
   test('signed out: no request; a 401 leaves the toast to the root component', async () => {
     const personal = vi.spyOn(api, 'getPersonalDashboard').mockRejectedValue(new ApiRequestError('登录状态已失效，请重新登录', 401))
     vi.spyOn(api, 'getPersonalTasks').mockResolvedValue({})

@@ -16,10 +16,12 @@
 #include <set>
 
 #include "bridge_script.hpp"
+#include "gl_probe.hpp"
 #include "wvf/args.hpp"
 #include "wvf/assets.hpp"
 #include "wvf/errors.hpp"
 #include "wvf/events.hpp"
+#include "wvf/host_settings.hpp"
 #include "wvf/main_loop.hpp"
 
 namespace wvf {
@@ -91,6 +93,28 @@ std::string random_nonce() {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%08x%08x%08x%08x", a, b, c, d);
   return buf;
+}
+
+// WebKit's hardware acceleration policy for this machine and setting; with
+// `tell`, the policy in effect and why go to standard error.
+void apply_acceleration_policy(WebKitSettings* settings, bool tell) {
+  const char* value = std::getenv(kAccelerationVariable);
+  auto setting = parse_acceleration_setting(value ? value : "");
+  if (!setting) {
+    std::fprintf(stderr, "%s=%s is not auto, never or always; auto is used\n", kAccelerationVariable, value);
+    setting = AccelerationSetting::automatic;
+  }
+  const AccelerationChoice choice = choose_acceleration(*setting, has_render_node("/dev/dri"), &probe_gl_renderer);
+  webkit_settings_set_hardware_acceleration_policy(settings, choice.policy == AccelerationPolicy::never
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  if (!tell) return;
+  const auto now = webkit_settings_get_hardware_acceleration_policy(settings);
+  std::fprintf(stderr, "hardware acceleration: %s (%s)\n",
+               now == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER    ? "never"
+               : now == WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS ? "always"
+                                                                   : "on demand",
+               choice.reason.c_str());
 }
 
 class AppImpl;
@@ -192,6 +216,8 @@ std::string AppImpl::start() {
   if (ctx_.app_config.windows.empty()) return "配置中没有窗口";
   if (!ctx_.assets.files) return "没有内嵌的前端文件";
 
+  // Cookies and storage hold the session: the folder is the user's alone.
+  if (auto error = ensure_private_folder(data_dir_)) std::fprintf(stderr, "web view data folder: %s\n", error->c_str());
   auto base = data_dir_.string();
   auto cache = (std::filesystem::path(g_get_user_cache_dir()) / ctx_.app_config.identifier).string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", base.c_str(),
@@ -214,6 +240,7 @@ std::string AppImpl::start() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
   if (options_.allow_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
+  apply_acceleration_policy(settings_, options_.allow_automation);
 
   jsc_ = jsc_context_new();
 

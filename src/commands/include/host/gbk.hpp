@@ -1,7 +1,9 @@
 // The GBK encoder of the WHATWG Encoding Standard (gb18030 encoder with the
-// GBK flag set): ASCII as is, U+20AC as 0x80, every other character by its
-// first pointer in index gb18030 as two bytes; U+E5E5 and characters outside
-// the index are errors (no four-byte forms).
+// GBK flag set, index gb18030 of GB18030-2022): ASCII as is, U+20AC as 0x80,
+// the 18 Private Use code points of the encoder-only table by their 2005
+// bytes, every other character by its first pointer in index gb18030 as two
+// bytes; U+E5E5 and characters outside the index are errors (no four-byte
+// forms).
 #pragma once
 
 #include <cstdint>

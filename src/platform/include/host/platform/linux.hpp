@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "host/platform/services.hpp"
@@ -25,9 +26,14 @@ std::filesystem::path user_config_home();
 // Authenticated encryption (XChaCha20-Poly1305, libsodium) under a random
 // 32-byte per-user key kept in key_file (mode 0600, created atomically on the
 // first protect). The blob is bound to the user id as additional data.
+// A key file of the user whose mode drifted gets 0600 back; one that cannot
+// be trusted (a link, another owner, writable by others, the wrong size) is
+// replaced by a new key, so blobs made under it no longer open. Either is
+// told once through `notice` (standard error by default), never the key.
 class SodiumDataProtection final : public DataProtection {
  public:
-  explicit SodiumDataProtection(std::filesystem::path key_file);
+  using Notice = std::function<void(const std::string& line)>;
+  explicit SodiumDataProtection(std::filesystem::path key_file, Notice notice = {});
   std::optional<std::vector<std::uint8_t>> protect(std::span<const std::uint8_t> plain) override;
   std::optional<std::vector<std::uint8_t>> unprotect(std::span<const std::uint8_t> blob) override;
 
@@ -37,6 +43,7 @@ class SodiumDataProtection final : public DataProtection {
 
  private:
   std::filesystem::path key_file_;
+  Notice notice_;
 };
 
 // USB printing interfaces through sysfs: <sysfs>/class/usbmisc/lp* and the USB

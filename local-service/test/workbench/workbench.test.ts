@@ -1,8 +1,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mondayOf } from '../src/families/workbench.ts';
-import { departmentId, storeId } from '../src/seed.ts';
-import { startService, type TestService } from './helpers.ts';
+import { mondayOf } from '../../src/families/workbench/rules.ts';
+import { storeId } from '../../src/seed.ts';
+import { startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 const tokens: Record<string, string> = {};
@@ -22,7 +22,7 @@ const data = async (user: string, path: string) => {
 };
 const isNumber = (v: unknown) => typeof v === 'number' && Number.isFinite(v);
 
-describe('permissions of the new families', () => {
+describe('permissions of the shell and workbench operations', () => {
   const cases: [string, string, number][] = [
     ['staff', '/api/enterprises/info', 403],
     ['nocodes', '/api/enterprises/info', 200],
@@ -33,11 +33,6 @@ describe('permissions of the new families', () => {
     ['manager', '/api/statistics/finance/overview', 403],
     ['finance', '/api/statistics/finance/overview', 200],
     ['manager', '/api/financial-records', 403],
-    ['staff', '/api/coupon-gifts', 403],
-    ['staff', '/api/coupon-batches', 403],
-    ['staff', '/api/employees', 403],
-    ['staff', '/api/products', 200],
-    ['manager', '/api/coupon-gifts', 200],
     ['staff', '/api/todos', 200],
     ['staff', '/api/messages/unread-count', 200],
   ];
@@ -93,22 +88,6 @@ describe('shell', () => {
       .map((r) => JSON.parse(r.data))
       .filter((m) => m.recipient_user_id === adminId && !m.is_read).length;
     assert.equal(counts[0], expected);
-  });
-});
-
-describe('stores/current', () => {
-  test('an administrator gets every store, a switched-off one as disabled', async () => {
-    const stores = await data('admin', '/api/stores/current');
-    assert.deepEqual(stores.map((s: any) => s.store_name), ['朝阳总店', '海淀门店', '通州门店']);
-    assert.equal(stores.find((s: any) => s.store_name === '通州门店').status, 'disabled');
-    for (const s of stores) for (const k of ['store_id', 'store_name', 'status', 'is_primary', 'is_current_user_primary', 'sort']) assert.ok(k in s, k);
-  });
-
-  test('others get their own store, marked as their primary', async () => {
-    const stores = await data('manager', '/api/stores/current');
-    assert.equal(stores.length, 1);
-    assert.equal(stores[0].store_id, storeId('haidian'));
-    assert.equal(stores[0].is_current_user_primary, true);
   });
 });
 
@@ -249,50 +228,5 @@ describe('financial records', () => {
     const byOrder = await data('finance', `/api/financial-records?keyword=${first.order_no}`);
     assert.ok(byOrder.data.some((r: any) => r.record_id === first.record_id));
     assert.equal((await data('finance', `/api/financial-records/${first.record_id}`)).amount, first.amount);
-  });
-});
-
-describe('catalogue lists', () => {
-  const kinds: [string, string, string][] = [
-    ['products', 'product_id', 'product_name'],
-    ['coupon-batches', 'batch_id', 'name'],
-    ['coupon-gifts', 'gift_id', 'name'],
-    ['employees', 'employee_id', 'name'],
-  ];
-  for (const [path, idField, nameField] of kinds) {
-    test(`${path}: ApiPage of 20, keyword, one record`, async () => {
-      const p = await data('admin', `/api/${path}?keyword=&page=1&per_page=20`);
-      assert.ok(p.data.length > 0 && p.data.length <= 20);
-      assert.equal(p.per_page, 20);
-      const sample = p.data[p.data.length - 1];
-      const word = [...String(sample[nameField])].slice(0, 2).join('');
-      const found = await data('admin', `/api/${path}?keyword=${encodeURIComponent(word)}&page=1&per_page=20`);
-      assert.ok(found.data.some((r: any) => r[idField] === sample[idField]));
-      assert.ok(found.total <= p.total);
-      const one = await data('admin', `/api/${path}/${sample[idField]}`);
-      assert.equal(one[nameField], sample[nameField]);
-      assert.equal((await get('admin', `/api/${path}/00000000-0000-4000-8000-000000000000`)).status, 404);
-    });
-  }
-
-  test('products page at 20: two pages', async () => {
-    const second = await data('staff', '/api/products?page=2&per_page=20');
-    assert.equal(second.total, 25);
-    assert.equal(second.data.length, 5);
-    assert.equal(second.last_page, 2);
-    const p = second.data[0];
-    for (const k of ['product_name', 'adult_price', 'status', 'destination', 'price_options']) assert.ok(k in p, k);
-  });
-
-  test('employees: active only and by department', async () => {
-    const all = await data('admin', '/api/employees?per_page=500');
-    const active = await data('admin', '/api/employees?per_page=500&status=active');
-    assert.ok(active.total < all.total);
-    assert.ok(active.data.every((e: any) => e.status === 'active'));
-    const dept = departmentId('store-sales');
-    const inDept = await data('admin', `/api/employees?per_page=500&status=active&department_id=${dept}`);
-    assert.ok(inDept.total > 0 && inDept.data.every((e: any) => e.department_id === dept && e.status === 'active'));
-    const e = inDept.data[0];
-    for (const k of ['employee_id', 'name', 'phone', 'department_name', 'primary_store_name', 'role_code', 'role_name', 'employee_no', 'is_root']) assert.ok(k in e, k);
   });
 });

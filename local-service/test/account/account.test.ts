@@ -1,6 +1,6 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PASSWORD, startService, type TestService } from './helpers.ts';
+import { PASSWORD, startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 before(async () => {

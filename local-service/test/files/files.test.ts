@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EICAR } from '../src/families/files.ts';
-import { sleep, startService, type TestService } from './helpers.ts';
+import { EICAR } from '../../src/families/files/rules.ts';
+import { sleep, startService, type TestService } from '../helpers.ts';
 
 const SCAN_DELAY = 1000;
 let svc: TestService;
@@ -71,6 +71,14 @@ describe('files/upload', () => {
     assert.match(got.headers.get('content-disposition') ?? '', /^attachment/);
     assert.equal(got.headers.get('x-content-type-options'), 'nosniff');
     assert.match(got.headers.get('content-security-policy') ?? '', /sandbox/);
+  });
+
+  test('a name of 200 characters, the most kept, is served back at its address', async () => {
+    for (const name of [`${'a'.repeat(196)}.png`, `${'线'.repeat(196)}.png`, `${'b'.repeat(300)}.png`]) {
+      const res = await svc.call('POST', '/api/files/upload', { token, form: form({}, { name, type: 'image/png', content: 'x' }) });
+      assert.equal(res.json.data.file_name, name.slice(0, 200));
+      assert.equal((await fetch(svc.base + res.json.data.url)).status, 200, name.slice(0, 20));
+    }
   });
 
   test('folder parts of the name are dropped', async () => {
@@ -192,12 +200,15 @@ describe('files/upload-pdf-images', () => {
     }
   });
 
-  test('refuses what is not a PDF, and a broken PDF', async () => {
+  test('refuses what is not a PDF, and a broken PDF, storing neither', async () => {
+    const stored = () => (svc.running.db.prepare('SELECT COUNT(*) AS n FROM files').get() as { n: number }).n;
+    const before = stored();
     const notPdf = await svc.call('POST', '/api/files/upload-pdf-images', { token, form: form({}, { name: 'a.pdf', type: 'application/pdf', content: 'hello' }) });
     assert.equal(notPdf.status, 400);
     assert.equal(notPdf.json.message, '仅支持上传 PDF 文件');
     const broken = await svc.call('POST', '/api/files/upload-pdf-images', { token, form: form({}, { name: 'b.pdf', type: 'application/pdf', content: '%PDF-1.4\n%%EOF' }) });
     assert.equal(broken.status, 400);
     assert.match(broken.json.message, /PDF/);
+    assert.equal(stored(), before);
   });
 });

@@ -1,32 +1,13 @@
 // Account profile of the signed-in user: name, avatar and password.
 import type { FastifyInstance } from 'fastify';
-import { hashPassword, verifyPassword } from '../auth.ts';
-import { ApiError } from '../http/envelope.ts';
-import { addRoute, requireUser, type Service } from '../http/routes.ts';
-import { validateBody } from '../http/validate.ts';
-import { getRecord, updateRecord } from '../records.ts';
-import { authUser, profile, userById } from '../users.ts';
-import { cleanFileName, fileUrl, readUpload, requireFile, storeFile } from './files.ts';
-
-export const AVATAR_MAX_BYTES = 5 * 1024 * 1024;
-
-/** The image kind by its first bytes; the declared type alone is not trusted. */
-export function imageKind(content: Buffer): 'image/jpeg' | 'image/png' | 'image/webp' | undefined {
-  if (content.length >= 3 && content[0] === 0xff && content[1] === 0xd8 && content[2] === 0xff) return 'image/jpeg';
-  if (content.length >= 8 && content.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) {
-    return 'image/png';
-  }
-  if (content.length >= 12 && content.toString('latin1', 0, 4) === 'RIFF' && content.toString('latin1', 8, 12) === 'WEBP') {
-    return 'image/webp';
-  }
-  return undefined;
-}
-
-/** Same rule as the account form: 8 to 72 characters with an upper-case and a lower-case letter and a digit. */
-export function passwordAcceptable(password: string): boolean {
-  const length = [...password].length;
-  return length >= 8 && length <= 72 && /[A-Z]/.test(password) && /[a-z]/.test(password) && /\d/.test(password);
-}
+import { hashPassword, verifyPassword } from '../../auth.ts';
+import { ApiError } from '../../http/envelope.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { validateBody } from '../../http/validate.ts';
+import { getRecord, updateRecord } from '../../records.ts';
+import { authUser, profile, userById } from '../../users.ts';
+import { receiveUpload } from '../files/upload.ts';
+import { AVATAR_MAX_BYTES, imageKind, passwordAcceptable } from './rules.ts';
 
 export function registerAccount(app: FastifyInstance, service: Service): void {
   const { db } = service;
@@ -66,14 +47,15 @@ export function registerAccount(app: FastifyInstance, service: Service): void {
     multipart: true,
     message: '头像已更新',
     handler: async (ctx) => {
-      const user = requireUser(ctx);
-      const file = requireFile('UploadAvatarRequest', await readUpload(ctx.req));
-      if (file.content.length > AVATAR_MAX_BYTES) throw new ApiError(400, '头像文件不能超过 5MB');
-      const kind = imageKind(file.content);
-      if (!kind) throw new ApiError(400, '仅支持 JPG、PNG、WEBP 格式头像');
-      const name = cleanFileName(file.filename, 'avatar');
-      const id = storeFile(db, { kind: 'plain', name, contentType: kind, content: file.content, owner: user.row.user_id });
-      const url = fileUrl(id, name);
+      const up = await receiveUpload(ctx, {
+        struct: 'UploadAvatarRequest',
+        maxBytes: { bytes: AVATAR_MAX_BYTES, message: '头像文件不能超过 5MB' },
+        contentType: imageKind,
+        typeMessage: '仅支持 JPG、PNG、WEBP 格式头像',
+        fallbackName: 'avatar',
+        kind: 'plain',
+      });
+      const { user, url } = up;
       db.transaction(() => {
         db.prepare('UPDATE users SET avatar = ? WHERE user_id = ?').run(url, user.row.user_id);
         syncEmployee(user.row.employee_id, { avatar: url });

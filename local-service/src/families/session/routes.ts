@@ -1,12 +1,11 @@
 // Session family: users/login, users/current, users/logout.
 import type { FastifyInstance } from 'fastify';
-import { bearerToken, dummyPasswordHash, issueToken, revokeToken, verifyPassword } from '../auth.ts';
-import { ApiError } from '../http/envelope.ts';
-import { addRoute, requireUser, type Service } from '../http/routes.ts';
-import { validateBody } from '../http/validate.ts';
-import { authUser, profile, userByName } from '../users.ts';
-
-export const CLIENT_TYPES = ['enterprise_desktop'] as const;
+import { bearerToken, dummyPasswordHash, issueToken, revokeToken, verifyPassword } from '../../auth.ts';
+import { ApiError } from '../../http/envelope.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { validateBody } from '../../http/validate.ts';
+import { authUser, profile, userByName } from '../../users.ts';
+import { LOGIN_FAILED_MESSAGE, loginBodyRules } from './rules.ts';
 
 export function registerSession(app: FastifyInstance, service: Service): void {
   const { db, options } = service;
@@ -18,15 +17,11 @@ export function registerSession(app: FastifyInstance, service: Service): void {
     idempotent: false,
     message: '登录成功',
     handler: async ({ body }) => {
-      const input = validateBody('LoginRequest', body, {
-        username: { type: 'string', required: true, max: 64 },
-        password: { type: 'string', required: true, trim: false, max: 128 },
-        client_type: { type: 'string', required: true, oneof: CLIENT_TYPES },
-      });
+      const input = validateBody('LoginRequest', body, loginBodyRules);
       const row = userByName(db, input.username as string);
       // Check a hash even for an unknown name, so the answer time does not tell names apart.
       const ok = await verifyPassword(input.password as string, row?.password_hash ?? (await dummyPasswordHash()));
-      if (!row || !ok) throw new ApiError(401, '用户名或密码错误');
+      if (!row || !ok) throw new ApiError(401, LOGIN_FAILED_MESSAGE);
       if (row.status !== 'active') throw new ApiError(403, '账号已停用，请联系管理员');
       const user = authUser(db, row);
       const { token, expiresAt } = issueToken(db, row.user_id, input.client_type as string, options.tokenTtlSeconds);

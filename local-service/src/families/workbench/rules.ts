@@ -1,14 +1,12 @@
-// What the shell and the workbenches read: enterprise information, the unread count, the
-// user's todos, the ledger of financial records and the workbench statistics, which are
-// computed from the stored records for the store and period asked for.
-import type { FastifyInstance } from 'fastify';
-import { registerCollection } from '../collections.ts';
-import { ApiError, notFound } from '../http/envelope.ts';
-import { addRoute, requireUser, type RouteContext, type Service } from '../http/routes.ts';
-import { validateBody } from '../http/validate.ts';
-import { allRecords, getRecord, updateRecord, type Doc, type StoredRecord } from '../records.ts';
-import { ENTERPRISE_ID } from '../seed.ts';
-import type { AuthUser } from '../users.ts';
+// How the workbench figures are computed from the stored records: the stores and dates a
+// request covers, the dashboard summary, the finance overview and the user's own figures.
+import type { DB } from '../../db.ts';
+import { ApiError } from '../../http/envelope.ts';
+import type { RouteContext } from '../../http/routes.ts';
+import { requireUser } from '../../http/routes.ts';
+import { allRecords, getRecord, type Doc } from '../../records.ts';
+import { ENTERPRISE_ID } from '../../seed.ts';
+import type { AuthUser } from '../../users.ts';
 
 const DAY = 24 * 3600 * 1000;
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
@@ -34,8 +32,8 @@ export function mondayOf(date: string): string {
   return isoDate(ms - ((weekday + 6) % 7) * DAY);
 }
 
-export function registerWorkbench(app: FastifyInstance, service: Service): void {
-  const { db } = service;
+/** The figures of one service's data. */
+export function workbenchFigures(db: DB) {
   const today = () => isoDate(Date.now());
   const monthStart = () => `${today().slice(0, 8)}01`;
 
@@ -260,123 +258,6 @@ export function registerWorkbench(app: FastifyInstance, service: Service): void 
     };
   };
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'enterprises/info',
-    permission: 'settings.view',
-    handler: () => {
-      const rec = getRecord(db, 'enterprise', ENTERPRISE_ID);
-      if (!rec) throw notFound();
-      return { id: rec.id, ...rec.data, updated_at: rec.updated_at };
-    },
-  });
-
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'messages/unread-count',
-    handler: (ctx) => {
-      const user = requireUser(ctx);
-      const count = allRecords(db, 'messages').filter((m) => m.data.recipient_user_id === user.row.user_id && !m.data.is_read).length;
-      return { count };
-    },
-  });
-
-  // Todos: each user sees and changes only their own; system todos are read-only.
-  const presentTodo = (t: StoredRecord) => {
-    const { owner_user_id: _owner, ...data } = t.data;
-    return { id: t.id, ...data, todo_id: t.id, created_at: t.data.created_at ?? t.created_at, updated_at: t.updated_at };
-  };
-  const ownTodos = (ctx: RouteContext) => todosOf([requireUser(ctx).row.user_id]);
-
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'todos',
-    handler: (ctx) => {
-      const items = ownTodos(ctx)
-        .sort((a, b) => str(a.data.due_date).localeCompare(str(b.data.due_date)))
-        .map(presentTodo);
-      return { items, total: items.length };
-    },
-  });
-
-  addRoute(app, service, {
-    method: 'PUT',
-    path: 'todos/:id',
-    message: '待办已更新',
-    handler: (ctx) => {
-      const input = validateBody('UpdateTodoRequest', ctx.body, { completed: { type: 'boolean', required: true } });
-      const todo = ownTodos(ctx).find((t) => t.id === ctx.params.id);
-      if (!todo) throw notFound();
-      if (todo.data.readonly === true) throw new ApiError(400, '系统生成待办，不支持手动完成');
-      const out = updateRecord(db, 'todos', todo.id, {
-        ...todo.data,
-        completed: input.completed,
-        completed_at: input.completed ? new Date().toISOString() : '',
-      });
-      if (out === 'missing' || out === 'conflict') throw notFound();
-      return presentTodo(out);
-    },
-  });
-
-  registerCollection(app, service, {
-    name: 'financial-records',
-    idField: 'record_id',
-    struct: 'FinancialRecordRequest',
-    operations: { list: 'finance.view', get: 'finance.view' },
-    paging: 'page',
-    filters: {
-      keyword: { op: 'like', fields: ['description', 'order_no', 'customer_name', 'counterparty', 'project_name', 'ticket_no'] },
-      store_id: { op: 'eq' },
-      store_name: { op: 'eq', field: 'store_name_snapshot' },
-      employee_name: { op: 'eq' },
-      operator_name: { op: 'eq' },
-      status: { op: 'eq' },
-      type: { op: 'eq' },
-      record_type: { op: 'eq', field: 'type' },
-      order_no: { op: 'like' },
-      customer_name: { op: 'like' },
-      start_date: { op: 'gte', field: 'record_date' },
-      end_date: { op: 'lte', field: 'record_date' },
-    },
-    scope: (q) => (String(q.order_only ?? '') === 'true' ? [{ sql: "IFNULL(json_extract(data, '$.order_no'), '') <> ''", params: [] }] : []),
-    defaultSort: [{ field: 'record_date', dir: 'desc' }],
-    sortable: ['record_date', 'amount', 'created_at'],
-    rules: {},
-  });
-
-  const summaryPermission = { any: ['dashboard.view', 'store.statistics.view'] } as const;
-
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/dashboard-summary',
-    permission: summaryPermission,
-    handler: (ctx) => dashboardSummary(requireUser(ctx), ctx.query),
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/overview',
-    permission: summaryPermission,
-    handler: (ctx) => dashboardSummary(requireUser(ctx), ctx.query).overview,
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/operations',
-    permission: summaryPermission,
-    handler: (ctx) => dashboardSummary(requireUser(ctx), ctx.query).operations,
-  });
-
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/finance/overview',
-    permission: 'finance.view',
-    handler: (ctx) => {
-      const user = requireUser(ctx);
-      const stores = storeScope(user, ctx.query);
-      const { start, end } = range(ctx.query);
-      return financeOverview(records().filter(inStores(stores)), start, end);
-    },
-  });
-
   /** The signed-in user's own records, optionally of one store. */
   const personalRows = (ctx: RouteContext) => {
     const user = requireUser(ctx);
@@ -386,52 +267,51 @@ export function registerWorkbench(app: FastifyInstance, service: Service): void 
     return { user, employeeId, rows };
   };
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/personal',
-    permission: 'dashboard.view',
-    handler: (ctx) => {
-      const { user, employeeId, rows } = personalRows(ctx);
-      const now = today();
-      const paid = rows.filter(income).filter(confirmed);
-      const monthly = sum(paid.filter(inRange(monthStart(), now)));
-      const employee = getRecord(db, 'employees', employeeId)?.data ?? {};
-      const target = num(employee.monthly_target);
-      const todos = todosOf([user.row.user_id]);
-      return {
-        today_revenue: sum(paid.filter(inRange(now, now))),
-        weekly_revenue: sum(paid.filter(inRange(mondayOf(now), now))),
-        monthly_revenue: monthly,
-        monthly_target: target,
-        target_completion_rate: target > 0 ? Math.round((monthly / target) * 10000) / 10000 : 0,
-        monthly_orders: distinct(rows.filter(income).filter(live).filter(inRange(monthStart(), now)), 'order_no'),
-        follow_up_customers: customers().filter((c) => c.owner_employee_id === employeeId && str(c.next_follow_date) <= isoDate(Date.now() + 7 * DAY)).length,
-        customer_satisfaction: num(employee.customer_satisfaction),
-        task_completion_rate: todos.length ? Math.round((todos.filter((t) => t.data.completed).length / todos.length) * 10000) / 10000 : 0,
-        customer_alerts: customerAlerts(employeeId),
-      };
-    },
-  });
+  const personal = (ctx: RouteContext) => {
+    const { user, employeeId, rows } = personalRows(ctx);
+    const now = today();
+    const paid = rows.filter(income).filter(confirmed);
+    const monthly = sum(paid.filter(inRange(monthStart(), now)));
+    const employee = getRecord(db, 'employees', employeeId)?.data ?? {};
+    const target = num(employee.monthly_target);
+    const todos = todosOf([user.row.user_id]);
+    return {
+      today_revenue: sum(paid.filter(inRange(now, now))),
+      weekly_revenue: sum(paid.filter(inRange(mondayOf(now), now))),
+      monthly_revenue: monthly,
+      monthly_target: target,
+      target_completion_rate: target > 0 ? Math.round((monthly / target) * 10000) / 10000 : 0,
+      monthly_orders: distinct(rows.filter(income).filter(live).filter(inRange(monthStart(), now)), 'order_no'),
+      follow_up_customers: customers().filter((c) => c.owner_employee_id === employeeId && str(c.next_follow_date) <= isoDate(Date.now() + 7 * DAY)).length,
+      customer_satisfaction: num(employee.customer_satisfaction),
+      task_completion_rate: todos.length ? Math.round((todos.filter((t) => t.data.completed).length / todos.length) * 10000) / 10000 : 0,
+      customer_alerts: customerAlerts(employeeId),
+    };
+  };
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'statistics/personal-tasks',
-    permission: 'dashboard.view',
-    handler: (ctx) => {
-      const { employeeId, rows } = personalRows(ctx);
-      const now = today();
-      const finalPayments = rows.filter(income).filter(pending).filter((r) => num(r.outstanding_amount) > 0);
-      return {
-        pending_confirm_orders: distinct(rows.filter(income).filter(pending), 'order_no'),
-        // Confirmed orders leaving within two weeks still need their tickets.
-        pending_ticket_orders: distinct(rows.filter(income).filter(confirmed).filter(inRange(now, isoDate(Date.now() + 14 * DAY), 'departure_date')), 'order_no'),
-        follow_up_customers: customers().filter((c) => c.owner_employee_id === employeeId && str(c.next_follow_date) <= now).length,
-        overdue_receivable_nodes: rows.filter(income).filter(pending).filter((r) => str(r.due_date) < now).length,
-        pending_refunds: rows.filter(refund).filter(pending).length,
-        pending_final_payment_orders: distinct(finalPayments, 'order_no'),
-        pending_final_payment_amount: sum(finalPayments, (r) => num(r.outstanding_amount)),
-        customer_alerts: customerAlerts(employeeId),
-      };
-    },
-  });
+  const personalTasks = (ctx: RouteContext) => {
+    const { employeeId, rows } = personalRows(ctx);
+    const now = today();
+    const finalPayments = rows.filter(income).filter(pending).filter((r) => num(r.outstanding_amount) > 0);
+    return {
+      pending_confirm_orders: distinct(rows.filter(income).filter(pending), 'order_no'),
+      // Confirmed orders leaving within two weeks still need their tickets.
+      pending_ticket_orders: distinct(rows.filter(income).filter(confirmed).filter(inRange(now, isoDate(Date.now() + 14 * DAY), 'departure_date')), 'order_no'),
+      follow_up_customers: customers().filter((c) => c.owner_employee_id === employeeId && str(c.next_follow_date) <= now).length,
+      overdue_receivable_nodes: rows.filter(income).filter(pending).filter((r) => str(r.due_date) < now).length,
+      pending_refunds: rows.filter(refund).filter(pending).length,
+      pending_final_payment_orders: distinct(finalPayments, 'order_no'),
+      pending_final_payment_amount: sum(finalPayments, (r) => num(r.outstanding_amount)),
+      customer_alerts: customerAlerts(employeeId),
+    };
+  };
+
+  /** The finance overview of the stores and dates a request asks for. */
+  const financeOverviewFor = (user: AuthUser, q: Record<string, unknown>) => {
+    const stores = storeScope(user, q);
+    const { start, end } = range(q);
+    return financeOverview(records().filter(inStores(stores)), start, end);
+  };
+
+  return { dashboardSummary, financeOverview: financeOverviewFor, personal, personalTasks, todosOf };
 }

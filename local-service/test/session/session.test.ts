@@ -1,9 +1,9 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { hashToken } from '../src/auth.ts';
-import { allPermissionCodes } from '../src/catalogue.ts';
-import { demoUsers } from '../src/seed.ts';
-import { PASSWORD, startService, type TestService } from './helpers.ts';
+import { hashToken } from '../../src/auth.ts';
+import { allPermissionCodes } from '../../src/catalogue.ts';
+import { demoUsers } from '../../src/seed.ts';
+import { PASSWORD, startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 before(async () => {
@@ -12,31 +12,6 @@ before(async () => {
 after(() => svc.close());
 
 const loginBody = (username: string, password = PASSWORD) => ({ username, password, client_type: 'enterprise_desktop' });
-
-describe('envelope', () => {
-  test('success answers carry code 0, message, data and errors', async () => {
-    const res = await svc.call('GET', '/api/health');
-    assert.equal(res.status, 200);
-    assert.match(res.headers.get('content-type') ?? '', /application\/json/);
-    assert.deepEqual(res.json, { code: 0, message: 'success', data: { status: 'ok' }, errors: null });
-  });
-
-  test('an unknown operation is a 404 envelope with a Chinese message', async () => {
-    const res = await svc.call('GET', '/api/no-such-family');
-    assert.equal(res.status, 404);
-    assert.deepEqual(res.json, { code: 404, message: '接口不存在', data: null, errors: null });
-  });
-
-  test('broken and empty JSON bodies fail like the decoder of the service', async () => {
-    const broken = await svc.call('POST', '/api/users/login', { body: '{"username":' });
-    assert.equal(broken.status, 400);
-    assert.equal(broken.json.code, 400);
-    assert.match(broken.json.message, /invalid character/);
-    const empty = await svc.call('POST', '/api/users/login', { body: '', headers: { 'content-type': 'application/json' } });
-    assert.equal(empty.status, 400);
-    assert.equal(empty.json.message, 'EOF');
-  });
-});
 
 describe('users/login', () => {
   test('gives a token and the user profile', async () => {
@@ -54,11 +29,12 @@ describe('users/login', () => {
     assert.ok(user.menus.includes('/goods/products'));
   });
 
-  test('wrong password and unknown user are both 401 with the same text', async () => {
-    for (const body of [loginBody('admin', 'wrong'), loginBody('nobody')]) {
+  test('wrong password and unknown user are both a bare 401 with the same generic text', async () => {
+    for (const body of [loginBody('admin', 'wrong'), loginBody('nobody'), loginBody('admin', PASSWORD.toLowerCase())]) {
       const res = await svc.call('POST', '/api/users/login', { body });
       assert.equal(res.status, 401);
-      assert.deepEqual(res.json, { code: 401, message: '用户名或密码错误', data: null, errors: null });
+      // "验证失败" says nothing of its own, so the client shows its sign-in text.
+      assert.deepEqual(res.json, { code: 401, message: '验证失败', data: null, errors: null });
     }
   });
 

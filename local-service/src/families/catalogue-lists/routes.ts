@@ -1,8 +1,8 @@
 // The lists behind the pickers and the catalogue look-up: tour products, coupon batches,
-// gifts and employees (read operations; their pages grow the writes later).
+// gifts and employees (read operations).
 import type { FastifyInstance } from 'fastify';
-import { registerCollection } from '../collections.ts';
-import type { Service } from '../http/routes.ts';
+import { registerCollection } from '../../collections.ts';
+import type { Service } from '../../http/routes.ts';
 
 export function registerCatalogueLists(app: FastifyInstance, service: Service): void {
   registerCollection(app, service, {

@@ -1,0 +1,17 @@
+// What every family folder exports from its index.ts, for families/index.ts to list.
+import type { FastifyInstance } from 'fastify';
+import type { DB } from '../db.ts';
+import type { Service } from '../http/routes.ts';
+import type { SeedContext } from '../seed.ts';
+
+export interface Family {
+  /** The folder name. */
+  name: string;
+  /** Declares the family's operations: its collections first, then its other routes. */
+  register(app: FastifyInstance, service: Service): void;
+  /**
+   * Writes the family's demo data, inside the seeding transaction, after the tenant, its roles
+   * and users and after every family listed before it (whose records it may read).
+   */
+  seed?(db: DB, context: SeedContext): void;
+}

@@ -1,0 +1,132 @@
+// Receiving an upload: every upload route reads the form, checks the file's size and type and
+// stores it under a generated id through receiveUpload, then answers in its own shape.
+import crypto from 'node:crypto';
+import type { FastifyRequest } from 'fastify';
+import type { DB } from '../../db.ts';
+import { nowISO } from '../../db.ts';
+import { setLoggedBody } from '../../control.ts';
+import { ApiError, validationError } from '../../http/envelope.ts';
+import { requireUser, type RouteContext } from '../../http/routes.ts';
+import type { AuthUser } from '../../users.ts';
+
+export interface UploadForm {
+  fields: Record<string, string>;
+  file?: { field: string; filename: string; mimetype: string; content: Buffer };
+}
+
+/** Reads a multipart body: its text fields and its single file. */
+export async function readUpload(req: FastifyRequest): Promise<UploadForm> {
+  if (!req.isMultipart()) throw new ApiError(400, '请求内容必须为 multipart/form-data 表单');
+  const out: UploadForm = { fields: {} };
+  for await (const part of req.parts()) {
+    if (part.type === 'file') {
+      const content = await part.toBuffer();
+      if (part.fieldname === 'file' && !out.file) {
+        out.file = { field: part.fieldname, filename: part.filename, mimetype: part.mimetype, content };
+      }
+    } else if (typeof part.value === 'string') {
+      out.fields[part.fieldname] = part.value;
+    }
+  }
+  setLoggedBody(req, {
+    fields: out.fields,
+    files: out.file ? [{ field: 'file', filename: out.file.filename, content_type: out.file.mimetype, size: out.file.content.length }] : [],
+  });
+  return out;
+}
+
+export function requireFile(struct: string, upload: UploadForm): NonNullable<UploadForm['file']> {
+  if (!upload.file || upload.file.content.length === 0) throw validationError(struct, [{ field: 'file', tag: 'required' }]);
+  return upload.file;
+}
+
+/** The name without any folder part, and never empty. */
+export function cleanFileName(name: string, fallback = 'file'): string {
+  const base = name.split(/[\\/]/).pop()?.replace(/[\u0000-\u001f\u007f]/g, '').trim() ?? '';
+  return base && base !== '.' && base !== '..' ? base.slice(0, 200) : fallback;
+}
+
+export const fileUrl = (fileId: string, name: string) => `/uploads/${fileId}/${encodeURIComponent(name)}`;
+
+export interface StoredFile {
+  kind: 'plain' | 'controlled' | 'pdf-page';
+  name: string;
+  contentType: string;
+  content: Buffer;
+  owner: string;
+  scene?: string;
+  scanReadyAt?: number;
+  parentId?: string;
+  page?: number;
+}
+
+/** Stores a file under a new random id, which is also the only way to reach it. */
+export function storeFile(db: DB, f: StoredFile): string {
+  const id = crypto.randomUUID();
+  db.prepare(
+    `INSERT INTO files (file_id, kind, original_name, content_type, size, sha256, scene, scan_status, scan_ready_at,
+       owner_user_id, parent_file_id, page, content, created_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+  ).run(
+    id, f.kind, f.name, f.contentType || 'application/octet-stream', f.content.length,
+    crypto.createHash('sha256').update(f.content).digest('hex'), f.scene ?? null,
+    f.kind === 'controlled' ? 'pending' : null, f.scanReadyAt ?? null, f.owner, f.parentId ?? null, f.page ?? null,
+    f.content, nowISO(),
+  );
+  return id;
+}
+
+/** What an upload route accepts, checked in this order after the form is read. */
+export interface UploadRules<T> {
+  /** Name in validation messages, e.g. UploadRequest. */
+  struct: string;
+  /** Checks the text fields before the file; throws to refuse. */
+  checkFields?: (fields: Record<string, string>) => void;
+  /** A limit below the service-wide one (which answers 413 while reading), with its refusal. */
+  maxBytes?: { bytes: number; message: string };
+  /** The type to store, judged from the content and the declared type; undefined refuses. */
+  contentType?: (content: Buffer, declared: string) => string | undefined;
+  /** The refusal when `contentType` gives nothing. */
+  typeMessage?: string;
+  /** Name kept when the file's own name is empty. */
+  fallbackName?: string;
+  /** How the file is kept: a plain file is served at its address, a controlled one is scanned. */
+  kind: 'plain' | 'controlled';
+  scene?: (fields: Record<string, string>) => string;
+  scanReadyAt?: () => number;
+  /** Work on the content that may still refuse it, done before anything is stored. */
+  prepare?: (content: Buffer) => Promise<T>;
+}
+
+export interface AcceptedUpload<T> {
+  user: AuthUser;
+  fields: Record<string, string>;
+  file: NonNullable<UploadForm['file']>;
+  name: string;
+  contentType: string;
+  fileId: string;
+  url: string;
+  prepared: T;
+}
+
+export async function receiveUpload<T = undefined>(ctx: RouteContext, rules: UploadRules<T>): Promise<AcceptedUpload<T>> {
+  const user = requireUser(ctx);
+  const form = await readUpload(ctx.req);
+  rules.checkFields?.(form.fields);
+  const file = requireFile(rules.struct, form);
+  if (rules.maxBytes && file.content.length > rules.maxBytes.bytes) throw new ApiError(400, rules.maxBytes.message);
+  const contentType = rules.contentType ? rules.contentType(file.content, file.mimetype) : file.mimetype;
+  if (contentType === undefined) throw new ApiError(400, rules.typeMessage ?? '不支持的文件类型');
+  const name = cleanFileName(file.filename, rules.fallbackName);
+  const prepared = (rules.prepare ? await rules.prepare(file.content) : undefined) as T;
+  const fileId = storeFile(ctx.service.db, {
+    kind: rules.kind,
+    name,
+    contentType,
+    content: file.content,
+    owner: user.row.user_id,
+    scene: rules.scene?.(form.fields),
+    scanReadyAt: rules.scanReadyAt?.(),
+  });
+  return { user, fields: form.fields, file, name, contentType, fileId, url: fileUrl(fileId, name), prepared };
+}

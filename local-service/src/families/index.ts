@@ -1,0 +1,19 @@
+// Every family of the stand-in, in the order they are registered and seeded. A family seeds
+// after the ones above it and may read their records, and all of them draw from one fixed
+// random sequence in this order: add a new family at the end, so the demo data of the others
+// stays as it is.
+import type { FastifyInstance } from 'fastify';
+import type { Service } from '../http/routes.ts';
+import type { Family } from './family.ts';
+import { session } from './session/index.ts';
+import { files } from './files/index.ts';
+import { enterprise } from './enterprise/index.ts';
+import { account } from './account/index.ts';
+import { catalogueLists } from './catalogue-lists/index.ts';
+import { workbench } from './workbench/index.ts';
+
+export const families: readonly Family[] = [session, files, enterprise, account, catalogueLists, workbench];
+
+export function registerFamilies(app: FastifyInstance, service: Service): void {
+  for (const family of families) family.register(app, service);
+}
