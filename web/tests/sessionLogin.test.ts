@@ -73,6 +73,7 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
       useSessionStore().login('admin', 'nope', { onRequestSent: () => seen.push('sent'), onSignedIn: () => seen.push('signed in') }),
     ).rejects.toThrow(/^用户名或密码错误/)
     expect(seen).toEqual(['sent'])
+    await expectConsole('error', notOkAnswer('POST', '/api/users/login', 401))
   })
 
   test('a failing users/current after users/login leaves nobody signed in', async () => {

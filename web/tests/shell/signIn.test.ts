@@ -10,6 +10,8 @@ import { clearAuthToken, configureApiClient } from '../../core/api/client'
 import { createAppRouter } from '../../core/router'
 import { resetGuardState } from '../../core/router/guard'
 import { createStoreContainer } from '../../core/stores/container'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -69,7 +71,12 @@ describe.skipIf(!standInAvailable)('sign-in to the landing workbench', { timeout
   /** Mounts the app at the login view and submits the form. */
   async function submitLogin(username: string) {
     const router = createAppRouter(createMemoryHistory())
-    const page = mount(defineComponent({ render: () => h(App) }), { global: { plugins: [createStoreContainer(), router] }, attachTo: document.body })
+    // as the boot registers them, so that the shell's <el-dialog> resolves
+    const components = { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer }
+    const page = mount(defineComponent({ render: () => h(App) }), {
+      global: { plugins: [createStoreContainer(), router], components },
+      attachTo: document.body,
+    })
     wrapper = page
     await router.push('/')
     await vi.waitFor(() => expect(page.find('input[name="username"]').attributes('disabled')).toBeUndefined(), { timeout: 10000 })

@@ -242,7 +242,7 @@ describe('applyWindowProfile', () => {
     await applyWindowProfile('main')
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|center')).toHaveLength(1)
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|set_size')).toHaveLength(2)
-    await expectConsole('error', /^同步桌面窗口尺寸失败 窗口不存在$/)
+    await expectConsole('error', /^同步桌面窗口尺寸失败 HostCommandError: 窗口不存在$/)
   })
 
   test('a failing step is logged, ends the sequence and does not fail the caller', async () => {
