@@ -49,6 +49,8 @@ const hostBinary = path.join(benchDir, 'src/mirovel-desktop-v2')
 const SUBJECTS = {
   host: { kind: 'host', env: {}, label: 'host' },
   'host-never': { kind: 'host', env: { MIROVEL_HARDWARE_ACCELERATION: 'never' }, label: 'host, accel. never' },
+  // what compositing through the software renderer costs (the choice without a GPU is never)
+  'host-always': { kind: 'host', env: { MIROVEL_HARDWARE_ACCELERATION: 'always' }, label: 'host, accel. always' },
   minibrowser: { kind: 'minibrowser', label: 'MiniBrowser' },
   'chromium-popups': { kind: 'chromium', windows: 'popups', label: 'chromium, popups' },
   'chromium-apps': { kind: 'chromium', windows: 'apps', label: 'chromium, app windows' },
