@@ -16,7 +16,7 @@
 // with the footprint at each step; the second start measures first script,
 // form and sign-in again. Ratios pair the subjects within a run and are shown
 // as min / median / max over the runs. Details: bench/README.md.
-import { execFileSync, spawn } from 'node:child_process'
+import { execFile, execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { rm } from 'node:fs/promises'
 import path from 'node:path'
@@ -114,18 +114,38 @@ async function stop(proc) {
   try { process.kill(-proc.pid, 'SIGKILL') } catch {}
 }
 
-/** Gives a browser's main window the inner size the host's profile gives its own (no window manager here). */
-function sizeBrowserWindow(subject, proc, display, mark, size) {
+/**
+ * Gives a browser's main window the inner size the host's profile gives its
+ * own (there is no window manager here): its X window is its outer size, so
+ * the frame is what the mark saw between outer and inner size.
+ */
+async function sizeBrowserWindow(subject, proc, display, mark, size) {
   if (subject.kind === 'host' || (mark.inner[0] === size.width && mark.inner[1] === size.height)) return
   const env = { ...process.env, DISPLAY: display }
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(proc.pid)], { env, encoding: 'utf8' }).trim().split('\n').filter(Boolean)
-  for (const id of ids) {
-    const geometry = execFileSync('xdotool', ['getwindowgeometry', id], { env, encoding: 'utf8' })
-    const m = /Geometry: (\d+)x(\d+)/.exec(geometry)
-    if (!m || Number(m[1]) !== mark.outer[0]) continue
-    execFileSync('xdotool', ['windowsize', id, String(Number(m[1]) + size.width - mark.inner[0]), String(Number(m[2]) + size.height - mark.inner[1])], { env })
-    return
+  const xdotool = (args) => new Promise((resolve) => execFile('xdotool', args, { env, encoding: 'utf8' }, (error, out) => resolve(error ? '' : out)))
+  const deadline = Date.now() + 10000
+  for (;;) {
+    // the first script may run before the window is shown
+    const ids = (await xdotool(['search', '--onlyvisible', '--pid', String(proc.pid)])).trim().split('\n').filter(Boolean)
+    let target = ids.length === 1 ? ids[0] : null
+    for (const id of ids) {
+      const m = /Geometry: (\d+)x(\d+)/.exec(await xdotool(['getwindowgeometry', id]))
+      if (m && Number(m[1]) === mark.outer[0] && Number(m[2]) === mark.outer[1]) target = id
+    }
+    if (target) {
+      await xdotool(['windowsize', target, String(size.width + mark.outer[0] - mark.inner[0]), String(size.height + mark.outer[1] - mark.inner[1])])
+      return
+    }
+    if (Date.now() > deadline) throw new Error(`no window of ${subject.label} to size`)
+    await sleep(100)
   }
+}
+
+/** The main window's inner size now. */
+async function currentSize() {
+  const from = marks.count
+  marks.command({ op: 'size' })
+  return (await marks.wait((m) => m.kind === 'size', 'size', 10000, from)).inner
 }
 
 // --- one start -------------------------------------------------------------------
@@ -135,8 +155,10 @@ const settle = () => sleep(SETTLE_MS)
 async function signIn(subject, proc, display, marks, from) {
   marks.command({ op: 'signin', username: 'admin', password: DEMO_PASSWORD })
   const click = await marks.wait((m) => m.kind === 'click', 'sign-in click', 30000, from)
-  sizeBrowserWindow(subject, proc, display, click, MAIN_SIZE)
+  // the host goes to its main profile during the sign-in; the browsers are sized with it
+  const sized = sizeBrowserWindow(subject, proc, display, click, MAIN_SIZE)
   const figures = await marks.wait((m) => m.kind === 'figures', 'workbench figures', 30000, from)
+  await sized
   return { ms: figures.t - click.t, size: figures.inner, trace: { steps: figures.steps, api: figures.api } }
 }
 
@@ -180,12 +202,13 @@ async function start(subject, home, display, url, { windows }) {
   try {
     const first = await marks.wait((m) => m.kind === 'first' && m.label === 'main', 'first script')
     out.first = first.t - t0
-    sizeBrowserWindow(subject, proc, display, first, LOGIN_SIZE)
+    const sized = sizeBrowserWindow(subject, proc, display, first, LOGIN_SIZE)
     const form = await marks.wait((m) => m.kind === 'form', 'usable form')
     out.form = form.t - t0
+    await sized
     await settle()
     out.mem.login = await footprint(proc.pid)
-    out.sizes.login = form.inner
+    out.sizes.login = await currentSize()
     const signin = await signIn(subject, proc, display, marks, marks.count)
     out.signin = signin.ms
     out.trace = signin.trace
@@ -193,9 +216,7 @@ async function start(subject, home, display, url, { windows }) {
     if (windows) {
       await settle()
       out.mem.signedIn = await footprint(proc.pid)
-      const from = marks.count
-      marks.command({ op: 'size' })
-      out.sizes.settled = (await marks.wait((m) => m.kind === 'size', 'size', 10000, from)).inner
+      out.sizes.settled = await currentSize()
       let have = 0
       for (const n of WINDOW_STEPS) {
         const step = await openWindows(subject, home, env, url, proc, marks, have, n)
@@ -342,7 +363,7 @@ function printTimeline(results) {
     ['users/current answered', (t) => t.api.find((a) => a[0] === 'users/current')?.[2]],
     ['first workbench request sent', (t) => Math.min(...t.api.filter((a) => WORKBENCH.test(a[0])).map((a) => a[1]))],
     ['last workbench answer', (t) => Math.max(...t.api.filter((a) => WORKBENCH.test(a[0])).map((a) => a[2]))],
-    ['unread count sent', (t) => t.api.find((a) => a[0] === 'messages/unread-count')?.[1]],
+    ['unread count answered (— after the figures)', (t) => t.api.find((a) => a[0] === 'messages/unread-count')?.[2]],
     ['shell drawn', (t) => t.steps.shell],
     ['workbench page drawn', (t) => t.steps.page],
   ]
