@@ -6,12 +6,19 @@ import { describe, expect, test, vi } from 'vitest'
 import { useSignInFlow, WORKBENCH } from '../helpers/signInFlow'
 import { standInAvailable } from '../helpers/standIn'
 
+const chunk = vi.hoisted(() => {
+  let release!: () => void
+  const held = new Promise<void>((resolve) => (release = resolve))
+  return { held, release, arrived: false }
+})
+
 vi.mock('element-plus/es', async (importOriginal) => {
   const actual = await importOriginal<Record<string, unknown>>()
   return { ...actual, ElMessage: vi.fn() }
 })
 vi.mock('../../shell/workbench/prime', async (importOriginal) => {
-  await new Promise((resolve) => setTimeout(resolve, 6000))
+  await chunk.held
+  chunk.arrived = true
   return importOriginal()
 })
 
@@ -19,11 +26,11 @@ describe.skipIf(!standInAvailable)('sign-in with a slow landing chunk', { timeou
   const flow = useSignInFlow()
 
   test('the workbench is shown without it and asks once for each answer; the late code asks nothing more', async () => {
-    const started = Date.now()
     await flow.signInAsAdmin()
-    expect(Date.now() - started).toBeLessThan(6000)
-    // the chunk arrives after the page has loaded for itself
-    await vi.waitFor(() => expect(Date.now() - started).toBeGreaterThan(6500), { timeout: 10000, interval: 200 })
+    expect(chunk.arrived).toBe(false)
+    chunk.release()
+    await vi.waitFor(() => expect(chunk.arrived).toBe(true))
+    await vi.dynamicImportSettled()
     await flushPromises()
     for (const path of WORKBENCH) expect(flow.sent.filter((p) => p === path), path).toHaveLength(1)
   })
