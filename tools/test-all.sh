@@ -13,6 +13,11 @@ total_start=$(date +%s)
 "$root/tools/build.sh" || { echo "build failed"; exit 1; }
 echo "::: build done in $(( $(date +%s) - total_start )) s"
 
+# the end-to-end suites save a screenshot of every page and window they check
+export E2E_SCREENSHOT_DIR=${E2E_SCREENSHOT_DIR:-$root/build/e2e-screenshots}
+rm -rf "$E2E_SCREENSHOT_DIR"
+mkdir -p "$E2E_SCREENSHOT_DIR"
+
 logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
@@ -63,6 +68,8 @@ for suite in "$root"/tools/test.d/*.sh; do
 done
 
 echo "::: all suites done in $(( $(date +%s) - total_start )) s (build included)"
+shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
+echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"
   exit 1

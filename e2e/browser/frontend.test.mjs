@@ -1,7 +1,8 @@
 // The built front end in Chromium against the stand-in service: start-up
 // page, guards, sign-in and sign-out, expired login.
-import { after, before, beforeEach, describe, test } from 'node:test'
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
@@ -20,6 +21,10 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
 
   beforeEach(async () => {
     ;({ context, page } = await run.freshPage(context))
+  })
+  // every test ends on a page a person could look at: check it
+  afterEach(async (t) => {
+    if (!page.isClosed()) await checkLayout(page, `frontend-${t.name}`)
   })
 
   const at = (hash) => `${site.url}/#${hash}`
@@ -61,6 +66,8 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     assert.equal(await retry.isVisible(), true)
     assert.equal(await retry.textContent(), '重新加载')
     assert.equal(await retry.getAttribute('href'), '')
+    // time runs again for the layout check's settling
+    await page.clock.resume()
   })
 
   test('the start-up section goes once the app has mounted', async () => {
@@ -94,13 +101,15 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await waitForHash('#/customers')
   })
 
-  test('a staff member without dashboard.view ends on the no-access view', async () => {
+  test('a staff member without dashboard.view lands on the first page the menu offers, and stays off closed pages', async () => {
     await page.goto(at('/'))
     await signInThroughForm('staff')
-    await waitForHash('#/no-access')
-    await page.getByText('当前账号没有可访问的页面').waitFor()
+    await waitForHash('#/messages')
+    await page.getByRole('navigation', { name: '主菜单' }).waitFor()
     await page.goto(at('/enterprise/logs'))
-    await waitForHash('#/no-access')
+    await waitForHash('#/messages')
+    await page.goto(at('/no-access'))
+    await waitForHash('#/messages')
     await page.getByRole('button', { name: '退出登录' }).click()
     await waitForHash('#/')
   })

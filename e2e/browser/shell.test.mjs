@@ -1,6 +1,7 @@
 // The login view and the shell in Chromium (browser mode) against the stand-in.
-import { after, before, beforeEach, describe, test } from 'node:test'
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -18,6 +19,9 @@ describe('login view and shell in Chromium', { skip: standInAvailable ? false : 
 
   beforeEach(async () => {
     ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+  })
+  afterEach(async (t) => {
+    if (!page.isClosed()) await checkLayout(page, `shell-${t.name}`)
   })
 
   const at = (hash) => `${site.url}/#${hash}`

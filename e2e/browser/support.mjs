@@ -14,6 +14,19 @@ export const standInAvailable = existsSync(join(serviceDir, 'package.json'))
 export const DEMO_PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
 
+/** Where each seed user of the stand-in lands after signing in, and the heading shown there. */
+export const SEED_LANDINGS = [
+  { username: 'admin', hash: '#/workbench/admin', heading: '管理员工作台' },
+  { username: 'manager', hash: '#/workbench/store', heading: '本店工作台' },
+  { username: 'finance', hash: '#/workbench/finance', heading: '财务工作台' },
+  // no dashboard.view: the first menu entry the role may open
+  { username: 'staff', hash: '#/messages', heading: '消息通知' },
+  { username: 'custom', hash: '#/workbench', heading: '员工工作台' },
+  { username: 'rootmanager', hash: '#/workbench/admin', heading: '管理员工作台' },
+  // an empty own code list: the role's codes decide, as in the menu
+  { username: 'nocodes', hash: '#/workbench', heading: '员工工作台' },
+]
+
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
@@ -101,7 +114,8 @@ export async function serveStatic(dir) {
 }
 
 export async function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
+  // scroll bars shown as a person sees them: the layout check and the screenshots rely on them
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, ignoreDefaultArgs: ['--hide-scrollbars'] })
 }
 
 /**

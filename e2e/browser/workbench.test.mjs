@@ -1,9 +1,10 @@
 // Workbenches in Chromium against the stand-in: each role's landing page with
 // its figures, a drill-down with its workbench context, the todo toggle, the
 // ledger export, and account settings in the in-page dialog.
-import { after, before, beforeEach, describe, test } from 'node:test'
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
+import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
 const money = new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', minimumFractionDigits: 0, maximumFractionDigits: 0 })
@@ -22,6 +23,9 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
 
   beforeEach(async () => {
     ;({ context, page } = await run.freshPage(context, { acceptDownloads: true }))
+  })
+  afterEach(async (t) => {
+    if (!page.isClosed()) await checkLayout(page, `workbench-${t.name}`)
   })
 
   async function api(username, path, init = {}) {
@@ -115,6 +119,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
         assert.equal(value, yuan(personal.today_revenue))
         await page.locator('.schedule-calendar').waitFor()
       }
+      await checkLayout(page, `workbench-role-${role.username}`)
     }
   })
 

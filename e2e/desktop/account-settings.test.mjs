@@ -7,6 +7,7 @@ import { existsSync } from 'node:fs'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
+import { checkLayout } from '../layout/index.mjs'
 import { defaultBinary, repoRoot, sleep, startDesktop, waitForBridge } from './harness.mjs'
 
 // the program's front end is built for the stand-in's default address
@@ -120,6 +121,7 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
     await (await byText('button', '登录')).click()
     await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/store', 20000)
+    await checkLayout(driver, 'account-settings-main')
 
     await (await css('button[aria-label="账号菜单"]')).click()
     await (await byText('li', '账号设置')).click()
@@ -127,6 +129,7 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
 
     const name = await css('input[placeholder="请输入姓名"]', 20000)
     await driver.wait(async () => (await name.getAttribute('value')) === '王海燕', 15000)
+    await checkLayout(driver, 'account-settings-window-profile')
     await typeInto(name, '王海燕（桌面）')
     await (await byText('button', '保存资料')).click()
     await waitForText('账号资料已保存')
@@ -134,6 +137,7 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     await (await byText('div', '修改密码')).click()
     const fields = await driver.findElements(By.css('input[type="password"]'))
     assert.equal(fields.length, 3)
+    await checkLayout(driver, 'account-settings-window-password')
     await typeInto(fields[0], PASSWORD)
     await typeInto(fields[1], 'Desktop2027x')
     await typeInto(fields[2], 'Desktop2027x')

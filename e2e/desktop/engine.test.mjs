@@ -8,6 +8,7 @@ import { readdir, readFile } from 'node:fs/promises'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
+import { checkLayout } from '../layout/index.mjs'
 import { invoke, repoRoot, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
 const binary = process.env.MIROVEL_DESKTOP_BINARY
@@ -97,6 +98,7 @@ describe('engine windows in the desktop program', () => {
     const label = await openActionWindow(form('双击测试'))
     assert.match(await bodyText(driver), /桌面端测试表单/)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 700, height: 720 })
+    await checkLayout(driver, 'engine-action-window')
 
     await driver.actions().doubleClick(await driver.findElement(By.css('.action-window__confirm'))).perform()
     await until('the answer in the window', async () => (await bodyText(driver)).includes('测试操作已完成'), 5000, 20)
@@ -151,6 +153,7 @@ describe('engine windows in the desktop program', () => {
     await switchToLabel(driver, label)
     await until('the detail in its window', async () => (await bodyText(driver)).includes('新增退款'))
     assert.equal((await driver.findElements(By.css('.module-detail-dialog__close'))).length, 0)
+    await checkLayout(driver, 'engine-detail-window')
 
     // The same label again: the host refuses to create the window, so the page shows the dialog itself.
     await driver.switchTo().window(mainHandle)
@@ -160,6 +163,7 @@ describe('engine windows in the desktop program', () => {
     assert.match(text, /TO001 · 订单详情/)
     assert.match(text, /新增退款/)
     assert.deepEqual((await windows(driver)).sort(), [...before, label].sort())
+    await checkLayout(driver, 'engine-detail-in-page')
     await invoke(driver, 'plugin:window|close', { label })
   })
 })

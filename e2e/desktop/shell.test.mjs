@@ -5,6 +5,7 @@ import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { control, DEMO_PASSWORD, standInAvailable, startStandIn } from '../browser/support.mjs'
+import { checkLayout } from '../layout/index.mjs'
 import { invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
 const CONFIRM_RESULT = 'larkspan:desktop-confirm:result'
@@ -87,6 +88,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     await waitFor(async () => (await field('用户名或手机号').getAttribute('value')) === 'admin', 'the remembered user name')
     assert.equal(await field('登录密码').getAttribute('value'), DEMO_PASSWORD)
     assert.ok(await byText('记住账号和密码'))
+    await checkLayout(driver, 'shell-login')
   })
 
   test('sign in: 1368 × 824 and resizable, the administrator\'s menu', async () => {
@@ -97,6 +99,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     await driver.wait(until.elementLocated(By.css('nav[aria-label="主菜单"]')), 10000)
     const text = await pageText('nav[aria-label="主菜单"]')
     for (const label of ['工作台', '客户中心', '财务中心', '总部组织管理']) assert.ok(text.includes(label), label)
+    await checkLayout(driver, 'shell-admin-workbench')
   })
 
   test('a secondary window opened from the account menu gets the session profile from main, and only for itself', async () => {
@@ -106,6 +109,8 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     assert.deepEqual(await size(label), { width: 680, height: 590 })
     await switchToLabel(driver, label)
     await waitForBridge(driver)
+    await driver.wait(until.elementLocated(By.css('input[placeholder="请输入姓名"]')), 15000)
+    await checkLayout(driver, 'shell-account-settings-window')
     const asked = await listenWhile(
       'larkspan:session-profile:result',
       `return p && p.requestID === 'e2e-1'`,
@@ -158,6 +163,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     assert.deepEqual(await size(label), { width: 520, height: 330 })
     await switchToLabel(driver, label)
     await driver.wait(until.elementLocated(By.css('.confirmation-window__message')), 10000)
+    await checkLayout(driver, 'shell-confirmation-window')
     // the question is text, its line breaks kept by the style
     const shown = await driver.executeScript(
       'const p = document.querySelector(".confirmation-window__message"); return [getComputedStyle(p).whiteSpace, p.textContent, p.children.length]',
@@ -193,5 +199,6 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     await waitFor(async () => (await size()).width === 1160, 'the login size')
     assert.deepEqual(await size(), { width: 1160, height: 638 })
     assert.equal(await resizable(), false)
+    await checkLayout(driver, 'shell-login-after-sign-out')
   })
 })

@@ -5,6 +5,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
+import { checkLayout } from '../layout/index.mjs'
 import { descendants, invoke, runProgram, sleep, startDesktop, switchToLabel, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
 
 const TITLE = '青禾智能管理系统 2.0'
@@ -94,6 +95,7 @@ describe('desktop program', () => {
       })().catch((e) => done({ error: String(e) }))`)
     assert.deepEqual(res, { scriptType: 'text/javascript', status: 200, unknownIsIndex: true, unknownType: 'text/html',
       indexHasMessage: true, csp: null })
+    await checkLayout(driver, 'startup-login')
   })
 
   test('the bridge is frozen and answers host, unknown, ungranted and unsupported commands', async () => {

@@ -80,13 +80,16 @@ export function routeAnyPermissions(path: string): string[] {
   return [...(routeAnyPermissionTable[basePath(path)] ?? [])]
 }
 
-/** Whether the user passes the route's code, any-of list and (under /goods) menu code. */
-export function canAccessRoute(user: PermissionSubject | null | undefined, path: string): boolean {
+/**
+ * Whether the user passes the route's code, any-of list and (under /goods) menu
+ * code; `fallback` stands in for an empty own code list, as in `hasPermission`.
+ */
+export function canAccessRoute(user: PermissionSubject | null | undefined, path: string, fallback?: readonly string[]): boolean {
   const base = basePath(path)
   const code = routePermission(base)
-  if (code && !hasPermission(user, code)) return false
+  if (code && !hasPermission(user, code, fallback)) return false
   const any = routeAnyPermissions(base)
-  if (any.length > 0 && !hasAnyPermission(user, any)) return false
+  if (any.length > 0 && !hasAnyPermission(user, any, fallback)) return false
   if (base.startsWith('/goods') && !(user?.menu_codes ?? []).includes(base)) return false
   return true
 }

@@ -1,16 +1,10 @@
-// The shell's effective permission codes, the fallback list of its checks.
+// The shell's effective permission codes, the fallback list of its checks
+// (the guard uses the same list, see access.ts).
 import { computed, type ComputedRef } from 'vue'
 import { useSessionStore } from '../core/session/store'
-import { useEnterpriseStore } from '../enterprise/store'
-import { effectivePermissionCodes } from './menu'
+import { heldFallbackCodes } from './access'
 
 export function useShellPermissionFallback(): ComputedRef<string[]> {
   const session = useSessionStore()
-  const enterprise = useEnterpriseStore()
-  return computed(() =>
-    effectivePermissionCodes(
-      session.user,
-      enterprise.rows('enterprise-roles').map((row) => ({ id: row.id, permission_codes: row.permission_codes as string[] | undefined })),
-    ),
-  )
+  return computed(() => heldFallbackCodes(session.user))
 }

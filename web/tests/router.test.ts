@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { setActivePinia } from 'pinia'
 import { createApp } from 'vue'
 import { createMemoryHistory, type Router } from 'vue-router'
+import { clearAuthToken, configureApiClient, setAuthToken } from '../core/api/client'
 import { buildRoutes, createAppRouter, documentTitle } from '../core/router'
 import { resetGuardState, setOrdersPreload } from '../core/router/guard'
 import { useSessionStore } from '../core/session/store'
@@ -109,13 +110,52 @@ describe('guard', () => {
     expect(await land(path)).toBe(expected)
   })
 
-  test('a user whose own workbench is closed ends on the no-access view, not in a loop', async () => {
+  test.each([
+    ['own workbench closed: the first menu entry they may open', { role_code: 'staff', permission_codes: ['customer.view', 'order.view'] }, '/enterprise/logs', '/customers'],
+    ['own workbench closed, from the login view', { role_code: 'staff', permission_codes: ['order.view'] }, '/?again=1', '/orders'],
+    ['own workbench closed, at the workbench itself', { role_code: 'staff', permission_codes: ['message.view'] }, '/frame/workbench', '/messages'],
+    ['own workbench closed, at the no-access view', { role_code: 'staff', permission_codes: ['customer.view'] }, '/no-access', '/customers'],
+    ['a goods page without its menu code is no landing', { role_code: 'staff', permission_codes: ['goods.view', 'approval.view'] }, '/?again=1', '/office/approvals'],
+    ['a store manager whose only code opens a workbench path: no page at all', { role_code: 'store_manager', permission_codes: ['dashboard.view'] }, '/frame/workbench/store', '/no-access'],
+    ['no codes and no role: no page at all', { role_code: 'staff', permission_codes: [] }, '/customers', '/no-access'],
+  ])('%s', async (_name, partial, path, expected) => {
+    signIn(partial)
+    expect(await land(path)).toBe(expected)
+  })
+
+  test('a user with a page of their own stays on it; without one the no-access view stays', async () => {
     signIn({ role_code: 'staff', permission_codes: ['customer.view'] })
-    expect(await land('/enterprise/logs')).toBe('/no-access')
-    expect(await land('/')).toBe('/no-access')
     expect(await land('/customers')).toBe('/customers')
-    signIn({ role_code: 'store_manager', permission_codes: ['dashboard.view'] })
-    expect(await land('/frame/workbench/store')).toBe('/no-access')
+    signIn({ role_code: 'staff', permission_codes: ['message.read'] })
+    expect(await land('/no-access')).toBe('/no-access')
+    expect(await land('/customers')).toBe('/no-access')
+  })
+
+  test('without own codes the role\'s codes decide, as in the menu; the roles load once per sign-in', async () => {
+    const asked: string[] = []
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (url: string) => {
+        asked.push(new URL(url).pathname)
+        const data = { data: [{ role_id: 'r-9', code: 'reception', name: '前台接待', permissions: ['dashboard.view', 'customer.view'] }], total: 1 }
+        return new Response(JSON.stringify({ code: 0, message: 'ok', data }), { headers: { 'content-type': 'application/json' } })
+      }),
+    )
+    configureApiClient({ baseUrl: 'http://service.test/api' })
+    setAuthToken('token-1')
+    try {
+      signIn({ role_code: 'reception', role_id: 'r-9', permission_codes: [] })
+      expect(await land('/?again=1')).toBe('/workbench')
+      expect(await land('/customers')).toBe('/customers')
+      expect(await land('/enterprise/logs')).toBe('/workbench')
+      expect(asked).toEqual(['/api/roles'])
+      // a role the list does not hold gives no codes
+      signIn({ role_code: 'reception', role_id: 'r-unknown', permission_codes: [] })
+      expect(await land('/customers')).toBe('/no-access')
+    } finally {
+      clearAuthToken()
+      vi.unstubAllGlobals()
+    }
   })
 
   test('the orders preload hook runs for the order routes; its failure is logged and the route opens', async () => {

@@ -1,6 +1,9 @@
 // The navigation guard: session restore once per page life, sign-in, role
-// workbench, permission codes and goods menu codes.
+// workbench, permission codes and goods menu codes. Its checks use the same
+// effective codes as the shell's menu, and a user whose workbench is closed
+// lands where the menu would take them first.
 import type { NavigationGuardWithThis, RouteLocationNormalized, RouteLocationRaw } from 'vue-router'
+import { fallbackCodesFor, landingFor, NO_ACCESS_PATH, resetRoleLoad } from '../../shell/access'
 import { basePath, canAccessRoute, roleWorkbenchPath, WORKBENCH_PATHS } from '../permissions'
 import { useSessionStore } from '../session/store'
 
@@ -22,6 +25,7 @@ let restorePromise: Promise<boolean> | null = null
 export function resetGuardState(): void {
   restorePromise = null
   ordersPreload = null
+  resetRoleLoad()
 }
 
 function restoreOnce(): Promise<boolean> {
@@ -33,9 +37,8 @@ function restoreOnce(): Promise<boolean> {
 }
 
 /**
- * Redirects, except to the path being checked: a user whose own workbench
- * fails its check would otherwise be sent to it for ever. That ends on the
- * no-access view.
+ * Redirects, except to the path being checked (the landing page always passes
+ * its checks, so this only guards against a loop).
  */
 function redirect(to: RouteLocationNormalized, path: string): RouteLocationRaw {
   if (path === to.path) return { name: NO_ACCESS_ROUTE, replace: true }
@@ -51,15 +54,20 @@ export const appGuard: NavigationGuardWithThis<undefined> = async (to) => {
   const user = session.user
   const signedIn = session.authenticated
 
-  if (name === 'login') return signedIn ? redirect(to, roleWorkbenchPath(user)) : true
-  if (!signedIn) return { name: 'login', replace: true }
-  if (name === NO_ACCESS_ROUTE) return true
+  if (name !== 'login' && !signedIn) return { name: 'login', replace: true }
+  if (name === 'login' && !signedIn) return true
+
+  const fallback = await fallbackCodesFor(user)
+  const landing = landingFor(user, fallback)
+  if (name === 'login') return redirect(to, landing)
+  // only a user with no page at all stays on the no-access view
+  if (name === NO_ACCESS_ROUTE) return landing === NO_ACCESS_PATH ? true : redirect(to, landing)
 
   const home = roleWorkbenchPath(user)
   const base = basePath(to.path)
-  if ((WORKBENCH_PATHS as readonly string[]).includes(base) && base !== home) return redirect(to, home)
-  if (!canAccessRoute(user, base)) return redirect(to, home)
-  if (WORKBENCH_NAMES.has(name) && to.path !== home) return redirect(to, home)
+  if ((WORKBENCH_PATHS as readonly string[]).includes(base) && base !== home) return redirect(to, landing)
+  if (!canAccessRoute(user, base, fallback)) return redirect(to, landing)
+  if (WORKBENCH_NAMES.has(name) && to.path !== home) return redirect(to, landing)
 
   if ((name === 'orders' || name === 'frame-orders') && ordersPreload) {
     try {

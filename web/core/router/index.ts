@@ -1,6 +1,7 @@
 // The route table and the router of every window.
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
 import { moduleRouteList } from '../../engine/modulePages'
+import { NO_ACCESS_PATH } from '../../shell/access'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
 import { shellRouteDefs } from './routePermissions'
 import { dialogKinds, type ShellRouteDef } from './shellRoutes'
@@ -85,8 +86,8 @@ export function buildRoutes(): RouteRecordRaw[] {
         meta: { title: kind.title },
       }),
     ),
-    // Where a signed-in user lands whose own workbench is closed to them.
-    { path: '/no-access', name: NO_ACCESS_ROUTE, component: routeComponent('NoAccessView'), meta: { title: '无可访问页面' } },
+    // Where a signed-in user lands who may open no page at all.
+    { path: NO_ACCESS_PATH, name: NO_ACCESS_ROUTE, component: routeComponent('NoAccessView'), meta: { title: '无可访问页面' } },
   ]
 }
 

@@ -173,22 +173,37 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     loadsStarted.value = true
     setType(next)
     primedType.value = next
-    const chosen = store.value
-    // the page reloads when the stores change the choice; until it is drawn, this does
+    if (next !== 'store') {
+      void loadStores()
+      void load()
+      return
+    }
+    const before = store.value
     void loadStores().then(() => {
-      if (primedType.value === next && store.value !== chosen) void load()
+      // a page drawn meanwhile reloads on a changed choice by itself
+      if (primedType.value === next || store.value === before) void load()
     })
-    void load()
   }
 
-  /** The page's first loads, unless sign-in has already started them for this type. */
-  function startLoads(): void {
+  /**
+   * The page's first loads, unless sign-in has already started them for this
+   * type. The store workbench starts on the user's own store: its figures wait
+   * for the store list, so they load once, not for all stores first.
+   */
+  async function startLoads(): Promise<void> {
     const primed = primedType.value === type.value
     primedType.value = ''
     loadsStarted.value = true
     if (primed) return
-    void loadStores()
-    void load()
+    if (type.value !== 'store') {
+      void loadStores()
+      void load()
+      return
+    }
+    const before = store.value
+    await loadStores()
+    // a changed choice reloads through the page's watcher
+    if (store.value === before) void load()
   }
 
   async function toggleTodo(todo: Todo, completed: boolean): Promise<void> {

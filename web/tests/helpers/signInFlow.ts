@@ -82,13 +82,15 @@ export function useSignInFlow() {
     return router
   }
 
-  /** Signs in as admin and waits for the dashboard and the shell's unread count. */
-  async function signInAsAdmin(): Promise<void> {
-    const router = await submitLogin('admin')
-    await vi.waitFor(() => expect(document.querySelector('.admin-dashboard .dash-tile')).not.toBeNull(), { timeout: 20000, interval: 50 })
+  /** Signs in and waits for the workbench's figures and the shell's unread count. */
+  async function signInToWorkbench(username: string, path: string, figures: string): Promise<void> {
+    const router = await submitLogin(username)
+    await vi.waitFor(() => expect(document.querySelector(figures)).not.toBeNull(), { timeout: 20000, interval: 50 })
     await vi.waitFor(() => expect(sent).toContain('messages/unread-count'), { timeout: 10000 })
-    expect(router.currentRoute.value.path).toBe('/workbench/admin')
+    expect(router.currentRoute.value.path).toBe(path)
   }
 
-  return { sent, submitLogin, signInAsAdmin }
+  const signInAsAdmin = () => signInToWorkbench('admin', '/workbench/admin', '.admin-dashboard .dash-tile')
+
+  return { sent, submitLogin, signInToWorkbench, signInAsAdmin }
 }

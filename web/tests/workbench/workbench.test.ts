@@ -1,6 +1,6 @@
 import { describe, expect, test, vi } from 'vitest'
 import { csvBlob } from '../../core/utils/csv'
-import { targetRing, trendChart } from '../../shell/workbench/chart'
+import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../shell/workbench/chart'
 import { anchorDate, chineseDate, monthGrid } from '../../shell/workbench/calendar'
 import { nextWeekRange, periodRange, requestRange } from '../../shell/workbench/dates'
 import { EXPORT_MAX_PAGES, exportRows, fetchAllFinancialRecords } from '../../shell/workbench/exportRecords'
@@ -120,6 +120,32 @@ describe('trend chart and target ring', () => {
     expect(chart.points[13]!.x).toBe(600)
     expect(chart.points[1]!.x).toBeCloseTo(58 + 542 / 13)
     expect(chart.max).toBe(20000)
+  })
+
+  test('the first value starts at its point, clear of the axis labels that end at x = 50', () => {
+    // the first month just below the top: its value would sit beside the top axis label
+    const chart = trendChart([
+      { period: '2026-10', total_amount: 236000, paid_amount: 0 },
+      { period: '2026-11', total_amount: 283000, paid_amount: 0 },
+    ])
+    expect(chart.points[0]).toMatchObject({ x: 58, labelAnchor: 'start', labelShown: true })
+    expect(labelBox(chart.points[0]!.totalText, 58, chart.points[0]!.labelY, 'start').left).toBeGreaterThan(50)
+  })
+
+  test('labels yield rather than collide: a dense trend of equal months drops the values in between', () => {
+    const chart = trendChart(Array.from({ length: 14 }, (_, i) => ({ period: `2026-${String(i + 1).padStart(2, '0')}`, total_amount: 277000, paid_amount: 1 })))
+    const boxes = drawnLabelBoxes(chart)
+    for (const [i, a] of boxes.entries()) {
+      for (const b of boxes.slice(i + 1)) {
+        const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top
+        expect(apart, JSON.stringify([a, b])).toBe(true)
+      }
+    }
+    const shown = chart.points.filter((p) => p.labelShown)
+    expect(shown.length).toBeGreaterThan(1)
+    expect(shown.length).toBeLessThan(14)
+    // a yielded value stays in the point's tooltip
+    expect(chart.points.every((p) => p.totalTooltip.includes('¥27.7万'))).toBe(true)
   })
 
   test('an empty trend has scale 1 and no points', () => {

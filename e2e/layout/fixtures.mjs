@@ -1,0 +1,108 @@
+// Small pages for proving the layout check: a clean page, and one page per
+// fault, each with the kind of finding the check must give (null: none).
+// They fit a window of 900 × 600 and are loaded by the browser and the
+// desktop suites alike.
+
+const page = (body, css = '') => `<!doctype html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>版面检查</title><style>
+  html, body { margin: 0; height: 100%; font: 14px/1.6 sans-serif; color: #172033; background: #fff; }
+  main { display: block; width: 820px; padding: 16px; box-sizing: border-box; }
+  .panel { width: 760px; border: 1px solid #dfe8f4; padding: 12px; box-sizing: border-box; }
+  ::-webkit-scrollbar { width: 10px; height: 10px; }
+  ::-webkit-scrollbar-thumb { background: #2f8cf0; border-radius: 10px; }
+  ${css}
+</style></head><body>${body}</body></html>`
+
+const clean = `
+  <main>
+    <h1>管理员工作台</h1>
+    <p>组织管理与系统运营，每个部分都能看到。</p>
+    <button type="button">新建员工</button>
+    <div class="panel" style="height: 160px; overflow: auto">
+      ${Array.from({ length: 12 }, (_, i) => `<p>第 ${i + 1} 条待办：跟进客户并补充记录</p>`).join('')}
+    </div>
+    <div class="panel" style="overflow-x: auto">
+      <table style="width: 1200px"><tr><td>员工</td><td>订单数</td><td>交易额</td><td>跟进客户</td><td>回款额</td></tr></table>
+    </div>
+    <p class="shortened" style="width: 200px; overflow: hidden; white-space: nowrap; text-overflow: ellipsis">一段很长很长的说明文字在这里被省略号截断显示</p>
+  </main>`
+
+export const layoutFixtures = [
+  { name: 'clean', expect: null, html: page(clean) },
+  {
+    // text under a solid dialog or a sticky column is hidden, not overlapping
+    name: 'layered',
+    expect: null,
+    html: page(`${clean}<div role="dialog" style="position: fixed; left: 40px; top: 60px; width: 420px; padding: 16px; background: #fff; border: 1px solid #dfe8f4">
+      <h2>账号设置</h2><p>在页面文字之上的对话框</p><button type="button">保存资料</button></div>`),
+  },
+  { name: 'no-glyph', expect: 'no-glyph', html: page(`${clean}<p>\uE100\uE101\uE102</p>`) },
+  {
+    name: 'clipped',
+    expect: 'clipped',
+    html: page(`<main><h1>本店工作台</h1><button type="button">维护本店资料</button>
+      <div class="panel" style="height: 70px; overflow: hidden">
+        <p>第一行内容</p><p>第二行内容</p><p>第三行内容，看不到</p><p>第四行内容，看不到</p>
+      </div></main>`),
+  },
+  {
+    name: 'unreachable',
+    expect: 'unreachable',
+    // the window itself never scrolls and nothing inside scrolls either
+    html: page(
+      `<main><h1>财务工作台</h1><button type="button">新增收款</button><div style="height: 1600px"></div><p>页面底部的“我的待办”</p></main>`,
+      'html { overflow: hidden }',
+    ),
+  },
+  {
+    name: 'unreachable-before-origin',
+    expect: 'unreachable',
+    html: page(`<main><h1>经营趋势</h1><button type="button">查看员工</button>
+      <div class="panel" style="height: 120px; overflow: auto"><p style="margin-top: -60px">滚动起点之前的内容</p>${'<p>记录</p>'.repeat(8)}</div></main>`),
+  },
+  {
+    name: 'no-scrollbar',
+    expect: 'no-scrollbar',
+    html: page(
+      `<main><h1>员工经营统计</h1><button type="button">查看员工</button>
+      <div class="panel bare" style="overflow-x: auto"><table style="width: 1200px"><tr><td>排名</td><td>员工</td><td>订单数</td><td>交易额</td><td>回款额</td></tr></table></div></main>`,
+      '.bare { scrollbar-width: none } .bare::-webkit-scrollbar { display: none }',
+    ),
+  },
+  {
+    name: 'covered',
+    expect: 'covered',
+    html: page(`<main><h1>财务流水看板</h1><button type="button">导出流水</button>
+      <div class="panel" style="width: 420px; overflow-x: auto"><table style="width: 900px; border-collapse: separate"><tr>
+        <td style="position: sticky; left: 0; background: #fff; width: 360px">很长的事项说明，占去了卡片的大部分宽度，其余各列只能从旁边的缝隙里滚过</td>
+        <td>门店</td><td>业务类型</td><td>金额</td><td>状态</td></tr></table></div></main>`),
+  },
+  {
+    name: 'overlap',
+    expect: 'overlap',
+    html: page(`<main><h1>账号</h1><button type="button" class="card" style="display: flex; flex-direction: column; width: 200px">
+      <strong style="font-size: 13px">王海燕</strong><span style="font-size: 12px; margin-top: -16px">店长</span></button></main>`),
+  },
+  {
+    name: 'overlap-svg',
+    expect: 'overlap',
+    html: page(`<main><h1>经营趋势</h1><button type="button">刷新</button>
+      <svg viewBox="0 0 630 205" width="630" height="205" style="font-size: 10px">
+        <text x="50" y="40" text-anchor="end">¥27.7万</text><text x="58" y="38" text-anchor="middle">¥27.7万</text>
+      </svg></main>`),
+  },
+  {
+    name: 'narrow-main',
+    expect: 'narrow-main',
+    html: page(`<main><div style="width: 160px"><h1>本店工作台</h1><p>门店经营、团队和客户协同</p><button type="button">维护本店资料</button></div></main>`),
+  },
+  {
+    name: 'dead-end',
+    expect: 'dead-end',
+    html: page(`<main><h2>此页面尚未开放</h2><button type="button">退出登录</button></main>`),
+  },
+  { name: 'dead-end-empty', expect: 'dead-end', html: page('<main></main>') },
+]
+
+/** The fixtures' window size. */
+export const FIXTURE_VIEWPORT = { width: 900, height: 600 }
