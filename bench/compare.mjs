@@ -22,7 +22,7 @@ import { rm } from 'node:fs/promises'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { CHROMIUM, CHROMIUM_ARGS, control, DEMO_PASSWORD, startStandIn } from '../e2e/browser/support.mjs'
-import { baseEnv, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
+import { baseEnv, descendants, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
 import { footprint } from './lib-footprint.mjs'
 import { markerScript, secondaryHash } from './lib-marker.mjs'
 import { serveDist, startMarkServer } from './lib-servers.mjs'
@@ -153,13 +153,32 @@ async function currentSize() {
 const settle = () => sleep(SETTLE_MS)
 
 async function signIn(subject, proc, display, marks, from) {
+  const cpuBefore = await treeCpuMs(proc.pid)
   marks.command({ op: 'signin', username: 'admin', password: DEMO_PASSWORD })
   const click = await marks.wait((m) => m.kind === 'click', 'sign-in click', 30000, from)
   // the host goes to its main profile during the sign-in; the browsers are sized with it
   const sized = sizeBrowserWindow(subject, proc, display, click, MAIN_SIZE)
   const figures = await marks.wait((m) => m.kind === 'figures', 'workbench figures', 30000, from)
+  const cpu = (await treeCpuMs(proc.pid)) - cpuBefore
   await sized
-  return { ms: figures.t - click.t, size: figures.inner, trace: { steps: figures.steps, api: figures.api } }
+  return { ms: figures.t - click.t, cpu, size: figures.inner, trace: { steps: figures.steps, api: figures.api } }
+}
+
+/**
+ * CPU time (user and system, ms) the process and its live descendants have
+ * used: on a shared machine it shows the work a start needs, where the wall
+ * time also holds the wait for a core.
+ */
+async function treeCpuMs(pid) {
+  let ticks = 0
+  for (const p of [{ pid }, ...(await descendants(pid))]) {
+    try {
+      const stat = readFileSync(`/proc/${p.pid}/stat`, 'utf8')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      ticks += Number(fields[11]) + Number(fields[12])
+    } catch {}
+  }
+  return ticks * 10
 }
 
 async function openWindows(subject, home, env, url, proc, marks, have, want) {
@@ -204,6 +223,7 @@ async function start(subject, home, display, url, { windows }) {
     out.first = first.t - t0
     const sized = sizeBrowserWindow(subject, proc, display, first, LOGIN_SIZE)
     const form = await marks.wait((m) => m.kind === 'form', 'usable form')
+    out.cpuForm = await treeCpuMs(proc.pid)
     out.form = form.t - t0
     await sized
     await settle()
@@ -211,6 +231,7 @@ async function start(subject, home, display, url, { windows }) {
     out.sizes.login = await currentSize()
     const signin = await signIn(subject, proc, display, marks, marks.count)
     out.signin = signin.ms
+    out.cpuSignin = signin.cpu
     out.trace = signin.trace
     out.sizes.workbench = signin.size
     if (windows) {
@@ -266,6 +287,8 @@ const METRICS = [
   ['first script (ms)', (r) => r.a.first, 0],
   ['login form usable (ms)', (r) => r.a.form, 0],
   ['sign-in click → admin workbench with figures (ms)', (r) => r.a.signin, 0],
+  ['  CPU time to the usable form (ms)', (r) => r.a.cpuForm, 0],
+  ['  CPU time, sign-in click → figures (ms)', (r) => r.a.cpuSignin, 0],
   ...WINDOW_STEPS.map((n, i) => [`+${n - (WINDOW_STEPS[i - 1] ?? 0)} windows, all ${n} usable (ms)`, (r) => r.a.windows[n], 0]),
   ['second start: first script (ms)', (r) => r.b.first, 0],
   ['second start: login form usable (ms)', (r) => r.b.form, 0],
@@ -330,6 +353,8 @@ function printGoals(results) {
     ['sign-in → workbench with figures ≤ 1.0 × chromium --app', ch, (r) => r.a.signin, null, 1.0],
   ]
   const extra = [
+    ['CPU time to the usable form, host / chromium --app', ch, (r) => r.a.cpuForm],
+    ['CPU time, sign-in → figures, host / chromium --app', ch, (r) => r.a.cpuSignin],
     ['first script, host / chromium --app', ch, (r) => r.a.first],
     ['first script, host / MiniBrowser', mb, (r) => r.a.first],
     ['login form usable, host / MiniBrowser', mb, (r) => r.a.form],
