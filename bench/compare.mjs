@@ -141,11 +141,21 @@ async function sizeBrowserWindow(subject, proc, display, mark, size) {
   }
 }
 
-/** The main window's inner size now. */
+/** The main window's size mark now (inner and outer size). */
 async function currentSize() {
   const from = marks.count
   marks.command({ op: 'size' })
-  return (await marks.wait((m) => m.kind === 'size', 'size', 10000, from)).inner
+  return marks.wait((m) => m.kind === 'size', 'size', 10000, from)
+}
+
+/** Sizes a browser's main window and reads the size back; a resize sent while the window was still being shown is sent again. */
+async function sizeAndCheck(subject, proc, display, size) {
+  for (let attempt = 0; ; attempt++) {
+    const now = await currentSize()
+    if (subject.kind === 'host' || (now.inner[0] === size.width && now.inner[1] === size.height) || attempt === 3) return now.inner
+    await sizeBrowserWindow(subject, proc, display, now, size)
+    await sleep(300)
+  }
 }
 
 // --- one start -------------------------------------------------------------------
@@ -226,18 +236,18 @@ async function start(subject, home, display, url, { windows }) {
     out.cpuForm = await treeCpuMs(proc.pid)
     out.form = form.t - t0
     await sized
+    out.sizes.login = await sizeAndCheck(subject, proc, display, LOGIN_SIZE)
     await settle()
     out.mem.login = await footprint(proc.pid)
-    out.sizes.login = await currentSize()
     const signin = await signIn(subject, proc, display, marks, marks.count)
     out.signin = signin.ms
     out.cpuSignin = signin.cpu
     out.trace = signin.trace
     out.sizes.workbench = signin.size
     if (windows) {
+      out.sizes.settled = await sizeAndCheck(subject, proc, display, MAIN_SIZE)
       await settle()
       out.mem.signedIn = await footprint(proc.pid)
-      out.sizes.settled = await currentSize()
       let have = 0
       for (const n of WINDOW_STEPS) {
         const step = await openWindows(subject, home, env, url, proc, marks, have, n)
