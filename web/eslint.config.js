@@ -1,5 +1,6 @@
 import pluginVue from 'eslint-plugin-vue'
 import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescript'
+import layers from './eslint/coreImports.js'
 
 export default defineConfigWithVueTs(
   { ignores: ['dist/**', 'dist-e2e/**', 'node_modules/**'] },
@@ -15,4 +16,9 @@ export default defineConfigWithVueTs(
     },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
+  { plugins: { layers } },
+  {
+    files: ['core/**'],
+    rules: { 'layers/core-imports': 'error' },
+  },
 )

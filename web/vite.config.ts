@@ -21,7 +21,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts'],
-    setupFiles: ['tests/setup/console.ts'],
+    // the app's wiring: views and permission fallback (app/wiring.ts)
+    setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],
     testTimeout: 20000,
     // element-plus/es imports its styles; let Vite handle them
     server: { deps: { inline: [/element-plus/] } },

@@ -187,11 +187,11 @@ json save_export_file(const json& args, platform::Platform& platform) {
 
   auto normalized = normalize_export_file_name(file_name);
   if (auto* message = std::get_if<std::string>(&normalized)) throw CommandFailure(*message);
-  const auto& spec = std::get<ExportFileSpec>(normalized);
+  const auto& offer = std::get<ExportFileOffer>(normalized);
 
   platform::SaveDialogAnswer answer;
   try {
-    answer = platform.save_dialog->ask({"保存导出文件", spec.file_name, spec.filter_label, spec.extension});
+    answer = platform.save_dialog->ask({"保存导出文件", offer.file_name, offer.filter_label, offer.extension});
   } catch (const std::exception& e) {
     throw CommandFailure(std::string("无法打开保存对话框：") + e.what());
   }
@@ -199,7 +199,7 @@ json save_export_file(const json& args, platform::Platform& platform) {
   if (answer.kind == platform::SaveDialogAnswer::Kind::not_a_path || answer.path.empty())
     throw CommandFailure("选择的保存位置无效");
 
-  const fs::path target = correct_export_extension(answer.path, spec.extension);
+  const fs::path target = correct_export_extension(answer.path, offer.extension);
   try {
     file_io::write_all(target, content);
   } catch (const std::system_error& e) {

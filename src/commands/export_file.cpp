@@ -61,7 +61,7 @@ std::string sanitize_file_name(std::string_view name) {
   return out;
 }
 
-std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string_view file_name) {
+std::variant<ExportFileOffer, std::string> normalize_export_file_name(std::string_view file_name) {
   if (!text::decode_utf8(file_name)) return std::string("导出文件名无效");
   auto parts = windows_components(file_name);
   if (parts.empty() || parts.back() == "..") return std::string("导出文件名无效");
@@ -77,17 +77,17 @@ std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string
   std::string extension(trimmed.substr(dot + 1));
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  ExportFileSpec spec;
-  if (extension == "csv") spec.filter_label = "CSV 文件";
-  else if (extension == "xlsx") spec.filter_label = "Excel 工作簿";
-  else if (extension == "pdf") spec.filter_label = "PDF 文件";
+  ExportFileOffer offer;
+  if (extension == "csv") offer.filter_label = "CSV 文件";
+  else if (extension == "xlsx") offer.filter_label = "Excel 工作簿";
+  else if (extension == "pdf") offer.filter_label = "PDF 文件";
   else return std::string("仅支持导出 CSV、Excel 或 PDF 文件");
 
   const std::string_view stem = trimmed.substr(0, dot);
   if (stem.empty()) return std::string("导出文件名无效");
-  spec.file_name = std::string(stem) + "." + extension;
-  spec.extension = std::move(extension);
-  return spec;
+  offer.file_name = std::string(stem) + "." + extension;
+  offer.extension = std::move(extension);
+  return offer;
 }
 
 std::filesystem::path correct_export_extension(const std::filesystem::path& chosen, std::string_view extension) {

@@ -1,6 +1,6 @@
 // Every permission decision of the front end goes through these functions.
 // The service enforces the same codes again on every request.
-import { routeAnyPermissionTable, routePermissionTable } from './router/routePermissions'
+import { routeAnyPermissionTable, routeNeedsMenuCode, routePermissionTable } from './pages'
 
 export interface BuiltInRole {
   code: string
@@ -81,8 +81,9 @@ export function routeAnyPermissions(path: string): string[] {
 }
 
 /**
- * Whether the user passes the route's code, any-of list and (under /goods) menu
- * code; `fallback` stands in for an empty own code list, as in `hasPermission`.
+ * Whether the user passes the route's code, any-of list and (for the goods
+ * pages) menu code; `fallback` stands in for an empty own code list, as in
+ * `hasPermission`.
  */
 export function canAccessRoute(user: PermissionSubject | null | undefined, path: string, fallback?: readonly string[]): boolean {
   const base = basePath(path)
@@ -90,7 +91,7 @@ export function canAccessRoute(user: PermissionSubject | null | undefined, path:
   if (code && !hasPermission(user, code, fallback)) return false
   const any = routeAnyPermissions(base)
   if (any.length > 0 && !hasAnyPermission(user, any, fallback)) return false
-  if (base.startsWith('/goods') && !(user?.menu_codes ?? []).includes(base)) return false
+  if (routeNeedsMenuCode(base) && !(user?.menu_codes ?? []).includes(base)) return false
   return true
 }
 

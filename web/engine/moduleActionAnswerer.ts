@@ -1,6 +1,6 @@
 // The page side of window submissions: a page in the main window answers the
-// forms whose page key is its own while it is shown. Every check the Part's
-// answering pages share lives here; the work itself is the page's.
+// forms whose page key is its own while it is shown. Every check that answering
+// pages share lives here; the work itself is the page's.
 import { getCurrentInstance, onBeforeUnmount, type Ref } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { hasPermission, type PermissionSubject } from '../core/permissions'

@@ -81,7 +81,7 @@ export function newSubmissionId(now = Date.now()): string {
 
 export const moduleActionTopic = defineBridgeTopic<ModuleActionSubmission, ModuleActionResult>({
   topic: 'module-action',
-  owner: 5,
+  owner: 'engine',
   answeredBy: 'page',
   requestVerb: 'submit',
   address: 'sourceWindowLabel',
@@ -100,13 +100,13 @@ export const moduleActionTopic = defineBridgeTopic<ModuleActionSubmission, Modul
 
 export const moduleDetailActionNotice = defineBridgeNotice<ModuleDetailAction>({
   event: 'larkspan:module-detail:action',
-  owner: 5,
+  owner: 'engine',
   isPayload: isModuleDetailAction,
 })
 
 export const activityRecordUpdateNotice = defineBridgeNotice<ActivityRecordUpdate>({
   event: 'larkspan:activity-record:update',
-  owner: 5,
+  owner: 'engine',
   isPayload: isActivityRecordUpdate,
 })
 

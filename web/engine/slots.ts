@@ -5,7 +5,7 @@
 // one explicitly.
 import { markRaw, type Component } from 'vue'
 import type { RemoteSource } from './actionField'
-import { lazyDesktopPage, type ComponentLoader } from './lazyDesktopPage'
+import { lazyDesktopPage, type ComponentLoader } from '../core/pages/lazyDesktopPage'
 
 export const ENGINE_SLOT_NAMES = [
   // remote pickers: properties modelValue, disabled, placeholder (activeOnly for employees); emits update:modelValue

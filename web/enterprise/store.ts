@@ -2,10 +2,9 @@
 // rows other pages offer as choices (and the shell's permission fallback).
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { api } from '../core/api'
 import { roleLabel } from '../core/permissions'
 import type { ModuleRow } from '../engine/modulePages'
-import type { ServerEnterpriseInfo, ServerRoleRecord } from './api'
+import { enterpriseApi, type ServerEnterpriseInfo, type ServerRoleRecord } from './api'
 
 export interface EnterpriseInfo {
   enterprise_id: string
@@ -105,13 +104,13 @@ export const useEnterpriseStore = defineStore('enterprise', () => {
   const rows = computed(() => (pageKey: EnterprisePageKey | string): ModuleRow[] => pages.value[pageKey as EnterprisePageKey] ?? [])
 
   async function loadEnterpriseInfo(): Promise<EnterpriseInfo> {
-    const info = normalizeEnterpriseInfo(await api.getEnterpriseInfo())
+    const info = normalizeEnterpriseInfo(await enterpriseApi.getEnterpriseInfo())
     enterpriseInfo.value = info
     return info
   }
 
   async function loadRoles(): Promise<ModuleRow[]> {
-    const page = await api.listRoles({ page: 1, per_page: 500 })
+    const page = await enterpriseApi.listRoles({ page: 1, per_page: 500 })
     const list = Array.isArray(page?.data) ? page.data.filter((r) => r && typeof r === 'object').map(roleRow) : []
     pages.value = { ...pages.value, 'enterprise-roles': list }
     return list

@@ -2,7 +2,7 @@
 // the shell's notification bell.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { api } from '../core/api'
+import { messagesApi } from './api'
 import type { ModuleRow } from '../engine/modulePages'
 
 export type MessageTab = 'inbox' | 'types' | 'templates' | 'logs' | 'rules'
@@ -55,7 +55,7 @@ export const useMessageStore = defineStore('message', () => {
 
   /** Errors go to the caller; the previous count stays. */
   async function refreshUnreadCount(): Promise<number> {
-    const answer = await api.getUnreadMessageCount()
+    const answer = await messagesApi.getUnreadMessageCount()
     unreadCount.value = unreadCountOf(answer)
     return unreadCount.value
   }

@@ -1,14 +1,13 @@
 // Who may see what, once for the menu and the navigation guard: the effective
-// permission codes (the role's codes stand in for an empty own list) and the
-// page a user lands on.
+// permission codes (the role's codes stand in for an empty own list). The
+// guard gets them through `installShellAccess`; the landing page is the core's
+// (`core/router/access.ts`).
 import { getAuthToken } from '../core/api/client'
-import { canAccessRoute, isAdmin, roleWorkbenchPath, WORKBENCH_PATHS } from '../core/permissions'
+import { isAdmin } from '../core/permissions'
+import { setPermissionFallbackSource } from '../core/router/access'
 import type { SessionUser } from '../core/session/types'
 import { useEnterpriseStore } from '../enterprise/store'
-import { effectivePermissionCodes, MENU } from './menu'
-
-/** Where a signed-in user lands who may open no page at all. */
-export const NO_ACCESS_PATH = '/no-access'
+import { effectivePermissionCodes } from './menu'
 
 let roleLoad: { token: string; store: object; promise: Promise<unknown> } | null = null
 
@@ -59,20 +58,7 @@ export async function fallbackCodesFor(user: SessionUser | null | undefined): Pr
   return heldFallbackCodes(user)
 }
 
-const MENU_ROUTES = MENU.flatMap((item) => (item.kind === 'entry' ? [item.entry.route] : item.group.entries.map((entry) => entry.route)))
-
-/**
- * The user's landing page: the role's workbench when they may open it, else
- * the first menu entry they may open, else the no-access view.
- */
-export function landingFor(user: SessionUser | null | undefined, fallback: readonly string[]): string {
-  const home = roleWorkbenchPath(user)
-  if (canAccessRoute(user, home, fallback)) return home
-  // every workbench path leads to the role's own, which is closed
-  const first = MENU_ROUTES.find((route) => !(WORKBENCH_PATHS as readonly string[]).includes(route) && canAccessRoute(user, route, fallback))
-  return first ?? NO_ACCESS_PATH
-}
-
-export async function landingPath(user: SessionUser | null | undefined): Promise<string> {
-  return landingFor(user, await fallbackCodesFor(user))
+/** Gives the navigation guard the menu's fallback codes (called once at start by the app). */
+export function installShellAccess(): void {
+  setPermissionFallbackSource({ codesFor: fallbackCodesFor, forget: resetRoleLoad })
 }

@@ -119,7 +119,7 @@ interface LookupResult extends Record<string, unknown> {
 
 export const catalogLookupTopic = defineBridgeTopic<LookupRequest, LookupResult>({
   topic: 'catalog:lookup',
-  owner: 4,
+  owner: 'shell',
   answeredBy: 'shell',
   correlation: 'requestID',
   timeoutMs: 15000,

@@ -43,7 +43,7 @@ export const CONFIRMATION_CLOSE_GRACE_MS = 400
 
 export const desktopConfirmResult = defineBridgeNotice<ConfirmationAnswer>({
   event: 'larkspan:desktop-confirm:result',
-  owner: 4,
+  owner: 'shell',
   isPayload: (v): v is ConfirmationAnswer =>
     isRecord(v) && isText(v.requestID) && typeof v.confirmed === 'boolean' && (v.value === undefined || isText(v.value)),
 })

@@ -19,13 +19,13 @@ TEST_P(ExportNames, NormalisesOrRefuses) {
   const NameCase& c = GetParam();
   auto result = normalize_export_file_name(c.proposed);
   if (c.offered) {
-    ASSERT_TRUE(std::holds_alternative<ExportFileSpec>(result)) << c.proposed << " -> " << std::get<std::string>(result);
-    const auto& spec = std::get<ExportFileSpec>(result);
-    EXPECT_EQ(spec.file_name, c.offered);
+    ASSERT_TRUE(std::holds_alternative<ExportFileOffer>(result)) << c.proposed << " -> " << std::get<std::string>(result);
+    const auto& offer = std::get<ExportFileOffer>(result);
+    EXPECT_EQ(offer.file_name, c.offered);
     if (c.label) {
-      EXPECT_EQ(spec.filter_label, c.label);
+      EXPECT_EQ(offer.filter_label, c.label);
     }
-    EXPECT_EQ(spec.file_name.substr(spec.file_name.rfind('.') + 1), spec.extension);
+    EXPECT_EQ(offer.file_name.substr(offer.file_name.rfind('.') + 1), offer.extension);
   } else {
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.proposed;
     EXPECT_EQ(std::get<std::string>(result), c.message) << c.proposed;

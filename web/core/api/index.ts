@@ -1,24 +1,8 @@
-// The `api` object: one flat object of named operations. Each subsystem
-// keeps its family in its own folder (e.g. `web/customers/api.ts` exporting
-// `customersApi`) and adds one spread line here.
-import { filesApi } from './files'
-import { sessionApi } from './session'
-import { workbenchApi } from '../../shell/workbench/api'
-import { accountApi } from '../../shell/account/api'
-import { enterpriseApi } from '../../enterprise/api'
-import { messagesApi } from '../../messages/api'
-
-export const api = {
-  ...sessionApi,
-  ...filesApi,
-  ...workbenchApi,
-  ...accountApi,
-  ...enterpriseApi,
-  ...messagesApi,
-}
-
-export type Api = typeof api
-
+// The client core: the request wrappers and their helpers, and the two
+// families of its own (session, files). Every other family lives in its
+// subsystem's folder; `web/app/api.ts` joins them all into the flat `api`.
+export { sessionApi } from './session'
+export { filesApi } from './files'
 export * from './types'
 export {
   apiRequest,

@@ -3,9 +3,9 @@
 // effective codes as the shell's menu, and a user whose workbench is closed
 // lands where the menu would take them first.
 import type { NavigationGuardWithThis, RouteLocationNormalized, RouteLocationRaw } from 'vue-router'
-import { fallbackCodesFor, landingFor, NO_ACCESS_PATH, resetRoleLoad } from '../../shell/access'
 import { basePath, canAccessRoute, roleWorkbenchPath, WORKBENCH_PATHS } from '../permissions'
 import { useSessionStore } from '../session/store'
+import { forgetPermissionFallback, landingFor, NO_ACCESS_PATH, permissionFallbackFor } from './access'
 
 export const NO_ACCESS_ROUTE = 'no-access'
 const WORKBENCH_NAMES = new Set(['workbench', 'workbench-store', 'workbench-finance', 'workbench-admin'])
@@ -25,7 +25,7 @@ let restorePromise: Promise<boolean> | null = null
 export function resetGuardState(): void {
   restorePromise = null
   ordersPreload = null
-  resetRoleLoad()
+  forgetPermissionFallback()
 }
 
 function restoreOnce(): Promise<boolean> {
@@ -57,7 +57,7 @@ export const appGuard: NavigationGuardWithThis<undefined> = async (to) => {
   if (name !== 'login' && !signedIn) return { name: 'login', replace: true }
   if (name === 'login' && !signedIn) return true
 
-  const fallback = await fallbackCodesFor(user)
+  const fallback = await permissionFallbackFor(user)
   const landing = landingFor(user, fallback)
   if (name === 'login') return redirect(to, landing)
   // only a user with no page at all stays on the no-access view

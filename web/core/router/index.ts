@@ -1,11 +1,9 @@
-// The route table and the router of every window.
+// The route table and the router of every window, made from the page table.
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type Router, type RouterHistory } from 'vue-router'
-import { moduleRouteList } from '../../engine/modulePages'
-import { NO_ACCESS_PATH } from '../../shell/access'
+import { framePathOf, movedPages, pagePropsOf, shellPages, windowKinds, type MovedPageDefinition, type PageDefinition } from '../pages'
+import { routeComponent } from '../pages/views'
+import { NO_ACCESS_PATH } from './access'
 import { appGuard, NO_ACCESS_ROUTE } from './guard'
-import { shellRouteDefs } from './routePermissions'
-import { dialogKinds, type ShellRouteDef } from './shellRoutes'
-import { hasView, routeComponent } from './views'
 
 export const TITLE_PREFIX = '青禾智能管理系统 · '
 export const DEFAULT_TITLE = '桌面端'
@@ -21,68 +19,49 @@ declare module 'vue-router' {
   }
 }
 
-function framePropsOf(def: ShellRouteDef): Record<string, unknown> {
-  if (def.frameProps) return def.frameProps
-  if (moduleRouteList.some((entry) => entry.key === def.name)) {
-    return def.name === 'premium-customers' ? { premiumOnly: true } : { pageKey: def.name }
-  }
-  return {}
-}
-
-/** The shell draws every shell route; until it exists, the page itself is drawn. */
-function shellComponent(def: ShellRouteDef) {
-  return hasView('ShellView') ? routeComponent('ShellView') : routeComponent(def.view)
-}
-
-function shellRoute(def: ShellRouteDef): RouteRecordRaw {
-  const pageProps = framePropsOf(def)
+/** Drawn by the shell, which picks the page by the frame path. */
+function shellRoute(page: PageDefinition): RouteRecordRaw {
+  const framePath = framePathOf(page.path)
   return {
-    path: def.path,
-    name: def.name,
-    component: shellComponent(def),
-    props: hasView('ShellView') ? false : pageProps,
-    meta: { title: def.title, framePath: `/frame${def.path}`, pageView: def.view, pageProps },
+    path: page.path,
+    name: page.key,
+    component: routeComponent('ShellView'),
+    props: false,
+    meta: { title: page.title, framePath, pageView: page.view, pageProps: pagePropsOf(page) },
   }
 }
 
-function frameRoute(def: ShellRouteDef): RouteRecordRaw {
+function frameRoute(page: PageDefinition): RouteRecordRaw {
   return {
-    path: `/frame${def.path}`,
-    name: `frame-${def.name}`,
-    component: routeComponent(def.view),
-    props: framePropsOf(def),
-    meta: { title: def.title },
+    path: framePathOf(page.path),
+    name: `frame-${page.key}`,
+    component: routeComponent(page.view),
+    props: pagePropsOf(page),
+    meta: { title: page.title },
   }
+}
+
+function movedRoute(moved: MovedPageDefinition): RouteRecordRaw {
+  return { path: moved.path, name: `${moved.key}-legacy`, redirect: moved.movedTo }
+}
+
+function movedFrameRoute(moved: MovedPageDefinition): RouteRecordRaw {
+  return { path: framePathOf(moved.path), name: `frame-${moved.key}-legacy`, redirect: framePathOf(moved.movedTo) }
 }
 
 export function buildRoutes(): RouteRecordRaw[] {
-  const byName = new Map(shellRouteDefs.map((def) => [def.name, def]))
-  const def = (name: string) => byName.get(name)!
-  const workbenches = ['workbench', 'workbench-store', 'workbench-finance', 'workbench-admin'].map(def)
-  const customers = ['customers', 'customer-pool'].map(def)
-  const modules = moduleRouteList.filter((entry) => entry.key !== 'tour-resources').map((entry) => def(entry.key))
-  const extras = ['finance-operating-report', 'office-leave-quotas', 'payment-configurations'].map(def)
-
   return [
-    { path: '/', name: 'login', component: routeComponent('LoginView', 'LoginFallbackView'), meta: { title: '登录' } },
-    ...workbenches.map(shellRoute),
-    ...customers.map(shellRoute),
-    ...modules.map(shellRoute),
-    { path: '/tour/resources', name: 'tour-resources-legacy', redirect: '/ground-agents' },
-    ...extras.map(shellRoute),
-    { path: '/customer-balance', redirect: '/customers' },
-    ...workbenches.map(frameRoute),
-    ...customers.map(frameRoute),
-    ...modules.map(frameRoute),
-    { path: '/frame/tour/resources', name: 'frame-tour-resources-legacy', redirect: '/frame/ground-agents' },
-    ...extras.map(frameRoute),
-    { path: '/frame/customer-balance', redirect: '/frame/customers' },
-    ...dialogKinds.map(
+    { path: '/', name: 'login', component: routeComponent('LoginView'), meta: { title: '登录' } },
+    ...shellPages.map(shellRoute),
+    ...movedPages.map(movedRoute),
+    ...shellPages.map(frameRoute),
+    ...movedPages.map(movedFrameRoute),
+    ...windowKinds.map(
       (kind): RouteRecordRaw => ({
         path: `/desktop-dialog/${kind.kind}`,
         name: `desktop-dialog-${kind.kind}`,
         component: routeComponent(kind.view),
-        props: kind.props ?? {},
+        props: kind.props ? { ...kind.props } : {},
         meta: { title: kind.title },
       }),
     ),

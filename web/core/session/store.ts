@@ -2,9 +2,8 @@
 // remembered login and the browser-mode stored session.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { api } from '../api'
 import { clearAuthSession, clearAuthToken, getAuthToken, loadAuthSession, saveAuthSession, setAuthToken } from '../api/client'
-import type { ServerUserRecord } from '../api/session'
+import { sessionApi, type ServerUserRecord } from '../api/session'
 import { currentWindowLabel, isDesktopRuntime } from '../desktop/bridge'
 import {
   clearRememberedLoginCredentials,
@@ -202,7 +201,7 @@ export const useSessionStore = defineStore('session', () => {
     clearSession()
     await destroyDialogWindows()
     await resetAllStoresWhenIdle()
-    const request = api.login(username, password)
+    const request = sessionApi.login(username, password)
     notify(progress.onRequestSent)
     const answer = await request
     if (!answer || typeof answer !== 'object' || !answer.token || !answer.user) {
@@ -210,7 +209,7 @@ export const useSessionStore = defineStore('session', () => {
     }
     setAuthToken(String(answer.token))
     try {
-      const record = await api.currentUser()
+      const record = await sessionApi.currentUser()
       user.value = mapServerUser(record ?? {})
       authenticated.value = true
       persistAuthSession()
@@ -258,7 +257,7 @@ export const useSessionStore = defineStore('session', () => {
       authenticated.value = true
     }
     try {
-      const record = await api.currentUser()
+      const record = await sessionApi.currentUser()
       user.value = mapServerUser(record ?? {})
       authenticated.value = true
       persistAuthSession()
@@ -271,7 +270,7 @@ export const useSessionStore = defineStore('session', () => {
 
   async function logout(): Promise<void> {
     try {
-      await api.logout()
+      await sessionApi.logout()
     } catch {
       // signing out never fails for the user
     } finally {

@@ -1,12 +1,12 @@
 // The main window's answer to the account-settings window. The window's
 // request is outside input: the name, avatar and password rules are checked
 // again here before anything reaches the server.
-import { api } from '../../core/api'
+import { accountApi } from './api'
 import type { ServerUserRecord } from '../../core/api/session'
 import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../bridge/answerer'
 import { avatarFile, avatarProblem, nameProblem, newPasswordProblem, type AccountSettingsRequest } from './rules'
-import { accountSettingsTopic } from './topic'
+import { accountSettingsTopic } from './topics'
 
 export interface AccountSettingsAnswer {
   success: boolean
@@ -29,8 +29,8 @@ export async function handleAccountSettingsRequest(request: AccountSettingsReque
     }
     const session = useSessionStore()
     // the upload comes first: a failed upload leaves the name as it was
-    if (file) session.updateCurrentUser(await api.uploadCurrentUserAvatar(file, file.name))
-    const user = await api.updateCurrentUserProfile(realName)
+    if (file) session.updateCurrentUser(await accountApi.uploadCurrentUserAvatar(file, file.name))
+    const user = await accountApi.updateCurrentUserProfile(realName)
     session.updateCurrentUser(user)
     return { success: true, message: '账号资料已保存', user }
   }
@@ -39,7 +39,7 @@ export async function handleAccountSettingsRequest(request: AccountSettingsReque
   if (!oldPassword || !newPassword) throw new Error('请完整填写密码信息')
   const problem = newPasswordProblem(newPassword)
   if (problem) throw new Error(problem)
-  await api.changeCurrentUserPassword(oldPassword, newPassword)
+  await accountApi.changeCurrentUserPassword(oldPassword, newPassword)
   return { success: true, message: '密码修改成功' }
 }
 

@@ -9,8 +9,6 @@ import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
 import { openDesktopDialogWindow } from '../windows/openDialogWindow'
 import AccountSettingsDialog from './AccountSettingsDialog.vue'
 
-export { AccountSettingsDialog }
-
 export const ACCOUNT_SETTINGS_WINDOW = { kind: 'account-settings', title: '账号设置', width: 680, height: 590, minWidth: 560, minHeight: 500 } as const
 
 let dialogApp: App | null = null

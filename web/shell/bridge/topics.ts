@@ -16,12 +16,14 @@ export const DEFAULT_BRIDGE_TIMEOUT_MS = 5000
 
 const TOPIC_PATTERN = /^[a-z]+(?:-[a-z]+)*(?::[a-z]+(?:-[a-z]+)*){0,2}$/
 const VERB_PATTERN = /^[a-z]+(?:-[a-z]+)*$/
+// a folder name under web/
+const OWNER_PATTERN = /^[a-z]+(?:-[a-z]+)*$/
 
-export interface BridgeTopicSpec<Req extends BridgePayload, Res extends BridgePayload> {
+export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends BridgePayload> {
   /** `catalog:lookup`, `order-settlement:revision`, ... */
   topic: string
-  /** Subsystem that owns the view and the payloads. */
-  owner: number
+  /** Folder of the subsystem that owns the view and the payloads (`shell`, `engine`, `customers`). */
+  owner: string
   answeredBy: AnsweredBy
   /** Verb of the request (default `request`) and of the answer (default `result`). */
   requestVerb?: string
@@ -57,7 +59,7 @@ export interface BridgeTopicSpec<Req extends BridgePayload, Res extends BridgePa
 
 export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res extends BridgePayload = BridgePayload>
   extends Readonly<
-    Required<Omit<BridgeTopicSpec<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
+    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
   > {
   readonly kind: 'topic'
   readonly requestEvent: string
@@ -68,14 +70,15 @@ export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res exte
   readonly timeoutResult?: (request: Req) => Res
 }
 
-export interface BridgeNoticeSpec<P extends BridgePayload> {
+export interface BridgeNoticeDefinition<P extends BridgePayload> {
   /** Full event name, `larkspan:<topic>:<verb>`. */
   event: string
-  owner: number
+  /** As on a topic: the owning folder's name. */
+  owner: string
   isPayload: (value: unknown) => value is P
 }
 
-export interface BridgeNotice<P extends BridgePayload = BridgePayload> extends Readonly<BridgeNoticeSpec<P>> {
+export interface BridgeNotice<P extends BridgePayload = BridgePayload> extends Readonly<BridgeNoticeDefinition<P>> {
   readonly kind: 'notice'
 }
 
@@ -94,28 +97,29 @@ function claim(event: string, entry: TableEntry): void {
 
 /** Defines a request/answer topic and enters it in the table. */
 export function defineBridgeTopic<Req extends BridgePayload, Res extends BridgePayload>(
-  spec: BridgeTopicSpec<Req, Res>,
+  definition: BridgeTopicDefinition<Req, Res>,
 ): BridgeTopic<Req, Res> {
-  const requestVerb = spec.requestVerb ?? 'request'
-  const resultVerb = spec.resultVerb ?? 'result'
-  if (!TOPIC_PATTERN.test(spec.topic)) throw new Error(`invalid window topic: ${spec.topic}`)
-  if (!VERB_PATTERN.test(requestVerb) || !VERB_PATTERN.test(resultVerb)) throw new Error(`invalid verb on ${spec.topic}`)
-  if (spec.timeoutMs !== null && !(spec.timeoutMs > 0 && spec.timeoutMs <= MAX_BRIDGE_TIMEOUT_MS)) {
-    throw new Error(`invalid time limit on ${spec.topic}`)
+  const requestVerb = definition.requestVerb ?? 'request'
+  const resultVerb = definition.resultVerb ?? 'result'
+  if (!TOPIC_PATTERN.test(definition.topic)) throw new Error(`invalid window topic: ${definition.topic}`)
+  if (!VERB_PATTERN.test(requestVerb) || !VERB_PATTERN.test(resultVerb)) throw new Error(`invalid verb on ${definition.topic}`)
+  if (!OWNER_PATTERN.test(definition.owner)) throw new Error(`invalid owner on ${definition.topic}: ${String(definition.owner)}`)
+  if (definition.timeoutMs !== null && !(definition.timeoutMs > 0 && definition.timeoutMs <= MAX_BRIDGE_TIMEOUT_MS)) {
+    throw new Error(`invalid time limit on ${definition.topic}`)
   }
   const topic: BridgeTopic<Req, Res> = Object.freeze({
-    ...spec,
+    ...definition,
     kind: 'topic' as const,
     requestVerb,
     resultVerb,
-    address: spec.address ?? 'replyTo',
-    timeoutMessage: spec.timeoutMessage ?? '主窗口响应超时，请重试',
-    sendFailureMessage: spec.sendFailureMessage ?? '无法联系主窗口，请重试',
-    unavailableMessage: spec.unavailableMessage ?? '当前窗口无法单独提交，请在主窗口中操作',
-    failureMessage: spec.failureMessage ?? '操作失败，请稍后重试',
-    fixedFailureMessage: spec.fixedFailureMessage ?? false,
-    requestEvent: bridgeEventName(spec.topic, requestVerb),
-    resultEvent: bridgeEventName(spec.topic, resultVerb),
+    address: definition.address ?? 'replyTo',
+    timeoutMessage: definition.timeoutMessage ?? '主窗口响应超时，请重试',
+    sendFailureMessage: definition.sendFailureMessage ?? '无法联系主窗口，请重试',
+    unavailableMessage: definition.unavailableMessage ?? '当前窗口无法单独提交，请在主窗口中操作',
+    failureMessage: definition.failureMessage ?? '操作失败，请稍后重试',
+    fixedFailureMessage: definition.fixedFailureMessage ?? false,
+    requestEvent: bridgeEventName(definition.topic, requestVerb),
+    resultEvent: bridgeEventName(definition.topic, resultVerb),
   })
   claim(topic.requestEvent, topic as unknown as TableEntry)
   if (topic.resultEvent !== topic.requestEvent) claim(topic.resultEvent, topic as unknown as TableEntry)
@@ -123,12 +127,13 @@ export function defineBridgeTopic<Req extends BridgePayload, Res extends BridgeP
 }
 
 /** Defines a notice without an answer (`larkspan:order-list:reload`, ...). */
-export function defineBridgeNotice<P extends BridgePayload>(spec: BridgeNoticeSpec<P>): BridgeNotice<P> {
-  const parts = spec.event.split(':')
+export function defineBridgeNotice<P extends BridgePayload>(definition: BridgeNoticeDefinition<P>): BridgeNotice<P> {
+  const parts = definition.event.split(':')
   if (parts[0] !== EVENT_PREFIX || parts.length < 3 || !TOPIC_PATTERN.test(parts.slice(1, -1).join(':'))) {
-    throw new Error(`invalid window event: ${spec.event}`)
+    throw new Error(`invalid window event: ${definition.event}`)
   }
-  const notice: BridgeNotice<P> = Object.freeze({ ...spec, kind: 'notice' as const })
+  if (!OWNER_PATTERN.test(definition.owner)) throw new Error(`invalid owner on ${definition.event}: ${String(definition.owner)}`)
+  const notice: BridgeNotice<P> = Object.freeze({ ...definition, kind: 'notice' as const })
   claim(notice.event, notice as unknown as TableEntry)
   return notice
 }
@@ -136,7 +141,7 @@ export function defineBridgeNotice<P extends BridgePayload>(spec: BridgeNoticeSp
 export interface BridgeTableRow {
   event: string
   kind: 'request' | 'result' | 'notice'
-  owner: number
+  owner: string
   answeredBy?: AnsweredBy
   timeoutMs?: number | null
 }

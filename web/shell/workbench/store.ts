@@ -3,10 +3,10 @@
 // arrives after a newer load started is dropped without a toast.
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
-import { api, getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
+import { getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { todayISO } from '../../core/utils/dates'
-import type { Answer } from './api'
+import { workbenchApi, type Answer } from './api'
 import type { WorkbenchPeriod, WorkbenchType } from './config'
 import { defaultAdminRange, requestRange, type DateRange } from './dates'
 import { exportFileName, exportRows, fetchAllFinancialRecords } from './exportRecords'
@@ -80,7 +80,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
 
   async function loadStores(): Promise<void> {
     try {
-      const answer = await api.listCurrentStores()
+      const answer = await workbenchApi.listCurrentStores()
       stores.value = buildStoreOptions(answer, type.value)
       storesLoaded.value = true
       store.value = resolveStoreChoice(type.value, store.value, stores.value)
@@ -115,11 +115,11 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     const storeQuery = storeFilter.value
     loading.value = true
     try {
-      const todosRequest = api.listTodos()
+      const todosRequest = workbenchApi.listTodos()
       if (current === 'employee') {
         const [d, t, todoAnswer] = await Promise.all([
-          api.getPersonalDashboard(storeQuery),
-          api.getPersonalTasks(storeQuery),
+          workbenchApi.getPersonalDashboard(storeQuery),
+          workbenchApi.getPersonalTasks(storeQuery),
           todosRequest,
         ])
         if (id !== requestCounter) return
@@ -130,8 +130,8 @@ export const useWorkbenchStore = defineStore('workbench', () => {
         todos.value = todosFrom(todoAnswer)
       } else if (current === 'finance') {
         const [overview, records, todoAnswer] = await Promise.all([
-          api.getFinanceOverview({ ...storeQuery, ...dates }),
-          api.listFinancialRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
+          workbenchApi.getFinanceOverview({ ...storeQuery, ...dates }),
+          workbenchApi.listFinancialRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
           todosRequest,
         ])
         if (id !== requestCounter) return
@@ -142,9 +142,9 @@ export const useWorkbenchStore = defineStore('workbench', () => {
         todos.value = todosFrom(todoAnswer)
       } else {
         const [s, overview, todoAnswer] = await Promise.all([
-          api.getAdminDashboardSummary({ ...storeQuery, ...dates }),
+          workbenchApi.getAdminDashboardSummary({ ...storeQuery, ...dates }),
           // the store workbench may not read finance: no overview then
-          api.getFinanceOverview({ ...storeQuery, ...dates }).catch(() => null),
+          workbenchApi.getFinanceOverview({ ...storeQuery, ...dates }).catch(() => null),
           todosRequest,
         ])
         if (id !== requestCounter) return
@@ -210,7 +210,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     if (todo.readonly || updatingTodoIds.value.includes(todo.id)) return
     updatingTodoIds.value = [...updatingTodoIds.value, todo.id]
     try {
-      await api.updateTodo(todo.id, completed)
+      await workbenchApi.updateTodo(todo.id, completed)
       await load()
     } catch (error) {
       toast('error', errorText(error, '更新待办状态失败'))
@@ -223,7 +223,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     if (exporting.value) return
     exporting.value = true
     try {
-      const records = await fetchAllFinancialRecords((query) => api.listFinancialRecords(query), financeRecordQuery())
+      const records = await fetchAllFinancialRecords((query) => workbenchApi.listFinancialRecords(query), financeRecordQuery())
       if (records.length === 0) {
         toast('warning', '当前筛选条件下没有可导出的收支流水')
         return

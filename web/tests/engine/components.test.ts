@@ -165,7 +165,7 @@ describe('ModuleDetailDialog', () => {
     expect([...document.querySelectorAll('.module-detail-table__grid td')].map((x) => x.textContent)).toEqual(['李四', '-'])
     ;(document.querySelector('.module-detail-dialog__secondary') as HTMLElement).click()
     expect(wrapper.emitted('action')![0]).toEqual(['编辑门店'])
-    ;(document.querySelector('.module-detail-dialog__primary') as HTMLElement).click()
+    ;(document.querySelector('.module-detail-dialog__confirm') as HTMLElement).click()
     expect(wrapper.emitted('update:modelValue')![0]).toEqual([false])
   })
 

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { shellRouteDefs } from '../../core/router/routePermissions'
+import { framePathOf, shellPages } from '../../core/pages'
 import { unreadBadgeText } from '../../shell/bell'
 import { effectivePermissionCodes, entryActive, groupOfPath, MENU, visibleMenu, type MenuItem, type MenuUser } from '../../shell/menu'
 import { rangeText } from '../../shell/pageChrome'
@@ -15,7 +15,7 @@ const user = (fields: Partial<MenuUser>): MenuUser => ({ is_root: false, role_co
 
 describe('menu', () => {
   test('every menu route is a shell route', () => {
-    const paths = new Set(shellRouteDefs.map((def) => def.path))
+    const paths = new Set(shellPages.map((page) => page.path))
     const routes = MENU.flatMap((item) => (item.kind === 'entry' ? [item.entry.route] : item.group.entries.map((e) => e.route)))
     expect(routes.filter((route) => !paths.has(route))).toEqual([])
   })
@@ -89,13 +89,13 @@ describe('shell page switch', () => {
     ['orders', '/frame/orders', 'ModulePageView', { pageKey: 'orders' }, false],
     ['messages', '/frame/messages', 'MessageCenterView', { pageKey: 'messages' }, false],
   ])('%s shows %s', (name, framePath, view, props, documentScroll) => {
-    expect(shellPageFor(name, framePath)).toEqual({ view, props, documentScroll })
+    expect(shellPageFor(framePath), name).toEqual({ view, props, documentScroll })
   })
 
   test('every shell route shows the page the route table names; an unknown route shows nothing', () => {
-    for (const def of shellRouteDefs) expect(shellPageFor(def.name, `/frame${def.path}`)?.view, def.path).toBe(def.view)
-    expect(shellPageFor('nothing', '/frame/nothing')).toBeNull()
-    expect(shellPageFor(undefined, undefined)?.view).toBe('WorkbenchView')
+    for (const page of shellPages) expect(shellPageFor(framePathOf(page.path))?.view, page.path).toBe(page.view)
+    expect(shellPageFor('/frame/nothing')).toBeNull()
+    expect(shellPageFor(undefined)?.view).toBe('WorkbenchView')
   })
 })
 

@@ -9,7 +9,8 @@
 
 namespace host {
 
-struct ExportFileSpec {
+// What the save dialog offers for a proposed export name.
+struct ExportFileOffer {
   std::string file_name;     // normalised stem + "." + extension, offered in the dialog
   std::string extension;     // "csv", "xlsx" or "pdf"
   std::string filter_label;  // "CSV 文件", "Excel 工作簿" or "PDF 文件"
@@ -23,7 +24,7 @@ std::string sanitize_file_name(std::string_view name);
 // "D:" or a UNC server and share is dropped), sanitised, trimmed of Unicode
 // white space and then of dots, with its extension checked and lower-cased.
 // On failure the answer is the command's message, e.g. "导出文件缺少格式后缀".
-std::variant<ExportFileSpec, std::string> normalize_export_file_name(std::string_view file_name);
+std::variant<ExportFileOffer, std::string> normalize_export_file_name(std::string_view file_name);
 
 // Makes the chosen path's extension `extension`: kept as chosen when equal in
 // any ASCII letter case, the last extension replaced when different, appended

@@ -1,7 +1,7 @@
 // Platform services the host commands use, one small interface per service.
 // Free of any toolkit or operating-system header: the command logic and the
 // tests see only these; each operating system implements them in its own
-// folder (linux/, later windows/).
+// folder (linux/, windows/).
 #pragma once
 
 #include <cstddef>

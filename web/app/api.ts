@@ -1,0 +1,24 @@
+// The `api` object: every family's operations in one flat object, for the
+// end-to-end hooks and as the listing of what the client can ask of the
+// service. Stores call their own family directly. A subsystem adds its
+// family here with one line.
+import { filesApi } from '../core/api/files'
+import { sessionApi } from '../core/api/session'
+import { enterpriseApi } from '../enterprise/api'
+import { messagesApi } from '../messages/api'
+import { accountApi } from '../shell/account/api'
+import { workbenchApi } from '../shell/workbench/api'
+import { joinApiFamilies } from './families'
+
+export const apiFamilies = {
+  session: sessionApi,
+  files: filesApi,
+  workbench: workbenchApi,
+  account: accountApi,
+  enterprise: enterpriseApi,
+  messages: messagesApi,
+}
+
+export const api = joinApiFamilies(apiFamilies)
+
+export type Api = typeof api

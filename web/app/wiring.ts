@@ -1,0 +1,10 @@
+// What the core is given from above before it boots: every subsystem's page
+// and window views (web/<subsystem>/views/*.vue, or one folder deeper), by
+// name, and the shell's permission fallback for the navigation guard. The
+// core's own views are registered by the core.
+import type { Component } from 'vue'
+import { provideViews } from '../core/pages/views'
+import { installShellAccess } from '../shell/access'
+
+provideViews(import.meta.glob<Component>(['../*/views/*.vue', '../*/*/views/*.vue', '!../core/**'], { import: 'default' }))
+installShellAccess()
