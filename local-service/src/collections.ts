@@ -93,7 +93,7 @@ function queryText(v: unknown): string | undefined {
   return t === '' ? undefined : t;
 }
 
-function intParam(
+export function intParam(
   query: Record<string, unknown>,
   name: string,
   fallback: number,

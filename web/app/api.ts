@@ -4,8 +4,11 @@
 // family here with one line.
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
+import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
 import { messagesApi } from '../messages/api'
+import { ordersApi } from '../orders/api'
+import { productsApi } from '../products/api'
 import { accountApi } from '../shell/account/api'
 import { workbenchApi } from '../shell/workbench/api'
 import { joinApiFamilies } from './families'
@@ -17,6 +20,9 @@ export const apiFamilies = {
   account: accountApi,
   enterprise: enterpriseApi,
   messages: messagesApi,
+  products: productsApi,
+  departures: departuresApi,
+  orders: ordersApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)
