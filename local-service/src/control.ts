@@ -69,17 +69,8 @@ export class TestControl {
   constructor(
     private readonly service: Service,
     private readonly reseed: () => Promise<void>,
-    private readonly families: readonly Pick<Family, 'name' | 'generate'>[] = [],
+    private readonly families: readonly Family[] = [],
   ) {}
-
-  /** Adds generated records to a family that offers it; gives how many were added. */
-  generate(familyName: string, count: number): number {
-    const family = this.families.find((f) => f.name === familyName);
-    if (!family?.generate) throw new ApiError(404, `family ${familyName} generates no records`);
-    const generate = family.generate.bind(family);
-    this.service.db.transaction(() => generate(this.service.db, count))();
-    return count;
-  }
 
   addRule(rule: Omit<Rule, 'id'>): Rule {
     const r = { ...rule, id: String(this.nextId++) };
@@ -257,12 +248,27 @@ export class TestControl {
       return ok({ invalidated: revokeAllTokens(this.service.db, userId) });
     });
 
+    // Generated records of a family's main list, for paging past 100 and 500.
     app.post('/__control/generate', async (req) => {
-      const input = validateBody('ControlGenerate', req.body, {
+      const input = validateBody('GenerateRecords', req.body, {
         family: { type: 'string', required: true, max: 100 },
         count: { type: 'integer', required: true, min: 1, max: 5000 },
       });
-      return ok({ generated: this.generate(input.family as string, input.count as number) });
+      const family = this.families.find((f) => f.name === input.family && f.generate);
+      if (!family?.generate) throw new ApiError(404, 'family has no generator');
+      const db = this.service.db;
+      const generated = db.transaction(() => family.generate!(db, input.count as number))();
+      return ok({ generated });
+    });
+
+    // A family's own control operations (e.g. finance confirming an order's payments).
+    app.post<{ Params: { family: string; operation: string } }>('/__control/:family/:operation', async (req) => {
+      const family = this.families.find((f) => f.name === req.params.family);
+      const operation = family?.control?.[req.params.operation];
+      if (!operation) throw new ApiError(404, 'control operation not found');
+      const body = req.body === undefined || req.body === null ? {} : req.body;
+      if (typeof body !== 'object' || Array.isArray(body)) throw new ApiError(400, 'body must be an object');
+      return ok(operation(this.service.db, body as Record<string, unknown>));
     });
 
     app.get('/__control/requests', async () => this.log);

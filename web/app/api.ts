@@ -5,9 +5,12 @@
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
+import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
+import { ordersApi } from '../orders/api'
+import { productsApi } from '../products/api'
 import { accountApi } from '../shell/account/api'
 import { workbenchApi } from '../shell/workbench/api'
 import { joinApiFamilies } from './families'
@@ -25,6 +28,9 @@ export const apiFamilies = {
   customerBalances: customerBalancesApi,
   marketingEvents: marketingEventsApi,
   coupons: couponsApi,
+  products: productsApi,
+  departures: departuresApi,
+  orders: ordersApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

@@ -11,6 +11,10 @@ import { enterprise } from './enterprise/index.ts';
 import { account } from './account/index.ts';
 import { catalogueLists } from './catalogue-lists/index.ts';
 import { workbench } from './workbench/index.ts';
+import { products } from './products/index.ts';
+import { groundAgents } from './ground-agents/index.ts';
+import { tourDepartures } from './tour-departures/index.ts';
+import { orders } from './orders/index.ts';
 import { customers } from './customers/index.ts';
 import { customerPool } from './customer-pool/index.ts';
 import { customerFields } from './customer-fields/index.ts';
@@ -25,6 +29,10 @@ export const families: readonly Family[] = [
   account,
   catalogueLists,
   workbench,
+  products,
+  groundAgents,
+  tourDepartures,
+  orders,
   customers,
   customerPool,
   customerFields,
