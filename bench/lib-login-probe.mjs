@@ -1,8 +1,15 @@
-// Shared by the login benchmark: an in-page probe that notes when the sign-in
-// form first becomes interactive, and cold runs of the desktop host under
-// Xvfb driven by WebKitWebDriver.
+// Shared by the benchmarks: the test of a usable sign-in form, an in-page
+// probe that notes when the form first becomes usable, and cold runs of the
+// desktop host under Xvfb driven by WebKitWebDriver (the end-to-end harness).
 import { readFile } from 'node:fs/promises'
 import { defaultBinary, descendants, sleep, startDesktop } from '../e2e/desktop/harness.mjs'
+
+/** Script source of a function that tells whether the sign-in form can be used. */
+export const FORM_READY = `function () {
+  var input = document.querySelector('input[name="username"]');
+  var button = document.querySelector('button[type="submit"]');
+  return !!input && !input.disabled && !!button && !button.disabled && !document.getElementById('app-startup');
+}`
 
 // Installs itself once per document. A mutation observer notes the first
 // moment the form is ready, so the figure does not depend on how often we poll.
@@ -13,11 +20,7 @@ import { defaultBinary, descendants, sleep, startDesktop } from '../e2e/desktop/
 export const PROBE = `(function () {
   var w = window;
   if (!w.__loginProbe) {
-    var ready = function () {
-      var input = document.querySelector('input[name="username"]');
-      var button = document.querySelector('button[type="submit"]');
-      return !!input && !input.disabled && !!button && !button.disabled && !document.getElementById('app-startup');
-    };
+    var ready = ${FORM_READY};
     var p = w.__loginProbe = { at: null, origin: performance.timeOrigin, installedReady: false };
     var check = function () {
       if (p.at !== null || !ready()) return;
@@ -58,9 +61,8 @@ async function processStartEpochMs(pid) {
 export async function hostRun({ binary = defaultBinary, timeoutMs = 30000 } = {}) {
   // pageLoadStrategy none: scripts run without waiting for the load event,
   // so the probe can arrive before the form does.
-  const app = await startDesktop({ binary, homePrefix: 'mirovel-bench-login-', capabilities: { pageLoadStrategy: 'none' } })
+  const app = await startDesktop({ binary, capabilities: { pageLoadStrategy: 'none' } })
   const { driver } = app
-  const { epoch: sessionEpoch, mono: sessionStart } = app.sessionRequested
   try {
     // /proc truncates command names to 15 characters.
     const comm = binary.split('/').pop().slice(0, 15)
@@ -70,7 +72,7 @@ export async function hostRun({ binary = defaultBinary, timeoutMs = 30000 } = {}
     for (;;) {
       const r = await driver.executeScript(`return location.protocol === 'app:' ? ${PROBE} : null`).catch(() => null)
       if (r && r.at !== null) {
-        const polled = performance.now() - sessionStart
+        const polled = Date.now() - app.sessionEpoch
         const readyEpoch = r.origin + r.at
         // Which scripts and styles the page references. Resource timing stays
         // empty for the app: scheme, so read the elements (Vite adds a link
@@ -78,7 +80,7 @@ export async function hostRun({ binary = defaultBinary, timeoutMs = 30000 } = {}
         const files = await driver.executeScript(`return [...document.querySelectorAll('script[src], link[href]')]
           .map((e) => new URL(e.src || e.href).pathname).filter((p) => /\\.(js|css)$/.test(p))`)
         return { files, page: r.at, process: programStart === null ? NaN : readyEpoch - programStart,
-          session: readyEpoch - sessionEpoch, polled, installedReady: r.installedReady }
+          session: readyEpoch - app.sessionEpoch, polled, installedReady: r.installedReady }
       }
       if (Date.now() > until) throw new Error(`the sign-in form did not become interactive in the host\n${app.output()}`)
       await sleep(10)

@@ -28,6 +28,8 @@ export interface Rule {
 
 export interface StandInControl {
   reset(): Promise<unknown>
+  /** Adds `count` generated records to a family's main list. */
+  generate(family: string, count: number): Promise<unknown>
   rule(rule: Rule): Promise<{ id: string }>
   clearRules(): Promise<unknown>
   invalidateTokens(username?: string): Promise<unknown>

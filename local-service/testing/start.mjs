@@ -106,6 +106,7 @@ export function control(url) {
   }
   return {
     reset: () => call('POST', 'reset'),
+    generate: (family, count) => call('POST', 'generate', { family, count }),
     rule: (rule) => call('POST', 'rules', rule),
     clearRules: () => call('DELETE', 'rules'),
     invalidateTokens: (username) => call('POST', 'invalidate-tokens', username ? { username } : {}),

@@ -28,6 +28,8 @@ export function currentStandInUrl(): string {
 /** The test control of this file's stand-in. */
 export const standIn = {
   reset: () => control(standInUrl).reset(),
+  /** Adds generated records to a family's main list (paging past 100 and 500). */
+  generate: (family: string, count: number) => control(standInUrl).generate(family, count),
   rule: (rule: Rule) => control(standInUrl).rule(rule),
   clearRules: () => control(standInUrl).clearRules(),
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
