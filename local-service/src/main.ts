@@ -2,6 +2,8 @@ import { buildService, listen } from './app.ts';
 import { parseOptions, USAGE } from './config.ts';
 
 async function main() {
+  // Taken first: a parent that dies while the service starts up must end it too.
+  const parent = process.ppid;
   let options;
   try {
     options = parseOptions(process.argv.slice(2));
@@ -27,7 +29,6 @@ async function main() {
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
   // A wrapper (npm, a shell) that dies may not pass its signal on; never outlive the parent.
-  const parent = process.ppid;
   setInterval(() => {
     if (process.ppid !== parent) void stop();
   }, 1000).unref();
