@@ -53,7 +53,9 @@ describe('component slots', () => {
     removals.push(registerEngineSlot('EmployeeRemoteSelect', Table))
     expect(remotePicker('employees', 'select')).not.toBeNull()
     expect(remotePicker('employees', 'multi-select')).toBeNull()
-    expect(remotePicker('products', 'multi-select')).toBeNull()
+    // the products subsystem provides its picker (components/ProductRemoteMultiSelect.vue)
+    expect(remotePicker('products', 'multi-select')).not.toBeNull()
+    expect(remotePicker('products', 'select')).toBeNull()
     expect(remotePicker('toString', 'select')).toBeNull()
   })
 
