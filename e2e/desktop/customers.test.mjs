@@ -12,15 +12,18 @@ import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../..
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
+// this file's own stand-in on a free port; the end-to-end program is pointed at it
+let SERVICE = ''
 const ready = existsSync(e2eBinary) && standInAvailable
+
+const control = async (method, what) => (await fetch(`${SERVICE}/__control/${what}`, { method })).json()
+async function api(token, method, apiPath) {
+  const res = await fetch(`${SERVICE}/api/${apiPath}`, { method, headers: { authorization: `Bearer ${token}` } })
+  return (await res.json()).data
+}
 
 describe('customers in the desktop program', { skip: ready ? false : 'e2e program or stand-in not built' }, () => {
   let service, app, driver, mainHandle, token, customerId
-  const control = () => service.control
-  async function api(token, method, apiPath) {
-    const res = await fetch(`${service.url}/api/${apiPath}`, { method, headers: { authorization: `Bearer ${token}` } })
-    return (await res.json()).data
-  }
 
   async function hook(group, name, ...args) {
     const answer = await driver.executeAsyncScript(
@@ -66,7 +69,7 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     await input.sendKeys(keyword)
     // the typed keyword's search has reached the service (through the main window)
     await waitFor(`the search for ${keyword}`, async () =>
-      (await control().requests()).some((r) => r.path === servicePath && r.query.keyword === keyword),
+      (await control('GET', 'requests')).some((r) => r.path === servicePath && r.query.keyword === keyword),
     )
     const option = await waitFor(`an option with ${text}`, async () => {
       const items = await driver.findElements(By.css('.el-select-dropdown__item'))
@@ -89,7 +92,8 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
 
   before(async () => {
     service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
+    SERVICE = service.url
+    const login = await fetch(`${SERVICE}/api/users/login`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
@@ -129,13 +133,13 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
       ],
     }
     const label = await openWindow(() => hook('engine', 'openActionWindow', model))
-    await control().clearRequests()
+    await control('DELETE', 'requests')
     const customer = await pick('.customer-remote-multi-select', '王', '王', '/api/customers')
     const product = await pick('[data-field-key="product_ids"]', '三亚', '三亚', '/api/products')
     const employee = await pick('[data-field-key="employee_id"]', '王', '王海燕', '/api/employees')
     await checkLayout(driver, 'customers-pickers-window')
 
-    const log = await control().requests()
+    const log = await control('GET', 'requests')
     const lookups = log.filter((r) => r.path === '/api/customers' && r.query.keyword === '王')
     assert.ok(lookups.length > 0, 'the customer look-up reached the service')
     assert.ok(lookups.every((r) => r.hasAuthorization && r.query.per_page === '20'), 'asked by the main window with its token')

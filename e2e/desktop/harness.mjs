@@ -131,10 +131,11 @@ async function startDriver(env) {
  * options: binary, args (extra program arguments), env (extra environment),
  * automation (default true: passes --allow-automation), standIn (a running
  * stand-in from local-service/testing/start.mjs: the end-to-end program is
- * started, pointed at it), capabilities (extra session capabilities, e.g.
- * pageLoadStrategy), homePrefix (of the temporary folder).
- * Returns { driver, env, dir, display, driverPid, sessionEpoch (epoch ms of
- * the new-session request), output(), stop() }.
+ * started, pointed at it), capabilities (more session capabilities),
+ * homePrefix (of the temporary folder).
+ * Returns { driver, env, dir, display, driverPid, sessionRequested, sessionEpoch, output(), stop() };
+ * sessionRequested is { epoch: Date.now(), mono: performance.now() } just
+ * before the new-session request that launches the program (sessionEpoch: its epoch).
  */
 export async function startDesktop(options = {}) {
   const binary = options.binary || (options.standIn ? e2eBinary : defaultBinary)
@@ -160,22 +161,22 @@ export async function startDesktop(options = {}) {
     if (process.env.E2E_SHOW_OUTPUT) process.stderr.write(output())
   }
 
-  let sessionEpoch = NaN
+  let sessionRequested
   try {
     const started = await startDriver(env)
     driverProc = started.proc
     output = started.output
     const args = [...(options.automation === false ? [] : ['--allow-automation']), ...(options.args || [])]
-    sessionEpoch = Date.now()
+    sessionRequested = { epoch: Date.now(), mono: performance.now() }
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${started.port}`)
-      .withCapabilities({ ...options.capabilities, browserName: automationName, 'webkitgtk:browserOptions': { binary, args } })
+      .withCapabilities({ browserName: automationName, ...options.capabilities, 'webkitgtk:browserOptions': { binary, args } })
       .build()
   } catch (e) {
     await stop()
     throw e
   }
-  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, sessionEpoch, output, stop }
+  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, sessionRequested, sessionEpoch: sessionRequested?.epoch ?? NaN, output, stop }
 }
 
 /** Runs the program without WebDriver; resolves with { code, signal, stdout, stderr }. */

@@ -34,13 +34,14 @@ async function waitSeen(driver, event, timeoutMs = 5000) {
 describe('desktop program', () => {
   let app, driver, mainHandle, logDir, decoy
   const uriLog = () => path.join(logDir, 'external-uris.log')
-  // Only the end-to-end program may take the service address from the
-  // environment: this one is handed a server that notes every request.
-  const decoyRequests = []
   const nonceLog = () => path.join(logDir, 'nonces.log')
   /** The nonce the host gave a window, as a page would have it after a leak. */
   const leakedNonce = async (label) =>
     (await readFile(nonceLog(), 'utf8')).split('\n').map((line) => line.split(' ')).find(([l]) => l === label)[1]
+
+  // Only the end-to-end program may take the service address from the
+  // environment: this one is handed a server that notes every request.
+  const decoyRequests = []
 
   before(async () => {
     logDir = await mkdtemp(path.join(os.tmpdir(), 'mirovel-uris-'))
@@ -49,9 +50,7 @@ describe('desktop program', () => {
       res.writeHead(500).end()
     })
     await new Promise((r) => decoy.listen(0, '127.0.0.1', r))
-    app = await startDesktop({
-      env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog(), WVF_TEST_NONCE_LOG: nonceLog(), [E2E_API_SETTING]: `http://127.0.0.1:${decoy.address().port}/api` },
-    })
+    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog(), WVF_TEST_NONCE_LOG: nonceLog(), [E2E_API_SETTING]: `http://127.0.0.1:${decoy.address().port}/api` } })
     driver = app.driver
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')

@@ -2,7 +2,8 @@ import { buildService, listen } from './app.ts';
 import { parseOptions, USAGE } from './config.ts';
 
 async function main() {
-  // Taken first: a parent that dies while the service starts up must end it too.
+  // Read before anything else: read after the LISTENING line, a parent that dies as soon as it
+  // sees that line may already be gone, and the watcher below would wait for a parent it never had.
   const parent = process.ppid;
   let options;
   try {
@@ -29,6 +30,7 @@ async function main() {
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
   // A wrapper (npm, a shell) that dies may not pass its signal on; never outlive the parent.
+  if (process.ppid !== parent) void stop();
   setInterval(() => {
     if (process.ppid !== parent) void stop();
   }, 1000).unref();

@@ -28,13 +28,12 @@ export interface Rule {
 
 export interface StandInControl {
   reset(): Promise<unknown>
-  /** Adds `count` generated records to a family's main list. */
-  generate(family: string, count: number): Promise<unknown>
   rule(rule: Rule): Promise<{ id: string }>
   clearRules(): Promise<unknown>
   invalidateTokens(username?: string): Promise<unknown>
   requests(): Promise<LoggedRequest[]>
   clearRequests(): Promise<unknown>
+  generate(family: string, count: number): Promise<unknown>
 }
 
 export interface RunningStandIn {

@@ -106,11 +106,12 @@ export function control(url) {
   }
   return {
     reset: () => call('POST', 'reset'),
-    generate: (family, count) => call('POST', 'generate', { family, count }),
     rule: (rule) => call('POST', 'rules', rule),
     clearRules: () => call('DELETE', 'rules'),
     invalidateTokens: (username) => call('POST', 'invalidate-tokens', username ? { username } : {}),
     requests: () => call('GET', 'requests'),
     clearRequests: () => call('DELETE', 'requests'),
+    // adds generated records to a family's main list (paging past 100 and 500)
+    generate: (family, count) => call('POST', 'generate', { family, count }),
   }
 }

@@ -37,7 +37,7 @@ WebKitUserContentManager* AppImpl::bridge_content(const WindowRecord& w) {
     webkit_user_script_unref(script);
   }
   if (options_.allow_automation && !options_.automation_script.empty()) {
-    // The application's test settings, in the page's world before its scripts.
+    // The end-to-end program's settings for the page, before the page's own scripts.
     WebKitUserScript* test = webkit_user_script_new(options_.automation_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, test);
