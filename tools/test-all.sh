@@ -61,6 +61,7 @@ limited() {
 interrupted() {
   trap - INT TERM
   echo "::: interrupted; ending the suites" >&2
+  [ -n "${builder:-}" ] && kill "$builder" 2>/dev/null
   [ -n "${ticker:-}" ] && kill "$ticker" 2>/dev/null
   [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
   end_marked "$run_id-" >/dev/null
@@ -71,8 +72,12 @@ trap interrupted INT TERM
 
 total_start=$(date +%s)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
-status=0
-timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" || status=$?
+# In the background: bash runs a trap only once the foreground command has
+# ended, so an interruption would wait for the whole build.
+timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" &
+builder=$!
+wait "$builder" && status=0 || status=$?
+builder=""
 end_marked "$run_id-build\$" >/dev/null
 if [ "$status" -ne 0 ]; then
   [ "$status" -eq 124 ] && echo "build stopped after $build_limit s (TEST_BUILD_TIMEOUT)"
