@@ -146,7 +146,7 @@ TEST_F(LoginCommands, UnresolvableFolder) {
 TEST_F(LoginCommands, ArgumentErrorsComeBeforeTheFileIsTouched) {
   save("kept", "kept");
   for (const json& args : {json{{"password", "p"}}, json{{"username", "u"}}, json{{"username", nullptr}, {"password", "p"}},
-                           json{{"username", "u"}, {"password", 1}}}) {
+                           json{{"username", "u"}, {"password", 1}}, json{{"username", "u\xED\xA0\xBD"}, {"password", "p"}}}) {
     try {
       save_remembered_login_credentials(args, platform);
       ADD_FAILURE() << args.dump();
@@ -155,6 +155,12 @@ TEST_F(LoginCommands, ArgumentErrorsComeBeforeTheFileIsTouched) {
     }
   }
   EXPECT_EQ(load(), (json{{"username", "kept"}, {"password", "kept"}}));
+  try {
+    save_remembered_login_credentials({{"username", "u"}, {"password", "\xED\xB0\x80"}}, platform);
+    ADD_FAILURE();
+  } catch (const ArgumentError& e) {
+    EXPECT_STREQ(e.what(), "命令 save_remembered_login_credentials 的参数 password 无效：不是有效的 Unicode 文本");
+  }
   try {
     save_remembered_login_credentials({{"password", "p"}}, platform);
   } catch (const ArgumentError& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // Named events between windows: who listens to what, and what waits for a
-// page that has not loaded yet. GTK-free; the application runs the scripts
-// it hands out in the window's view, in the order given.
+// page that has not loaded yet. GTK-free; the application hands the event
+// texts it is given to the window's page, in the order given.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,11 +18,15 @@ namespace wvf {
 
 class EventRouter {
  public:
+  // What waits for a page that has not loaded, per window: a busy sender
+  // must not grow the host without bound.
   static constexpr std::size_t kMaxQueued = 512;
+  static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
   using WindowId = std::uint64_t;
-  using RunScript = std::function<void(WindowId, const std::string& script)>;
+  // Hands one event, {"event","payload","source"} as JSON text, to a page.
+  using Deliver = std::function<void(WindowId, const std::string& event_text)>;
 
-  explicit EventRouter(RunScript run) : run_(std::move(run)) {}
+  explicit EventRouter(Deliver deliver) : deliver_(std::move(deliver)) {}
 
   void add_window(WindowId id);
   void remove_window(WindowId id);
@@ -34,24 +39,32 @@ class EventRouter {
   void listen(WindowId id, const std::string& event, std::int64_t handler);
   void unlisten(WindowId id, const std::string& event, std::int64_t handler);
 
-  // `source` is the sending window's real label (or "host").
-  void emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
-  void emit_to(WindowId id, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // `payload` is the payload's JSON text, passed on as it stands (a page's
+  // payload is not written again); `source` is the sending window's real
+  // label (or "host"). Both answer the windows whose waiting queue was
+  // full, which did not get the event.
+  std::vector<WindowId> emit(const std::string& event, std::string_view payload, const std::string& source);
+  std::vector<WindowId> emit_to(WindowId id, const std::string& event, std::string_view payload,
+                                const std::string& source);
 
   std::size_t queued(WindowId id) const;
-  static std::string delivery_script(const std::string& event, const nlohmann::json& payload, const std::string& source);
+  static std::string event_text(const std::string& event, std::string_view payload, const std::string& source);
+  // The page-side function that takes an event text.
+  static constexpr const char* kDeliverFunction = "__wvfDeliver";
 
  private:
   struct Entry {
     WindowId id;
     bool ready = false;
     std::deque<std::string> queue;
+    std::size_t queued_bytes = 0;
     std::map<std::string, std::set<std::int64_t>> listeners;
   };
   Entry* find(WindowId id);
-  void deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // False when the event had to wait and there was no room.
+  bool deliver(Entry& e, const std::string& event, const std::string& text);
 
-  RunScript run_;
+  Deliver deliver_;
   std::vector<Entry> windows_;  // in creation order
 };
 

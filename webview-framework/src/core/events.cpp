@@ -32,7 +32,8 @@ void EventRouter::page_ready(WindowId id) {
   e->ready = true;
   auto queue = std::move(e->queue);
   e->queue.clear();
-  for (const auto& script : queue) run_(id, script);
+  e->queued_bytes = 0;
+  for (const auto& text : queue) deliver_(id, text);
 }
 
 void EventRouter::listen(WindowId id, const std::string& event, std::int64_t handler) {
@@ -53,31 +54,41 @@ void EventRouter::unlisten(WindowId id, const std::string& event, std::int64_t h
   if (it->second.empty()) e->listeners.erase(it);
 }
 
-std::string EventRouter::delivery_script(const std::string& event, const nlohmann::json& payload,
-                                         const std::string& source) {
-  nlohmann::json e{{"event", event}, {"payload", payload}, {"source", source}};
-  return "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(" +
-         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+std::string EventRouter::event_text(const std::string& event, std::string_view payload, const std::string& source) {
+  const auto replace = nlohmann::json::error_handler_t::replace;
+  std::string text = "{\"event\":";
+  text.append(nlohmann::json(event).dump(-1, ' ', false, replace)).append(",\"payload\":");
+  text.append(payload.empty() ? std::string_view("null") : payload);
+  text.append(",\"source\":").append(nlohmann::json(source).dump(-1, ' ', false, replace)).push_back('}');
+  return text;
 }
 
-void EventRouter::deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source) {
+bool EventRouter::deliver(Entry& e, const std::string& event, const std::string& text) {
   if (!e.ready) {
     // Nobody can listen yet: hold the event for the page, within a bound.
-    if (e.queue.size() >= kMaxQueued) e.queue.pop_front();
-    e.queue.push_back(delivery_script(event, payload, source));
-    return;
+    if (e.queue.size() >= kMaxQueued || e.queued_bytes + text.size() > kMaxQueuedBytes) return false;
+    e.queue.push_back(text);
+    e.queued_bytes += text.size();
+    return true;
   }
-  if (!e.listeners.count(event)) return;
-  run_(e.id, delivery_script(event, payload, source));
+  if (e.listeners.count(event)) deliver_(e.id, text);
+  return true;
 }
 
-void EventRouter::emit(const std::string& event, const nlohmann::json& payload, const std::string& source) {
-  for (auto& e : windows_) deliver(e, event, payload, source);
+std::vector<EventRouter::WindowId> EventRouter::emit(const std::string& event, std::string_view payload,
+                                                     const std::string& source) {
+  const std::string text = event_text(event, payload, source);
+  std::vector<WindowId> refused;
+  for (auto& e : windows_)
+    if (!deliver(e, event, text)) refused.push_back(e.id);
+  return refused;
 }
 
-void EventRouter::emit_to(WindowId id, const std::string& event, const nlohmann::json& payload,
-                          const std::string& source) {
-  if (Entry* e = find(id)) deliver(*e, event, payload, source);
+std::vector<EventRouter::WindowId> EventRouter::emit_to(WindowId id, const std::string& event, std::string_view payload,
+                                                        const std::string& source) {
+  Entry* e = find(id);
+  if (e && !deliver(*e, event, event_text(event, payload, source))) return {id};
+  return {};
 }
 
 std::size_t EventRouter::queued(WindowId id) const {

@@ -23,6 +23,7 @@
 #include "wvf/events.hpp"
 #include "wvf/host_settings.hpp"
 #include "wvf/main_loop.hpp"
+#include "wvf/message.hpp"
 
 namespace wvf {
 namespace {
@@ -45,8 +46,14 @@ struct Window {
   gint64 pending_since = 0;  // a window manager may refuse the size: give up after a second
 };
 
+// A call waiting for its answer. The answer is made in the context of the
+// incoming message: a context of our own would be a second JavaScriptCore
+// virtual machine on the main thread, where the bindings expect one per
+// thread.
 struct Pending {
   WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
+  json call_id;  // the page's number for the call, given back with the answer
 };
 
 struct WindowOptions {
@@ -124,8 +131,8 @@ class AppImpl final : public AppHandle {
  public:
   AppImpl(Context ctx, InvokeHandler handler, RunOptions options)
       : ctx_(std::move(ctx)), handler_(std::move(handler)), options_(std::move(options)),
-        events_([this](EventRouter::WindowId id, const std::string& script) {
-          if (Window* w = find_id(id)) run_script(*w, script);
+        events_([this](EventRouter::WindowId id, const std::string& event_text) {
+          if (Window* w = find_id(id)) deliver_event(*w, event_text);
         }) {
     data_dir_ = std::filesystem::path(g_get_user_data_dir()) / ctx_.app_config.identifier;
   }
@@ -140,7 +147,7 @@ class AppImpl final : public AppHandle {
     return w ? w->window : nullptr;
   }
   void emit(const std::string& event, const json& payload) override {
-    events_.emit(event, payload, "host");
+    events_.emit(event, payload.dump(-1, ' ', false, json::error_handler_t::replace), "host");
   }
 
   std::string start();
@@ -185,13 +192,13 @@ class AppImpl final : public AppHandle {
   void open_external(const char* uri, bool user_gesture);
 
   // --- commands ----------------------------------------------------------
-  void dispatch(Window& caller, const std::string& cmd, const json& args, const Responder& responder);
-  void framework_command(Window& caller, const std::string& cmd, const json& args, const Responder& responder);
+  void dispatch(Window& caller, BridgeMessage& message, const Responder& responder);
+  void framework_command(Window& caller, const BridgeMessage& message, const Responder& responder);
   Window& target(Window& caller, const Args& args);
   void finish(std::uint64_t pending_id, const Outcome& outcome);
 
   // --- events ------------------------------------------------------------
-  void run_script(Window& w, const std::string& script);
+  void deliver_event(Window& w, const std::string& event_text);
 
   Context ctx_;
   InvokeHandler handler_;
@@ -200,7 +207,6 @@ class AppImpl final : public AppHandle {
   std::filesystem::path data_dir_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  JSCContext* jsc_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
   std::map<std::uint64_t, Pending> pending_;
   std::uint64_t next_window_id_ = 1;
@@ -241,8 +247,6 @@ std::string AppImpl::start() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
   if (options_.allow_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
   apply_acceleration_policy(settings_, options_.allow_automation);
-
-  jsc_ = jsc_context_new();
 
   if (options_.allow_automation) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
@@ -289,16 +293,33 @@ Window* AppImpl::create_window(const WindowOptions& o, std::string& error) {
   w->resizable = o.resizable;
 
   // One content manager per window: its script messages tell the host
-  // which window called.
+  // which window called. The handler exists only in the bridge world, which
+  // only the port script of the top frame runs in: no frame and no page
+  // code can post to it.
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kMessageHandler, detail::kBridgeWorld);
   g_signal_connect(ucm, "script-message-with-reply-received::hostBridge", G_CALLBACK(&AppImpl::on_message),
                    GUINT_TO_POINTER(static_cast<guint>(w->id)));
-  std::string source = detail::bridge_script(w->label, w->nonce);
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, script);
-  webkit_user_script_unref(script);
+  std::string page = detail::page_script(w->label);
+  std::string port = detail::port_script(w->nonce);
+  WebKitUserScript* scripts[] = {
+      webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      webkit_user_script_new_for_world(port.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, detail::kBridgeWorld, nullptr,
+                                       nullptr),
+  };
+  for (WebKitUserScript* script : scripts) {
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+  }
+  if (const char* log = options_.allow_automation ? std::getenv("WVF_TEST_NONCE_LOG") : nullptr) {
+    // Tests play a page that leaked its nonce to a frame.
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s %s\n", w->label.c_str(), w->nonce.c_str());
+      std::fclose(f);
+    }
+  }
 
   // Later windows share the web process of an existing one.
   WebKitWebView* related = nullptr;
@@ -574,30 +595,41 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   AppImpl* self = g_app;
   Window* w = self ? self->find_id(GPOINTER_TO_UINT(data)) : nullptr;
   std::uint64_t pending_id = self->next_pending_id_++;
-  self->pending_[pending_id] = Pending{webkit_script_message_reply_ref(reply)};
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  self->pending_[pending_id] = Pending{webkit_script_message_reply_ref(reply), context};
 
-  std::string cmd, nonce;
-  json args;
-  bool well_formed = false;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    json message = json::parse(text, nullptr, false);
-    g_free(text);
-    if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
-      cmd = message["cmd"].get<std::string>();
-      if (message.contains("nonce") && message["nonce"].is_string()) nonce = message["nonce"].get<std::string>();
-      args = message.contains("args") ? message["args"] : json(nullptr);
-      well_formed = true;
+  // The port script posts [nonce, text]: two strings, so a large text is
+  // neither joined to the nonce nor copied for it in the page.
+  BridgeMessage message;
+  message.kind = BridgeMessage::Kind::foreign;
+  if (w && jsc_value_is_array(value)) {
+    JSCValue* sent_nonce = jsc_value_object_get_property_at_index(value, 0);
+    JSCValue* sent_text = jsc_value_object_get_property_at_index(value, 1);
+    if (jsc_value_is_string(sent_nonce) && jsc_value_is_string(sent_text)) {
+      char* nonce = jsc_value_to_string(sent_nonce);
+      char* text = jsc_value_to_string(sent_text);
+      message = parse_bridge_message(nonce ? nonce : "", text ? text : "", w->nonce);
+      g_free(text);
+      g_free(nonce);
     }
+    g_object_unref(sent_text);
+    g_object_unref(sent_nonce);
   }
+  self->pending_[pending_id].call_id = message.call_id;
+  const std::string& cmd = message.command;
   Responder responder(cmd, [self, pending_id](Outcome o) { self->finish(pending_id, o); });
   if (!w || w->closing) {
     responder.reject(no_such_window_error(w ? w->label : ""));
-  } else if (!well_formed || nonce != w->nonce || !is_app_uri(webkit_web_view_get_uri(w->view))) {
+  } else if (message.kind == BridgeMessage::Kind::foreign || !is_app_uri(webkit_web_view_get_uri(w->view))) {
     // Only the app's own page of this view may call the host.
     responder.reject(foreign_page_error(cmd));
+  } else if (message.kind == BridgeMessage::Kind::malformed) {
+    responder.reject(message.error);
+  } else if (starts_with(cmd, "plugin:") && !message.invalid_text_argument.empty()) {
+    // Host commands apply their own rules to such text; the framework's refuse it.
+    responder.reject(argument_error(cmd, message.invalid_text_argument, kReasonNotUnicode));
   } else {
-    self->dispatch(*w, cmd, args, responder);
+    self->dispatch(*w, message, responder);
   }
   return TRUE;
 }
@@ -605,17 +637,20 @@ gboolean AppImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
 void AppImpl::finish(std::uint64_t pending_id, const Outcome& outcome) {
   auto it = pending_.find(pending_id);
   if (it == pending_.end()) return;
-  WebKitScriptMessageReply* reply = it->second.reply;
+  Pending pending = it->second;
   pending_.erase(it);
-  json envelope = outcome.ok ? json{{"ok", true}, {"value", outcome.value}} : json{{"ok", false}, {"error", outcome.error}};
+  json envelope = outcome.ok ? json{{"id", pending.call_id}, {"ok", true}, {"value", outcome.value}}
+                             : json{{"id", pending.call_id}, {"ok", false}, {"error", outcome.error}};
   std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
-  JSCValue* v = jsc_value_new_string(jsc_, text.c_str());
-  webkit_script_message_reply_return_value(reply, v);
+  JSCValue* v = jsc_value_new_string(pending.context, text.c_str());
+  webkit_script_message_reply_return_value(pending.reply, v);
   g_object_unref(v);
-  webkit_script_message_reply_unref(reply);
+  webkit_script_message_reply_unref(pending.reply);
+  g_object_unref(pending.context);
 }
 
-void AppImpl::dispatch(Window& caller, const std::string& cmd, const json& args, const Responder& responder) {
+void AppImpl::dispatch(Window& caller, BridgeMessage& message, const Responder& responder) {
+  const std::string& cmd = message.command;
   try {
     if (starts_with(cmd, "plugin:")) {
       // Framework commands: granted to the calling window's label, or nothing happens.
@@ -623,11 +658,11 @@ void AppImpl::dispatch(Window& caller, const std::string& cmd, const json& args,
         responder.reject(not_allowed_error(cmd, caller.label));
         return;
       }
-      framework_command(caller, cmd, args, responder);
+      framework_command(caller, message, responder);
       return;
     }
     bool handled = false;
-    if (handler_) handled = handler_(Invocation{cmd, args, caller.label}, responder, *this);
+    if (handler_) handled = handler_(Invocation{cmd, std::move(message.args), caller.label}, responder, *this);
     if (!handled) responder.reject(unknown_command_error(cmd));
   } catch (const ArgumentError& e) {
     responder.reject(e.message);
@@ -646,8 +681,9 @@ Window& AppImpl::target(Window& caller, const Args& args) {
   return *w;
 }
 
-void AppImpl::framework_command(Window& caller, const std::string& cmd, const json& raw, const Responder& responder) {
-  Args args(cmd, raw);
+void AppImpl::framework_command(Window& caller, const BridgeMessage& message, const Responder& responder) {
+  const std::string& cmd = message.command;
+  Args args(cmd, message.args);
   auto size_of = [](Window& w) {
     int width = 0, height = 0;
     gtk_window_get_size(w.window, &width, &height);
@@ -687,19 +723,34 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
     events_.unlisten(caller.id, event, args.integer("eventId"));
     return responder.resolve(nullptr);
   }
-  if (cmd == "plugin:event|emit") {
+  auto page_event = [&args] {
     std::string event = args.string("event");
     if (event.empty()) args.fail("event", "不能为空");
-    json payload = args.value("payload");
-    events_.emit(event, payload, caller.label);
+    // The framework's own notices come from the host alone.
+    if (starts_with(event, kReservedEventPrefix)) args.fail("event", std::string("不能以 ") + kReservedEventPrefix + " 开头");
+    return event;
+  };
+  auto refused_error = [this](const std::vector<EventRouter::WindowId>& ids) {
+    std::vector<std::string> labels;
+    for (auto id : ids)
+      if (Window* w = find_id(id)) labels.push_back(w->label);
+    return queue_full_error(labels, EventRouter::kMaxQueued, EventRouter::kMaxQueuedBytes);
+  };
+  // The payload goes on as the page wrote it, read and checked but not written again.
+  const std::string_view payload = message.argument_text("payload");
+  if (cmd == "plugin:event|emit") {
+    std::string event = page_event();
+    auto refused = events_.emit(event, payload, caller.label);
+    if (!refused.empty()) return responder.reject(refused_error(refused));
     return responder.resolve(nullptr);
   }
   if (cmd == "plugin:event|emit_to") {
     std::string target_label = args.string("target");
-    std::string event = args.string("event");
-    if (event.empty()) args.fail("event", "不能为空");
-    json payload = args.value("payload");
-    if (Window* w = find(target_label)) events_.emit_to(w->id, event, payload, caller.label);
+    std::string event = page_event();
+    if (Window* w = find(target_label)) {
+      auto refused = events_.emit_to(w->id, event, payload, caller.label);
+      if (!refused.empty()) return responder.reject(refused_error(refused));
+    }
     return responder.resolve(nullptr);
   }
 
@@ -743,8 +794,9 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
         created = create_window(w, error);
       }
       if (Window* c = find(caller_label)) {
-        if (created) events_.emit_to(c->id, "host://window-created", json{{"label", w.label}}, "host");
-        else events_.emit_to(c->id, "host://window-error", json{{"label", w.label}, {"error", error}}, "host");
+        json notice = created ? json{{"label", w.label}} : json{{"label", w.label}, {"error", error}};
+        events_.emit_to(c->id, created ? "host://window-created" : "host://window-error",
+                        notice.dump(-1, ' ', false, json::error_handler_t::replace), "host");
       }
     });
     return;
@@ -821,9 +873,19 @@ void AppImpl::framework_command(Window& caller, const std::string& cmd, const js
 
 // --- events ----------------------------------------------------------------
 
-void AppImpl::run_script(Window& w, const std::string& script) {
-  webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+void AppImpl::deliver_event(Window& w, const std::string& event_text) {
+  // Handed to the port script as an argument, not as script source: no
+  // escaping again and no script parser for a large payload, and page code
+  // cannot fake an event.
+  static const std::string body = std::string("if (window.") + EventRouter::kDeliverFunction + ") window." +
+                                  EventRouter::kDeliverFunction + "(text)";
+  if (!g_utf8_validate(event_text.data(), static_cast<gssize>(event_text.size()), nullptr)) return;  // every text is UTF-8
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "text", g_variant_new_string(event_text.c_str()));
+  webkit_web_view_call_async_javascript_function(w.view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&builder), detail::kBridgeWorld, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 }  // namespace

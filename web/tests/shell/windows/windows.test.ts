@@ -91,8 +91,8 @@ describe('openDesktopDialogWindow', () => {
       const label = (args?.options as { label: string }).label
       for (const { after, notice } of notices) {
         setTimeout(() => {
-          if (notice === 'created') host.deliver(WINDOW_CREATED_EVENT, { label }, 'main')
-          if (notice === 'error') host.deliver(WINDOW_ERROR_EVENT, { label, error: '创建失败' }, 'main')
+          if (notice === 'created') host.deliver(WINDOW_CREATED_EVENT, { label }, 'host')
+          if (notice === 'error') host.deliver(WINDOW_ERROR_EVENT, { label, error: '创建失败' }, 'host')
         }, after)
       }
       return null
@@ -174,11 +174,28 @@ describe('openDesktopDialogWindow', () => {
   test('notices for another label are ignored', async () => {
     vi.useFakeTimers()
     const host = new FakeHost().on('plugin:webview|create_webview_window', () => {
-      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-1' }, 'main'), 10)
+      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-1' }, 'host'), 10)
       return null
     })
     host.install('main')
     expect(await outcome(openDesktopDialogWindow({ kind: 'confirmation', title: 't' }), 5000)).toBe(false)
+  })
+
+  test('a created notice sent by a page does not count', async () => {
+    vi.useFakeTimers()
+    const host = new FakeHost().on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label }, 'dialog-evil-1-1'), 10)
+      setTimeout(() => host.deliver(WINDOW_ERROR_EVENT, { label, error: '假的' }, 'main'), 20)
+      return null
+    })
+    host.install('main')
+    let value: boolean | undefined
+    void openDesktopDialogWindow({ kind: 'confirmation', title: 't' }).then((v) => (value = v))
+    await vi.advanceTimersByTimeAsync(4999)
+    expect(value).toBeUndefined()
+    await vi.advanceTimersByTimeAsync(1)
+    expect(value).toBe(false)
   })
 
   test('a kind that would make an unanswerable label is refused', async () => {
