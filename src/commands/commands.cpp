@@ -1,7 +1,8 @@
 #include "host/commands.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -222,34 +223,36 @@ json save_export_file(const json& args, platform::Platform& platform) {
   return true;
 }
 
-std::optional<HostCommand> find_host_command(std::string_view name) {
-  if (name == "app_version") return HostCommand::app_version;
-  if (name == "load_remembered_login_credentials") return HostCommand::load_login;
-  if (name == "save_remembered_login_credentials") return HostCommand::save_login;
-  if (name == "clear_remembered_login_credentials") return HostCommand::clear_login;
-  if (name == "print_yida_yd583_receipt") return HostCommand::print_receipt;
-  if (name == "save_export_file") return HostCommand::save_export_file;
-  return std::nullopt;
-}
+namespace {
 
-json run_host_command(HostCommand command, const json& args, platform::Platform& platform) {
-  switch (command) {
-    case HostCommand::app_version: return app_version();
-    case HostCommand::load_login: return load_remembered_login_credentials(args, platform);
-    case HostCommand::save_login: return save_remembered_login_credentials(args, platform);
-    case HostCommand::clear_login: return clear_remembered_login_credentials(args, platform);
-    case HostCommand::print_receipt: return print_yida_yd583_receipt(args, platform);
-    case HostCommand::save_export_file: return save_export_file(args, platform);
-  }
+json run_app_version(const json&, platform::Platform&) { return app_version(); }
+
+// The host's commands: names, threads and bodies, read by the bridge's
+// dispatcher and by the tests alike.
+constexpr std::array<HostCommand, 6> kHostCommands = {{
+    {"app_version", RunsOn::main_thread, &run_app_version},
+    {"load_remembered_login_credentials", RunsOn::main_thread, &load_remembered_login_credentials},
+    {"save_remembered_login_credentials", RunsOn::main_thread, &save_remembered_login_credentials},
+    {"clear_remembered_login_credentials", RunsOn::main_thread, &clear_remembered_login_credentials},
+    {"print_yida_yd583_receipt", RunsOn::main_thread, &print_yida_yd583_receipt},
+    // It waits for its save dialog, which the main loop shows.
+    {"save_export_file", RunsOn::worker_pool, &save_export_file},
+}};
+
+}  // namespace
+
+std::span<const HostCommand> host_commands() { return kHostCommands; }
+
+const HostCommand* find_host_command(std::string_view name) {
+  for (const HostCommand& command : kHostCommands)
+    if (command.name == name) return &command;  // exact, byte for byte
   return nullptr;
 }
 
-bool runs_on_worker(HostCommand command) { return command == HostCommand::save_export_file; }
-
-CommandReply call_host_command(HostCommand command, const json& args, platform::Platform& platform) noexcept {
+CommandReply call_host_command(const HostCommand& command, const json& args, platform::Platform& platform) noexcept {
   CommandReply reply;
   try {
-    reply.value = run_host_command(command, args, platform);
+    reply.value = command.run(args, platform);
     reply.ok = true;
   } catch (const std::exception& e) {
     reply.error = e.what();

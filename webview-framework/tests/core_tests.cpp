@@ -214,7 +214,8 @@ std::string T(const json& payload) { return payload.dump(); }
 // What each window's view was told to run, decoded back to events.
 struct Delivered {
   std::vector<std::pair<std::uint64_t, json>> got;
-  wvf::EventRouter router{[this](std::uint64_t id, const std::string& text) { got.emplace_back(id, json::parse(text)); }};
+  wvf::WindowRegistry windows;
+  wvf::EventRouter router{windows, [this](wvf::WindowRecord& w, const std::string& text) { got.emplace_back(w.id, json::parse(text)); }};
   std::vector<std::string> names_for(std::uint64_t id) const {
     std::vector<std::string> out;
     for (const auto& [w, e] : got)
@@ -225,9 +226,9 @@ struct Delivered {
 
 TEST(EventRouter, StampsTheSourceAndReachesOnlyListeners) {
   Delivered d;
-  d.router.add_window(1);
-  d.router.add_window(2);
-  d.router.add_window(3);
+  d.windows.add("w1");
+  d.windows.add("w2");
+  d.windows.add("w3");
   for (auto id : {1, 2, 3}) d.router.page_ready(id);
   d.router.listen(1, "larkspan:x:result", 10);
   d.router.listen(2, "larkspan:x:request", 11);
@@ -246,7 +247,7 @@ TEST(EventRouter, StampsTheSourceAndReachesOnlyListeners) {
   d.router.unlisten(1, "larkspan:x:result", 10);
   d.router.emit("larkspan:x:result", T(1), "main");
   EXPECT_EQ(d.got.size(), 1u);
-  d.router.remove_window(2);
+  d.windows.remove(2);
   d.router.emit("larkspan:x:request", T(2), "main");
   EXPECT_EQ(d.names_for(2).size(), 0u);
   EXPECT_EQ(d.names_for(3).size(), 1u);
@@ -254,7 +255,7 @@ TEST(EventRouter, StampsTheSourceAndReachesOnlyListeners) {
 
 TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
   Delivered d;
-  d.router.add_window(1);
+  d.windows.add("w1");
   for (int i = 0; i < 3; ++i) d.router.emit_to(1, "e", T(i), "main");
   d.router.emit("other", T("x"), "host");
   EXPECT_TRUE(d.got.empty());
@@ -288,8 +289,8 @@ TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
 
 TEST(EventRouter, AFullQueueRefusesNewEventsAndKeepsTheOld) {
   Delivered d;
-  d.router.add_window(1);
-  d.router.add_window(2);
+  d.windows.add("w1");
+  d.windows.add("w2");
   d.router.page_ready(2);
   d.router.listen(2, "e", 1);
   for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued; ++i) EXPECT_TRUE(d.router.emit_to(1, "e", T(i), "main").empty());
@@ -316,8 +317,9 @@ TEST(EventRouter, AFullQueueRefusesNewEventsAndKeepsTheOld) {
 
 TEST(EventRouter, PayloadTextPassesAsSentBetweenEscapedNames) {
   std::vector<std::string> texts;
-  wvf::EventRouter router{[&](std::uint64_t, const std::string& text) { texts.push_back(text); }};
-  router.add_window(1);
+  wvf::WindowRegistry windows;
+  wvf::EventRouter router{windows, [&](wvf::WindowRecord&, const std::string& text) { texts.push_back(text); }};
+  windows.add("main");
   router.page_ready(1);
   router.listen(1, "e\"\u2028", 1);
   const std::string payload = R"({ "text" : "</script>\u2028\"'`${x}中文", "list":[1,2.50,true] })";

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "wvf/responder.hpp"
+
 namespace wvf {
 
 // Deepest nesting of one argument value (an object or array inside `args`
@@ -44,6 +46,10 @@ struct BridgeMessage {
 // Reads one message: `sent_nonce` as the page sent it beside `text`, and the
 // window's own `nonce`. Never throws: every failure is a Kind.
 BridgeMessage parse_bridge_message(std::string_view sent_nonce, std::string_view text, std::string_view nonce);
+
+// The text the page gets back for a call: {"id": <call number>, "ok": true,
+// "value": ...} or {"id": ..., "ok": false, "error": "..."}.
+std::string answer_text(const nlohmann::json& call_id, const Outcome& outcome);
 
 // True when `text` is valid UTF-8 without surrogate code points.
 bool is_valid_utf8(std::string_view text);

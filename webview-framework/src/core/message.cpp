@@ -325,6 +325,12 @@ std::string_view BridgeMessage::argument_text(std::string_view name) const {
   return {};
 }
 
+std::string answer_text(const json& call_id, const Outcome& outcome) {
+  json envelope = outcome.ok ? json{{"id", call_id}, {"ok", true}, {"value", outcome.value}}
+                             : json{{"id", call_id}, {"ok", false}, {"error", outcome.error}};
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 
 BridgeMessage parse_bridge_message(std::string_view sent_nonce, std::string_view text, std::string_view nonce) {
