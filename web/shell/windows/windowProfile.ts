@@ -29,8 +29,9 @@ let sized: SizedWindow | null = null
 
 /**
  * Marks the root element with the profile and, in the desktop, sizes the
- * current window: resizable, minimum size, size, centre, in that order. A
- * failing step ends the sequence; the caller is never failed. A window that
+ * current window: resizable, minimum size, size (waiting until the page has
+ * it), centre, in that order. A failing step ends the sequence; the caller is
+ * never failed. A window that
  * has this profile already (or is getting it) is not sized again.
  */
 export async function applyWindowProfile(name: WindowProfileName): Promise<void> {
@@ -60,11 +61,38 @@ export async function applyWindowProfile(name: WindowProfileName): Promise<void>
   await current.done
 }
 
+/** How long the page waits to be laid out at the size it asked for. */
+export const SIZE_LANDS_MS = 1000
+
+/**
+ * Resolves once the page has the size (the host answers when it asked the
+ * window system, and the web view passes the size on later, later still when
+ * the page is busy), or at once when the screen's work area cannot hold it
+ * (the window system decides then), or after SIZE_LANDS_MS.
+ */
+function sizeReachesPage(width: number, height: number): Promise<void> {
+  const reached = () => window.innerWidth === width && window.innerHeight === height
+  if (reached() || width > window.screen.availWidth || height > window.screen.availHeight) return Promise.resolve()
+  return new Promise((resolve) => {
+    const done = () => {
+      window.removeEventListener('resize', check)
+      clearTimeout(timer)
+      resolve()
+    }
+    const check = () => {
+      if (reached()) done()
+    }
+    const timer = setTimeout(done, SIZE_LANDS_MS)
+    window.addEventListener('resize', check)
+  })
+}
+
 async function sizeWindow(profile: WindowProfile): Promise<boolean> {
   try {
     await setWindowResizable(profile.resizable)
     await setWindowMinSize(profile.minWidth, profile.minHeight)
     await setWindowSize(profile.width, profile.height)
+    await sizeReachesPage(profile.width, profile.height)
     await centerWindow()
     return true
   } catch (error) {
