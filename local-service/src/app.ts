@@ -105,7 +105,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
     control = new TestControl(service, async () => {
       wipe(db);
       await seed(db, options.demoPassword, families);
-    });
+    }, families);
     control.install(app);
     app.addHook('onClose', async () => control?.releaseHeld());
   }

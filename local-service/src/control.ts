@@ -8,6 +8,7 @@ import { ApiError, defaultMessage, envelope } from './http/envelope.ts';
 import { MAX_JSON_DEPTH } from './http/framework-errors.ts';
 import { validateBody } from './http/validate.ts';
 import type { Service } from './http/routes.ts';
+import type { Family } from './families/family.ts';
 import { userByName } from './users.ts';
 
 export interface Rule {
@@ -68,6 +69,7 @@ export class TestControl {
   constructor(
     private readonly service: Service,
     private readonly reseed: () => Promise<void>,
+    private readonly families: readonly Family[] = [],
   ) {}
 
   addRule(rule: Omit<Rule, 'id'>): Rule {
@@ -244,6 +246,29 @@ export class TestControl {
         userId = row.user_id;
       }
       return ok({ invalidated: revokeAllTokens(this.service.db, userId) });
+    });
+
+    // Generated records of a family's main list, for paging past 100 and 500.
+    app.post('/__control/generate', async (req) => {
+      const input = validateBody('GenerateRecords', req.body, {
+        family: { type: 'string', required: true, max: 100 },
+        count: { type: 'integer', required: true, min: 1, max: 5000 },
+      });
+      const family = this.families.find((f) => f.name === input.family && f.generate);
+      if (!family?.generate) throw new ApiError(404, 'family has no generator');
+      const db = this.service.db;
+      const generated = db.transaction(() => family.generate!(db, input.count as number))();
+      return ok({ generated });
+    });
+
+    // A family's own control operations (e.g. finance confirming an order's payments).
+    app.post<{ Params: { family: string; operation: string } }>('/__control/:family/:operation', async (req) => {
+      const family = this.families.find((f) => f.name === req.params.family);
+      const operation = family?.control?.[req.params.operation];
+      if (!operation) throw new ApiError(404, 'control operation not found');
+      const body = req.body === undefined || req.body === null ? {} : req.body;
+      if (typeof body !== 'object' || Array.isArray(body)) throw new ApiError(400, 'body must be an object');
+      return ok(operation(this.service.db, body as Record<string, unknown>));
     });
 
     app.get('/__control/requests', async () => this.log);

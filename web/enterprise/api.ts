@@ -1,6 +1,6 @@
-// Enterprise-info and roles families (the parts the shell needs at start).
-import { apiRequest } from '../core/api/client'
-import type { ApiPage } from '../core/api/types'
+// Enterprise-info, roles, employees and departments families.
+import { apiRequest, jsonBody } from '../core/api/client'
+import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
 
 /** The server's enterprise record (`enterprises/info`). */
 export interface ServerEnterpriseInfo {
@@ -32,8 +32,52 @@ export interface ServerRoleRecord {
   [field: string]: unknown
 }
 
+/** The server's employee record (`employees`). */
+export interface ServerEmployeeRecord {
+  employee_id?: string
+  name?: string
+  role_code?: string
+  role_name?: string
+  department_name?: string
+  primary_store_name?: string
+  is_root?: boolean
+  status?: string
+  [field: string]: unknown
+}
+
+/** The server's department record (`departments`). */
+export interface ServerDepartmentRecord {
+  department_id?: string
+  id?: string
+  name?: string
+  department_name?: string
+  description?: string
+  status?: string
+  [field: string]: unknown
+}
+
+export const TEXT_BAD_DEPARTMENT_LIST = '服务器返回的部门列表格式异常，请稍后重试'
+
+/** The fields the enterprise-info update takes; any subset is sent. */
+export type EnterpriseInfoUpdate = Partial<
+  Pick<
+    ServerEnterpriseInfo,
+    'name' | 'short_name' | 'contact_phone' | 'contact_email' | 'address' | 'description' | 'logo' | 'receipt_print_settings' | 'departure_capacity_manual_confirmation'
+  >
+>
+
 export const enterpriseApi = {
   getEnterpriseInfo: () => apiRequest<ServerEnterpriseInfo>('enterprises/info'),
+  updateEnterpriseInfo: (body: EnterpriseInfoUpdate) =>
+    apiRequest<ServerEnterpriseInfo>('enterprises/info', { method: 'PUT', body: jsonBody(body) }),
+  listEmployees: (query: ApiQuery = {}) => apiRequest<ApiPage<ServerEmployeeRecord>>('employees', { query }),
+  /** A null answer is an empty list; any other answer that is not a list is refused. */
+  listDepartments: async (query: ApiQuery = {}): Promise<ServerDepartmentRecord[]> => {
+    const answer = await apiRequest<unknown>('departments', { query })
+    if (answer === null || answer === undefined) return []
+    if (!Array.isArray(answer)) throw new ApiRequestError(TEXT_BAD_DEPARTMENT_LIST, 0)
+    return answer as ServerDepartmentRecord[]
+  },
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),
 }

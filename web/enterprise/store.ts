@@ -4,7 +4,8 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { roleLabel } from '../core/permissions'
 import type { ModuleRow } from '../engine/modulePages'
-import { enterpriseApi, type ServerEnterpriseInfo, type ServerRoleRecord } from './api'
+import { readAllPages } from '../core/api/pages'
+import { enterpriseApi, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerEnterpriseInfo, type ServerRoleRecord } from './api'
 
 export interface EnterpriseInfo {
   enterprise_id: string
@@ -93,6 +94,63 @@ export function roleRow(record: ServerRoleRecord): RoleRow {
   }
 }
 
+export interface EmployeeRow extends ModuleRow {
+  employee_id: string
+  employee_name: string
+  role: string
+  department: string
+  store: string
+  is_root: 'true' | 'false'
+}
+
+export interface DepartmentRow extends ModuleRow {
+  department_id: string
+  department_name: string
+}
+
+export function employeeRow(record: ServerEmployeeRecord): EmployeeRow {
+  const id = text(record.employee_id)
+  const name = text(record.name)
+  const role = roleLabel(record.role_code, record.role_name)
+  const status = text(record.status) || 'active'
+  return {
+    ...record,
+    id,
+    employee_id: id,
+    employee_name: name,
+    title: name,
+    subtitle: role,
+    role,
+    department: text(record.department_name),
+    store: text(record.primary_store_name),
+    is_root: record.is_root === true ? 'true' : 'false',
+    status,
+    tone: status === 'active' ? 'success' : 'info',
+    tab: '',
+    tags: [],
+  }
+}
+
+export function departmentRow(record: ServerDepartmentRecord): DepartmentRow {
+  const id = text(record.department_id) || text(record.id)
+  const name = text(record.name) || text(record.department_name) || '未命名部门'
+  const status = text(record.status) || 'active'
+  return {
+    ...record,
+    id,
+    department_id: id,
+    title: name,
+    department_name: name,
+    subtitle: text(record.description),
+    status,
+    tone: status === 'active' ? 'success' : 'info',
+    tab: '',
+    tags: [],
+  }
+}
+
+const isRecord = (r: unknown): r is Record<string, unknown> => r !== null && typeof r === 'object' && !Array.isArray(r)
+
 export const useEnterpriseStore = defineStore('enterprise', () => {
   const enterpriseInfo = ref<EnterpriseInfo>(emptyEnterpriseInfo())
   const pages = ref<Record<EnterprisePageKey, ModuleRow[]>>({
@@ -109,12 +167,33 @@ export const useEnterpriseStore = defineStore('enterprise', () => {
     return info
   }
 
+  /** Stores the record a save answered (the shell's brand and logo follow at once). */
+  function setEnterpriseInfo(record: ServerEnterpriseInfo | null | undefined): EnterpriseInfo {
+    const info = normalizeEnterpriseInfo(record)
+    enterpriseInfo.value = info
+    return info
+  }
+
   async function loadRoles(): Promise<ModuleRow[]> {
-    const page = await enterpriseApi.listRoles({ page: 1, per_page: 500 })
-    const list = Array.isArray(page?.data) ? page.data.filter((r) => r && typeof r === 'object').map(roleRow) : []
+    const { rows: found } = await readAllPages((page, perPage) => enterpriseApi.listRoles({ page, per_page: perPage }))
+    const list = found.filter(isRecord).map(roleRow)
     pages.value = { ...pages.value, 'enterprise-roles': list }
     return list
   }
 
-  return { enterpriseInfo, pages, rows, loadEnterpriseInfo, loadRoles }
+  async function loadEmployees(): Promise<ModuleRow[]> {
+    const { rows: found } = await readAllPages((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage }))
+    const list = found.filter(isRecord).map(employeeRow)
+    pages.value = { ...pages.value, 'enterprise-employees': list }
+    return list
+  }
+
+  async function loadDepartments(): Promise<ModuleRow[]> {
+    const found = await enterpriseApi.listDepartments({ include_inactive: true })
+    const list = found.filter(isRecord).map(departmentRow)
+    pages.value = { ...pages.value, 'enterprise-departments': list }
+    return list
+  }
+
+  return { enterpriseInfo, pages, rows, loadEnterpriseInfo, setEnterpriseInfo, loadRoles, loadEmployees, loadDepartments }
 })

@@ -14,4 +14,11 @@ export interface Family {
    * and users and after every family listed before it (whose records it may read).
    */
   seed?(db: DB, context: SeedContext): void;
+  /**
+   * Test control only: adds `count` generated records of the family's main list (paging past
+   * 100 and 500); answers how many it added.
+   */
+  generate?(db: DB, count: number): number;
+  /** Test control only: further control operations, at POST /__control/<family>/<name>. */
+  control?: Record<string, (db: DB, body: Record<string, unknown>) => Record<string, unknown>>;
 }

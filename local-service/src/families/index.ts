@@ -11,8 +11,35 @@ import { enterprise } from './enterprise/index.ts';
 import { account } from './account/index.ts';
 import { catalogueLists } from './catalogue-lists/index.ts';
 import { workbench } from './workbench/index.ts';
+import { products } from './products/index.ts';
+import { groundAgents } from './ground-agents/index.ts';
+import { tourDepartures } from './tour-departures/index.ts';
+import { orders } from './orders/index.ts';
+import { customers } from './customers/index.ts';
+import { customerPool } from './customer-pool/index.ts';
+import { customerFields } from './customer-fields/index.ts';
+import { customerBalances } from './customer-balances/index.ts';
+import { couponRecords } from './coupon-records/index.ts';
+import { messages } from './messages/index.ts';
 
-export const families: readonly Family[] = [session, files, enterprise, account, catalogueLists, workbench];
+export const families: readonly Family[] = [
+  session,
+  files,
+  enterprise,
+  account,
+  catalogueLists,
+  workbench,
+  products,
+  groundAgents,
+  tourDepartures,
+  orders,
+  customers,
+  customerPool,
+  customerFields,
+  customerBalances,
+  couponRecords,
+  messages,
+];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
   for (const family of families) family.register(app, service);

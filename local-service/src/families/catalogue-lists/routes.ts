@@ -1,26 +1,11 @@
-// The lists behind the pickers and the catalogue look-up: tour products, coupon batches,
-// gifts and employees (read operations).
+// The lists behind the pickers and the catalogue look-up: coupon batches, gifts and employees
+// (read operations). Tour products are seeded here (coupon batches name them) and served by the
+// products family.
 import type { FastifyInstance } from 'fastify';
 import { registerCollection } from '../../collections.ts';
 import type { Service } from '../../http/routes.ts';
 
 export function registerCatalogueLists(app: FastifyInstance, service: Service): void {
-  registerCollection(app, service, {
-    name: 'products',
-    idField: 'product_id',
-    struct: 'ProductRequest',
-    operations: { list: 'product.view', get: 'product.view' },
-    paging: 'page',
-    filters: {
-      keyword: { op: 'like', fields: ['product_name', 'destination', 'departure_city', 'tour_type'] },
-      tour_type: { op: 'eq' },
-      destination: { op: 'like' },
-      status: { op: 'eq' },
-    },
-    sortable: ['created_at', 'adult_price', 'product_name'],
-    rules: {},
-  });
-
   registerCollection(app, service, {
     name: 'coupon-batches',
     idField: 'batch_id',

@@ -105,6 +105,7 @@ export function seedCatalogueLists(db: DB, { now, nowMs, random: rnd }: SeedCont
     const leader = pick(demoSellers);
     return insertRecord(db, 'products', id, {
       product_id: id,
+      product_no: `XL${String(1001 + i)}`,
       name: `${region}·${title}`,
       product_name: `${region}·${title}`,
       tour_type: (i >= 12 && i <= 15) || i === 24 ? '出境游' : domesticTypes[i % domesticTypes.length],

@@ -7,6 +7,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, updateRecord, type StoredRecord } from '../../records.ts';
 import { ENTERPRISE_ID } from '../../seed.ts';
+import { enterpriseInfoRules, mergeEnterpriseInfo } from './enterprise-info.ts';
 import { workbenchFigures } from './rules.ts';
 
 export function registerWorkbench(app: FastifyInstance, service: Service): void {
@@ -47,6 +48,21 @@ export function registerWorkbench(app: FastifyInstance, service: Service): void 
       const rec = getRecord(db, 'enterprise', ENTERPRISE_ID);
       if (!rec) throw notFound();
       return { id: rec.id, ...rec.data, updated_at: rec.updated_at };
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'PUT',
+    path: 'enterprises/info',
+    permission: 'settings.update',
+    message: '企业信息已更新',
+    handler: (ctx) => {
+      const input = validateBody('EnterpriseInfoRequest', ctx.body, enterpriseInfoRules);
+      const rec = getRecord(db, 'enterprise', ENTERPRISE_ID);
+      if (!rec) throw notFound();
+      const out = updateRecord(db, 'enterprise', rec.id, mergeEnterpriseInfo(rec.data, input));
+      if (out === 'missing' || out === 'conflict') throw notFound();
+      return { id: out.id, ...out.data, updated_at: out.updated_at };
     },
   });
 

@@ -1,0 +1,383 @@
+// Tour orders: the list with its filters and statistics, one order with its payments and
+// refunds, writes, payments, refunds and the spreadsheet export.
+import crypto from 'node:crypto';
+import type { FastifyInstance } from 'fastify';
+import { intParam } from '../../collections.ts';
+import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
+import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
+import { isUuid, validateBody } from '../../http/validate.ts';
+import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { sendFile, xlsxBuffer } from './export.ts';
+import {
+  checkPayment,
+  checkRefund,
+  CLOSED_STATUSES,
+  filterOrders,
+  moneyIndex,
+  moneyOf,
+  orderBodyRules,
+  orderStatistics,
+  ORDERS,
+  PAYMENTS,
+  paymentBodyRules,
+  paymentsOf,
+  prepareOrder,
+  presentOrder,
+  presentPayment,
+  presentRefund,
+  refundBodyRules,
+  refundEligibility,
+  REFUNDS,
+  refundsOf,
+  round2,
+} from './rules.ts';
+
+const STATUS_LABELS: Record<string, string> = {
+  pending: '预留', confirmed: '预留', processing: '预留', deposit_paid: '已付定金', group_fee_paid: '已付全款', paid: '已付全款',
+  shipped: '已付全款', completed: '已完成', cancelled: '已取消', revoked: '已取消', refunding: '退款中', refunded: '已退款',
+};
+const TYPE_LABELS: Record<string, string> = { reserved: '预留订单', offline_adjustment: '线下补录订单', confirmed: '确认订单' };
+const PAYMENT_LABELS: Record<string, string> = { unpaid: '未收款', partial: '部分收款', paid: '已收全款', pending: '待财务确认' };
+
+export function registerOrders(app: FastifyInstance, service: Service): void {
+  const { db } = service;
+
+  const load = (id: string): StoredRecord => {
+    const rec = isUuid(id) ? getRecord(db, ORDERS, id) : undefined;
+    if (!rec) throw notFound();
+    return rec;
+  };
+  const present = (rec: StoredRecord, extra: Doc = {}) => presentOrder(rec, moneyOf(rec.data, moneyIndex(db)(rec.id)), extra);
+  const detail = (rec: StoredRecord) =>
+    present(rec, {
+      payments: paymentsOf(db, rec.id).map(presentPayment),
+      refunds: refundsOf(db, rec.id).map(presentRefund),
+    });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders',
+    permission: 'order.view',
+    handler: (ctx) => {
+      const page = intParam(ctx.query, 'page', 1, 1, 1_000_000);
+      const size = intParam(ctx.query, 'per_page', 20, 1, 500);
+      const rows = filterOrders(db, ctx.query);
+      const data = rows.slice((page - 1) * size, page * size).map(({ rec, money }) => presentOrder(rec, money));
+      return { data, total: rows.length, current_page: page, per_page: size, last_page: Math.max(1, Math.ceil(rows.length / size)) };
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/statistics',
+    permission: 'order.view',
+    handler: (ctx) => orderStatistics(filterOrders(db, ctx.query)),
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/employee-sales-statistics',
+    permission: 'employee.sales_statistics_view',
+    handler: (ctx) => {
+      const handler = String(ctx.query.handler_id ?? '').trim();
+      if (!isUuid(handler)) throw validationError('SalesStatisticsQuery', [{ field: 'handler_id', tag: 'uuid' }]);
+      const rows = filterOrders(db, {
+        handler_id: handler,
+        start_date: ctx.query.start_date,
+        end_date: ctx.query.end_date,
+        product_id: ctx.query.product_id,
+      }).filter(({ rec }) => !['cancelled', 'revoked'].includes(String(rec.data.status)));
+      return {
+        total_amount: round2(rows.reduce((s, r) => s + r.money.total, 0)),
+        paid_amount: round2(rows.reduce((s, r) => s + r.money.confirmed, 0)),
+        order_count: rows.length,
+      };
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/export',
+    permission: 'order.export',
+    handler: async (ctx) => {
+      const ids = [...new Set(String(ctx.query.order_ids ?? '').split(',').map((s) => s.trim()).filter(Boolean))];
+      if (ids.length === 0) throw validationError('ExportOrdersQuery', [{ field: 'order_ids', tag: 'required' }]);
+      if (ids.length > 5000 || ids.some((id) => !isUuid(id))) throw validationError('ExportOrdersQuery', [{ field: 'order_ids', tag: 'uuid' }]);
+      const sums = moneyIndex(db);
+      const rows = ids
+        .map((id) => getRecord(db, ORDERS, id))
+        .filter((r): r is StoredRecord => Boolean(r))
+        .map((rec) => {
+          const money = moneyOf(rec.data, sums(rec.id));
+          const o = rec.data;
+          return {
+            ...o,
+            order_type_label: TYPE_LABELS[String(o.order_type)] ?? String(o.order_type ?? ''),
+            status_label: STATUS_LABELS[String(o.status)] ?? String(o.status ?? ''),
+            payment_label: PAYMENT_LABELS[money.paymentStatus],
+            tourist_count: Array.isArray(o.tourists) ? o.tourists.length : 0,
+            total_amount: money.total,
+            paid_amount: money.confirmed,
+            remaining_amount: money.remaining,
+          };
+        });
+      if (rows.length === 0) throw new ApiError(404, '没有找到要导出的订单');
+      const bytes = await xlsxBuffer('订单', [
+        { header: '订单编号', key: 'order_no', width: 20 },
+        { header: '订单类型', key: 'order_type_label', width: 14 },
+        { header: '订单状态', key: 'status_label', width: 12 },
+        { header: '收款状态', key: 'payment_label', width: 12 },
+        { header: '客户姓名', key: 'customer_name', width: 12 },
+        { header: '联系电话', key: 'contact_phone', width: 16 },
+        { header: '旅游线路', key: 'product_name', width: 30 },
+        { header: '出发日期', key: 'departure_date', width: 12 },
+        { header: '游客人数', key: 'tourist_count', width: 10 },
+        { header: '所属门店', key: 'store_name_snapshot', width: 12 },
+        { header: '负责员工', key: 'handler_name', width: 12 },
+        { header: '订单金额', key: 'total_amount', width: 12 },
+        { header: '已收金额', key: 'paid_amount', width: 12 },
+        { header: '待收金额', key: 'remaining_amount', width: 12 },
+        { header: '下单日期', key: 'order_date', width: 12 },
+      ], rows);
+      return sendFile(ctx.reply, bytes, 'orders.xlsx');
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/:id',
+    permission: 'order.view',
+    handler: (ctx) => detail(load(ctx.params.id)),
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'orders',
+    permission: 'order.create',
+    message: '订单创建成功',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('OrderRequest', ctx.body, orderBodyRules);
+      const payments = (Array.isArray(input.payments) ? input.payments : []).map((p) =>
+        validateBody('OrderPaymentRequest', p, paymentBodyRules),
+      );
+      const rec = db.transaction(() => {
+        const data = prepareOrder(db, user, withCustomer(ctx, input));
+        const paySum = round2(payments.reduce((s, p) => s + Number(p.amount), 0));
+        if (payments.some((p) => !(Number(p.amount) > 0))) throw new ApiError(400, '收款金额必须大于 0');
+        if (paySum > round2(Number(data.total_amount) || 0)) throw new ApiError(400, '收款金额不能超过订单金额');
+        const id = crypto.randomUUID();
+        const now = new Date().toISOString();
+        const created = insertRecord(db, ORDERS, id, { ...data, order_id: id, created_at: now });
+        for (const p of payments) insertPayment(id, p, user.row.real_name);
+        return created;
+      })();
+      return detail(rec);
+    },
+  });
+
+  /** An order for a new customer creates that customer first, when asked to. */
+  function withCustomer(ctx: RouteContext, input: Doc): Doc {
+    if (input.customer_id || input.auto_create_customer !== true) return input;
+    const user = requireUser(ctx);
+    const name = String(input.customer_name ?? '').trim();
+    if (!name) return input;
+    const id = crypto.randomUUID();
+    insertRecord(db, 'customers', id, {
+      customer_id: id,
+      name,
+      phone: String(input.contact_phone ?? ''),
+      id_card: String(input.customer_id_card ?? ''),
+      owner_employee_id: user.row.employee_id ?? '',
+      store_id: user.row.store_id ?? '',
+      level: '普通',
+      source: 'order',
+      created_at: new Date().toISOString(),
+    });
+    return { ...input, customer_id: id };
+  }
+
+  function insertPayment(orderId: string, p: Doc, operator: string): StoredRecord {
+    const id = crypto.randomUUID();
+    const method = String(p.payment_method || p.method || 'cash');
+    return insertRecord(db, PAYMENTS, id, {
+      payment_id: id,
+      order_id: orderId,
+      amount: round2(Number(p.amount)),
+      payment_method: method,
+      method,
+      receipt_no: String(p.receipt_no ?? ''),
+      payment_date: String(p.payment_date || new Date().toISOString().slice(0, 10)).slice(0, 10),
+      payer_name: String(p.payer_name ?? ''),
+      remark: String(p.remark ?? ''),
+      status: 'pending',
+      operator_name: operator,
+      created_at: new Date().toISOString(),
+    });
+  }
+
+  addRoute(app, service, {
+    method: 'PUT',
+    path: 'orders/:id',
+    permission: 'order.update',
+    message: '订单已更新',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('OrderRequest', ctx.body, orderBodyRules);
+      const rec = db.transaction(() => {
+        const existing = load(ctx.params.id);
+        const data = prepareOrder(db, user, input, existing);
+        const out = updateRecord(db, ORDERS, existing.id, { ...data, order_id: existing.id });
+        if (out === 'missing' || out === 'conflict') throw notFound();
+        return out;
+      })();
+      return detail(rec);
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'DELETE',
+    path: 'orders/:id',
+    permission: 'order.delete',
+    handler: (ctx) => {
+      db.transaction(() => {
+        const existing = load(ctx.params.id);
+        if (paymentsOf(db, existing.id).length || refundsOf(db, existing.id).length) {
+          throw new ApiError(400, '订单已有收款或退款记录，不能删除');
+        }
+        deleteRecord(db, ORDERS, existing.id);
+      })();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/:id/payments',
+    permission: 'order.view',
+    handler: (ctx) => paymentsOf(db, load(ctx.params.id).id).map(presentPayment),
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'orders/:id/payments',
+    permission: 'order.create',
+    message: '收款已登记，待财务确认',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('OrderPaymentRequest', ctx.body, paymentBodyRules);
+      return db.transaction(() => {
+        const order = load(ctx.params.id);
+        checkPayment(order.data, moneyOf(order.data, moneyIndex(db)(order.id)), Number(input.amount));
+        return presentPayment(insertPayment(order.id, input, user.row.real_name));
+      })();
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/:id/refunds',
+    permission: 'order.refund.view',
+    handler: (ctx) => refundsOf(db, load(ctx.params.id).id).map(presentRefund),
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'orders/:id/refund-eligibility',
+    permission: 'order.refund.view',
+    handler: (ctx) => {
+      const order = load(ctx.params.id);
+      return refundEligibility(db, order, moneyOf(order.data, moneyIndex(db)(order.id)));
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'orders/:id/refunds',
+    permission: 'order.refund.create',
+    message: '退款申请已提交',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('OrderRefundRequest', ctx.body, refundBodyRules);
+      return db.transaction(() => {
+        const order = load(ctx.params.id);
+        if (['cancelled', 'revoked'].includes(String(order.data.status))) throw new ApiError(400, '当前订单已取消，不能发起退款');
+        const money = moneyOf(order.data, moneyIndex(db)(order.id));
+        const { amount, items } = checkRefund(input, refundEligibility(db, order, money), money);
+        const fullCancel = input.order_disposition === 'full_cancel';
+        const id = crypto.randomUUID();
+        // a refund of nothing (an order that never collected) is done at once
+        const done = amount === 0;
+        const refund = insertRecord(db, REFUNDS, id, {
+          refund_id: id,
+          order_id: order.id,
+          amount,
+          refund_scope: input.refund_scope === 'tourist' ? 'tourist' : 'order',
+          tourist_items: items,
+          reason: String(input.reason || '客户申请退款'),
+          refund_method: String(input.refund_method || 'other'),
+          refund_date: String(input.refund_date || new Date().toISOString().slice(0, 10)).slice(0, 10),
+          order_disposition: fullCancel ? 'full_cancel' : 'financial_only',
+          status: done ? 'completed' : 'pending',
+          status_before: String(order.data.status ?? ''),
+          ticket_no: '',
+          applicant_name: user.row.real_name,
+          created_at: new Date().toISOString(),
+        });
+        const status = done ? (fullCancel ? 'cancelled' : String(order.data.status)) : 'refunding';
+        updateRecord(db, ORDERS, order.id, { ...order.data, status });
+        return presentRefund(refund);
+      })();
+    },
+  });
+}
+
+/** Test control: finance confirms the pending payments (of one order, or one payment). */
+export function confirmPayments(db: Parameters<typeof getRecord>[0], body: Doc): Doc {
+  const orderId = String(body.order_id ?? '');
+  const paymentId = String(body.payment_id ?? '');
+  const reject = body.reject === true;
+  let changed = 0;
+  const touched = new Set<string>();
+  db.transaction(() => {
+    for (const p of paymentsOf(db, orderId || String(getRecord(db, PAYMENTS, paymentId)?.data.order_id ?? ''))) {
+      if (p.data.status !== 'pending' || (paymentId && p.id !== paymentId)) continue;
+      updateRecord(db, PAYMENTS, p.id, { ...p.data, status: reject ? 'rejected' : 'confirmed', receipt_no: p.data.receipt_no || `PJ${Date.now() % 1e6}` });
+      touched.add(String(p.data.order_id));
+      changed++;
+    }
+    const sums = moneyIndex(db);
+    for (const id of touched) {
+      const order = getRecord(db, ORDERS, id);
+      if (!order || CLOSED_STATUSES.includes(String(order.data.status))) continue;
+      const money = moneyOf(order.data, sums(id));
+      const status = String(order.data.status);
+      const next = money.fullyPaid && ['pending', 'confirmed', 'processing', 'deposit_paid'].includes(status)
+        ? 'group_fee_paid'
+        : money.confirmed > 0 && ['pending', 'confirmed', 'processing'].includes(status)
+          ? 'deposit_paid'
+          : status;
+      if (next !== status) updateRecord(db, ORDERS, id, { ...order.data, status: next });
+    }
+  })();
+  return { confirmed: changed };
+}
+
+/** Test control: finance completes (or rejects) an order's pending refunds. */
+export function completeRefunds(db: Parameters<typeof getRecord>[0], body: Doc): Doc {
+  const orderId = String(body.order_id ?? '');
+  const reject = body.reject === true;
+  let changed = 0;
+  db.transaction(() => {
+    for (const r of refundsOf(db, orderId)) {
+      if (r.data.status !== 'pending' && r.data.status !== 'processing') continue;
+      updateRecord(db, REFUNDS, r.id, { ...r.data, status: reject ? 'rejected' : 'completed' });
+      changed++;
+      const order = getRecord(db, ORDERS, orderId);
+      if (!order) continue;
+      const status = reject ? String(r.data.status_before || order.data.status) : r.data.order_disposition === 'full_cancel' ? 'refunded' : String(r.data.status_before || order.data.status);
+      updateRecord(db, ORDERS, orderId, { ...order.data, status });
+    }
+  })();
+  return { completed: changed };
+}

@@ -1,0 +1,10 @@
+import type { Family } from '../family.ts';
+import { registerTourDepartures } from './routes.ts';
+import { generateDepartures, seedTourDepartures } from './seed.ts';
+
+export const tourDepartures: Family = {
+  name: 'tour-departures',
+  register: registerTourDepartures,
+  seed: seedTourDepartures,
+  generate: generateDepartures,
+};

@@ -1,0 +1,226 @@
+// The `departure` store: the departures of the current list page, the
+// references that departure and order forms offer, and the departure writes.
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { readAllPages } from '../core/api/pages'
+import type { ApiQuery } from '../core/api/types'
+import { enterpriseApi } from '../enterprise/api'
+import { ordersApi } from '../orders/api'
+import { productsApi } from '../products/api'
+import { departuresApi } from './api'
+import {
+  departureFinance,
+  departurePayload,
+  departureRecord,
+  employeeOption,
+  isDoc,
+  productOption,
+  reservedOrderRow,
+  resolveLeaderID,
+  rosterWriteBody,
+  text,
+} from './mappers'
+import type { DepartureFinance, DepartureRecord, EmployeeOption, ProductOption, ReservedOrderRow, RosterTourist } from './types'
+
+const SERVER_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i
+
+/** A record the server knows carries a server id; a new one carries a local placeholder. */
+export function isServerDepartureId(id: string): boolean {
+  return SERVER_ID.test(id)
+}
+
+export interface DeparturePage {
+  items: DepartureRecord[]
+  total: number
+  currentPage: number
+  perPage: number
+}
+
+function docs(value: unknown): Record<string, unknown>[] {
+  return (Array.isArray(value) ? value : []).filter(isDoc)
+}
+
+export const useDepartureStore = defineStore('departure', () => {
+  const items = ref<DepartureRecord[]>([])
+  const total = ref(0)
+  const loadSequence = ref(0)
+  const productOptions = ref<ProductOption[]>([])
+  const employeeOptions = ref<EmployeeOption[]>([])
+  const groundAgentNames = ref<Record<string, string>>({})
+  const loading = ref(false)
+  const loaded = ref(false)
+
+  const getByID = computed(() => (id: string) => items.value.find((d) => d.id === id))
+
+  function replace(record: DepartureRecord): DepartureRecord {
+    const at = items.value.findIndex((d) => d.id === record.id)
+    const next = [...items.value]
+    if (at >= 0) next[at] = record
+    else next.unshift(record)
+    items.value = next
+    return record
+  }
+
+  async function ensureReferences(): Promise<void> {
+    if (productOptions.value.length > 0 && employeeOptions.value.length > 0) return
+    const [products, employees, agents] = await Promise.all([
+      readAllPages((page, perPage) => productsApi.listProducts({ page, per_page: perPage })),
+      readAllPages((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage })),
+      readAllPages((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })),
+    ])
+    productOptions.value = docs(products.rows).map(productOption).filter((o): o is ProductOption => o !== null)
+    employeeOptions.value = docs(employees.rows).map(employeeOption).filter((o): o is EmployeeOption => o !== null)
+    const names: Record<string, string> = {}
+    for (const agent of docs(agents.rows)) {
+      const id = text(agent.agent_id) || text(agent.id)
+      const name = text(agent.name)
+      if (id && name) names[id] = name
+    }
+    groundAgentNames.value = names
+  }
+
+  function pageOf(answer: { data?: unknown; total?: unknown; current_page?: unknown; per_page?: unknown } | null | undefined, query: ApiQuery): DeparturePage {
+    const list = docs(answer?.data).map((d) => departureRecord(d, { groundAgentNames: groundAgentNames.value }))
+    return {
+      items: list,
+      total: typeof answer?.total === 'number' ? answer.total : list.length,
+      currentPage: typeof answer?.current_page === 'number' ? answer.current_page : Number(query.page) || 1,
+      perPage: typeof answer?.per_page === 'number' ? answer.per_page : Number(query.per_page) || 20,
+    }
+  }
+
+  async function load(filters: ApiQuery = {}): Promise<DepartureRecord[]> {
+    const mine = ++loadSequence.value
+    loading.value = true
+    items.value = []
+    const query = { page: 1, per_page: 20, ...filters }
+    try {
+      const page = pageOf(await departuresApi.listDepartures(query), query)
+      if (mine !== loadSequence.value) return items.value
+      items.value = page.items
+      total.value = page.total
+      loaded.value = true
+      return page.items
+    } finally {
+      if (mine === loadSequence.value) loading.value = false
+    }
+  }
+
+  async function listPage(query: ApiQuery): Promise<DeparturePage> {
+    return pageOf(await departuresApi.listDepartures(query), query)
+  }
+
+  async function loadDetail(id: string): Promise<DepartureRecord> {
+    await ensureReferences()
+    const [detail, roster, capacity, arrangements] = await Promise.all([
+      departuresApi.getDepartureDetail(id),
+      departuresApi.getDepartureRoster(id),
+      departuresApi.listCapacityOrders(id),
+      departuresApi.listGroundArrangements(id),
+    ])
+    const record = departureRecord(isDoc(detail) ? detail : {}, {
+      tourists: isDoc(roster) && Array.isArray(roster.tourists) ? roster.tourists : [],
+      capacityOrders: capacity,
+      agencies: arrangements,
+      groundAgentNames: groundAgentNames.value,
+    })
+    return replace(record)
+  }
+
+  async function listReservedOrders(id: string, page: number, perPage: number): Promise<{ items: ReservedOrderRow[]; total: number; currentPage: number; perPage: number }> {
+    const answer = await ordersApi.listOrders({ departure_id: id, order_type: 'reserved', page, per_page: perPage })
+    const list = docs(answer?.data).map(reservedOrderRow)
+    return {
+      items: list,
+      total: typeof answer?.total === 'number' ? answer.total : list.length,
+      currentPage: typeof answer?.current_page === 'number' ? answer.current_page : page,
+      perPage: typeof answer?.per_page === 'number' ? answer.per_page : perPage,
+    }
+  }
+
+  async function loadFinance(id: string): Promise<DepartureFinance> {
+    const [summary, income, costs] = await Promise.all([
+      departuresApi.getDepartureFinanceSummary(id),
+      departuresApi.getDepartureIncomeDetails(id),
+      departuresApi.getDepartureCostDetails(id),
+    ])
+    const finance = departureFinance(id, summary, income, costs)
+    const at = items.value.findIndex((d) => d.id === id)
+    if (at >= 0) replace({ ...items.value[at]!, finance })
+    return finance
+  }
+
+  async function save(record: DepartureRecord): Promise<DepartureRecord> {
+    await ensureReferences()
+    const body = departurePayload(record, employeeOptions.value)
+    let savedId = record.id
+    if (isServerDepartureId(record.id)) {
+      await departuresApi.updateDeparture(record.id, body)
+    } else {
+      const created = await departuresApi.createDeparture(body)
+      savedId = (isDoc(created) ? text(created.departure_id) || text(created.id) : '') || record.id
+    }
+    return loadDetail(savedId)
+  }
+
+  async function remove(id: string): Promise<void> {
+    await departuresApi.deleteDeparture(id)
+    items.value = items.value.filter((d) => d.id !== id)
+  }
+
+  async function markAccounted(id: string): Promise<DepartureRecord> {
+    await departuresApi.accountDeparture(id)
+    return loadDetail(id)
+  }
+
+  async function confirmCapacity(id: string, orderIds: string[], remark = ''): Promise<number> {
+    await departuresApi.confirmDepartureCapacity(id, orderIds, remark)
+    await loadDetail(id)
+    return orderIds.length
+  }
+
+  async function rejectCapacityOrder(id: string, orderId: string, remark = ''): Promise<DepartureRecord> {
+    await departuresApi.rejectDepartureCapacity(id, orderId, remark)
+    return loadDetail(id)
+  }
+
+  async function saveTourist(id: string, tourist: Partial<RosterTourist>, isNew: boolean): Promise<DepartureRecord> {
+    const body = rosterWriteBody(tourist)
+    if (isNew) await departuresApi.registerDepartureTourists(id, [body])
+    else await departuresApi.updateDepartureTourist(id, text(tourist.id), body)
+    return loadDetail(id)
+  }
+
+  async function removeTourist(id: string, rosterId: string): Promise<DepartureRecord> {
+    await departuresApi.deleteDepartureTourist(id, rosterId)
+    return loadDetail(id)
+  }
+
+  return {
+    items,
+    total,
+    loadSequence,
+    productOptions,
+    employeeOptions,
+    groundAgentNames,
+    loading,
+    loaded,
+    getByID,
+    replace,
+    ensureReferences,
+    load,
+    listPage,
+    loadDetail,
+    listReservedOrders,
+    loadFinance,
+    resolveLeaderID: (record: DepartureRecord) => resolveLeaderID(record, employeeOptions.value),
+    departurePayload: (record: DepartureRecord) => departurePayload(record, employeeOptions.value),
+    save,
+    remove,
+    markAccounted,
+    confirmCapacity,
+    rejectCapacityOrder,
+    saveTourist,
+    removeTourist,
+  }
+})
