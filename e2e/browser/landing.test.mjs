@@ -51,8 +51,10 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
       context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: SIZES[1] })
       page = await context.newPage()
       await signIn(user.username)
+      // the toast comes before the landing page and lasts three seconds: on a
+      // loaded machine the page can take longer than that
+      await toast('登录成功，进入工作台').waitFor({ timeout: 15000 })
       await waitForHash(user.hash)
-      await toast('登录成功，进入工作台').waitFor({ timeout: 10000 })
       await page.getByRole('navigation', { name: '主菜单' }).waitFor()
       await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
       for (const size of [...SIZES].reverse()) {
@@ -65,7 +67,7 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
   test('a page not open yet leads back to the workbench, or to the first page for a user without one', async () => {
     await signIn('admin')
     await waitForHash('#/workbench/admin')
-    await page.goto(`${site.url}/#/orders`)
+    await page.goto(`${site.url}/#/finance/records`)
     await page.getByText('此页面尚未开放').waitFor()
     await page.getByRole('button', { name: '返回工作台' }).click()
     await waitForHash('#/workbench/admin')
@@ -92,9 +94,9 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await page.goto(`${site.url}/#/frame/workbench/admin`)
     await page.getByRole('heading', { name: '管理员工作台' }).waitFor()
     await checkLayout(page, 'frame-workbench-admin')
-    await page.goto(`${site.url}/#/frame/orders`)
+    await page.goto(`${site.url}/#/frame/finance/records`)
     await page.getByText('此页面尚未开放').waitFor()
-    await checkLayout(page, 'frame-orders')
+    await checkLayout(page, 'frame-finance-records')
     await page.getByRole('button', { name: '返回工作台' }).click()
     await waitForHash('#/workbench/admin')
   })
