@@ -416,8 +416,11 @@ if (!argv.includes('--skip-build')) prepare()
 if (!existsSync(hostBinary) || !existsSync(path.join(dist, 'index.html'))) throw new Error('nothing built: run without --skip-build first')
 if (!existsSync(MINIBROWSER) && chosen.includes('minibrowser')) throw new Error(`no MiniBrowser at ${MINIBROWSER} (package libwebkit2gtk-4.1-0)`)
 
-if (FROM_FILES) process.env.LOCAL_SERVICE_CORS_ORIGINS = 'app://localhost,http://127.0.0.1:*,null'
-const service = await startStandIn(['--port', String(API_PORT)])
+// pages from files send the origin "null"
+const service = await startStandIn({
+  args: ['--port', String(API_PORT)],
+  env: FROM_FILES ? { LOCAL_SERVICE_CORS_ORIGINS: 'app://localhost,http://127.0.0.1:*,null' } : {},
+})
 const ctl = control(service.url)
 const marks = await startMarkServer(MARK_PORT)
 const site = FROM_FILES ? null : await serveDist(dist)
