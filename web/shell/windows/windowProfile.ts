@@ -24,6 +24,8 @@ interface SizedWindow {
   bridge: HostBridge
   name: WindowProfileName
   done: Promise<boolean>
+  /** Settles once the page has the size (or the sequence ended); centring may still be on its way. */
+  reached: Promise<void>
 }
 let sized: SizedWindow | null = null
 
@@ -32,9 +34,11 @@ let sized: SizedWindow | null = null
  * current window: resizable, minimum size, size (waiting until the page has
  * it), centre, in that order. A failing step ends the sequence; the caller is
  * never failed. A window that
- * has this profile already (or is getting it) is not sized again.
+ * has this profile already (or is getting it) is not sized again. With
+ * `until: 'size'` it returns once the page has the size, without waiting for
+ * the window to be centred.
  */
-export async function applyWindowProfile(name: WindowProfileName): Promise<void> {
+export async function applyWindowProfile(name: WindowProfileName, until: 'centred' | 'size' = 'centred'): Promise<void> {
   const profile = WINDOW_PROFILES[name]
   if (!profile) return
   const bridge = hostBridge()
@@ -48,17 +52,20 @@ export async function applyWindowProfile(name: WindowProfileName): Promise<void>
   if (!bridge) return
   while (sized && sized.bridge === bridge && sized.name === name) {
     const previous = sized
+    if (until === 'size') return previous.reached
     if ((await previous.done) && sized === previous) return
     // it failed, or another profile came in between: look again
   }
-  const current: SizedWindow = { bridge, name, done: Promise.resolve(false) }
-  current.done = sizeWindow(profile).then((ok) => {
+  let reached!: () => void
+  const current: SizedWindow = { bridge, name, done: Promise.resolve(false), reached: new Promise((resolve) => (reached = resolve)) }
+  current.done = sizeWindow(name, profile, reached).then((ok) => {
+    reached()
     // a failed sequence is tried again next time
     if (!ok && sized === current) sized = null
     return ok
   })
   sized = current
-  await current.done
+  await (until === 'size' ? current.reached : current.done)
 }
 
 /** How long the page waits to be laid out at the size it asked for. */
@@ -87,13 +94,26 @@ function sizeReachesPage(width: number, height: number): Promise<void> {
   })
 }
 
-async function sizeWindow(profile: WindowProfile): Promise<boolean> {
+/** A timing mark where the browser keeps them (the benchmark reads them). */
+function mark(name: string): void {
   try {
+    performance.mark(name)
+  } catch {
+    // no timing marks here
+  }
+}
+
+async function sizeWindow(name: WindowProfileName, profile: WindowProfile, reached: () => void): Promise<boolean> {
+  try {
+    mark(`window-profile:${name}:begin`)
     await setWindowResizable(profile.resizable)
     await setWindowMinSize(profile.minWidth, profile.minHeight)
     await setWindowSize(profile.width, profile.height)
+    mark(`window-profile:${name}:asked`)
     await sizeReachesPage(profile.width, profile.height)
+    reached()
     await centerWindow()
+    mark(`window-profile:${name}:done`)
     return true
   } catch (error) {
     console.error('同步桌面窗口尺寸失败', error)

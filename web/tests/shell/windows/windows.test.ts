@@ -273,6 +273,30 @@ describe('applyWindowProfile', () => {
       await vi.advanceTimersByTimeAsync(SIZE_LANDS_MS)
       expect([centred(), done]).toEqual([true, true])
     })
+
+    test('until the size: it returns once the page has the size, before centring is answered; a second caller waits for the same sizing', async () => {
+      let centre!: () => void
+      const host = new FakeHost()
+      for (const cmd of ['set_resizable', 'set_min_size', 'set_size']) host.on(`plugin:window|${cmd}`, () => null)
+      host.on('plugin:window|center', () => new Promise<null>((resolve) => (centre = () => resolve(null))))
+      host.install('main')
+      const events: string[] = []
+      Object.assign(window.screen, { availWidth: 1920, availHeight: 1080 })
+      view(1160, 638, false)
+      const sized = applyWindowProfile('main', 'size').then(() => events.push('sized'))
+      const again = applyWindowProfile('main', 'size').then(() => events.push('again'))
+      const whole = applyWindowProfile('main').then(() => events.push('centred'))
+      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|set_size'))
+      expect(events).toEqual([])
+      view(1368, 824)
+      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|center'))
+      await Promise.all([sized, again])
+      expect(events).toEqual(['sized', 'again'])
+      centre()
+      await whole
+      expect(events).toEqual(['sized', 'again', 'centred'])
+      expect(host.calls.filter((c) => c.cmd === 'plugin:window|set_size')).toHaveLength(1)
+    })
   })
 
   test('desktop: a window that has the profile already, or is getting it, is not sized again', async () => {
