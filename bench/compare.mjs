@@ -401,7 +401,7 @@ function printTimeline(results) {
     ['window sizing begun', (t) => t.marks.find((m) => m[0] === 'window-profile:main:begin')?.[1]],
     ['size asked for (set_size answered)', (t) => t.marks.find((m) => m[0] === 'window-profile:main:asked')?.[1]],
     ['page has the main size (1368×824)', (t) => t.steps.sized],
-    ['window sizing done (centred)', (t) => t.marks.find((m) => m[0] === 'window-profile:main:done')?.[1]],
+    ['window sizing done, centred (— after the figures)', (t) => t.marks.find((m) => m[0] === 'window-profile:main:done')?.[1]],
     ['sign-in view left', (t) => t.steps.left],
     ['shell drawn', (t) => t.steps.shell],
     ['workbench page drawn', (t) => t.steps.page],
