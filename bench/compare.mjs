@@ -24,7 +24,7 @@ import { fileURLToPath } from 'node:url'
 import { CHROMIUM, CHROMIUM_ARGS, control, DEMO_PASSWORD, startStandIn } from '../e2e/browser/support.mjs'
 import { baseEnv, descendants, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
 import { footprint } from './lib-footprint.mjs'
-import { markerScript, secondaryHash } from './lib-marker.mjs'
+import { MAIN_SIZE, markerScript, secondaryHash } from './lib-marker.mjs'
 import { serveDist, startMarkServer } from './lib-servers.mjs'
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..')
@@ -40,7 +40,6 @@ const MARK_PORT = Number(opt('--mark-port', 47388))
 const FROM_FILES = argv.includes('--from-files')
 const WINDOW_STEPS = opt('--window-steps', '1,2,4,8').split(',').filter(Boolean).map(Number)
 const LOGIN_SIZE = { width: 1160, height: 638 }
-const MAIN_SIZE = { width: 1368, height: 824 }
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 const benchDir = path.join(root, 'build-bench')
 const dist = path.join(benchDir, 'web-dist')
@@ -171,7 +170,7 @@ async function signIn(subject, proc, display, marks, from) {
   const figures = await marks.wait((m) => m.kind === 'figures', 'workbench figures', 30000, from)
   const cpu = (await treeCpuMs(proc.pid)) - cpuBefore
   await sized
-  return { ms: figures.t - click.t, cpu, size: figures.inner, trace: { steps: figures.steps, api: figures.api } }
+  return { ms: figures.t - click.t, cpu, size: figures.inner, trace: { steps: figures.steps, api: figures.api, marks: figures.marks ?? [] } }
 }
 
 /**
@@ -399,6 +398,11 @@ function printTimeline(results) {
     ['first workbench request sent', (t) => Math.min(...t.api.filter((a) => WORKBENCH.test(a[0])).map((a) => a[1]))],
     ['last workbench answer', (t) => Math.max(...t.api.filter((a) => WORKBENCH.test(a[0])).map((a) => a[2]))],
     ['unread count answered (— after the figures)', (t) => t.api.find((a) => a[0] === 'messages/unread-count')?.[2]],
+    ['window sizing begun', (t) => t.marks.find((m) => m[0] === 'window-profile:main:begin')?.[1]],
+    ['size asked for (set_size answered)', (t) => t.marks.find((m) => m[0] === 'window-profile:main:asked')?.[1]],
+    ['page has the main size (1368×824)', (t) => t.steps.sized],
+    ['window sizing done, centred (— after the figures)', (t) => t.marks.find((m) => m[0] === 'window-profile:main:done')?.[1]],
+    ['sign-in view left', (t) => t.steps.left],
     ['shell drawn', (t) => t.steps.shell],
     ['workbench page drawn', (t) => t.steps.page],
   ]
@@ -416,8 +420,11 @@ if (!argv.includes('--skip-build')) prepare()
 if (!existsSync(hostBinary) || !existsSync(path.join(dist, 'index.html'))) throw new Error('nothing built: run without --skip-build first')
 if (!existsSync(MINIBROWSER) && chosen.includes('minibrowser')) throw new Error(`no MiniBrowser at ${MINIBROWSER} (package libwebkit2gtk-4.1-0)`)
 
-if (FROM_FILES) process.env.LOCAL_SERVICE_CORS_ORIGINS = 'app://localhost,http://127.0.0.1:*,null'
-const service = await startStandIn(['--port', String(API_PORT)])
+// pages from files send the origin "null"
+const service = await startStandIn({
+  args: ['--port', String(API_PORT)],
+  env: FROM_FILES ? { LOCAL_SERVICE_CORS_ORIGINS: 'app://localhost,http://127.0.0.1:*,null' } : {},
+})
 const ctl = control(service.url)
 const marks = await startMarkServer(MARK_PORT)
 const site = FROM_FILES ? null : await serveDist(dist)

@@ -13,6 +13,7 @@
 import { FORM_READY } from './lib-login-probe.mjs'
 
 export const SECONDARY_SIZE = { width: 520, height: 330 }
+export const MAIN_SIZE = { width: 1368, height: 824 }
 
 /** The confirmation window's payload, as the front end encodes it (base64 of UTF-8 JSON). */
 export function confirmationPayload(requestID) {
@@ -97,13 +98,23 @@ export function markerScript(markUrl) {
       // where the time goes: when the shell and the page appear, and the API calls
       var clicked = performance.now(), steps = {};
       var parts = { shell: '.app-shell', bell: '.notification-bell', page: '.workbench' };
+      var sized = function () {
+        if (!('sized' in steps) && innerWidth === ${MAIN_SIZE.width} && innerHeight === ${MAIN_SIZE.height}) steps.sized = performance.now() - clicked;
+      };
+      addEventListener('resize', sized);
       watch(function () {
         for (var k in parts) if (!(k in steps) && document.querySelector(parts[k])) steps[k] = performance.now() - clicked;
+        if (!('left' in steps) && !document.querySelector('.login-view')) steps.left = performance.now() - clicked;
+        sized();
         return !!document.querySelector('.admin-dashboard svg.trend-chart');
       }, function () {
+        removeEventListener('resize', sized);
         var api = performance.getEntriesByType('resource').filter(function (e) { return e.startTime >= clicked - 1 && e.name.indexOf('/api/') >= 0; })
           .map(function (e) { return [e.name.split('/api/')[1].split('?')[0], e.startTime - clicked, e.responseEnd - clicked]; });
-        send('figures', { steps: steps, api: api });
+        // the page's own timing marks (window sizing)
+        var marks = performance.getEntriesByType('mark').filter(function (e) { return e.startTime >= clicked - 1; })
+          .map(function (e) { return [e.name, e.startTime - clicked]; });
+        send('figures', { steps: steps, api: api, marks: marks });
       });
       send('click');
       document.querySelector('button[type="submit"]').click();

@@ -90,9 +90,16 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   })
 
   test('sign in: 1368 × 824 and resizable, the administrator\'s menu', async () => {
+    // the size the page itself has as the shell first appears
+    await driver.executeScript(`new MutationObserver((_, observer) => {
+      if (!document.querySelector('.app-shell')) return
+      window.__shellViewport = [innerWidth, innerHeight]
+      observer.disconnect()
+    }).observe(document.body, { childList: true, subtree: true })`)
     await driver.findElement(By.css('button[type="submit"]')).click()
     await waitFor(async () => (await hash()) === '#/workbench/admin', 'the admin workbench')
     assert.deepEqual(await size(), { width: 1368, height: 824 })
+    assert.deepEqual(await driver.executeScript('return window.__shellViewport'), [1368, 824])
     assert.equal(await resizable(), true)
     await driver.wait(until.elementLocated(By.css('nav[aria-label="主菜单"]')), 10000)
     const text = await pageText('nav[aria-label="主菜单"]')

@@ -10,6 +10,7 @@ import {
   isDialogWindowLabel,
   makeDialogWindowLabel,
   openDesktopDialogWindow,
+  SIZE_LANDS_MS,
 } from '../../../shell'
 import DialogFrame from '../../../shell/windows/DialogFrame.vue'
 import { expectConsole } from '../../helpers/console'
@@ -229,6 +230,73 @@ describe('applyWindowProfile', () => {
       ['plugin:window|center', {}],
     ])
     expect(document.documentElement.classList.contains('is-desktop-shell')).toBe(true)
+  })
+
+  describe('desktop: centred once the page has the new size', () => {
+    const inner = { width: Object.getOwnPropertyDescriptor(window, 'innerWidth')!, height: Object.getOwnPropertyDescriptor(window, 'innerHeight')! }
+    const screenSize = { width: window.screen.availWidth, height: window.screen.availHeight }
+    const view = (width: number, height: number, event = true) => {
+      Object.defineProperty(window, 'innerWidth', { value: width, configurable: true })
+      Object.defineProperty(window, 'innerHeight', { value: height, configurable: true })
+      if (event) window.dispatchEvent(new Event('resize'))
+    }
+    afterEach(() => {
+      Object.defineProperty(window, 'innerWidth', inner.width)
+      Object.defineProperty(window, 'innerHeight', inner.height)
+      Object.assign(window.screen, { availWidth: screenSize.width, availHeight: screenSize.height })
+    })
+
+    test.each([
+      // screen work area, the page's sizes after the size was asked for, centred before the time limit
+      ['the size reaches the page after a step through the minimum size', [1920, 1080], [[1180, 720], [1368, 824]], true],
+      ['the page has the size already', [1920, 1080], [], true, [1368, 824]],
+      ['a screen that cannot hold it: the window system decides, no wait', [1366, 768], [], true],
+      ['the size never reaches the page: centred at the time limit', [1920, 1080], [[1180, 720]], false],
+    ] as const)('%s', async (_name, [availWidth, availHeight], resizes, early, before: readonly [number, number] = [1160, 638]) => {
+      vi.useFakeTimers()
+      Object.assign(window.screen, { availWidth, availHeight })
+      view(before[0], before[1], false)
+      const host = new FakeHost()
+      for (const cmd of ['set_resizable', 'set_min_size', 'set_size', 'center']) host.on(`plugin:window|${cmd}`, () => null)
+      host.install('main')
+      const centred = () => host.calls.some((c) => c.cmd === 'plugin:window|center')
+      let done = false
+      void applyWindowProfile('main').then(() => (done = true))
+      await vi.advanceTimersByTimeAsync(0)
+      expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|set_size')
+      for (const [width, height] of resizes) {
+        expect(centred()).toBe(resizes.length === 0)
+        view(width, height)
+        await vi.advanceTimersByTimeAsync(0)
+      }
+      expect(centred()).toBe(early)
+      await vi.advanceTimersByTimeAsync(SIZE_LANDS_MS)
+      expect([centred(), done]).toEqual([true, true])
+    })
+
+    test('until the size: it returns once the page has the size, before centring is answered; a second caller waits for the same sizing', async () => {
+      let centre!: () => void
+      const host = new FakeHost()
+      for (const cmd of ['set_resizable', 'set_min_size', 'set_size']) host.on(`plugin:window|${cmd}`, () => null)
+      host.on('plugin:window|center', () => new Promise<null>((resolve) => (centre = () => resolve(null))))
+      host.install('main')
+      const events: string[] = []
+      Object.assign(window.screen, { availWidth: 1920, availHeight: 1080 })
+      view(1160, 638, false)
+      const sized = applyWindowProfile('main', 'size').then(() => events.push('sized'))
+      const again = applyWindowProfile('main', 'size').then(() => events.push('again'))
+      const whole = applyWindowProfile('main').then(() => events.push('centred'))
+      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|set_size'))
+      expect(events).toEqual([])
+      view(1368, 824)
+      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|center'))
+      await Promise.all([sized, again])
+      expect(events).toEqual(['sized', 'again'])
+      centre()
+      await whole
+      expect(events).toEqual(['sized', 'again', 'centred'])
+      expect(host.calls.filter((c) => c.cmd === 'plugin:window|set_size')).toHaveLength(1)
+    })
   })
 
   test('desktop: a window that has the profile already, or is getting it, is not sized again', async () => {
