@@ -1,15 +1,15 @@
-// Shared by the login benchmark: an in-page probe that notes when the sign-in
-// form first becomes interactive, and cold runs of the desktop host under
-// Xvfb driven by WebKitWebDriver.
-import { spawn } from 'node:child_process'
-import { readFile, rm } from 'node:fs/promises'
-import net from 'node:net'
-import { createRequire } from 'node:module'
-import { fileURLToPath } from 'node:url'
-import { automationName, baseEnv, defaultBinary, descendants, freshHome, sleep, startXvfb } from '../e2e/desktop/harness.mjs'
+// Shared by the benchmarks: the test of a usable sign-in form, an in-page
+// probe that notes when the form first becomes usable, and cold runs of the
+// desktop host under Xvfb driven by WebKitWebDriver (the end-to-end harness).
+import { readFile } from 'node:fs/promises'
+import { defaultBinary, descendants, sleep, startDesktop } from '../e2e/desktop/harness.mjs'
 
-// selenium-webdriver lives with the end-to-end tests.
-const { Builder } = createRequire(fileURLToPath(new URL('../e2e/package.json', import.meta.url)))('selenium-webdriver')
+/** Script source of a function that tells whether the sign-in form can be used. */
+export const FORM_READY = `function () {
+  var input = document.querySelector('input[name="username"]');
+  var button = document.querySelector('button[type="submit"]');
+  return !!input && !input.disabled && !!button && !button.disabled && !document.getElementById('app-startup');
+}`
 
 // Installs itself once per document. A mutation observer notes the first
 // moment the form is ready, so the figure does not depend on how often we poll.
@@ -20,11 +20,7 @@ const { Builder } = createRequire(fileURLToPath(new URL('../e2e/package.json', i
 export const PROBE = `(function () {
   var w = window;
   if (!w.__loginProbe) {
-    var ready = function () {
-      var input = document.querySelector('input[name="username"]');
-      var button = document.querySelector('button[type="submit"]');
-      return !!input && !input.disabled && !!button && !button.disabled && !document.getElementById('app-startup');
-    };
+    var ready = ${FORM_READY};
     var p = w.__loginProbe = { at: null, origin: performance.timeOrigin, installedReady: false };
     var check = function () {
       if (p.at !== null || !ready()) return;
@@ -40,18 +36,6 @@ export const PROBE = `(function () {
   }
   return w.__loginProbe;
 })()`
-
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer()
-    srv.unref()
-    srv.on('error', reject)
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address()
-      srv.close(() => resolve(port))
-    })
-  })
-}
 
 // Process start as epoch ms, from /proc (clock ticks since boot; the boot
 // moment from /proc/uptime, which is finer than btime's whole seconds).
@@ -75,42 +59,20 @@ async function processStartEpochMs(pid) {
  * and `files`, the script and style paths the page references.
  */
 export async function hostRun({ binary = defaultBinary, timeoutMs = 30000 } = {}) {
-  const { display, proc: xvfb } = await startXvfb()
-  const home = await freshHome('mirovel-bench-login-')
-  const port = await freePort()
-  const env = baseEnv(display, home.env, {})
-  let output = ''
-  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] })
-  driverProc.stdout.on('data', (d) => (output += d))
-  driverProc.stderr.on('data', (d) => (output += d))
-  let driver
+  // pageLoadStrategy none: scripts run without waiting for the load event,
+  // so the probe can arrive before the form does.
+  const app = await startDesktop({ binary, capabilities: { pageLoadStrategy: 'none' } })
+  const { driver } = app
   try {
-    const deadline = Date.now() + 10000
-    for (;;) {
-      try {
-        if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) break
-      } catch {}
-      if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not start: ${output}`)
-      await sleep(20)
-    }
-    // pageLoadStrategy none: scripts run without waiting for the load event,
-    // so the probe can arrive before the form does.
-    const sessionEpoch = Date.now()
-    const sessionStart = performance.now()
-    driver = await new Builder()
-      .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ browserName: automationName, pageLoadStrategy: 'none',
-        'webkitgtk:browserOptions': { binary, args: ['--allow-automation'] } })
-      .build()
     // /proc truncates command names to 15 characters.
     const comm = binary.split('/').pop().slice(0, 15)
-    const program = (await descendants(driverProc.pid)).find((p) => p.name === comm)
+    const program = (await descendants(app.driverPid)).find((p) => p.name === comm)
     const programStart = program ? await processStartEpochMs(program.pid) : null
     const until = Date.now() + timeoutMs
     for (;;) {
       const r = await driver.executeScript(`return location.protocol === 'app:' ? ${PROBE} : null`).catch(() => null)
       if (r && r.at !== null) {
-        const polled = performance.now() - sessionStart
+        const polled = Date.now() - app.sessionEpoch
         const readyEpoch = r.origin + r.at
         // Which scripts and styles the page references. Resource timing stays
         // empty for the app: scheme, so read the elements (Vite adds a link
@@ -118,16 +80,12 @@ export async function hostRun({ binary = defaultBinary, timeoutMs = 30000 } = {}
         const files = await driver.executeScript(`return [...document.querySelectorAll('script[src], link[href]')]
           .map((e) => new URL(e.src || e.href).pathname).filter((p) => /\\.(js|css)$/.test(p))`)
         return { files, page: r.at, process: programStart === null ? NaN : readyEpoch - programStart,
-          session: readyEpoch - sessionEpoch, polled, installedReady: r.installedReady }
+          session: readyEpoch - app.sessionEpoch, polled, installedReady: r.installedReady }
       }
-      if (Date.now() > until) throw new Error(`the sign-in form did not become interactive in the host\n${output}`)
+      if (Date.now() > until) throw new Error(`the sign-in form did not become interactive in the host\n${app.output()}`)
       await sleep(10)
     }
   } finally {
-    if (driver) await Promise.race([driver.quit().catch(() => {}), sleep(5000)])
-    try { process.kill(-driverProc.pid, 'SIGKILL') } catch {}
-    xvfb.kill()
-    await sleep(200)
-    await rm(home.dir, { recursive: true, force: true })
+    await app.stop()
   }
 }

@@ -1,6 +1,6 @@
 #include "host/invoke_handler.hpp"
 
-#include <array>
+#include <vector>
 
 #include "host/commands.hpp"
 #include "host/platform/factory.hpp"
@@ -16,10 +16,8 @@ platform::Platform& platform_for(const wvf::AppHandle& app) {
   return services;
 }
 
-wvf::Outcome app_version(const wvf::Args&, wvf::AppHandle&) { return ok(kAppVersion); }
-
-template <HostCommand command>
-wvf::Outcome platform_command(const wvf::Args& args, wvf::AppHandle& app) {
+// Runs one command of the host's table on this process's platform.
+wvf::Outcome run_host_command(const HostCommand& command, const wvf::Args& args, wvf::AppHandle& app) {
   // Copied per call: a worker task must not share the services' handles with
   // the main thread's commands.
   platform::Platform services = platform_for(app);
@@ -28,14 +26,18 @@ wvf::Outcome platform_command(const wvf::Args& args, wvf::AppHandle& app) {
   return reply.ok ? ok(std::move(reply.value)) : failed(std::move(reply.error));
 }
 
-const std::array<CommandRow, 6> kCommands = {{
-    {"app_version", RunsOn::main_thread, &app_version},
-    {"load_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::load_login>},
-    {"save_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::save_login>},
-    {"clear_remembered_login_credentials", RunsOn::main_thread, &platform_command<HostCommand::clear_login>},
-    {"print_yida_yd583_receipt", RunsOn::main_thread, &platform_command<HostCommand::print_receipt>},
-    {"save_export_file", RunsOn::worker_pool, &platform_command<HostCommand::save_export_file>},
-}};
+// The dispatcher's rows, made once from the host's command table.
+const std::vector<CommandRow>& rows() {
+  static const std::vector<CommandRow> made = [] {
+    std::vector<CommandRow> out;
+    for (const HostCommand& command : host_commands())
+      out.push_back({command.name, command.runs_on, [&command](const wvf::Args& args, wvf::AppHandle& app) {
+                       return run_host_command(command, args, app);
+                     }});
+    return out;
+  }();
+  return made;
+}
 
 void answer(const wvf::Responder& responder, const wvf::Outcome& outcome) {
   if (outcome.ok) responder.resolve(outcome.value);
@@ -56,7 +58,7 @@ wvf::Outcome run_body(const CommandRow& command, const std::string& name, const 
 
 }  // namespace
 
-std::span<const CommandRow> host_commands() { return kCommands; }
+std::span<const CommandRow> bridge_commands() { return rows(); }
 
 bool dispatch_command(std::span<const CommandRow> table, const wvf::Invocation& call, const wvf::Responder& responder,
                       wvf::AppHandle& app) {
@@ -75,7 +77,7 @@ bool dispatch_command(std::span<const CommandRow> table, const wvf::Invocation& 
 }
 
 bool invoke_handler(const wvf::Invocation& call, const wvf::Responder& responder, wvf::AppHandle& app) {
-  return dispatch_command(host_commands(), call, responder, app);
+  return dispatch_command(bridge_commands(), call, responder, app);
 }
 
 }  // namespace host

@@ -17,7 +17,7 @@ export const automationName = 'mirovel-desktop-v2'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer()
     srv.unref()
@@ -94,8 +94,10 @@ async function waitExit(proc, ms) {
 /**
  * Starts the program under WebKitWebDriver.
  * options: binary, args (extra program arguments), env (extra environment),
- * automation (default true: passes --allow-automation).
- * Returns { driver, env, dir, display, output(), stop() }.
+ * automation (default true: passes --allow-automation), capabilities (extra
+ * session capabilities, e.g. pageLoadStrategy).
+ * Returns { driver, env, dir, display, driverPid, sessionEpoch (epoch ms of
+ * the new-session request), output(), stop() }.
  */
 export async function startDesktop(options = {}) {
   const binary = options.binary || defaultBinary
@@ -124,6 +126,7 @@ export async function startDesktop(options = {}) {
   }
 
   let driver
+  let sessionEpoch = NaN
   try {
     const deadline = Date.now() + 10000
     for (;;) {
@@ -135,15 +138,16 @@ export async function startDesktop(options = {}) {
       await sleep(50)
     }
     const args = [...(options.automation === false ? [] : ['--allow-automation']), ...(options.args || [])]
+    sessionEpoch = Date.now()
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ browserName: automationName, 'webkitgtk:browserOptions': { binary, args } })
+      .withCapabilities({ ...options.capabilities, browserName: automationName, 'webkitgtk:browserOptions': { binary, args } })
       .build()
   } catch (e) {
     await stop()
     throw e
   }
-  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, output: () => output, stop }
+  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, sessionEpoch, output: () => output, stop }
 }
 
 /** Runs the program without WebDriver; resolves with { code, signal, stdout, stderr }. */

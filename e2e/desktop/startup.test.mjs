@@ -33,10 +33,14 @@ async function waitSeen(driver, event, timeoutMs = 5000) {
 describe('desktop program', () => {
   let app, driver, mainHandle, logDir
   const uriLog = () => path.join(logDir, 'external-uris.log')
+  const nonceLog = () => path.join(logDir, 'nonces.log')
+  /** The nonce the host gave a window, as a page would have it after a leak. */
+  const leakedNonce = async (label) =>
+    (await readFile(nonceLog(), 'utf8')).split('\n').map((line) => line.split(' ')).find(([l]) => l === label)[1]
 
   before(async () => {
     logDir = await mkdtemp(path.join(os.tmpdir(), 'mirovel-uris-'))
-    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog() } })
+    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog(), WVF_TEST_NONCE_LOG: nonceLog() } })
     driver = app.driver
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
@@ -123,17 +127,91 @@ describe('desktop program', () => {
     assert.equal((await invoke(driver, 'plugin:app|identifier')).value, 'com.mirovel.enterprise.desktop.v2')
   })
 
-  test('a frame of another origin cannot reach the host', async () => {
-    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
-      window.addEventListener('message', (e) => done(e.data), { once: true })
-      const f = document.createElement('iframe')
-      f.src = 'data:text/html,' + encodeURIComponent('<script>' +
-        'const p = window.webkit.messageHandlers.hostBridge.postMessage(JSON.stringify({cmd:"app_version",args:{}}));' +
-        'p.then(r => parent.postMessage({ reply: r, bridge: typeof window.__hostBridge }, "*"), e => parent.postMessage({ error: String(e) }, "*"))' +
-        '</' + 'script>')
-      document.body.appendChild(f)`)
-    assert.equal(result.bridge, 'undefined')
-    assert.deepEqual(JSON.parse(result.reply), { ok: false, error: '命令 app_version 只能由应用自身的页面调用' })
+  test('no frame can reach the host, not even with the window\'s nonce; page code never sees the nonce', async () => {
+    await driver.switchTo().window(mainHandle)
+    const nonce = await leakedNonce('main')
+    assert.match(nonce, /^[0-9a-f]{32}$/)
+    // Each frame tries every way it has to post a call with the nonce and reports what it found.
+    const probe = `<script>
+      const nonce = ${JSON.stringify(nonce)}, kind = document.documentElement.dataset.kind
+      const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hostBridge
+      const report = (extra) => parent.postMessage({ kind, handler: typeof handler, bridge: typeof window.__hostBridge, ...extra }, '*')
+      if (handler) handler.postMessage([nonce, JSON.stringify({ id: 1, cmd: 'app_version', args: {} })]).then((reply) => report({ reply }), (e) => report({ error: String(e) }))
+      else report({})
+    </${'script'}>`
+    const reports = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+      const probe = arguments[0], reports = []
+      window.addEventListener('message', (e) => { reports.push(e.data); if (reports.length === 4) done(reports) })
+      const page = (kind) => '<html data-kind="' + kind + '"><body>' + probe + '</body></html>'
+      const add = (attrs) => { const f = document.createElement('iframe'); Object.assign(f, attrs); document.body.appendChild(f) }
+      add({ src: 'data:text/html,' + encodeURIComponent(page('data')) })
+      add({ srcdoc: page('sandboxed'), sandbox: 'allow-scripts' })
+      add({ srcdoc: page('same-origin') })
+      add({ src: URL.createObjectURL(new Blob([page('blob')], { type: 'text/html' })) })`, probe)
+    assert.deepEqual(reports.map((r) => r.kind).sort(), ['blob', 'data', 'same-origin', 'sandboxed'])
+    for (const r of reports) assert.deepEqual(r, { kind: r.kind, handler: 'undefined', bridge: 'undefined' }, r.kind)
+    // The page's own code has no handler either: only the bridge's script world does.
+    assert.equal(await driver.executeScript('return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hostBridge)'), 'undefined')
+
+    // A polluted toJSON sees every object the bridge turns into text, and no nonce among them.
+    const seen = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const texts = []
+        Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, value: function () {
+          for (const v of Object.values(this)) texts.push(typeof v === 'string' ? v : String(Object.keys(v || {})))
+          return this
+        } })
+        try {
+          const version = await window.__hostBridge.invoke('app_version', { probe: 'x' })
+          await window.__hostBridge.emitTo('main', 'larkspan:t:nonce', { probe: 'y' })
+          const off = await window.__hostBridge.listen('larkspan:t:nonce', () => {})
+          await off()
+          done({ version, texts })
+        } finally {
+          delete Object.prototype.toJSON
+        }
+      })().catch((e) => done({ error: String(e) }))`)
+    assert.equal(seen.version, '2.0.0')
+    assert.ok(seen.texts.includes('x') && seen.texts.includes('y'), 'the hook ran')
+    assert.ok(!seen.texts.some((t) => t.includes(nonce)), 'the nonce never reached page code')
+  })
+
+  test('honest errors: cut emoji, deep payloads, host:// names', async () => {
+    await driver.switchTo().window(mainHandle)
+    const deep = (levels) => `JSON.parse('['.repeat(${levels}) + ']'.repeat(${levels}))`
+    const cases = [
+      ['save_export_file', '({ fileName: "订单\\ud83d.csv", contentBase64: "Zm9v" })', '导出文件名无效'],
+      ['save_remembered_login_credentials', '({ username: "张\\udc00", password: "p" })',
+        '命令 save_remembered_login_credentials 的参数 username 无效：不是有效的 Unicode 文本'],
+      ['print_yida_yd583_receipt', '({ receipt: "小票\\ud800" })', '命令 print_yida_yd583_receipt 的参数 receipt 无效：不是有效的 Unicode 文本'],
+      ['plugin:event|emit', '({ event: "larkspan:t:x", payload: { note: "\\ud83d" } })',
+        '命令 plugin:event|emit 的参数 payload 无效：不是有效的 Unicode 文本'],
+      ['plugin:event|emit', `({ event: "larkspan:t:x", payload: ${deep(5000)} })`, '命令 plugin:event|emit 的参数 payload 无效：嵌套超过 1000 层'],
+      ['plugin:event|emit_to', `({ target: "main", event: "larkspan:t:x", payload: { list: ${deep(1001)} } })`,
+        '命令 plugin:event|emit_to 的参数 payload 无效：嵌套超过 1000 层'],
+      ['plugin:event|emit', '({ event: "host://window-created", payload: { label: "dialog-x-1-1" } })',
+        '命令 plugin:event|emit 的参数 event 无效：不能以 host:// 开头'],
+      ['plugin:event|emit_to', '({ target: "main", event: "host://window-error", payload: {} })',
+        '命令 plugin:event|emit_to 的参数 event 无效：不能以 host:// 开头'],
+    ]
+    for (const [cmd, args, error] of cases) {
+      const answer = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
+        window.__hostBridge.invoke(arguments[0], ${args}).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }))`, cmd)
+      assert.deepEqual(answer, { ok: false, error }, `${cmd} ${args.slice(0, 60)}`)
+    }
+    // As deep as allowed, the payload arrives whole.
+    const depth = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const b = window.__hostBridge
+        const heard = new Promise((resolve) => b.listen('larkspan:t:deep', (e) => resolve(e.payload)).then((off) => (window.__offDeep = off)))
+        await new Promise((r) => setTimeout(r, 50))
+        await b.emit('larkspan:t:deep', ${deep(1000)})
+        let levels = 0
+        for (let v = await heard; Array.isArray(v); v = v[0]) levels++
+        await window.__offDeep()
+        done(levels)
+      })().catch((e) => done(String(e)))`)
+    assert.equal(depth, 1000)
   })
 
   test('a dialog window hears main, answers with its real label, and sizes itself', async () => {
@@ -272,6 +350,24 @@ describe('desktop program', () => {
         done({ got, unlistenType: typeof off1 })
       })().catch((e) => done({ error: String(e) }))`)
     assert.deepEqual(result, { got: [[1, 'main'], [2, 'main']], unlistenType: 'function' })
+  })
+
+  test('calls started from other calls\' answers, many at once, each get their own answer', async () => {
+    await driver.switchTo().window(mainHandle)
+    const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const b = window.__hostBridge, wrong = []
+        const chain = async (n) => {
+          for (let i = 0; i < 20; i++) {
+            const name = 'larkspan-' + n + '-' + i
+            const [own, version] = await Promise.all([b.invoke(name).catch((e) => e), b.invoke('plugin:app|version')])
+            if (own !== '未知命令：' + name || version !== '2.0.0') wrong.push([name, own, version])
+          }
+        }
+        await Promise.all(Array.from({ length: 10 }, (_, n) => chain(n)))
+        done(wrong)
+      })().catch((e) => done(String(e)))`)
+    assert.deepEqual(result, [])
   })
 
   test('the main window switches between the login and main size profiles', async () => {

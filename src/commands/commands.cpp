@@ -1,7 +1,8 @@
 #include "host/commands.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "host/file_io.hpp"
 #include "host/receipt.hpp"
 #include "host/records.hpp"
+#include "host/text.hpp"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -28,11 +30,18 @@ const json* find_argument(const json& args, const char* name) {
   return it == args.end() ? nullptr : &*it;
 }
 
-std::string text_argument(const char* command, const json& args, const char* name) {
+enum class Unicode { checked, own_rules };
+
+// The bridge keeps a lone UTF-16 surrogate (a cut emoji) as bytes that are
+// not UTF-8; such text is refused here unless the command has rules of its
+// own for it.
+std::string text_argument(const char* command, const json& args, const char* name, Unicode unicode = Unicode::checked) {
   const json* v = find_argument(args, name);
   if (!v) throw ArgumentError(command, name, "缺少必填参数");
   if (!v->is_string()) throw ArgumentError(command, name, std::string("应为文本，实际为") + json_type_name(*v));
-  return v->get<std::string>();
+  std::string text = v->get<std::string>();
+  if (unicode == Unicode::checked && !text::decode_utf8(text)) throw ArgumentError(command, name, "不是有效的 Unicode 文本");
+  return text;
 }
 
 fs::path remembered_login_path(platform::Platform& platform) {
@@ -177,8 +186,10 @@ json print_yida_yd583_receipt(const json& args, platform::Platform& platform) {
 
 json save_export_file(const json& args, platform::Platform& platform) {
   const char* command = "save_export_file";
-  const std::string file_name = text_argument(command, args, "fileName");
-  const std::string content_base64 = text_argument(command, args, "contentBase64");
+  // The name's own check says "导出文件名无效" for text that is not Unicode;
+  // the content's decoder refuses every byte outside its alphabet.
+  const std::string file_name = text_argument(command, args, "fileName", Unicode::own_rules);
+  const std::string content_base64 = text_argument(command, args, "contentBase64", Unicode::own_rules);
 
   auto decoded = decode_base64_strict(content_base64);
   if (auto* error = std::get_if<Base64Error>(&decoded)) throw CommandFailure("导出文件内容无效：" + error->text);
@@ -189,9 +200,13 @@ json save_export_file(const json& args, platform::Platform& platform) {
   if (auto* message = std::get_if<std::string>(&normalized)) throw CommandFailure(*message);
   const auto& offer = std::get<ExportFileOffer>(normalized);
 
+  // The dialogs take the name as a C string, which would end at a NUL: it
+  // becomes "_" like the characters no file name may hold.
+  std::string suggested = offer.file_name;
+  std::replace(suggested.begin(), suggested.end(), '\0', '_');
   platform::SaveDialogAnswer answer;
   try {
-    answer = platform.save_dialog->ask({"保存导出文件", offer.file_name, offer.filter_label, offer.extension});
+    answer = platform.save_dialog->ask({"保存导出文件", suggested, offer.filter_label, offer.extension});
   } catch (const std::exception& e) {
     throw CommandFailure(std::string("无法打开保存对话框：") + e.what());
   }
@@ -208,34 +223,36 @@ json save_export_file(const json& args, platform::Platform& platform) {
   return true;
 }
 
-std::optional<HostCommand> find_host_command(std::string_view name) {
-  if (name == "app_version") return HostCommand::app_version;
-  if (name == "load_remembered_login_credentials") return HostCommand::load_login;
-  if (name == "save_remembered_login_credentials") return HostCommand::save_login;
-  if (name == "clear_remembered_login_credentials") return HostCommand::clear_login;
-  if (name == "print_yida_yd583_receipt") return HostCommand::print_receipt;
-  if (name == "save_export_file") return HostCommand::save_export_file;
-  return std::nullopt;
-}
+namespace {
 
-json run_host_command(HostCommand command, const json& args, platform::Platform& platform) {
-  switch (command) {
-    case HostCommand::app_version: return app_version();
-    case HostCommand::load_login: return load_remembered_login_credentials(args, platform);
-    case HostCommand::save_login: return save_remembered_login_credentials(args, platform);
-    case HostCommand::clear_login: return clear_remembered_login_credentials(args, platform);
-    case HostCommand::print_receipt: return print_yida_yd583_receipt(args, platform);
-    case HostCommand::save_export_file: return save_export_file(args, platform);
-  }
+json run_app_version(const json&, platform::Platform&) { return app_version(); }
+
+// The host's commands: names, threads and bodies, read by the bridge's
+// dispatcher and by the tests alike.
+constexpr std::array<HostCommand, 6> kHostCommands = {{
+    {"app_version", RunsOn::main_thread, &run_app_version},
+    {"load_remembered_login_credentials", RunsOn::main_thread, &load_remembered_login_credentials},
+    {"save_remembered_login_credentials", RunsOn::main_thread, &save_remembered_login_credentials},
+    {"clear_remembered_login_credentials", RunsOn::main_thread, &clear_remembered_login_credentials},
+    {"print_yida_yd583_receipt", RunsOn::main_thread, &print_yida_yd583_receipt},
+    // It waits for its save dialog, which the main loop shows.
+    {"save_export_file", RunsOn::worker_pool, &save_export_file},
+}};
+
+}  // namespace
+
+std::span<const HostCommand> host_commands() { return kHostCommands; }
+
+const HostCommand* find_host_command(std::string_view name) {
+  for (const HostCommand& command : kHostCommands)
+    if (command.name == name) return &command;  // exact, byte for byte
   return nullptr;
 }
 
-bool runs_on_worker(HostCommand command) { return command == HostCommand::save_export_file; }
-
-CommandReply call_host_command(HostCommand command, const json& args, platform::Platform& platform) noexcept {
+CommandReply call_host_command(const HostCommand& command, const json& args, platform::Platform& platform) noexcept {
   CommandReply reply;
   try {
-    reply.value = run_host_command(command, args, platform);
+    reply.value = command.run(args, platform);
     reply.ok = true;
   } catch (const std::exception& e) {
     reply.error = e.what();

@@ -60,12 +60,12 @@ TEST(InvokeHandler, NamesAreComparedByteForByte) {
       {"", false},
       {"plugin:app|version", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(call(host::host_commands(), c.name).handled, c.handled) << "[" << c.name << "]";
+  for (const auto& c : cases) EXPECT_EQ(call(host::bridge_commands(), c.name).handled, c.handled) << "[" << c.name << "]";
 }
 
 TEST(InvokeHandler, AppVersionAnswersWithOrWithoutArguments) {
   for (json args : {json::object(), json(nullptr), json{{"unused", 1}}}) {
-    auto c = call(host::host_commands(), "app_version", args);
+    auto c = call(host::bridge_commands(), "app_version", args);
     ASSERT_TRUE(c.outcome);
     EXPECT_TRUE(c.outcome->ok);
     EXPECT_EQ(c.outcome->value, "2.0.0");

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Short libFuzzer run of the host's input readers (about 40 s): the two record
-# readers, the base64 decoder, the export-name normaliser and the receipt job
-# builder, each from its seed corpus, under ASan and UBSan. Any crash or
-# sanitizer report fails the suite.
+# readers, the base64 decoder, the export-name normaliser, the receipt job
+# builder, and where page input crosses the bridge, the message reader and
+# the asset path resolver; each from its seed corpus, under ASan and UBSan.
+# Any crash or sanitizer report fails the suite.
 # A longer local run: FUZZ_SECONDS=600 bash tools/test.d/12-fuzz-short.sh
 # (new inputs are kept in build/fuzz/corpus/<target>, seeds stay untouched).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${FUZZ_BUILD_DIR:-${BUILD_DIR:-$root/build}/fuzz}
-seconds=${FUZZ_SECONDS:-7}
-targets=(login_record print_config base64 export_name receipt_job)
+seconds=${FUZZ_SECONDS:-6}
+targets=(login_record print_config base64 export_name receipt_job bridge_message asset_path)
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ is missing (tools/deps/commands.apt lists it)"

@@ -208,14 +208,14 @@ TEST(WorkerPool, InvokeOnMainReturnsTheValue) {
   EXPECT_TRUE(ran_on_main.load());
 }
 
+// Payload texts as a page would send them.
+std::string T(const json& payload) { return payload.dump(); }
+
 // What each window's view was told to run, decoded back to events.
 struct Delivered {
   std::vector<std::pair<std::uint64_t, json>> got;
-  wvf::EventRouter router{[this](std::uint64_t id, const std::string& script) {
-    const std::string prefix = "window.__hostBridgeDeliver&&window.__hostBridgeDeliver(";
-    EXPECT_EQ(script.rfind(prefix, 0), 0u);
-    got.emplace_back(id, json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)));
-  }};
+  wvf::WindowRegistry windows;
+  wvf::EventRouter router{windows, [this](wvf::WindowRecord& w, const std::string& text) { got.emplace_back(w.id, json::parse(text)); }};
   std::vector<std::string> names_for(std::uint64_t id) const {
     std::vector<std::string> out;
     for (const auto& [w, e] : got)
@@ -226,38 +226,38 @@ struct Delivered {
 
 TEST(EventRouter, StampsTheSourceAndReachesOnlyListeners) {
   Delivered d;
-  d.router.add_window(1);
-  d.router.add_window(2);
-  d.router.add_window(3);
+  d.windows.add("w1");
+  d.windows.add("w2");
+  d.windows.add("w3");
   for (auto id : {1, 2, 3}) d.router.page_ready(id);
   d.router.listen(1, "larkspan:x:result", 10);
   d.router.listen(2, "larkspan:x:request", 11);
   d.router.listen(3, "larkspan:x:request", 12);
 
-  d.router.emit("larkspan:x:request", {{"replyTo", "main"}}, "dialog-a-1-1");
+  d.router.emit("larkspan:x:request", T({{"replyTo", "main"}}), "dialog-a-1-1");
   ASSERT_EQ(d.got.size(), 2u) << "window 1 does not listen to requests";
   EXPECT_EQ(d.got[0].second, (json{{"event", "larkspan:x:request"}, {"payload", {{"replyTo", "main"}}}, {"source", "dialog-a-1-1"}}));
   d.got.clear();
-  d.router.emit_to(1, "larkspan:x:result", 7, "dialog-a-1-1");
-  d.router.emit_to(2, "larkspan:x:result", 8, "main");  // not listening there
-  d.router.emit_to(99, "larkspan:x:result", 9, "main");  // no such window
+  d.router.emit_to(1, "larkspan:x:result", T(7), "dialog-a-1-1");
+  d.router.emit_to(2, "larkspan:x:result", T(8), "main");  // not listening there
+  d.router.emit_to(99, "larkspan:x:result", T(9), "main");  // no such window
   EXPECT_EQ(d.names_for(1), std::vector<std::string>{"larkspan:x:result:7"});
   EXPECT_EQ(d.got.size(), 1u);
 
   d.router.unlisten(1, "larkspan:x:result", 10);
-  d.router.emit("larkspan:x:result", 1, "main");
+  d.router.emit("larkspan:x:result", T(1), "main");
   EXPECT_EQ(d.got.size(), 1u);
-  d.router.remove_window(2);
-  d.router.emit("larkspan:x:request", 2, "main");
+  d.windows.remove(2);
+  d.router.emit("larkspan:x:request", T(2), "main");
   EXPECT_EQ(d.names_for(2).size(), 0u);
   EXPECT_EQ(d.names_for(3).size(), 1u);
 }
 
 TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
   Delivered d;
-  d.router.add_window(1);
-  for (int i = 0; i < 3; ++i) d.router.emit_to(1, "e", i, "main");
-  d.router.emit("other", "x", "host");
+  d.windows.add("w1");
+  for (int i = 0; i < 3; ++i) d.router.emit_to(1, "e", T(i), "main");
+  d.router.emit("other", T("x"), "host");
   EXPECT_TRUE(d.got.empty());
   EXPECT_EQ(d.router.queued(1), 4u);
   d.router.page_ready(1);
@@ -268,44 +268,67 @@ TEST(EventRouter, HoldsEventsUntilThePageIsReadyInOrder) {
   d.got.clear();
   d.router.listen(1, "e", 1);
   d.router.page_committed(1);
-  d.router.emit_to(1, "e", 3, "main");
+  d.router.emit_to(1, "e", T(3), "main");
   EXPECT_TRUE(d.got.empty());
   d.router.page_ready(1);
   EXPECT_EQ(d.names_for(1), std::vector<std::string>{"e:3"});
   d.got.clear();
-  d.router.emit_to(1, "e", 4, "main");
+  d.router.emit_to(1, "e", T(4), "main");
   EXPECT_TRUE(d.got.empty()) << "the new page has not listened";
 
   // A page that listens before it has finished loading gets what waited,
   // then live events.
   d.router.page_committed(1);
-  d.router.emit_to(1, "e", 5, "main");
+  d.router.emit_to(1, "e", T(5), "main");
   d.router.listen(1, "e", 2);
-  d.router.emit_to(1, "e", 6, "main");
+  d.router.emit_to(1, "e", T(6), "main");
   EXPECT_EQ(d.names_for(1), (std::vector<std::string>{"e:5", "e:6"}));
   d.router.page_ready(1);
   EXPECT_EQ(d.names_for(1).size(), 2u) << "nothing twice";
 }
 
-TEST(EventRouter, QueueIsBounded) {
+TEST(EventRouter, AFullQueueRefusesNewEventsAndKeepsTheOld) {
   Delivered d;
-  d.router.add_window(1);
-  for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued + 5; ++i) d.router.emit_to(1, "e", i, "main");
+  d.windows.add("w1");
+  d.windows.add("w2");
+  d.router.page_ready(2);
+  d.router.listen(2, "e", 1);
+  for (std::size_t i = 0; i < wvf::EventRouter::kMaxQueued; ++i) EXPECT_TRUE(d.router.emit_to(1, "e", T(i), "main").empty());
+  EXPECT_EQ(d.router.emit_to(1, "e", T("late"), "main"), std::vector<std::uint64_t>{1});
+  // A broadcast still reaches the windows with room, and names the one without.
+  EXPECT_EQ(d.router.emit("e", T("all"), "main"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(d.names_for(2), std::vector<std::string>{"e:\"all\""});
   EXPECT_EQ(d.router.queued(1), wvf::EventRouter::kMaxQueued);
+  d.got.clear();
   d.router.page_ready(1);
   ASSERT_EQ(d.got.size(), wvf::EventRouter::kMaxQueued);
-  EXPECT_EQ(d.got.front().second["payload"], 5) << "the oldest are dropped";
+  EXPECT_EQ(d.got.front().second["payload"], 0) << "what waited is kept, in order";
+  EXPECT_EQ(d.got.back().second["payload"], wvf::EventRouter::kMaxQueued - 1);
+  EXPECT_TRUE(d.router.emit_to(1, "e", T("again"), "main").empty()) << "delivered pages take events again";
+
+  // Bytes count too: a few large payloads fill the queue long before 512.
+  d.router.page_committed(1);
+  const std::string mib(1 << 20, 'x');
+  std::size_t taken = 0;
+  while (d.router.emit_to(1, "e", T(mib), "main").empty()) ++taken;
+  EXPECT_EQ(taken, wvf::EventRouter::kMaxQueuedBytes / mib.size() - 1);
+  EXPECT_EQ(d.router.queued(1), taken);
 }
 
-TEST(EventRouter, PayloadsSurviveAsScriptText) {
-  Delivered d;
-  d.router.add_window(1);
-  d.router.page_ready(1);
-  d.router.listen(1, "e", 1);
-  json payload = {{"text", "</script>\u2028\"'`${x}中文"}, {"n", nullptr}, {"list", {1, 2.5, true}}};
-  d.router.emit("e", payload, "main");
-  ASSERT_EQ(d.got.size(), 1u);
-  EXPECT_EQ(d.got[0].second["payload"], payload);
+TEST(EventRouter, PayloadTextPassesAsSentBetweenEscapedNames) {
+  std::vector<std::string> texts;
+  wvf::WindowRegistry windows;
+  wvf::EventRouter router{windows, [&](wvf::WindowRecord&, const std::string& text) { texts.push_back(text); }};
+  windows.add("main");
+  router.page_ready(1);
+  router.listen(1, "e\"\u2028", 1);
+  const std::string payload = R"({ "text" : "</script>\u2028\"'`${x}中文", "list":[1,2.50,true] })";
+  router.emit("e\"\u2028", payload, "main");
+  router.emit("e\"\u2028", "", "host");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "{\"event\":\"e\\\"\u2028\",\"payload\":" + payload + ",\"source\":\"main\"}");
+  EXPECT_EQ(json::parse(texts[0])["payload"], json::parse(payload));
+  EXPECT_EQ(json::parse(texts[1]), (json{{"event", "e\"\u2028"}, {"payload", nullptr}, {"source", "host"}}));
 }
 
 }  // namespace

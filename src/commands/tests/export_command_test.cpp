@@ -75,6 +75,14 @@ TEST_F(ExportCommand, WritesTheDecodedBytesExactly) {
   EXPECT_EQ(dialog->shown[0].filter_extension, "csv");
 }
 
+TEST_F(ExportCommand, ANulInTheNameReachesTheDialogAsAnUnderscore) {
+  answer_with(temp.path() / "chosen.csv");
+  EXPECT_EQ(save(std::string("月报\0一月.csv", 17), "Zm9v"), true);
+  ASSERT_EQ(dialog->shown.size(), 1u);
+  EXPECT_EQ(dialog->shown[0].suggested_name, "月报_一月.csv");
+  EXPECT_EQ(testing::read_file(temp.path() / "chosen.csv"), bytes_of("foo"));
+}
+
 TEST_F(ExportCommand, ReplacesAnExistingFile) {
   testing::write_file(temp.path() / "a.csv", bytes_of("a much longer earlier content"));
   answer_with(temp.path() / "a.csv");
@@ -115,9 +123,14 @@ TEST_F(ExportCommand, FailuresBeforeTheDialog) {
            {{{"fileName", "a.tsv"}, {"contentBase64", "Zm9v"}}, "仅支持导出 CSV、Excel 或 PDF 文件"},
            {{{"fileName", "..."}, {"contentBase64", "Zm9v"}}, "导出文件名不能为空"},
            {{{"fileName", "a"}, {"contentBase64", "Zm9v"}}, "导出文件缺少格式后缀"},
-           {{{"fileName", ""}, {"contentBase64", "Zm9v"}}, "导出文件名无效"}}) {
+           {{{"fileName", ""}, {"contentBase64", "Zm9v"}}, "导出文件名无效"},
+           // A lone surrogate (kept by the bridge as bytes that are not UTF-8): the
+           // name's own text, and the content is checked first.
+           {{{"fileName", "\xED\xA0\xBD.csv"}, {"contentBase64", "Zm9v"}}, "导出文件名无效"},
+           {{{"fileName", "a\xED\xB0\x80.csv"}, {"contentBase64", ""}}, "导出文件为空"}}) {
     EXPECT_EQ(failure(c.args), c.message) << c.args.dump();
   }
+  EXPECT_EQ(failure({{"fileName", "a.csv"}, {"contentBase64", "Zm9v\xED\xA0\xBD"}}).rfind("导出文件内容无效：", 0), 0u);
   EXPECT_TRUE(dialog->shown.empty());
   for (const json& args : {json{{"contentBase64", "Zm9v"}}, json{{"fileName", "a.csv"}},
                            json{{"fileName", 1}, {"contentBase64", "Zm9v"}},

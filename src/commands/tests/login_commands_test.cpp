@@ -146,7 +146,7 @@ TEST_F(LoginCommands, UnresolvableFolder) {
 TEST_F(LoginCommands, ArgumentErrorsComeBeforeTheFileIsTouched) {
   save("kept", "kept");
   for (const json& args : {json{{"password", "p"}}, json{{"username", "u"}}, json{{"username", nullptr}, {"password", "p"}},
-                           json{{"username", "u"}, {"password", 1}}}) {
+                           json{{"username", "u"}, {"password", 1}}, json{{"username", "u\xED\xA0\xBD"}, {"password", "p"}}}) {
     try {
       save_remembered_login_credentials(args, platform);
       ADD_FAILURE() << args.dump();
@@ -156,6 +156,12 @@ TEST_F(LoginCommands, ArgumentErrorsComeBeforeTheFileIsTouched) {
   }
   EXPECT_EQ(load(), (json{{"username", "kept"}, {"password", "kept"}}));
   try {
+    save_remembered_login_credentials({{"username", "u"}, {"password", "\xED\xB0\x80"}}, platform);
+    ADD_FAILURE();
+  } catch (const ArgumentError& e) {
+    EXPECT_STREQ(e.what(), "命令 save_remembered_login_credentials 的参数 password 无效：不是有效的 Unicode 文本");
+  }
+  try {
     save_remembered_login_credentials({{"password", "p"}}, platform);
   } catch (const ArgumentError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("命令 save_remembered_login_credentials 的参数 username 无效：", 0), 0u);
@@ -163,22 +169,24 @@ TEST_F(LoginCommands, ArgumentErrorsComeBeforeTheFileIsTouched) {
 }
 
 TEST(Dispatch, MatchesNamesExactly) {
-  EXPECT_EQ(find_host_command("save_export_file"), HostCommand::save_export_file);
-  EXPECT_EQ(find_host_command("print_yida_yd583_receipt"), HostCommand::print_receipt);
+  ASSERT_TRUE(find_host_command("save_export_file"));
+  EXPECT_EQ(find_host_command("save_export_file")->name, "save_export_file");
+  ASSERT_TRUE(find_host_command("print_yida_yd583_receipt"));
+  EXPECT_EQ(find_host_command("print_yida_yd583_receipt")->name, "print_yida_yd583_receipt");
   EXPECT_FALSE(find_host_command("Save_export_file"));
   EXPECT_FALSE(find_host_command("save_export_file "));
   EXPECT_FALSE(find_host_command("app_versio"));
   EXPECT_EQ(app_version(), "2.0.0");
-  EXPECT_TRUE(runs_on_worker(HostCommand::save_export_file));
-  EXPECT_FALSE(runs_on_worker(HostCommand::print_receipt));
+  EXPECT_EQ(find_host_command("save_export_file")->runs_on, RunsOn::worker_pool);
+  EXPECT_EQ(find_host_command("print_yida_yd583_receipt")->runs_on, RunsOn::main_thread);
 }
 
 TEST(Dispatch, RepliesCarryTheAnswerOrTheText) {
   platform::Platform none;
-  const auto version = call_host_command(HostCommand::app_version, json::object(), none);
+  const auto version = call_host_command(*find_host_command("app_version"), json::object(), none);
   EXPECT_TRUE(version.ok);
   EXPECT_EQ(version.value, "2.0.0");
-  const auto missing = call_host_command(HostCommand::print_receipt, json::object(), none);
+  const auto missing = call_host_command(*find_host_command("print_yida_yd583_receipt"), json::object(), none);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error.rfind("命令 print_yida_yd583_receipt 的参数 receipt 无效：", 0), 0u);
 }

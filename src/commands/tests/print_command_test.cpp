@@ -155,6 +155,7 @@ TEST_F(PrintCommand, ArgumentErrorsNameCommandAndArgument) {
            {nullptr, "命令 print_yida_yd583_receipt 的参数 receipt 无效："},
            {{{"receipt", nullptr}}, "命令 print_yida_yd583_receipt 的参数 receipt 无效："},
            {{{"receipt", 5}}, "命令 print_yida_yd583_receipt 的参数 receipt 无效："},
+           {{{"receipt", "A\xED\xA0\xBD"}}, "命令 print_yida_yd583_receipt 的参数 receipt 无效："},
            {{{"receipt", "A"}, {"config", "compact"}}, "命令 print_yida_yd583_receipt 的参数 config 无效："},
            {{{"receipt", "A"}, {"config", {{"copies", 300}}}}, "命令 print_yida_yd583_receipt 的参数 config 无效："},
            {{{"receipt", "A"}, {"config", {{"cut_paper", nullptr}}}},

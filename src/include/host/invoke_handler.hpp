@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "host/commands.hpp"
 #include "wvf/app.hpp"
 #include "wvf/args.hpp"
 #include "wvf/responder.hpp"
@@ -16,7 +17,6 @@ inline constexpr const char* kAppVersion = "2.0.0";
 // One host command. The body reads its arguments through `args` (a failed
 // read answers the framework's argument error before anything else runs)
 // and answers a value or the command's Chinese message.
-enum class RunsOn { main_thread, worker_pool };
 using CommandBody = std::function<wvf::Outcome(const wvf::Args& args, wvf::AppHandle& app)>;
 struct CommandRow {
   std::string_view name;
@@ -27,15 +27,15 @@ struct CommandRow {
 inline wvf::Outcome ok(nlohmann::json value) { return wvf::Outcome{true, std::move(value), {}}; }
 inline wvf::Outcome failed(std::string message) { return wvf::Outcome{false, nullptr, std::move(message)}; }
 
-// The host's commands, in the order of the command table.
-std::span<const CommandRow> host_commands();
+// The host's command table (host_commands()) as the dispatcher's rows.
+std::span<const CommandRow> bridge_commands();
 
 // Dispatches over a given table; main-thread commands answer before it
 // returns, worker commands run on wvf::WorkerPool::shared().
 bool dispatch_command(std::span<const CommandRow> table, const wvf::Invocation& call, const wvf::Responder& responder,
                       wvf::AppHandle& app);
 
-// The handler installed in the framework: dispatch_command over host_commands().
+// The handler installed in the framework: dispatch_command over bridge_commands().
 bool invoke_handler(const wvf::Invocation& call, const wvf::Responder& responder, wvf::AppHandle& app);
 
 }  // namespace host

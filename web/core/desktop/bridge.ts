@@ -61,11 +61,40 @@ function errorText(reason: unknown): string {
   return String(reason)
 }
 
+/**
+ * The value with every text made well-formed: a lone UTF-16 surrogate (half
+ * of an emoji cut by a text limit) becomes U+FFFD, so the host never gets
+ * text it cannot use. Unchanged values are returned as they are, uncopied;
+ * objects with toJSON (dates) are left to it.
+ */
+export function wellFormed<T>(value: T): T {
+  if (typeof value === 'string') return (value.isWellFormed() ? value : value.toWellFormed()) as T
+  if (!value || typeof value !== 'object' || typeof (value as { toJSON?: unknown }).toJSON === 'function') return value
+  if (Array.isArray(value)) {
+    let copy: unknown[] | null = null
+    value.forEach((item, i) => {
+      const fixed = wellFormed(item)
+      if (fixed !== item) (copy ??= value.slice())[i] = fixed
+    })
+    return (copy ?? value) as T
+  }
+  let copy: Record<string, unknown> | null = null
+  for (const [key, item] of Object.entries(value as Record<string, unknown>)) {
+    const fixedKey = wellFormed(key)
+    const fixed = wellFormed(item)
+    if (fixed === item && fixedKey === key) continue
+    copy ??= { ...(value as Record<string, unknown>) }
+    if (fixedKey !== key) delete copy[key]
+    copy[fixedKey] = fixed
+  }
+  return (copy ?? value) as T
+}
+
 /** Calls a host command or a framework command (`plugin:<module>|<command>`). */
 export async function invokeCommand<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   const bridge = requireBridge(cmd)
   try {
-    return (await bridge.invoke(cmd, args)) as T
+    return (await bridge.invoke(cmd, wellFormed(args))) as T
   } catch (reason) {
     throw new HostCommandError(cmd, errorText(reason))
   }

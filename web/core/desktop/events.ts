@@ -1,6 +1,6 @@
 // Named events between windows. Every window hears every event of a name it
 // listens to, so handlers filter by payload and by the sender's real label.
-import { hostBridge, HostCommandError, type HostEvent, type Unlisten } from './bridge'
+import { hostBridge, HostCommandError, wellFormed, type HostEvent, type Unlisten } from './bridge'
 
 export type { HostEvent, Unlisten }
 
@@ -36,7 +36,7 @@ export async function emitEvent(event: string, payload?: unknown): Promise<void>
   const bridge = hostBridge()
   if (!bridge) throw new HostCommandError('emit', '当前环境不是桌面客户端，无法发送窗口事件')
   try {
-    await bridge.emit(event, payload)
+    await bridge.emit(wellFormed(event), wellFormed(payload))
   } catch (reason) {
     throw new HostCommandError('emit', typeof reason === 'string' ? reason : String((reason as Error)?.message ?? reason))
   }
@@ -47,7 +47,7 @@ export async function emitEventTo(label: string, event: string, payload?: unknow
   const bridge = hostBridge()
   if (!bridge) throw new HostCommandError('emitTo', '当前环境不是桌面客户端，无法发送窗口事件')
   try {
-    await bridge.emitTo(label, event, payload)
+    await bridge.emitTo(label, wellFormed(event), wellFormed(payload))
   } catch (reason) {
     throw new HostCommandError('emitTo', typeof reason === 'string' ? reason : String((reason as Error)?.message ?? reason))
   }

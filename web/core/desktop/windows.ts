@@ -5,6 +5,8 @@ import { listenEvent } from './events'
 
 export const WINDOW_CREATED_EVENT = 'host://window-created'
 export const WINDOW_ERROR_EVENT = 'host://window-error'
+/** The sender of the framework's own notices; no page can send under it or under a `host://` name. */
+export const HOST_SOURCE = 'host'
 
 export interface WebviewWindowOptions {
   label: string
@@ -39,16 +41,19 @@ export async function createWebviewWindow(options: WebviewWindowOptions, timeout
       for (const stop of stops) void stop().catch(() => undefined)
       resolve(outcome)
     }
-    const matches = (payload: unknown) =>
-      !!payload && typeof payload === 'object' && (payload as { label?: unknown }).label === options.label
+    const matches = (e: { payload: unknown; source: string }) =>
+      e.source === HOST_SOURCE &&
+      !!e.payload &&
+      typeof e.payload === 'object' &&
+      (e.payload as { label?: unknown }).label === options.label
     const timer = setTimeout(() => finish({ created: false, error: '窗口创建超时' }), timeoutMs)
     // Listen to both notices before asking, so a fast notice is not missed.
     Promise.all([
       listenEvent(WINDOW_CREATED_EVENT, (e) => {
-        if (matches(e.payload)) finish({ created: true })
+        if (matches(e)) finish({ created: true })
       }),
       listenEvent(WINDOW_ERROR_EVENT, (e) => {
-        if (matches(e.payload)) {
+        if (matches(e)) {
           const error = (e.payload as { error?: unknown }).error
           finish({ created: false, error: typeof error === 'string' ? error : '窗口创建失败' })
         }

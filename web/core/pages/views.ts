@@ -67,3 +67,9 @@ export function routeComponent(name: string, fallback = 'NotOpenView'): Componen
   }
   return component
 }
+
+/** Starts loading a view's code before its route needs it; a failure shows when the route draws the view. */
+export function preloadView(name: string): void {
+  const loader = loaders.get(name)
+  if (loader) void loader().catch(() => undefined)
+}

@@ -34,6 +34,22 @@ function firstNonEmpty(...values: unknown[]): string {
   return ''
 }
 
+/** What the login view does while a sign-in runs; a failing callback never fails the sign-in. */
+export interface LoginProgress {
+  /** The sign-in request is on its way. */
+  onRequestSent?: () => void
+  /** The user is known and signed in; the remembered login is saved after this. */
+  onSignedIn?: () => void
+}
+
+function notify(callback: (() => void) | undefined): void {
+  try {
+    callback?.()
+  } catch (error) {
+    console.error('登录过程回调失败', error)
+  }
+}
+
 /** A server user record as the session profile. */
 export function mapServerUser(record: ServerUserRecord): SessionUser {
   const roleCode = text(record.role)
@@ -181,11 +197,13 @@ export const useSessionStore = defineStore('session', () => {
     }
   }
 
-  async function login(username: string, password: string): Promise<void> {
+  async function login(username: string, password: string, progress: LoginProgress = {}): Promise<void> {
     clearSession()
     await destroyDialogWindows()
     await resetAllStoresWhenIdle()
-    const answer = await sessionApi.login(username, password)
+    const request = sessionApi.login(username, password)
+    notify(progress.onRequestSent)
+    const answer = await request
     if (!answer || typeof answer !== 'object' || !answer.token || !answer.user) {
       throw new Error('登录响应缺少会话信息')
     }
@@ -199,6 +217,7 @@ export const useSessionStore = defineStore('session', () => {
       clearSession()
       throw error
     }
+    notify(progress.onSignedIn)
     if (remembered.value) {
       try {
         await saveRemembered(username, password)

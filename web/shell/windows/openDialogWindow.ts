@@ -2,7 +2,7 @@
 // false, shows the same view inside the main window.
 import { invokeCommand, isDesktopRuntime } from '../../core/desktop/bridge'
 import { listenEvent, type Unlisten } from '../../core/desktop/events'
-import { destroyWindow, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
+import { destroyWindow, HOST_SOURCE, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
 import { DIALOG_KIND_PATTERN, isDialogWindowLabel, makeDialogWindowLabel } from './labels'
 import { encodeDialogPayload } from './payload'
 
@@ -33,7 +33,9 @@ function labelFitsKind(label: string, kind: string): boolean {
   return isDialogWindowLabel(label) && label.startsWith(`dialog-${kind}-`) && /^\d+-\d+$/.test(label.slice(`dialog-${kind}-`.length))
 }
 
-function labelOf(payload: unknown): unknown {
+/** The label a notice is about; only the host's own notices count. */
+function labelOf({ payload, source }: { payload: unknown; source: string }): unknown {
+  if (source !== HOST_SOURCE) return undefined
   return payload && typeof payload === 'object' ? (payload as { label?: unknown }).label : undefined
 }
 
@@ -80,13 +82,13 @@ export function openDesktopDialogWindow(request: DialogWindowRequest): Promise<b
 
   // Both notices are heard before the window is asked for, so a fast notice is not missed.
   Promise.all([
-    listenEvent(WINDOW_CREATED_EVENT, ({ payload }) => {
-      if (labelOf(payload) !== label) return
+    listenEvent(WINDOW_CREATED_EVENT, (notice) => {
+      if (labelOf(notice) !== label) return
       if (outcome === null) settle(true)
       else if (outcome === false) destroyLate()
     }),
-    listenEvent(WINDOW_ERROR_EVENT, ({ payload }) => {
-      if (labelOf(payload) === label) settle(false)
+    listenEvent(WINDOW_ERROR_EVENT, (notice) => {
+      if (labelOf(notice) === label) settle(false)
     }),
   ])
     .then((stops) => {

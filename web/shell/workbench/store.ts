@@ -49,6 +49,10 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   const loading = ref(false)
   const updatingTodoIds = ref<string[]>([])
   const exporting = ref(false)
+  /** The type whose first loads sign-in started before the page was drawn. */
+  const primedType = ref<WorkbenchType | ''>('')
+  /** The first loads of this session have started (by sign-in or by the page). */
+  const loadsStarted = ref(false)
   let requestCounter = 0
 
   const range = computed<DateRange>(() => requestRange(period.value, adminRange.value, type.value === 'admin'))
@@ -159,6 +163,49 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     }
   }
 
+  /**
+   * Sign-in starts the landing workbench's loads as soon as the user is known,
+   * while the shell and the page are still being loaded and drawn.
+   */
+  function prime(next: WorkbenchType): void {
+    // too late: the page is drawn and loads for itself
+    if (loadsStarted.value) return
+    loadsStarted.value = true
+    setType(next)
+    primedType.value = next
+    if (next !== 'store') {
+      void loadStores()
+      void load()
+      return
+    }
+    const before = store.value
+    void loadStores().then(() => {
+      // a page drawn meanwhile reloads on a changed choice by itself
+      if (primedType.value === next || store.value === before) void load()
+    })
+  }
+
+  /**
+   * The page's first loads, unless sign-in has already started them for this
+   * type. The store workbench starts on the user's own store: its figures wait
+   * for the store list, so they load once, not for all stores first.
+   */
+  async function startLoads(): Promise<void> {
+    const primed = primedType.value === type.value
+    primedType.value = ''
+    loadsStarted.value = true
+    if (primed) return
+    if (type.value !== 'store') {
+      void loadStores()
+      void load()
+      return
+    }
+    const before = store.value
+    await loadStores()
+    // a changed choice reloads through the page's watcher
+    if (store.value === before) void load()
+  }
+
   async function toggleTodo(todo: Todo, completed: boolean): Promise<void> {
     if (todo.readonly || updatingTodoIds.value.includes(todo.id)) return
     updatingTodoIds.value = [...updatingTodoIds.value, todo.id]
@@ -211,7 +258,11 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     exporting,
     range,
     chosenStore,
+    primedType,
+    loadsStarted,
     setType,
+    prime,
+    startLoads,
     loadStores,
     load,
     toggleTodo,

@@ -156,7 +156,7 @@ describe('openModuleDetail', () => {
     host.install('main')
     host.on('plugin:webview|create_webview_window', (args) => {
       const label = (args!.options as { label: string }).label
-      queueMicrotask(() => host.deliver('host://window-error', { label, error: '失败' }, 'main'))
+      queueMicrotask(() => host.deliver('host://window-error', { label, error: '失败' }, 'host'))
       return null
     })
     const opened = await openModuleDetail({ pageKey: 'orders', title: 'TO001 · 订单详情', pageTitle: '', actionLabel: '', subtitle: '', recordId: '1', sections: [] })

@@ -12,12 +12,11 @@
 
 #include "wvf/config.hpp"
 #include "wvf/responder.hpp"
+#include "wvf/windows.hpp"
 
 namespace wvf {
 
 inline constexpr const char* kFrameworkVersion = "1.0.0";
-inline constexpr const char* kScheme = "app";
-inline constexpr const char* kOrigin = "app://localhost";
 
 // What the application's handler is told about one command call.
 struct Invocation {

@@ -22,6 +22,8 @@ inline constexpr std::string_view kReasonNotInteger = "应为整数";
 inline constexpr std::string_view kReasonNotBoolean = "应为布尔值";
 inline constexpr std::string_view kReasonNotObject = "应为对象";
 inline constexpr std::string_view kReasonArgsNotObject = "参数应为对象";
+// Text holding a lone UTF-16 surrogate (a cut emoji) is not text a command can use.
+inline constexpr std::string_view kReasonNotUnicode = "不是有效的 Unicode 文本";
 
 // Thrown by Args readers; `message` is the complete text for the caller.
 struct ArgumentError {

@@ -12,6 +12,11 @@ namespace wvf {
 // Percent-decodes `s`; nullopt when an escape is malformed.
 std::optional<std::string> percent_decode(std::string_view s);
 
+// The path of an app-scheme request (its address without origin, query and
+// fragment, still percent-encoded), or nullopt for an address of any other
+// origin.
+std::optional<std::string_view> app_request_path(std::string_view uri);
+
 // The request path (the URL path, still percent-encoded) to the file that
 // answers it: one trailing "/" dropped, escapes decoded, empty giving
 // index.html, then <path>, <path>.html, <path>/index.html, index.html.

@@ -1,30 +1,31 @@
 #pragma once
 // Named events between windows: who listens to what, and what waits for a
-// page that has not loaded yet. GTK-free; the application runs the scripts
-// it hands out in the window's view, in the order given.
+// page that has not loaded yet, kept on the windows of the registry. GTK-free;
+// the application hands the event texts it is given to the window's page, in
+// the order given.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "wvf/windows.hpp"
 
 namespace wvf {
 
 class EventRouter {
  public:
+  // What waits for a page that has not loaded, per window: a busy sender
+  // must not grow the host without bound.
   static constexpr std::size_t kMaxQueued = 512;
-  using WindowId = std::uint64_t;
-  using RunScript = std::function<void(WindowId, const std::string& script)>;
+  static constexpr std::size_t kMaxQueuedBytes = 32u << 20;
+  using WindowId = wvf::WindowId;
+  // Hands one event, {"event","payload","source"} as JSON text, to a page.
+  using Deliver = std::function<void(WindowRecord&, const std::string& event_text)>;
 
-  explicit EventRouter(RunScript run) : run_(std::move(run)) {}
+  EventRouter(WindowRegistry& windows, Deliver deliver) : windows_(windows), deliver_(std::move(deliver)) {}
 
-  void add_window(WindowId id);
-  void remove_window(WindowId id);
   // A new document in the window: not ready, its listeners gone.
   void page_committed(WindowId id);
   // The page has loaded: what waited is delivered, in order.
@@ -34,25 +35,26 @@ class EventRouter {
   void listen(WindowId id, const std::string& event, std::int64_t handler);
   void unlisten(WindowId id, const std::string& event, std::int64_t handler);
 
-  // `source` is the sending window's real label (or "host").
-  void emit(const std::string& event, const nlohmann::json& payload, const std::string& source);
-  void emit_to(WindowId id, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  // `payload` is the payload's JSON text, passed on as it stands (a page's
+  // payload is not written again); `source` is the sending window's real
+  // label (or "host"). Both answer the windows whose waiting queue was
+  // full, which did not get the event. Closing windows get nothing.
+  std::vector<WindowId> emit(const std::string& event, std::string_view payload, const std::string& source);
+  std::vector<WindowId> emit_to(WindowId id, const std::string& event, std::string_view payload,
+                                const std::string& source);
 
   std::size_t queued(WindowId id) const;
-  static std::string delivery_script(const std::string& event, const nlohmann::json& payload, const std::string& source);
+  static std::string event_text(const std::string& event, std::string_view payload, const std::string& source);
+  // The page-side function that takes an event text.
+  static constexpr const char* kDeliverFunction = "__wvfDeliver";
 
  private:
-  struct Entry {
-    WindowId id;
-    bool ready = false;
-    std::deque<std::string> queue;
-    std::map<std::string, std::set<std::int64_t>> listeners;
-  };
-  Entry* find(WindowId id);
-  void deliver(Entry& e, const std::string& event, const nlohmann::json& payload, const std::string& source);
+  WindowRecord* open(WindowId id) const;
+  // False when the event had to wait and there was no room.
+  bool deliver(WindowRecord& w, const std::string& event, const std::string& text);
 
-  RunScript run_;
-  std::vector<Entry> windows_;  // in creation order
+  WindowRegistry& windows_;
+  Deliver deliver_;
 };
 
 }  // namespace wvf

@@ -1,5 +1,7 @@
 #include "wvf/assets.hpp"
 
+#include "wvf/windows.hpp"
+
 #include <array>
 
 #include <brotli/decode.h>
@@ -19,6 +21,14 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> app_request_path(std::string_view uri) {
+  const std::string_view origin = kOrigin;
+  if (uri.substr(0, origin.size()) != origin) return std::nullopt;
+  std::string_view rest = uri.substr(origin.size());
+  if (!rest.empty() && std::string_view("/?#").find(rest.front()) == std::string_view::npos) return std::nullopt;
+  return rest.substr(0, rest.find_first_of("?#"));
+}
 
 std::optional<std::string> percent_decode(std::string_view s) {
   std::string out;

@@ -2,23 +2,53 @@
 
 #include <nlohmann/json.hpp>
 
+#include "wvf/events.hpp"
+
 namespace wvf::detail {
 namespace {
 
-// Captures the message port and JSON at document start, so later page code
-// cannot swap them out. The nonce ties each message to this script: frames
-// that did not get it (other origins inside the page) cannot call the host.
-constexpr const char* kScript = R"JS((function () {
+// Main world. Takes what it uses before any page script runs, holds no
+// secret, and reaches the port script only through `channel`, a node that
+// is never in the document. Both worlds offer the hand-over at start, so it
+// works in either order of injection.
+constexpr const char* kPageScript = R"JS((function () {
   'use strict';
-  if (location.protocol !== 'app:' || location.host !== 'localhost') return;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var port = handlers && handlers.hostBridge;
-  if (!port || window.__hostBridge) return;
-  var post = port.postMessage.bind(port);
+  if (location.protocol !== 'app:' || location.host !== 'localhost' || window.__hostBridge) return;
   var stringify = JSON.stringify, parse = JSON.parse;
-  var LABEL = __LABEL__, NONCE = __NONCE__;
-  var listeners = new Map();
-  var nextId = 1;
+  var Custom = CustomEvent, Mouse = MouseEvent, PromiseOf = Promise, MapOf = Map;
+  var target = EventTarget.prototype;
+  var channel = document.createElement('span');
+  var send = target.dispatchEvent.bind(channel);
+  var atDocument = target.dispatchEvent.bind(document);
+  var LABEL = __LABEL__;
+  var listeners = new MapOf();
+  var calls = new MapOf();
+  var connected = false;
+  var nextId = 1, nextCall = 1;
+
+  function offer() { atDocument(new Mouse('__wvf-port', { relatedTarget: channel })); }
+  target.addEventListener.call(document, '__wvf-port-waiting', offer, true);
+  target.addEventListener.call(channel, '__wvf-connected', function () {
+    connected = true;
+    target.removeEventListener.call(document, '__wvf-port-waiting', offer, true);
+  });
+  target.addEventListener.call(channel, '__wvf-reply', function (e) {
+    var r;
+    try {
+      r = parse(e.detail);
+    } catch (err) {
+      return;
+    }
+    var call = r && calls.get(r.id);
+    if (!call) return;
+    calls.delete(r.id);
+    if (r.ok) call.resolve(r.value);
+    else call.reject(r.error);
+  });
+  target.addEventListener.call(channel, '__wvf-event', function (e) {
+    if (typeof e.detail === 'string') deliver(parse(e.detail));
+  });
+  offer();
 
   function argumentError(cmd, arg, reason) {
     return '命令 ' + cmd + ' 的参数 ' + arg + ' 无效：' + reason;
@@ -26,18 +56,19 @@ constexpr const char* kScript = R"JS((function () {
 
   function invoke(cmd, args) {
     cmd = String(cmd);
-    var text;
+    var id = nextCall++, text;
     try {
-      text = stringify({ nonce: NONCE, cmd: cmd, args: args === undefined ? {} : args });
+      // One flat text, made once: the port script sends it as it is.
+      text = stringify({ id: id, cmd: cmd, args: args === undefined ? {} : args });
     } catch (e) {
-      return Promise.reject(argumentError(cmd, 'args', '无法转换为 JSON'));
+      return PromiseOf.reject(argumentError(cmd, 'args', '无法转换为 JSON'));
     }
-    return post(text).then(function (reply) {
-      var r = parse(reply);
-      if (r.ok) return r.value;
-      throw r.error;
-    }, function (e) {
-      throw String((e && e.message) || e);
+    if (!connected) return PromiseOf.reject('命令 ' + cmd + ' 只能由应用自身的页面调用');
+    return new PromiseOf(function (resolve, reject) {
+      calls.set(id, { resolve: resolve, reject: reject });
+      // One event per call: WebKit may run pending promise jobs when a
+      // listener of the other world returns, so a call is never split.
+      send(new Custom('__wvf-call', { detail: text }));
     });
   }
 
@@ -51,17 +82,17 @@ constexpr const char* kScript = R"JS((function () {
   function listen(event, handler) {
     event = String(event);
     if (typeof handler !== 'function') {
-      return Promise.reject(argumentError('plugin:event|listen', 'handler', '应为函数'));
+      return PromiseOf.reject(argumentError('plugin:event|listen', 'handler', '应为函数'));
     }
     var id = nextId++;
     // Registered before the host knows, so no event slips between the two.
     var m = listeners.get(event);
-    if (!m) { m = new Map(); listeners.set(event, m); }
+    if (!m) { m = new MapOf(); listeners.set(event, m); }
     m.set(id, handler);
     return invoke('plugin:event|listen', { event: event, handler: id }).then(function () {
       var done = false;
       return function unlisten() {
-        if (done) return Promise.resolve();
+        if (done) return PromiseOf.resolve();
         done = true;
         removeListener(event, id);
         return invoke('plugin:event|unlisten', { event: event, eventId: id }).then(function () {});
@@ -94,10 +125,56 @@ constexpr const char* kScript = R"JS((function () {
     });
   }
 
-  Object.defineProperty(window, '__hostBridgeDeliver', { value: deliver });
   Object.defineProperty(window, '__hostBridge', {
     value: Object.freeze({ label: LABEL, invoke: invoke, listen: listen, emit: emit, emitTo: emitTo }),
     enumerable: true,
+  });
+})();
+)JS";
+
+// Bridge world: the only code that can post to the host. The nonce never
+// leaves this script; a message is [nonce, the page's text].
+constexpr const char* kPortScript = R"JS((function () {
+  'use strict';
+  if (location.protocol !== 'app:' || location.host !== 'localhost') return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.hostBridge;
+  if (!port || window.__DELIVER__) return;
+  var post = port.postMessage.bind(port);
+  var stringify = JSON.stringify;
+  var NONCE = __NONCE__;
+  var channel = null;
+
+  function answer(text) {
+    channel.dispatchEvent(new CustomEvent('__wvf-reply', { detail: text }));
+  }
+  // The host gives the call's number back with the answer, so the text is
+  // passed on without being read here.
+  function call(e) {
+    var d = e.detail;
+    if (typeof d !== 'string') return;
+    post([NONCE, d]).then(function (reply) {
+      answer(String(reply));
+    }, function (err) {
+      var id = null;
+      try { id = JSON.parse(d).id; } catch (ignored) {}
+      answer(stringify({ id: id, ok: false, error: String((err && err.message) || err) }));
+    });
+  }
+  function connect(e) {
+    if (channel || !e.relatedTarget) return;
+    channel = e.relatedTarget;
+    document.removeEventListener('__wvf-port', connect, true);
+    channel.addEventListener('__wvf-call', call);
+    channel.dispatchEvent(new CustomEvent('__wvf-connected'));
+  }
+  document.addEventListener('__wvf-port', connect, true);
+  document.dispatchEvent(new CustomEvent('__wvf-port-waiting'));
+
+  Object.defineProperty(window, '__DELIVER__', {
+    value: function (text) {
+      if (channel) channel.dispatchEvent(new CustomEvent('__wvf-event', { detail: String(text) }));
+    },
   });
 })();
 )JS";
@@ -108,10 +185,16 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
 
 }  // namespace
 
-std::string bridge_script(const std::string& label, const std::string& nonce) {
-  std::string s = kScript;
+std::string page_script(const std::string& label) {
+  std::string s = kPageScript;
   replace_all(s, "__LABEL__", nlohmann::json(label).dump());
+  return s;
+}
+
+std::string port_script(const std::string& nonce) {
+  std::string s = kPortScript;
   replace_all(s, "__NONCE__", nlohmann::json(nonce).dump());
+  replace_all(s, "__DELIVER__", EventRouter::kDeliverFunction);
   return s;
 }
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,16 +33,22 @@ nlohmann::json print_yida_yd583_receipt(const nlohmann::json& args, platform::Pl
 // while this waits).
 nlohmann::json save_export_file(const nlohmann::json& args, platform::Platform& platform);
 
-enum class HostCommand { app_version, load_login, save_login, clear_login, print_receipt, save_export_file };
+// Where a command runs: on the UI thread, or on a worker (a command that
+// waits, as save_export_file does for its dialog).
+enum class RunsOn { main_thread, worker_pool };
 
-// The command of that exact name (byte for byte), or nothing for any other name.
-std::optional<HostCommand> find_host_command(std::string_view name);
+struct HostCommand {
+  std::string_view name;
+  RunsOn runs_on;
+  // Runs the command; throws as above.
+  nlohmann::json (*run)(const nlohmann::json& args, platform::Platform& platform);
+};
 
-// Runs the command; save_export_file blocks (see above). Throws as above.
-nlohmann::json run_host_command(HostCommand command, const nlohmann::json& args, platform::Platform& platform);
+// The host commands, in table order: the one table the dispatcher reads.
+std::span<const HostCommand> host_commands();
 
-// save_export_file runs on a worker thread; the others on the UI thread.
-bool runs_on_worker(HostCommand command);
+// The command of that exact name (byte for byte), or nullptr for any other name.
+const HostCommand* find_host_command(std::string_view name);
 
 // What the bridge sends back: the answer, or the text to reject the call with.
 struct CommandReply {
@@ -51,7 +57,7 @@ struct CommandReply {
   std::string error;     // when not ok
 };
 
-// run_host_command without exceptions: any failure becomes its text.
-CommandReply call_host_command(HostCommand command, const nlohmann::json& args, platform::Platform& platform) noexcept;
+// Runs the command without exceptions: any failure becomes its text.
+CommandReply call_host_command(const HostCommand& command, const nlohmann::json& args, platform::Platform& platform) noexcept;
 
 }  // namespace host

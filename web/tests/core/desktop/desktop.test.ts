@@ -63,6 +63,23 @@ describe('commands', () => {
     await expect(invokeCommand('nope')).rejects.toThrow('未知命令：nope')
   })
 
+  test('texts reach the host well-formed; values without a lone surrogate are passed as they are', async () => {
+    const seen: unknown[] = []
+    const host = new FakeHost().on('save_export_file', (args) => seen.push(args))
+    host.install('main')
+    const cut = '订单\ud83d'
+    const args = { fileName: cut + '.csv', list: ['ok', { ['键\udc00']: cut }], when: new Date(0), n: 1 }
+    await invokeCommand('save_export_file', args)
+    expect(seen[0]).toEqual({ fileName: '订单\ufffd.csv', list: ['ok', { '键\ufffd': '订单\ufffd' }], when: new Date(0), n: 1 })
+    expect(args.fileName).toBe(cut + '.csv')
+    const clean = { fileName: '报表😀.csv', list: [{ a: 'b' }] }
+    await invokeCommand('save_export_file', clean)
+    expect(seen[1]).toBe(clean)
+
+    await emitEventTo('main', 'larkspan:x:request', { text: cut })
+    expect(host.sent.at(-1)!.payload).toEqual({ text: '订单\ufffd' })
+  })
+
   test('window commands name the target label only when given', async () => {
     const host = new FakeHost().on('plugin:window|set_size', () => null).on('plugin:window|close', () => null)
     host.install('main')
@@ -115,8 +132,8 @@ describe('createWebviewWindow', () => {
   test('created notice for this label resolves created; others are ignored; listeners are removed', async () => {
     const host = new FakeHost().on('plugin:webview|create_webview_window', () => {
       setTimeout(() => {
-        host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-2' }, 'main')
-        host.deliver(WINDOW_CREATED_EVENT, { label: options.label }, 'main')
+        host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-2' }, 'host')
+        host.deliver(WINDOW_CREATED_EVENT, { label: options.label }, 'host')
       }, 5)
       return null
     })
@@ -127,9 +144,22 @@ describe('createWebviewWindow', () => {
     expect(host.listenerCount(WINDOW_CREATED_EVENT) + host.listenerCount(WINDOW_ERROR_EVENT)).toBe(0)
   })
 
+  test('notices sent by a page are not the host\'s and are ignored', async () => {
+    vi.useFakeTimers()
+    const host = new FakeHost().on('plugin:webview|create_webview_window', () => {
+      host.deliver(WINDOW_CREATED_EVENT, { label: options.label }, 'dialog-evil-1-1')
+      host.deliver(WINDOW_ERROR_EVENT, { label: options.label, error: '假的' }, 'main')
+      return null
+    })
+    host.install('main')
+    const pending = createWebviewWindow(options)
+    await vi.advanceTimersByTimeAsync(5000)
+    await expect(pending).resolves.toEqual({ created: false, error: '窗口创建超时' })
+  })
+
   test('error notice, a refused command and silence all give a failed outcome', async () => {
     const host = new FakeHost().on('plugin:webview|create_webview_window', () => {
-      setTimeout(() => host.deliver(WINDOW_ERROR_EVENT, { label: options.label, error: '无法创建窗口' }, 'main'), 1)
+      setTimeout(() => host.deliver(WINDOW_ERROR_EVENT, { label: options.label, error: '无法创建窗口' }, 'host'), 1)
       return null
     })
     host.install('main')
@@ -144,7 +174,7 @@ describe('createWebviewWindow', () => {
     host.on('plugin:webview|create_webview_window', () => null)
     const pending = createWebviewWindow(options)
     await vi.advanceTimersByTimeAsync(4999)
-    host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-late-1-1' }, 'main')
+    host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-late-1-1' }, 'host')
     await vi.advanceTimersByTimeAsync(1)
     await expect(pending).resolves.toEqual({ created: false, error: '窗口创建超时' })
   })

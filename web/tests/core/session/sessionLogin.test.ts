@@ -42,6 +42,40 @@ describe.skipIf(!standInAvailable)('session store against the stand-in', () => {
     expect([session.rememberedAccount, session.rememberedPassword]).toEqual(['admin', DEMO_PASSWORD])
   })
 
+  test('progress: told when the request is on its way and when the user is known, before the login is remembered', async () => {
+    const seen: string[] = []
+    const host = new FakeHost()
+      .on('plugin:window|get_all_windows', () => ['main'])
+      .on('save_remembered_login_credentials', () => {
+        seen.push('remembered')
+        return null
+      })
+    host.install('main')
+    await standIn.rule({ path: '/api/users/login', delayHeadersMs: 300, times: 1 })
+    await standIn.clearRequests()
+    const session = useSessionStore()
+    await session.login('admin', DEMO_PASSWORD, {
+      onRequestSent: () => seen.push(`sent ${session.authenticated}`),
+      onSignedIn: () => {
+        seen.push(`signed in ${session.user.role}`)
+        throw new Error('a failing callback')
+      },
+    })
+    expect(seen).toEqual(['sent false', 'signed in 管理员', 'remembered'])
+    expect(session.authenticated).toBe(true)
+    await expectConsole('error', /^登录过程回调失败 Error: a failing callback$/)
+    expect((await standIn.requests()).filter((r) => r.path === '/api/users/login')).toHaveLength(1)
+  })
+
+  test('progress: a refused password never reports a signed-in user', async () => {
+    const seen: string[] = []
+    await expect(
+      useSessionStore().login('admin', 'nope', { onRequestSent: () => seen.push('sent'), onSignedIn: () => seen.push('signed in') }),
+    ).rejects.toThrow(/^用户名或密码错误/)
+    expect(seen).toEqual(['sent'])
+    await expectConsole('error', notOkAnswer('POST', '/api/users/login', 401))
+  })
+
   test('a failing users/current after users/login leaves nobody signed in', async () => {
     await standIn.rule({ path: '/api/users/current', fail: { status: 500, body: { code: 500, message: '' } }, times: 1 })
     const session = useSessionStore()

@@ -12,6 +12,7 @@ import {
   openDesktopDialogWindow,
 } from '../../../shell'
 import DialogFrame from '../../../shell/windows/DialogFrame.vue'
+import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 afterEach(() => {
@@ -90,8 +91,8 @@ describe('openDesktopDialogWindow', () => {
       const label = (args?.options as { label: string }).label
       for (const { after, notice } of notices) {
         setTimeout(() => {
-          if (notice === 'created') host.deliver(WINDOW_CREATED_EVENT, { label }, 'main')
-          if (notice === 'error') host.deliver(WINDOW_ERROR_EVENT, { label, error: '创建失败' }, 'main')
+          if (notice === 'created') host.deliver(WINDOW_CREATED_EVENT, { label }, 'host')
+          if (notice === 'error') host.deliver(WINDOW_ERROR_EVENT, { label, error: '创建失败' }, 'host')
         }, after)
       }
       return null
@@ -173,11 +174,28 @@ describe('openDesktopDialogWindow', () => {
   test('notices for another label are ignored', async () => {
     vi.useFakeTimers()
     const host = new FakeHost().on('plugin:webview|create_webview_window', () => {
-      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-1' }, 'main'), 10)
+      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label: 'dialog-other-1-1' }, 'host'), 10)
       return null
     })
     host.install('main')
     expect(await outcome(openDesktopDialogWindow({ kind: 'confirmation', title: 't' }), 5000)).toBe(false)
+  })
+
+  test('a created notice sent by a page does not count', async () => {
+    vi.useFakeTimers()
+    const host = new FakeHost().on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      setTimeout(() => host.deliver(WINDOW_CREATED_EVENT, { label }, 'dialog-evil-1-1'), 10)
+      setTimeout(() => host.deliver(WINDOW_ERROR_EVENT, { label, error: '假的' }, 'main'), 20)
+      return null
+    })
+    host.install('main')
+    let value: boolean | undefined
+    void openDesktopDialogWindow({ kind: 'confirmation', title: 't' }).then((v) => (value = v))
+    await vi.advanceTimersByTimeAsync(4999)
+    expect(value).toBeUndefined()
+    await vi.advanceTimersByTimeAsync(1)
+    expect(value).toBe(false)
   })
 
   test('a kind that would make an unanswerable label is refused', async () => {
@@ -211,6 +229,39 @@ describe('applyWindowProfile', () => {
       ['plugin:window|center', {}],
     ])
     expect(document.documentElement.classList.contains('is-desktop-shell')).toBe(true)
+  })
+
+  test('desktop: a window that has the profile already, or is getting it, is not sized again', async () => {
+    const host = new FakeHost()
+    for (const cmd of ['set_resizable', 'set_min_size', 'set_size', 'center']) host.on(`plugin:window|${cmd}`, () => null)
+    host.install('main')
+    const sizes = () => host.calls.filter((c) => c.cmd === 'plugin:window|set_size').map((c) => c.args!.width)
+    await applyWindowProfile('main')
+    await applyWindowProfile('main')
+    expect(sizes()).toEqual([1368])
+    await Promise.all([applyWindowProfile('login'), applyWindowProfile('login')])
+    expect(sizes()).toEqual([1368, 1160])
+    await applyWindowProfile('main')
+    expect(sizes()).toEqual([1368, 1160, 1368])
+    expect(document.documentElement.getAttribute('data-window-profile')).toBe('main')
+    expect(host.calls).toHaveLength(12)
+  })
+
+  test('desktop: after a failed sequence the same profile is tried again', async () => {
+    let failures = 1
+    const host = new FakeHost()
+    for (const cmd of ['set_resizable', 'set_min_size', 'center']) host.on(`plugin:window|${cmd}`, () => null)
+    host.on('plugin:window|set_size', () => {
+      if (failures-- > 0) throw '窗口不存在'
+      return null
+    })
+    host.install('main')
+    await applyWindowProfile('main')
+    await applyWindowProfile('main')
+    await applyWindowProfile('main')
+    expect(host.calls.filter((c) => c.cmd === 'plugin:window|center')).toHaveLength(1)
+    expect(host.calls.filter((c) => c.cmd === 'plugin:window|set_size')).toHaveLength(2)
+    await expectConsole('error', /^同步桌面窗口尺寸失败 HostCommandError: 窗口不存在$/)
   })
 
   test('a failing step is logged, ends the sequence and does not fail the caller', async () => {

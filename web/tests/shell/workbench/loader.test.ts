@@ -132,4 +132,68 @@ describe('workbench loader', () => {
     expect(toasts).toEqual([['warning', '当前筛选条件下没有可导出的收支流水']])
     expect(vi.mocked(workbenchApi.listFinancialRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
   })
+
+  describe('started at sign-in, before the page is drawn', () => {
+    test('the page takes over the started loads instead of asking again; a later page asks for itself', async () => {
+      const stores = vi.spyOn(workbenchApi, 'listCurrentStores').mockResolvedValue([])
+      const summary = vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({ overview: {} })
+      vi.spyOn(workbenchApi, 'getFinanceOverview').mockResolvedValue({})
+      const wb = useWorkbenchStore()
+      wb.prime('admin')
+      expect(wb.loading).toBe(true)
+      wb.setType('admin')
+      void wb.startLoads()
+      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      expect([stores.mock.calls.length, summary.mock.calls.length]).toEqual([1, 1])
+      expect(wb.summary).toEqual({ overview: {} })
+      // too late once the page has started: nothing more
+      wb.prime('admin')
+      // the next time the page is drawn it loads again
+      void wb.startLoads()
+      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(2))
+      expect(stores).toHaveBeenCalledTimes(2)
+    })
+
+    test('store type: the figures wait for the store list and are asked for once, for the user\'s store', async () => {
+      const stores = deferred<unknown>()
+      vi.spyOn(workbenchApi, 'listCurrentStores').mockReturnValue(stores.promise as never)
+      const summary = vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({})
+      vi.spyOn(workbenchApi, 'getFinanceOverview').mockResolvedValue({})
+      const wb = useWorkbenchStore()
+      wb.prime('store')
+      await Promise.resolve()
+      expect(summary).not.toHaveBeenCalled()
+      stores.resolve([{ store_id: 's1', store_name: '滨江店', is_current_user_primary: true }])
+      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(1))
+      expect(summary.mock.calls[0]![0]).toMatchObject({ store_id: 's1' })
+      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      // the page then finds everything started
+      wb.setType('store')
+      await wb.startLoads()
+      expect(summary).toHaveBeenCalledTimes(1)
+    })
+
+    test('store type, page drawn before the store list came: a changed choice is left to the page, an unchanged one loaded here', async () => {
+      for (const [list, loads] of [
+        [[{ store_id: 's1', store_name: '滨江店', is_current_user_primary: true }], 0],
+        [[], 1],
+      ] as const) {
+        setActivePinia(createPinia())
+        const stores = deferred<unknown>()
+        vi.spyOn(workbenchApi, 'listCurrentStores').mockReturnValue(stores.promise as never)
+        const summary = vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({})
+        vi.spyOn(workbenchApi, 'getFinanceOverview').mockResolvedValue({})
+        const wb = useWorkbenchStore()
+        wb.prime('store')
+        wb.setType('store')
+        void wb.startLoads()
+        stores.resolve(list)
+        await vi.waitFor(() => expect(wb.storesLoaded || list.length === 0).toBe(true))
+        await new Promise((resolve) => setTimeout(resolve, 20))
+        expect(summary, JSON.stringify(list)).toHaveBeenCalledTimes(loads)
+        vi.restoreAllMocks()
+        vi.spyOn(workbenchApi, 'listTodos').mockResolvedValue({ items: [] })
+      }
+    })
+  })
 })
