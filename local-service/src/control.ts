@@ -72,6 +72,15 @@ export class TestControl {
     private readonly families: readonly Family[] = [],
   ) {}
 
+  /** Adds generated records to a family that offers it; gives how many were added. */
+  generate(familyName: string, count: number): number {
+    const family = this.families.find((f) => f.name === familyName);
+    if (!family?.generate) throw new ApiError(404, `family ${familyName} generates no records`);
+    const generate = family.generate.bind(family);
+    this.service.db.transaction(() => generate(this.service.db, count))();
+    return count;
+  }
+
   addRule(rule: Omit<Rule, 'id'>): Rule {
     const r = { ...rule, id: String(this.nextId++) };
     this.rules.push(r);
@@ -250,15 +259,11 @@ export class TestControl {
 
     // Generated records of a family's main list, for paging past 100 and 500.
     app.post('/__control/generate', async (req) => {
-      const input = validateBody('GenerateRecords', req.body, {
+      const input = validateBody('ControlGenerate', req.body, {
         family: { type: 'string', required: true, max: 100 },
         count: { type: 'integer', required: true, min: 1, max: 5000 },
       });
-      const family = this.families.find((f) => f.name === input.family && f.generate);
-      if (!family?.generate) throw new ApiError(404, 'family has no generator');
-      const db = this.service.db;
-      const generated = db.transaction(() => family.generate!(db, input.count as number))();
-      return ok({ generated });
+      return ok({ generated: this.generate(input.family as string, input.count as number) });
     });
 
     // A family's own control operations (e.g. finance confirming an order's payments).

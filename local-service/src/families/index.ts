@@ -11,6 +11,12 @@ import { enterprise } from './enterprise/index.ts';
 import { account } from './account/index.ts';
 import { catalogueLists } from './catalogue-lists/index.ts';
 import { workbench } from './workbench/index.ts';
+import { customers } from './customers/index.ts';
+import { customerPool } from './customer-pool/index.ts';
+import { customerFields } from './customer-fields/index.ts';
+import { customerBalances } from './customer-balances/index.ts';
+import { couponRecords } from './coupon-records/index.ts';
+import { messages } from './messages/index.ts';
 import { products } from './products/index.ts';
 import { groundAgents } from './ground-agents/index.ts';
 import { tourDepartures } from './tour-departures/index.ts';
@@ -23,6 +29,12 @@ export const families: readonly Family[] = [
   account,
   catalogueLists,
   workbench,
+  customers,
+  customerPool,
+  customerFields,
+  customerBalances,
+  couponRecords,
+  messages,
   products,
   groundAgents,
   tourDepartures,
