@@ -21,6 +21,7 @@ import { products } from './products/index.ts';
 import { groundAgents } from './ground-agents/index.ts';
 import { tourDepartures } from './tour-departures/index.ts';
 import { orders } from './orders/index.ts';
+import { payments } from './payments/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -39,6 +40,7 @@ export const families: readonly Family[] = [
   groundAgents,
   tourDepartures,
   orders,
+  payments,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

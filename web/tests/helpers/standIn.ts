@@ -60,6 +60,8 @@ export const standIn = {
   reset: () => control('POST', 'reset'),
   /** Adds generated records to a family's main list (paging past 100 and 500). */
   generate: (family: string, count: number) => control('POST', 'generate', { family, count }),
+  /** A family's own control operation (POST /__control/<family>/<operation>). */
+  familyControl: (family: string, operation: string, body: unknown = {}) => control('POST', `${family}/${operation}`, body),
   rule: (rule: Rule) => control('POST', 'rules', rule) as Promise<{ id: string }>,
   clearRules: () => control('DELETE', 'rules'),
   invalidateTokens: (username?: string) => control('POST', 'invalidate-tokens', username ? { username } : {}),
