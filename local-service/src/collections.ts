@@ -86,7 +86,7 @@ export function defaultPresent(def: Pick<CollectionDefinition, 'idField' | 'vers
   };
 }
 
-function queryText(v: unknown): string | undefined {
+export function queryText(v: unknown): string | undefined {
   const s = Array.isArray(v) ? v[v.length - 1] : v;
   if (s === undefined || s === null) return undefined;
   const t = String(s).trim();
@@ -112,6 +112,20 @@ export function intParam(
   if (n < min) throw validationError('ListQuery', [violation('min')]);
   if (n > max) throw validationError('ListQuery', [violation('max')]);
   return n;
+}
+
+/** One ApiPage of rows a family filtered itself (page / per_page, default 20, at most 500). */
+export function pageOfRows<T>(rows: readonly T[], query: Record<string, unknown>, defaultPerPage = 20, maxPerPage = 500) {
+  const page = intParam(query, 'page', 1, 1, 1_000_000);
+  const size = intParam(query, 'per_page', defaultPerPage, 1, maxPerPage);
+  const total = rows.length;
+  return {
+    data: rows.slice((page - 1) * size, page * size),
+    total,
+    current_page: page,
+    per_page: size,
+    last_page: Math.max(1, Math.ceil(total / size)),
+  };
 }
 
 function escapeLike(s: string): string {

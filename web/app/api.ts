@@ -4,8 +4,10 @@
 // family here with one line.
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
+import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
+import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { ordersApi } from '../orders/api'
 import { productsApi } from '../products/api'
@@ -20,6 +22,12 @@ export const apiFamilies = {
   account: accountApi,
   enterprise: enterpriseApi,
   messages: messagesApi,
+  customers: customersApi,
+  customerPool: customerPoolApi,
+  customerFields: customerFieldsApi,
+  customerBalances: customerBalancesApi,
+  marketingEvents: marketingEventsApi,
+  coupons: couponsApi,
   products: productsApi,
   departures: departuresApi,
   orders: ordersApi,

@@ -2,9 +2,10 @@
 // browser test start requests through the real client (e.g. several at once)
 // and a desktop test drive the engine from the main window.
 import { apiRequest } from '../core/api/client'
+import { customerTestHooks } from '../customers/testHooks'
 import { engineTestHooks } from '../engine/testHooks'
 import { api } from './api'
 
 export function installTestHooks(): void {
-  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks }
+  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks, customers: customerTestHooks }
 }

@@ -24,7 +24,7 @@ let answerer: ModuleActionAnswerer | null = null
 let fallbackApp: App | null = null
 
 /** Runs `open` while the clock and the random source repeat an earlier window's label (a real creation failure). */
-function withLabelOf<T>(label: string, open: () => T): T {
+export function withLabelOf<T>(label: string, open: () => T): T {
   const match = /^dialog-[a-z-]+-(\d+)-(\d+)$/.exec(label)
   if (!match) return open()
   const now = Date.now

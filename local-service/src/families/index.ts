@@ -15,6 +15,12 @@ import { products } from './products/index.ts';
 import { groundAgents } from './ground-agents/index.ts';
 import { tourDepartures } from './tour-departures/index.ts';
 import { orders } from './orders/index.ts';
+import { customers } from './customers/index.ts';
+import { customerPool } from './customer-pool/index.ts';
+import { customerFields } from './customer-fields/index.ts';
+import { customerBalances } from './customer-balances/index.ts';
+import { couponRecords } from './coupon-records/index.ts';
+import { messages } from './messages/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -27,6 +33,12 @@ export const families: readonly Family[] = [
   groundAgents,
   tourDepartures,
   orders,
+  customers,
+  customerPool,
+  customerFields,
+  customerBalances,
+  couponRecords,
+  messages,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -58,6 +58,8 @@ async function control(method: string, path: string, body?: unknown): Promise<un
 
 export const standIn = {
   reset: () => control('POST', 'reset'),
+  /** Adds generated records to a family's main list (paging past 100 and 500). */
+  generate: (family: string, count: number) => control('POST', 'generate', { family, count }),
   rule: (rule: Rule) => control('POST', 'rules', rule) as Promise<{ id: string }>,
   clearRules: () => control('DELETE', 'rules'),
   invalidateTokens: (username?: string) => control('POST', 'invalidate-tokens', username ? { username } : {}),

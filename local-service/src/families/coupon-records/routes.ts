@@ -1,0 +1,72 @@
+// Coupon and gift records (issue, usage, one record, the summary, redeeming) and the coupons
+// a customer can use on an order.
+import type { FastifyInstance } from 'fastify';
+import { pageOfRows } from '../../collections.ts';
+import { ApiError, NO_CONTENT, validationError } from '../../http/envelope.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { isUuid } from '../../http/validate.ts';
+import { getRecord } from '../../records.ts';
+import { satisfies } from '../../users.ts';
+import { visibleCustomer } from '../customers/rules.ts';
+import { RECORDS, availableCoupons, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
+
+const MARKETING = { any: ['coupon.view', 'gift.view', 'coupon_package.view'] } as const;
+
+export function registerCouponRecords(app: FastifyInstance, service: Service): void {
+  const { db } = service;
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'coupon-records/page',
+    permission: MARKETING,
+    handler: (ctx) => pageOfRows(filteredRecords(db, ctx.query), ctx.query),
+  });
+
+  addRoute(app, service, { method: 'GET', path: 'coupon-records/summary', permission: MARKETING, handler: () => summary(db) });
+
+  // A customer's own records, also for the customer detail of users without the marketing pages.
+  for (const [path, action, status] of [['coupon-records/issue', 'issue', 'pending'], ['coupon-records/usage', 'use', '']] as const) {
+    addRoute(app, service, {
+      method: 'GET',
+      path,
+      permission: { any: [...MARKETING.any, 'customer.view'] },
+      handler: (ctx) => {
+        const user = requireUser(ctx);
+        const customerId = String(ctx.query.customer_id ?? '').trim();
+        if (!isUuid(customerId)) throw validationError('CouponRecordQuery', [{ field: 'customer_id', tag: 'uuid' }]);
+        if (!satisfies(user, MARKETING)) visibleCustomer(db, user, customerId);
+        const rows = filteredRecords(db, { customer_id: customerId, action, ...(status ? { status } : {}) });
+        return pageOfRows(rows, ctx.query);
+      },
+    });
+  }
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'coupon-records/detail/:id',
+    permission: MARKETING,
+    handler: (ctx) => {
+      const rec = isUuid(ctx.params.id) ? getRecord(db, RECORDS, ctx.params.id) : undefined;
+      if (!rec) throw new ApiError(404, 'record not found');
+      return presentRecord(rec);
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'coupon-records/:id/redeem',
+    permission: 'coupon.redeem',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      db.transaction(() => redeem(db, ctx.params.id, user.row.real_name))();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'coupons/available',
+    permission: { any: ['order.create', 'order.update', 'coupon.view'] },
+    handler: (ctx) => availableCoupons(db, ctx.query),
+  });
+}

@@ -1,0 +1,102 @@
+// Coupon and gift records held by customers: how they are answered and filtered, redeeming an
+// issued gift or coupon once, and the coupons a customer can use on an order.
+import crypto from 'node:crypto';
+import type { DB } from '../../db.ts';
+import { ApiError, validationError } from '../../http/envelope.ts';
+import { isUuid } from '../../http/validate.ts';
+import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { shanghaiDate, str } from '../customers/rules.ts';
+
+export const COUPONS = 'coupons';
+export const RECORDS = 'coupon-records';
+
+export function presentRecord(rec: StoredRecord): Doc {
+  return { id: rec.id, ...rec.data, record_id: rec.id };
+}
+
+function text(q: Record<string, unknown>, name: string): string {
+  const v = q[name];
+  return v === undefined || v === null ? '' : String(Array.isArray(v) ? v[v.length - 1] : v).trim();
+}
+
+/** Records newest first, filtered by the page's query. */
+export function filteredRecords(db: DB, q: Record<string, unknown>): Doc[] {
+  const date = text(q, 'date');
+  if (date && !/^\d{4}-\d{2}-\d{2}$/.test(date)) throw validationError('CouponRecordQuery', [{ field: 'date', tag: 'datetime' }]);
+  const action = text(q, 'action');
+  if (action && !['issue', 'use'].includes(action)) throw validationError('CouponRecordQuery', [{ field: 'action', tag: 'oneof' }]);
+  const type = text(q, 'record_type');
+  const status = text(q, 'status');
+  const keyword = text(q, 'keyword').toLowerCase();
+  const customer = text(q, 'customer_id');
+  return allRecords(db, RECORDS)
+    .map(presentRecord)
+    .filter(
+      (r) =>
+        (!date || shanghaiDate(Date.parse(str(r.created_at))) === date) &&
+        (!action || r.action === action) &&
+        (!type || r.record_type === type) &&
+        (!status || r.status === status) &&
+        (!customer || r.customer_id === customer) &&
+        (!keyword || [r.customer_name, r.item_name, r.order_no].some((v) => str(v).toLowerCase().includes(keyword))),
+    )
+    .reverse()
+    .sort((a, b) => (str(b.created_at) < str(a.created_at) ? -1 : str(b.created_at) > str(a.created_at) ? 1 : 0));
+}
+
+export function summary(db: DB): Doc {
+  const issued = allRecords(db, RECORDS).filter((r) => r.data.action === 'issue');
+  return {
+    coupons: issued.filter((r) => r.data.record_type === 'coupon').length,
+    gifts: issued.filter((r) => r.data.record_type === 'gift').length,
+    packages: issued.filter((r) => r.data.record_type === 'package').length,
+    issued: issued.length,
+  };
+}
+
+/** Redeems an issued gift or coupon once; a second redemption is refused. */
+export function redeem(db: DB, id: string, operator: string): void {
+  const rec = isUuid(id) ? getRecord(db, RECORDS, id) : undefined;
+  if (!rec || rec.data.action !== 'issue') throw new ApiError(404, 'record not found');
+  const data = rec.data;
+  if (data.record_type === 'package') throw new ApiError(400, '券包发放记录不能直接核销');
+  if (data.status !== 'pending') throw new ApiError(409, data.record_type === 'gift' ? '该礼品已领取，不能重复兑换' : '该优惠券已使用，不能重复核销');
+  const at = new Date().toISOString();
+  const gift = data.record_type === 'gift';
+  updateRecord(db, RECORDS, rec.id, { ...data, status: gift ? 'redeemed' : 'used', ...(gift ? { redeemed_at: at } : { used_at: at }) });
+  if (!gift && typeof data.coupon_id === 'string') {
+    const coupon = getRecord(db, COUPONS, data.coupon_id);
+    if (coupon) updateRecord(db, COUPONS, coupon.id, { ...coupon.data, status: 'used', used_at: at });
+  }
+  const useId = crypto.randomUUID();
+  insertRecord(db, RECORDS, useId, {
+    ...data,
+    record_id: useId,
+    action: 'use',
+    status: gift ? 'redeemed' : 'used',
+    scene: gift ? '门店领取' : '门店核销',
+    operator_name: operator,
+    issue_record_id: rec.id,
+    created_at: at,
+    ...(gift ? { redeemed_at: at } : { used_at: at }),
+  });
+}
+
+/** Coupons the customer holds and can use now on the product: batch active, in its dates, in scope. */
+export function availableCoupons(db: DB, q: Record<string, unknown>): Doc[] {
+  const customerId = text(q, 'customer_id');
+  if (!isUuid(customerId)) throw validationError('AvailableCouponQuery', [{ field: 'customer_id', tag: 'uuid' }]);
+  const productId = text(q, 'product_id');
+  const today = shanghaiDate();
+  return allRecords(db, COUPONS)
+    .filter((c) => c.data.customer_id === customerId && ['claimed', 'available'].includes(str(c.data.status)))
+    .flatMap((c) => {
+      const batch = getRecord(db, 'coupon-batches', str(c.data.batch_id))?.data;
+      if (!batch || batch.status !== 'active') return [];
+      if (str(batch.start_date) > today || str(batch.end_date) < today) return [];
+      const rules = (batch.rules ?? {}) as Doc;
+      const products = Array.isArray(batch.applicable_products) ? (batch.applicable_products as string[]) : [];
+      if (rules.scope_mode === 'specified' && !(productId && products.includes(productId))) return [];
+      return [{ id: c.id, ...c.data, coupon_id: c.id, coupon_name: str(c.data.coupon_name) || str(batch.name), coupon_type: batch.type, batch }];
+    });
+}

@@ -1,0 +1,85 @@
+// The shared customer pool: its list and counters, editing, follow-ups, claiming (within the
+// daily limit of the rule in force) and the pool rules.
+import crypto from 'node:crypto';
+import type { FastifyInstance } from 'fastify';
+import { expectedVersion, pageOfRows } from '../../collections.ts';
+import { NO_CONTENT } from '../../http/envelope.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { deleteRecord, insertRecord, allRecords } from '../../records.ts';
+import { addFollowUp, saveCustomer, updateCustomerFrom } from '../customers/routes.ts';
+import { isTrue, listedCustomers, nowText, ownerOfUser, poolCounters, poolCustomer, presentCustomer, shanghaiDate } from '../customers/rules.ts';
+import { POOL_CLAIMS, POOL_RULES, checkDailyLimit, poolRules, ruleList } from './rules.ts';
+
+export function registerCustomerPool(app: FastifyInstance, service: Service): void {
+  const { db } = service;
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'customer-pool',
+    permission: 'customer_pool.view',
+    handler: (ctx) => {
+      const rows = listedCustomers(db, requireUser(ctx), ctx.query, true);
+      return isTrue(ctx.query, 'statistics_only') ? poolCounters(rows) : pageOfRows(rows, ctx.query);
+    },
+  });
+
+  addRoute(app, service, { method: 'GET', path: 'customer-pool/rules', permission: 'customer_pool.view', handler: () => poolRules(db) });
+
+  addRoute(app, service, {
+    method: 'PUT',
+    path: 'customer-pool/rules',
+    permission: 'customer_pool.rules_update',
+    handler: (ctx) => {
+      const rules = ruleList(ctx.body);
+      db.transaction(() => {
+        for (const r of allRecords(db, POOL_RULES)) deleteRecord(db, POOL_RULES, r.id);
+        for (const rule of rules) insertRecord(db, POOL_RULES, crypto.randomUUID(), rule);
+      })();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'PUT',
+    path: 'customer-pool/:id',
+    permission: 'customer_pool.update',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const version = expectedVersion(ctx);
+      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, poolCustomer(db, user, ctx.params.id), ctx.body, version))());
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'customer-pool/:id/follow-ups',
+    permission: 'customer.follow_up',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      return db.transaction(() => addFollowUp(db, user, poolCustomer(db, user, ctx.params.id), ctx.body))();
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'customer-pool/:id/claim',
+    permission: 'customer_pool.claim',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      db.transaction(() => {
+        const rec = poolCustomer(db, user, ctx.params.id);
+        checkDailyLimit(db, user.row.user_id);
+        saveCustomer(db, rec, {
+          ...rec.data,
+          ...ownerOfUser(user),
+          store_id: user.row.store_id || rec.data.store_id,
+          is_in_pool: false,
+          pool_entry_source: '',
+          pool_entered_at: null,
+        });
+        insertRecord(db, POOL_CLAIMS, crypto.randomUUID(), { user_id: user.row.user_id, customer_id: rec.id, date: shanghaiDate(), claimed_at: nowText() });
+      })();
+      return NO_CONTENT;
+    },
+  });
+}

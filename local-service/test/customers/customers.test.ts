@@ -1,0 +1,293 @@
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { categoryId, poolCustomerId, tagId } from '../../src/families/customers/seed.ts';
+import { storeId, userId } from '../../src/seed.ts';
+import { startService, type TestService } from '../helpers.ts';
+
+let svc: TestService;
+const tokens: Record<string, string> = {};
+
+before(async () => {
+  svc = await startService({ testControl: true });
+  for (const u of ['admin', 'manager', 'staff', 'finance', 'custom']) tokens[u] = await svc.login(u);
+});
+after(() => svc.close());
+
+const call = (user: string, method: string, path: string, body?: unknown) => svc.call(method, path, { token: tokens[user], body });
+const data = async (user: string, path: string) => {
+  const res = await call(user, 'GET', path);
+  assert.equal(res.status, 200, `${user} ${path}: ${res.text}`);
+  return res.json.data;
+};
+const ok = async (user: string, method: string, path: string, body?: unknown) => {
+  const res = await call(user, method, path, body);
+  assert.ok(res.status === 200 || res.status === 204, `${user} ${method} ${path}: ${res.status} ${res.text}`);
+  return res.json?.data;
+};
+
+describe('permissions: 401 before 403', () => {
+  const cases: [string | null, string, string, number][] = [
+    [null, 'GET', '/api/customers', 401],
+    [null, 'GET', '/api/customer-pool', 401],
+    ['finance', 'POST', '/api/customers', 403],
+    ['finance', 'GET', '/api/customer-pool', 403],
+    ['custom', 'PUT', `/api/customer-pool/${poolCustomerId(0)}`, 403],
+    ['custom', 'POST', `/api/customer-pool/${poolCustomerId(0)}/claim`, 403],
+    ['manager', 'PUT', '/api/customer-pool/rules', 403],
+    ['custom', 'DELETE', `/api/customers/${poolCustomerId(0)}`, 403],
+    ['staff', 'GET', '/api/customer-fields', 200],
+    ['staff', 'GET', '/api/users/intent-customer-owner-candidates', 200],
+  ];
+  for (const [user, method, path, status] of cases) {
+    test(`${user ?? 'nobody'} ${method} ${path} -> ${status}`, async () => {
+      const res = await svc.call(method, path, { token: user ? tokens[user] : undefined, body: method === 'GET' ? undefined : {} });
+      assert.equal(res.status, status, res.text);
+    });
+  }
+});
+
+describe('customer list', () => {
+  test('answer shape: names, owner, store, level, tags, balance', async () => {
+    const page = await data('admin', '/api/customers?per_page=5');
+    assert.equal(page.total, 40);
+    assert.equal(page.per_page, 5);
+    const c = page.data[0];
+    for (const k of ['customer_id', 'customer_name', 'phone', 'owner_id', 'owner_name', 'store_id', 'store_name', 'category_id', 'category_name', 'source', 'customer_type', 'status', 'created_at']) {
+      assert.ok(typeof c[k] === 'string' && c[k] !== '', `${k}: ${c[k]}`);
+    }
+    assert.equal(typeof c.total_spent, 'number');
+    assert.match(c.balance_available, /^\d+\.\d{2}$/);
+    assert.equal(c.is_in_pool, false);
+    assert.ok(Array.isArray(c.custom_fields.tag_ids) && c.custom_fields.tag_names.length === c.custom_fields.tag_ids.length);
+  });
+
+  test('who sees what: everyone, the own store, the own customers', async () => {
+    const all = (await data('admin', '/api/customers?per_page=500')).data;
+    const store = (await data('manager', '/api/customers?per_page=500')).data;
+    const own = (await data('staff', '/api/customers?per_page=500')).data;
+    assert.equal((await data('finance', '/api/customers?per_page=1')).total, 40);
+    assert.ok(store.length > 0 && store.every((c: any) => c.store_id === storeId('haidian')));
+    assert.equal(store.length, all.filter((c: any) => c.store_id === storeId('haidian')).length);
+    assert.ok(own.length > 0 && own.every((c: any) => c.owner_id === userId('staff')));
+    const other = all.find((c: any) => c.store_id === storeId('chaoyang'));
+    assert.equal((await call('manager', 'GET', `/api/customers/${other.customer_id}`)).status, 404);
+    // a look-up of an id the user may not see finds nothing
+    assert.equal((await data('staff', `/api/customers?customer_ids=${other.customer_id}`)).total, 0);
+  });
+
+  test('filters', async () => {
+    const all = (await data('admin', '/api/customers?per_page=500')).data;
+    const first = all[0];
+    const count = async (query: string) => (await data('admin', `/api/customers?per_page=500&${query}`)).total;
+    const cases: [string, number][] = [
+      [`keyword=${encodeURIComponent(first.customer_name)}`, all.filter((c: any) => c.customer_name.includes(first.customer_name) || c.phone.includes(first.customer_name)).length],
+      [`tag_id=${tagId(1)}`, all.filter((c: any) => c.custom_fields.tag_ids.includes(tagId(1))).length],
+      [`category_id=${categoryId(2)}`, all.filter((c: any) => c.category_id === categoryId(2)).length],
+      [`owner_id=${userId('custom')}`, all.filter((c: any) => c.owner_id === userId('custom')).length],
+      ['customer_type=enterprise', all.filter((c: any) => c.customer_type === 'enterprise').length],
+      ['min_total_spent=20000', all.filter((c: any) => c.total_spent >= 20000).length],
+      ['max_total_spent=3200', all.filter((c: any) => c.total_spent <= 3200).length],
+      ['premium_only=true', all.filter((c: any) => c.is_premium === true).length],
+      [`visited_destination=${encodeURIComponent('三亚')}`, all.filter((c: any) => c.custom_fields.visited_destinations.some((d: string) => d.includes('三亚'))).length],
+      [`birthday_month=${first.birthday.slice(5, 7)}`, all.filter((c: any) => c.birthday.slice(5, 7) === first.birthday.slice(5, 7)).length],
+      [`customer_ids=${all[0].customer_id},${all[1].customer_id}`, 2],
+      [`excluded_customer_ids=${all[0].customer_id}`, 39],
+      [`match_field=phone&match_value=${first.phone}`, 1],
+      ['match_field=phone&match_value=', 0],
+      [`no_follow_since=2000-01-01`, all.filter((c: any) => !c.last_follow_up_at).length],
+    ];
+    for (const [query, expected] of cases) assert.equal(await count(query), expected, query);
+    assert.equal((await call('admin', 'GET', '/api/customers?match_field=password&match_value=x')).status, 400);
+    assert.equal((await call('admin', 'GET', '/api/customers?min_total_spent=abc')).status, 400);
+    assert.equal((await call('admin', 'GET', '/api/customers?no_follow_since=yesterday')).status, 400);
+  });
+
+  test('statistics under the same filters', async () => {
+    const all = (await data('admin', '/api/customers?per_page=500&customer_type=individual')).data;
+    const stats = await data('admin', '/api/customers?statistics_only=true&customer_type=individual&include_consumption_statistics=true');
+    assert.deepEqual(
+      { ...stats, average_spent: undefined },
+      {
+        customer_count: all.length,
+        follow_up_count: all.filter((c: any) => c.follow_up_count > 0 || c.last_follow_up_at).length,
+        ordered_customer_count: all.filter((c: any) => c.order_count > 0).length,
+        pending_count: all.filter((c: any) => c.status === 'pending').length,
+        total_spent: all.reduce((s: number, c: any) => s + c.total_spent, 0),
+        average_spent: undefined,
+      },
+    );
+  });
+
+  test('generated customers page past 100 and 500', async () => {
+    const res = await fetch(`${svc.base}/__control/generate`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ family: 'customers', count: 520 }) });
+    assert.equal(res.status, 200);
+    const last = await data('admin', '/api/customers?per_page=100&page=6');
+    assert.equal(last.total, 560);
+    assert.equal(last.data.length, 60);
+    assert.equal((await data('admin', '/api/customers?per_page=500&page=2')).data.length, 60);
+    assert.equal((await call('admin', 'GET', '/api/customers?per_page=501')).status, 400);
+    const unknown = await fetch(`${svc.base}/__control/generate`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ family: 'session', count: 1 }) });
+    assert.equal(unknown.status, 404);
+    await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
+    for (const u of Object.keys(tokens)) tokens[u] = await svc.login(u);
+  });
+});
+
+describe('customer writes', () => {
+  test('create, read, update with versions; unknown references refused', async () => {
+    const created = await ok('manager', 'POST', '/api/customers', {
+      customer_name: ' 测试客户 ', phone: '13912345678', gender: 'female', birthday: '1990-05-06', source: 'WEBSITE',
+      customer_type: 'individual', category_id: categoryId(1), tag_ids: [tagId(0)], custom_fields: { extra_fields: [{ name: '爱好', value: '摄影' }] },
+    });
+    assert.equal(created.customer_name, '测试客户');
+    assert.equal(created.owner_id, userId('manager'));
+    assert.equal(created.owner_name, '王海燕');
+    assert.equal(created.store_id, storeId('haidian'));
+    assert.equal(created.source, 'website');
+    assert.equal(created.category_name, '银卡会员');
+    assert.deepEqual(created.custom_fields.tag_ids, [tagId(0)]);
+    assert.deepEqual(created.custom_fields.tag_names, ['高净值']);
+    assert.equal(created.balance_available, '0.00');
+    assert.equal(created.version, 1);
+
+    const id = created.customer_id;
+    const updated = await ok('manager', 'PUT', `/api/customers/${id}`, { customer_name: '测试客户乙', tag_ids: [], status: 'sleeping', version: 1 });
+    assert.equal(updated.customer_name, '测试客户乙');
+    assert.equal(updated.phone, '13912345678');
+    assert.deepEqual(updated.custom_fields.tag_ids, []);
+    assert.deepEqual(updated.custom_fields.extra_fields, [{ name: '爱好', value: '摄影' }]);
+    assert.equal((await call('manager', 'PUT', `/api/customers/${id}`, { customer_name: '旧', version: 1 })).status, 409);
+
+    const refusals: [unknown, number][] = [
+      [{ phone: '13900000000' }, 400],
+      [{ customer_name: '甲', category_id: storeId('haidian') }, 400],
+      [{ customer_name: '甲', tag_ids: ['nope'] }, 400],
+      [{ customer_name: '甲', owner_id: 'nobody' }, 400],
+      [{ customer_name: '甲', birthday: '06/05/1990' }, 400],
+      [{ customer_name: '甲', status: 'deleted' }, 400],
+    ];
+    for (const [body, status] of refusals) assert.equal((await call('manager', 'POST', '/api/customers', body)).status, status, JSON.stringify(body));
+  });
+
+  test('follow-ups: booked, listed newest first, noted on the customer', async () => {
+    const c = (await data('staff', '/api/customers?per_page=1')).data[0];
+    const f = await ok('staff', 'POST', `/api/customers/${c.customer_id}/follow-ups`, { content: '电话回访', type: 'phone', next_follow_date: '2030-01-02' });
+    assert.equal(f.content, '电话回访');
+    assert.equal(f.user_name, '张伟');
+    assert.equal(f.next_follow_date, '2030-01-02');
+    const list = await data('staff', `/api/customers/${c.customer_id}/follow-ups?page=1&per_page=20`);
+    assert.equal(list.data[0].follow_up_id, f.follow_up_id);
+    const after = await data('staff', `/api/customers/${c.customer_id}`);
+    assert.equal(after.follow_up_count, c.follow_up_count + 1);
+    assert.equal(after.next_follow_date, '2030-01-02');
+    assert.equal((await call('staff', 'POST', `/api/customers/${c.customer_id}/follow-ups`, { content: ' ' })).status, 400);
+  });
+
+  test('assign and merge (the source is removed, its relatives and balance move)', async () => {
+    const [a, b] = (await data('admin', '/api/customers?per_page=2')).data;
+    const assigned = await ok('admin', 'POST', `/api/customers/${a.customer_id}/assign`, { owner_id: userId('custom') });
+    assert.equal(assigned.owner_id, userId('custom'));
+    assert.equal(assigned.owner_name, '赵敏');
+    assert.equal((await call('admin', 'POST', `/api/customers/${a.customer_id}/assign`, { owner_id: 'nobody' })).status, 400);
+
+    const relativesA = await data('admin', `/api/customers/${a.customer_id}/relatives`);
+    const relativesB = await data('admin', `/api/customers/${b.customer_id}/relatives`);
+    const balanceA = await data('admin', `/api/customer-balances/${a.customer_id}`);
+    const balanceB = await data('admin', `/api/customer-balances/${b.customer_id}`);
+    const merged = await ok('admin', 'POST', `/api/customers/${a.customer_id}/merge`, { source_customer_id: b.customer_id });
+    assert.equal(merged.customer_id, a.customer_id);
+    assert.equal(merged.order_count, a.order_count + b.order_count);
+    assert.equal((await call('admin', 'GET', `/api/customers/${b.customer_id}`)).status, 404);
+    assert.equal((await data('admin', `/api/customers/${a.customer_id}/relatives`)).length, relativesA.length + relativesB.length);
+    assert.equal((await data('admin', `/api/customer-balances/${a.customer_id}`)).available_cents, balanceA.available_cents + balanceB.available_cents);
+    assert.equal((await call('admin', 'POST', `/api/customers/${a.customer_id}/merge`, { source_customer_id: a.customer_id })).status, 400);
+    assert.equal((await call('admin', 'POST', `/api/customers/${a.customer_id}/merge`, { source_customer_id: b.customer_id })).status, 404);
+  });
+
+  test('relatives: write body rules, answers, delete', async () => {
+    const c = (await data('manager', '/api/customers?per_page=1')).data[0];
+    const path = `/api/customers/${c.customer_id}/relatives`;
+    const created = await ok('manager', 'POST', path, { name: ' 王小明 ', relation: 'son', gender: 'male', birthday: null, id_card: '', passport: '', phone: '13800001111', remark: '' });
+    assert.equal(created.name, '王小明');
+    assert.equal(created.relation_code, 'son');
+    assert.equal(created.customer_id, c.customer_id);
+    const edited = await ok('manager', 'PUT', `${path}/${created.relative_id}`, { name: '王小明', relation: 'travel_companion', gender: '', birthday: '2001-02-03', phone: '' });
+    assert.equal(edited.relation, 'travel_companion');
+    assert.equal(edited.birthday, '2001-02-03');
+    for (const body of [{ name: '', relation: 'son' }, { name: '甲', relation: 'cousin' }, { name: '甲', relation: 'son', phone: '1380000111' }]) {
+      assert.equal((await call('manager', 'POST', path, body)).status, 400, JSON.stringify(body));
+    }
+    const other = (await data('admin', '/api/customers?per_page=2')).data.find((x: any) => x.customer_id !== c.customer_id);
+    assert.equal((await call('admin', 'DELETE', `/api/customers/${other.customer_id}/relatives/${created.relative_id}`)).status, 404);
+    assert.equal((await call('manager', 'DELETE', `${path}/${created.relative_id}`)).status, 204);
+    assert.ok(!(await data('manager', path)).some((r: any) => r.relative_id === created.relative_id));
+  });
+});
+
+describe('pool', () => {
+  test('list and counters; a pool customer is not in the customer list', async () => {
+    const pool = await data('manager', '/api/customer-pool?per_page=50&include_follow_up=true');
+    assert.equal(pool.total, 12);
+    assert.ok(pool.data.every((c: any) => c.is_in_pool === true && c.owner_id === ''));
+    const stats = await data('manager', '/api/customer-pool?statistics_only=true');
+    assert.equal(stats.customer_count, 12);
+    assert.equal(stats.pending_count, pool.data.filter((c: any) => c.status === 'pending').length);
+    assert.equal((await data('admin', `/api/customers?customer_ids=${poolCustomerId(0)}`)).total, 0);
+    assert.equal((await data('manager', '/api/customer-pool?status=pending')).total, stats.pending_count);
+  });
+
+  test('claim makes it the user\'s customer; the daily limit of the rule in force holds', async () => {
+    assert.equal((await call('staff', 'PUT', '/api/customer-pool/rules', { rules: [] })).status, 403);
+    await ok('admin', 'PUT', '/api/customer-pool/rules', {
+      rules: [
+        { name: '停用规则', conditions: {}, days_no_follow: 10, daily_claim_limit: 0, is_enabled: false },
+        { name: '默认公海规则', conditions: { remark: '测试' }, days_no_follow: 30, daily_claim_limit: 2, is_enabled: true },
+      ],
+    });
+    assert.equal((await data('staff', '/api/customer-pool/rules'))[1].daily_claim_limit, 2);
+    await ok('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`);
+    const claimed = await data('staff', `/api/customers/${poolCustomerId(1)}`);
+    assert.equal(claimed.is_in_pool, false);
+    assert.equal(claimed.owner_id, userId('staff'));
+    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`)).status, 404);
+    await ok('staff', 'POST', `/api/customer-pool/${poolCustomerId(2)}/claim`);
+    const third = await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
+    assert.equal(third.status, 400);
+    assert.match(third.json.message, /今日认领已达上限（2 个）/);
+    // another user has a limit of their own
+    await ok('manager', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
+    assert.equal((await call('admin', 'PUT', '/api/customer-pool/rules', { rules: [{ name: 'x', days_no_follow: 0, daily_claim_limit: 1, is_enabled: true }] })).status, 400);
+  });
+
+  test('pool update and follow-up', async () => {
+    const id = poolCustomerId(4);
+    const saved = await ok('admin', 'PUT', `/api/customer-pool/${id}`, { customer_name: '蒋慧', remark: '已电话联系', tag_ids: [tagId(2)] });
+    assert.equal(saved.remark, '已电话联系');
+    assert.equal(saved.is_in_pool, true);
+    const f = await ok('manager', 'POST', `/api/customer-pool/${id}/follow-ups`, { content: '有意向', type: 'phone' });
+    assert.equal(f.customer_id, id);
+    assert.equal((await call('admin', 'PUT', `/api/customer-pool/${(await data('admin', '/api/customers?per_page=1')).data[0].customer_id}`, { remark: 'x' })).status, 404);
+  });
+
+  test('abandon moves a customer to the pool', async () => {
+    const c = (await data('manager', '/api/customers?per_page=1')).data[0];
+    assert.equal((await call('manager', 'POST', `/api/customers/${c.customer_id}/abandon`)).status, 204);
+    assert.equal((await call('manager', 'GET', `/api/customers?customer_ids=${c.customer_id}`)).json.data.total, 0);
+    const inPool = await data('manager', `/api/customer-pool?keyword=${encodeURIComponent(c.phone)}`);
+    assert.equal(inPool.data[0].pool_entry_source, 'abandon');
+  });
+});
+
+describe('references', () => {
+  test('tags, levels, fields and owner candidates', async () => {
+    const tags = await data('staff', '/api/customers/tags');
+    assert.equal(tags.length, 6);
+    assert.deepEqual(Object.keys(tags[0]).sort(), ['color', 'created_at', 'id', 'name', 'tag_id']);
+    assert.deepEqual((await data('staff', '/api/customers/categories')).map((c: any) => c.name), ['普通客户', '银卡会员', '金卡会员', '钻石会员']);
+    const fields = await data('staff', '/api/customer-fields');
+    assert.equal(fields.find((f: any) => f.field_key === 'customer_type').options.length, 3);
+    const owners = await data('staff', '/api/users/intent-customer-owner-candidates');
+    assert.ok(owners.some((o: any) => o.user_id === userId('manager') && o.real_name === '王海燕'));
+    assert.ok(owners.every((o: any) => !('password_hash' in o)));
+  });
+});

@@ -1,0 +1,50 @@
+// The main window's answers to customer requests from secondary windows share
+// their checks: the bridge kit's sender checks, a signed-in session holding the
+// permission when the request arrives, a well-formed customer id before any id
+// reaches a path, and no answer from a session that changed meanwhile.
+import { getAuthToken } from '../core/api/client'
+import { hasPermission } from '../core/permissions'
+import { useSessionStore } from '../core/session/store'
+import { answerBridgeRequests, type BridgeAnswerBody } from '../shell/bridge/answerer'
+import type { BridgePayload, BridgeTopic } from '../shell/bridge/topics'
+import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { isWellFormedId } from './rules'
+import { TEXT_INVALID_CUSTOMER, TEXT_SESSION_CHANGED } from './topics'
+
+export interface GuardedAnswer<Req, Res> {
+  permission: string
+  denied: string
+  /** The customer the request names, checked before `work` runs. */
+  customerId?: (request: Req) => unknown
+  work: (request: Req, customerId: string) => Promise<BridgeAnswerBody<Res>>
+}
+
+export function answerGuarded<Req extends BridgePayload, Res extends BridgePayload>(
+  topic: BridgeTopic<Req, Res>,
+  answer: GuardedAnswer<Req, Res>,
+): () => void {
+  let active = true
+  const session = useSessionStore()
+  const fallback = useShellPermissionFallback()
+  const stop = answerBridgeRequests(topic, async (request) => {
+    const token = getAuthToken()
+    if (!token || !session.authenticated || !hasPermission(session.user, answer.permission, fallback.value)) throw new Error(answer.denied)
+    let customerId = ''
+    if (answer.customerId) {
+      const id = answer.customerId(request)
+      customerId = typeof id === 'string' ? id.trim() : ''
+      if (!isWellFormedId(customerId)) throw new Error(TEXT_INVALID_CUSTOMER)
+    }
+    const changed = () => !active || getAuthToken() !== token
+    const result = await answer.work(request, customerId).catch((error: unknown) => {
+      if (changed()) throw new Error(TEXT_SESSION_CHANGED)
+      throw error
+    })
+    if (changed()) throw new Error(TEXT_SESSION_CHANGED)
+    return result
+  })
+  return () => {
+    active = false
+    stop()
+  }
+}

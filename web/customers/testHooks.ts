@@ -1,0 +1,92 @@
+// Only in builds made for the end-to-end tests (VITE_E2E_HOOKS=1): shows the
+// balance panel and the relation dialog in the main window as the customer
+// detail will, so a desktop test can drive the adjustment window and its
+// in-page fallback.
+import { ElConfigProvider } from 'element-plus'
+import zhCn from 'element-plus/es/locale/lang/zh-cn'
+import { getActivePinia } from 'pinia'
+import { createApp, h, ref, type App } from 'vue'
+import { WebModeDialog } from '../core/ui/WebModeDialog'
+import { withLabelOf } from '../engine/testHooks'
+import CustomerBalancePanel from './components/CustomerBalancePanel.vue'
+import CustomerRelationDialog from './components/CustomerRelationDialog.vue'
+import type { CustomerRelative } from './relations'
+
+interface PanelHandle {
+  openAdjustment: () => Promise<void>
+}
+
+let panelApp: App | null = null
+let panel: PanelHandle | null = null
+const balances: string[] = []
+let relationApp: App | null = null
+const relatives: CustomerRelative[] = []
+
+function overlay(id: string): HTMLElement {
+  document.getElementById(id)?.remove()
+  const host = document.createElement('div')
+  host.id = id
+  host.style.cssText = 'position:fixed;inset:0;z-index:1500;overflow:auto;padding:24px;background:var(--surface,#fff)'
+  document.body.appendChild(host)
+  return host
+}
+
+function mountApp(host: HTMLElement, render: () => ReturnType<typeof h>): App {
+  // the app's own locale, as inside the shell
+  const app = createApp({ render: () => h(ElConfigProvider, { locale: zhCn }, { default: render }) })
+  app.component('ElDialog', WebModeDialog)
+  const pinia = getActivePinia()
+  if (pinia) app.use(pinia)
+  app.mount(host)
+  return app
+}
+
+export const customerTestHooks = {
+  /** The panel for one customer over the page, answering its adjustment window. */
+  mountBalancePanel(customerId: string): boolean {
+    panelApp?.unmount()
+    balances.length = 0
+    const host = overlay('e2e-balance-panel')
+    panelApp = mountApp(host, () =>
+      h(CustomerBalancePanel, {
+        customerId,
+        ref: (instance: unknown) => (panel = instance as PanelHandle | null),
+        onBalanceAvailableChange: (available: string) => balances.push(available),
+      }),
+    )
+    return true
+  },
+  /** As the panel's button; with a label of a window still open the host refuses the new window. */
+  async openAdjustment(reuseLabel?: string): Promise<void> {
+    if (!panel) throw new Error('no balance panel')
+    const current = panel
+    await (reuseLabel ? withLabelOf(reuseLabel, () => current.openAdjustment()) : current.openAdjustment())
+  },
+  balanceChanges: () => [...balances],
+  unmountBalancePanel(): void {
+    panelApp?.unmount()
+    panelApp = null
+    panel = null
+    document.getElementById('e2e-balance-panel')?.remove()
+  },
+  showRelationDialog(customer: Record<string, unknown>, editingRelativeId = ''): void {
+    relationApp?.unmount()
+    relatives.length = 0
+    const open = ref(true)
+    relationApp = mountApp(overlay('e2e-relation-dialog'), () =>
+      h(CustomerRelationDialog, {
+        modelValue: open.value,
+        customer,
+        editingRelativeId,
+        'onUpdate:modelValue': (value: boolean) => (open.value = value),
+        onSave: (relative: CustomerRelative) => relatives.push(relative),
+      }),
+    )
+  },
+  savedRelatives: () => relatives.map((r) => ({ ...r })),
+  closeRelationDialog(): void {
+    relationApp?.unmount()
+    relationApp = null
+    document.getElementById('e2e-relation-dialog')?.remove()
+  },
+}
