@@ -72,15 +72,6 @@ export class TestControl {
     private readonly families: readonly Family[] = [],
   ) {}
 
-  /** Adds generated records to a family that offers it; gives how many were added. */
-  generate(familyName: string, count: number): number {
-    const family = this.families.find((f) => f.name === familyName);
-    if (!family?.generate) throw new ApiError(404, `family ${familyName} generates no records`);
-    const generate = family.generate.bind(family);
-    this.service.db.transaction(() => generate(this.service.db, count))();
-    return count;
-  }
-
   addRule(rule: Omit<Rule, 'id'>): Rule {
     const r = { ...rule, id: String(this.nextId++) };
     this.rules.push(r);

@@ -2,6 +2,9 @@ import { buildService, listen } from './app.ts';
 import { parseOptions, USAGE } from './config.ts';
 
 async function main() {
+  // Read before anything else: read after the LISTENING line, a parent that dies as soon as it
+  // sees that line may already be gone, and the watcher below would wait for a parent it never had.
+  const parent = process.ppid;
   let options;
   try {
     options = parseOptions(process.argv.slice(2));
@@ -27,7 +30,7 @@ async function main() {
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);
   // A wrapper (npm, a shell) that dies may not pass its signal on; never outlive the parent.
-  const parent = process.ppid;
+  if (process.ppid !== parent) void stop();
   setInterval(() => {
     if (process.ppid !== parent) void stop();
   }, 1000).unref();

@@ -6,6 +6,7 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { apiRequest } from '../core/api/client'
 import type { ApiQuery } from '../core/api/types'
+import { enterpriseApi } from '../enterprise/api'
 import { customerFieldsApi, customerPoolApi, customersApi } from './api'
 import {
   CATEGORY_KEYS,
@@ -25,10 +26,10 @@ import type { CustomerFollowUpBody, CustomerOwner, CustomerPage, CustomerRecord,
 
 type Row = Record<string, unknown>
 
-// Reads of other subsystems' families that the store needs (employees of the
-// enterprise, the user's stores).
-const readActiveEmployees = (page: number, perPage: number) =>
-  apiRequest<CustomerPage<Row>>('employees', { query: { status: 'active', page, per_page: perPage } })
+// The enterprise's active employees, and the user's stores (GET `stores/current`,
+// which no family names yet).
+const readActiveEmployees = async (page: number, perPage: number): Promise<CustomerPage<Row>> =>
+  (await enterpriseApi.listEmployees({ status: 'active', page, per_page: perPage })) as unknown as CustomerPage<Row>
 const readCurrentStores = () => apiRequest<Row[]>('stores/current')
 
 function normalisedPage(page: CustomerPage<ServerCustomerRecord>): CustomerPage<CustomerRecord> {

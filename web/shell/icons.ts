@@ -1,19 +1,26 @@
 // Line icons (Solar set, bundled per icon so nothing is fetched at run time).
 import type { IconifyIcon } from '@iconify/vue'
+import addCircle from '@iconify-icons/solar/add-circle-linear'
 import altArrowDown from '@iconify-icons/solar/alt-arrow-down-linear'
 import bell from '@iconify-icons/solar/bell-linear'
 import box from '@iconify-icons/solar/box-linear'
 import buildings from '@iconify-icons/solar/buildings-2-linear'
 import calendar from '@iconify-icons/solar/calendar-linear'
 import caseIcon from '@iconify-icons/solar/case-linear'
+import chart from '@iconify-icons/solar/chart-2-linear'
 import chat from '@iconify-icons/solar/chat-round-dots-linear'
 import closeCircle from '@iconify-icons/solar/close-circle-linear'
 import cupStar from '@iconify-icons/solar/cup-star-linear'
+import documentAdd from '@iconify-icons/solar/document-add-linear'
 import documentText from '@iconify-icons/solar/document-text-linear'
+import download from '@iconify-icons/solar/download-minimalistic-linear'
 import eye from '@iconify-icons/solar/eye-linear'
 import eyeClosed from '@iconify-icons/solar/eye-closed-linear'
+import filter from '@iconify-icons/solar/filter-linear'
+import gallery from '@iconify-icons/solar/gallery-linear'
 import lock from '@iconify-icons/solar/lock-keyhole-linear'
 import logout from '@iconify-icons/solar/logout-2-linear'
+import magnifer from '@iconify-icons/solar/magnifer-linear'
 import mapPoint from '@iconify-icons/solar/map-point-wave-linear'
 import settings from '@iconify-icons/solar/settings-linear'
 import user from '@iconify-icons/solar/user-linear'
@@ -36,4 +43,21 @@ export const menuIcons: Readonly<Record<MenuIcon, IconifyIcon>> = {
   entry: caseIcon,
 }
 
-export const icons = { altArrowDown, bell, closeCircle, eye, eyeClosed, lock, logout, settings, user } as const
+export const icons = {
+  addCircle,
+  altArrowDown,
+  bell,
+  chart,
+  closeCircle,
+  documentAdd,
+  download,
+  eye,
+  eyeClosed,
+  filter,
+  gallery,
+  lock,
+  logout,
+  magnifer,
+  settings,
+  user,
+} as const

@@ -11,17 +11,17 @@ import { enterprise } from './enterprise/index.ts';
 import { account } from './account/index.ts';
 import { catalogueLists } from './catalogue-lists/index.ts';
 import { workbench } from './workbench/index.ts';
+import { products } from './products/index.ts';
+import { groundAgents } from './ground-agents/index.ts';
+import { tourDepartures } from './tour-departures/index.ts';
+import { orders } from './orders/index.ts';
+import { payments } from './payments/index.ts';
 import { customers } from './customers/index.ts';
 import { customerPool } from './customer-pool/index.ts';
 import { customerFields } from './customer-fields/index.ts';
 import { customerBalances } from './customer-balances/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
-import { products } from './products/index.ts';
-import { groundAgents } from './ground-agents/index.ts';
-import { tourDepartures } from './tour-departures/index.ts';
-import { orders } from './orders/index.ts';
-import { payments } from './payments/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -30,17 +30,17 @@ export const families: readonly Family[] = [
   account,
   catalogueLists,
   workbench,
+  products,
+  groundAgents,
+  tourDepartures,
+  orders,
+  payments,
   customers,
   customerPool,
   customerFields,
   customerBalances,
   couponRecords,
   messages,
-  products,
-  groundAgents,
-  tourDepartures,
-  orders,
-  payments,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -9,7 +9,9 @@ import CustomerRelationDialog from '../../customers/components/CustomerRelationD
 import CustomerRemoteMultiSelect from '../../customers/components/CustomerRemoteMultiSelect.vue'
 import CustomerRemoteSelect from '../../customers/components/CustomerRemoteSelect.vue'
 import { customersApi } from '../../customers/api'
+import { customerAdjustTopic, customerLedgerTopic } from '../../customers/topics'
 import { expectConsole, notOkAnswer } from '../helpers/console'
+import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -187,6 +189,46 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(wrapper.emitted('balanceAvailableChange')).toHaveLength(change.length)
     await expectConsole('error', notOkAnswer('POST', `/api/customer-balances/${customer}/adjustments`, 503))
     wrapper.unmount()
+  })
+
+  test('in a secondary window the panel never calls the server: its ledger and adjustment go through the main window', async () => {
+    const customer = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
+    await standIn.clearRequests()
+    const host = new FakeHost()
+    host.install('dialog-customer-detail-1700000000000-3')
+    const main = host.bridge('main')
+    const asked: Array<Record<string, unknown>> = []
+    void main.listen(customerLedgerTopic.requestEvent, ({ payload }) => {
+      const request = payload as Record<string, unknown>
+      asked.push(request)
+      queueMicrotask(() =>
+        host.deliver(customerLedgerTopic.resultEvent, { requestID: request.requestID, ledger: { data: [{ ledger_id: 'l1', ledger_type: 'increase', delta: '5.00', balance_after: '5.00', reason: '经主窗口' }], total: 1 } }, 'main'),
+      )
+    })
+    void main.listen(customerAdjustTopic.requestEvent, ({ payload }) => {
+      const request = payload as Record<string, unknown>
+      asked.push(request)
+      queueMicrotask(() => host.deliver(customerAdjustTopic.resultEvent, { requestID: request.requestID, available: '10.00' }, 'main'))
+    })
+    const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
+    await settle()
+    expect(wrapper.text()).toContain('经主窗口')
+    expect(asked[0]).toMatchObject({ customerID: customer, page: 1, perPage: 20, replyTo: 'dialog-customer-detail-1700000000000-3' })
+
+    // in a window the adjustment is the in-page dialog, sent to main with its request id
+    await (wrapper.vm as unknown as { openAdjustment: () => Promise<void> }).openAdjustment()
+    await settle()
+    const amount = document.querySelector('[data-field-key="amount"] input') as HTMLInputElement
+    amount.value = '5'
+    amount.dispatchEvent(new Event('input'))
+    await flushPromises()
+    ;(document.querySelector('.customer-balance-adjust__confirm') as HTMLButtonElement).click()
+    await settle()
+    expect(asked.find((r) => 'clientRequestID' in r)).toMatchObject({ customerID: customer, amount: '5', direction: 'increase', clientRequestID: expect.stringMatching(new RegExp(`^${customer}-`)) })
+    expect(wrapper.emitted('balanceAvailableChange')![0]).toEqual(['10.00'])
+    expect(await standIn.requests()).toEqual([])
+    wrapper.unmount()
+    uninstallHost()
   })
 
   test('without customer_balance.adjust there is no adjustment button', async () => {

@@ -53,7 +53,11 @@ describe('component slots', () => {
     removals.push(registerEngineSlot('EmployeeRemoteSelect', Table))
     expect(remotePicker('employees', 'select')).not.toBeNull()
     expect(remotePicker('employees', 'multi-select')).toBeNull()
-    expect(remotePicker('products', 'multi-select')).toBeNull()
+    // the product and customer pickers exist (their subsystems provide them), each for its own kind only
+    expect(remotePicker('products', 'multi-select')).not.toBeNull()
+    expect(remotePicker('products', 'select')).toBeNull()
+    expect(remotePicker('customers', 'multi-select')).not.toBeNull()
+    expect(remotePicker('customers', 'select')).toBeNull()
     expect(remotePicker('toString', 'select')).toBeNull()
   })
 

@@ -149,7 +149,7 @@ export function seedCustomers(db: DB, { now, nowMs }: SeedContext): void {
 }
 
 /** Test control: `count` more customers of the demo sellers, newest last. */
-export function generateCustomers(db: DB, count: number): void {
+export function generateCustomers(db: DB, count: number): number {
   const start = allRecords(db, CUSTOMERS).length;
   for (let n = 0; n < count; n++) {
     const i = start + n;
@@ -177,4 +177,5 @@ export function generateCustomers(db: DB, count: number): void {
       created_at: new Date(Date.UTC(2020, 0, 1) + n * 1000).toISOString(),
     });
   }
+  return count;
 }

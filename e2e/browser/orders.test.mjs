@@ -1,0 +1,152 @@
+// The order list and the enterprise settings page in Chromium against the
+// stand-in: cards, tabs, the route, departure and employee filters, paging,
+// export and a workbench drill-down; a user without the departure code; the
+// settings page's two saves and a logo chosen then reset.
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+
+// a 1 x 1 PNG
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
+
+describe('order list and enterprise settings in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, site, ctl
+  let context, page
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ site, ctl } = run)
+  })
+  after(() => run?.stop(context))
+  beforeEach(async () => {
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 }, acceptDownloads: true }))
+  })
+  afterEach(async (t) => {
+    if (!page.isClosed()) await checkLayout(page, `orders-${t.name}`)
+  })
+
+  async function signIn(name, hash) {
+    await page.goto(`${site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill(name)
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.goto(`${site.url}/#${hash}`)
+  }
+
+  /** The query of the newest request to that path (after the page settled). */
+  async function lastQuery(path, method = 'GET') {
+    await page.waitForTimeout(450)
+    const hits = (await ctl.requests()).filter((r) => r.path === `/api/${path}` && r.method === method)
+    assert.ok(hits.length > 0, `no request to ${path}`)
+    return hits[hits.length - 1].query
+  }
+  const rows = () => page.locator('.module-table .el-table__body-wrapper tbody tr')
+  const filter = (label) => page.locator('.module-filter').filter({ has: page.locator('span', { hasText: label }) }).first()
+  const card = (label) => page.locator('.module-stat').filter({ hasText: label })
+
+  async function choose(label, typed, optionText) {
+    const box = filter(label)
+    await box.locator('.el-select__wrapper').click()
+    if (typed) await box.locator('input').fill(typed)
+    const option = page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: optionText }).first()
+    await option.waitFor({ timeout: 10000 })
+    await option.click()
+  }
+
+  test('order list: cards, tabs, route then departure, employee, paging, export, drill-down', async () => {
+    await signIn('admin', '/orders')
+    await page.getByRole('heading', { name: '旅游订单' }).waitFor()
+    await rows().first().waitFor({ timeout: 15000 })
+    assert.equal(await rows().count(), 10)
+    assert.equal((await card('订单总数').locator('.module-stat__value').textContent()).trim(), '36')
+    assert.match(await card('待收金额').textContent(), /￥[\d,]+\.\d{2}/)
+    await checkLayout(page, 'orders-list-first-page')
+
+    await page.getByRole('tab', { name: '预留订单' }).click()
+    await rows().first().waitFor()
+    assert.equal((await lastQuery('orders')).order_type, 'reserved')
+    await page.getByRole('tab', { name: '全部' }).click()
+
+    await choose('旅游线路', '大理', '大理丽江')
+    let query = await lastQuery('orders')
+    assert.ok(query.product_id, 'a chosen route filters by its id')
+    assert.equal(query.product_name, undefined)
+    await choose('团期计划', '', '-')
+    query = await lastQuery('orders')
+    assert.ok(query.departure_id && query.product_id)
+    const departures = (await ctl.requests()).filter((r) => r.path === '/api/tour-departures')
+    assert.equal(departures[departures.length - 1].query.product_id, query.product_id)
+
+    await choose('负责员工', '王海燕', '王海燕')
+    assert.ok((await lastQuery('orders')).handler_id)
+    await page.getByRole('button', { name: '重置筛选' }).click()
+    query = await lastQuery('orders')
+    assert.deepEqual(Object.keys(query).sort(), ['page', 'per_page'])
+
+    await page.locator('.desktop-pagination .btn-next').click()
+    await page.waitForFunction(() => document.querySelector('.module-table tbody tr td:nth-child(2)')?.textContent?.trim() === '11', null, { timeout: 10000 })
+    assert.equal((await lastQuery('orders')).page, '2')
+
+    const download = page.waitForEvent('download')
+    await page.getByRole('button', { name: '导出数据' }).click()
+    const file = await download
+    assert.match(file.suggestedFilename(), /^orders_\d{8}_\d{6}\.xlsx$/)
+    assert.equal((await lastQuery('orders/export')).order_ids.split(',').length, 10)
+    await page.locator('.el-message').filter({ hasText: '导出当前数据完成，共 10 条订单' }).waitFor()
+
+    await page.goto(`${site.url}/#/orders?workbench_context=orders&status=pending&start_date=2020-01-01&end_date=2099-12-31`)
+    await rows().first().waitFor()
+    query = await lastQuery('orders')
+    assert.equal(query.status, 'pending')
+    assert.equal(query.status_group, undefined)
+    assert.equal(query.start_date, '2020-01-01')
+  })
+
+  test('a user without tour_departure.view: the departure filter stays closed', async () => {
+    await signIn('custom', '/orders')
+    await rows().first().waitFor({ timeout: 15000 })
+    const departure = filter('团期计划')
+    assert.equal(await departure.locator('.el-select__placeholder').textContent(), '当前账号无团期查看权限')
+    assert.ok(await departure.locator('.el-select__wrapper.is-disabled').count())
+    const requests = (await ctl.requests()).filter((r) => r.path === '/api/tour-departures')
+    assert.equal(requests.length, 0)
+  })
+
+  test('settings: basic save renames the brand, the configuration saves alone, a chosen logo is reset', async () => {
+    await signIn('admin', '/enterprise/settings')
+    const shortName = page.getByPlaceholder('请输入企业简称')
+    await shortName.waitFor()
+    await page.waitForFunction(() => document.querySelector('input[placeholder="请输入企业简称"]')?.value === '青禾旅行')
+    await checkLayout(page, 'orders-settings-basic')
+
+    await page.getByPlaceholder('请输入电子邮箱').fill('bad address@x.cn')
+    await page.getByRole('button', { name: '保存设置' }).click()
+    await page.locator('.el-message').filter({ hasText: '请输入正确的邮箱地址' }).waitFor()
+    await page.getByPlaceholder('请输入电子邮箱').fill('office@qinghe.example')
+    await shortName.fill('青禾集团')
+    await page.getByRole('button', { name: '保存设置' }).click()
+    await page.locator('.el-message').filter({ hasText: '保存设置成功' }).waitFor()
+    const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
+    assert.equal(put.body.short_name, '青禾集团')
+    assert.equal('departure_capacity_manual_confirmation' in put.body, false)
+    await page.locator('.sidebar-brand').filter({ hasText: '青禾集团' }).waitFor()
+
+    await page.getByRole('tab', { name: '企业配置' }).click()
+    await page.locator('.config-item .el-switch').click()
+    await page.getByRole('button', { name: '保存企业配置' }).click()
+    await page.locator('.el-message').filter({ hasText: '企业配置已保存' }).waitFor()
+    const config = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
+    assert.deepEqual(config.body, { departure_capacity_manual_confirmation: false })
+    await checkLayout(page, 'orders-settings-config')
+
+    await page.getByRole('tab', { name: '基本信息' }).click()
+    await page.locator('input[type="file"]').setInputFiles({ name: 'logo.png', mimeType: 'image/png', buffer: PNG })
+    await page.locator('.logo-preview img').waitFor()
+    await page.getByRole('button', { name: '重置' }).first().click()
+    await page.locator('.logo-preview img').waitFor({ state: 'detached' })
+    const reads = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'GET')
+    assert.ok(reads.length >= 2)
+  })
+})

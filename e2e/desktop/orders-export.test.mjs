@@ -1,0 +1,104 @@
+// The order list in the real program: its export is saved through the host's
+// save dialog (scripted), as a real spreadsheet under the list's file name.
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { existsSync } from 'node:fs'
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { By, Key, until } from 'selenium-webdriver'
+import { checkLayout } from '../layout/index.mjs'
+import { defaultBinary, repoRoot, sleep, startDesktop, waitForBridge } from './harness.mjs'
+
+// the program's front end is built for the stand-in's default address
+const SERVICE_PORT = 8787
+const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
+const serviceDir = path.join(repoRoot, 'local-service')
+const ready = existsSync(defaultBinary) && existsSync(path.join(serviceDir, 'node_modules'))
+
+async function startService() {
+  const deadline = Date.now() + 60000
+  for (;;) {
+    const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--port', String(SERVICE_PORT)], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+    })
+    let stderr = ''
+    child.stderr.on('data', (c) => (stderr += c))
+    const started = await new Promise((resolve) => {
+      let out = ''
+      child.stdout.on('data', (c) => {
+        out += c
+        if (out.includes('LISTENING')) resolve(true)
+      })
+      child.on('exit', () => resolve(false))
+    })
+    if (started) {
+      return {
+        async stop() {
+          if (child.exitCode !== null) return
+          const exited = new Promise((r) => child.once('exit', r))
+          process.kill(-child.pid, 'SIGTERM')
+          await exited
+        },
+      }
+    }
+    // another local run may hold the port for a while
+    if (!/EADDRINUSE/.test(stderr) || Date.now() > deadline) throw new Error(`stand-in did not start\n${stderr}`)
+    await sleep(2000)
+  }
+}
+
+describe('order export in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, fixture
+
+  before(async () => {
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-orders-'))
+    // the scripted dialog answers the path to save to
+    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'orders-export')}\n`)
+    service = await startService()
+    app = await startDesktop({ env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
+    driver = app.driver
+    assert.equal(await waitForBridge(driver), 'main')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
+  })
+
+  const css = (selector, timeout = 20000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
+  async function byText(tag, text, timeout = 15000) {
+    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
+    await driver.wait(until.elementIsVisible(element), timeout)
+    return element
+  }
+  async function typeInto(element, text) {
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
+    await element.sendKeys(text)
+  }
+  async function waitForText(text, timeout = 20000) {
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), timeout, `no "${text}"`)
+  }
+
+  test('导出数据 saves the page through the save dialog as an XLSX file', async () => {
+    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录')).click()
+    await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/admin', 20000)
+    await driver.executeScript("location.hash = '#/orders'")
+    await css('.module-table .el-table__body-wrapper tbody tr')
+    await checkLayout(driver, 'orders-desktop-list')
+
+    await (await byText('button', '导出数据')).click()
+    await waitForText('导出当前数据完成，共 10 条订单')
+    const shown = (await readFile(path.join(fixture, 'answers.txt.shown'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l))
+    assert.match(shown[0].suggested_name, /^orders_\d{8}_\d{6}\.xlsx$/)
+    assert.equal(shown[0].filter_pattern, '*.xlsx')
+    const saved = await readFile(path.join(fixture, 'orders-export.xlsx'))
+    // an XLSX file is a zip archive
+    assert.deepEqual([...saved.subarray(0, 4)], [0x50, 0x4b, 0x03, 0x04])
+    assert.ok(saved.includes(Buffer.from('xl/worksheets/sheet1.xml')))
+  })
+})
