@@ -250,11 +250,15 @@ export class TestControl {
 
     // Generated records of a family's main list, for paging past 100 and 500.
     app.post('/__control/generate', async (req) => {
-      const input = validateBody('ControlGenerate', req.body, {
+      const input = validateBody('GenerateRecords', req.body, {
         family: { type: 'string', required: true, max: 100 },
         count: { type: 'integer', required: true, min: 1, max: 5000 },
       });
-      return ok({ generated: this.generate(input.family as string, input.count as number) });
+      const family = this.families.find((f) => f.name === input.family && f.generate);
+      if (!family?.generate) throw new ApiError(404, 'family has no generator');
+      const db = this.service.db;
+      const generated = db.transaction(() => family.generate!(db, input.count as number))();
+      return ok({ generated });
     });
 
     // A family's own control operations (e.g. finance confirming an order's payments).

@@ -16,9 +16,9 @@ export interface Family {
   seed?(db: DB, context: SeedContext): void;
   /**
    * Test control only: adds `count` generated records of the family's main list (paging past
-   * 100 and 500); may answer how many it added. Only families that offer it can be asked.
+   * 100 and 500); answers how many it added.
    */
-  generate?(db: DB, count: number): number | void;
+  generate?(db: DB, count: number): number;
   /** Test control only: further control operations, at POST /__control/<family>/<name>. */
   control?: Record<string, (db: DB, body: Record<string, unknown>) => Record<string, unknown>>;
 }
