@@ -1,5 +1,6 @@
 // The order topics: the order-create window's submission to the shell, the
 // request to open such a window, and the order list's reload notice.
+import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { defineBridgeNotice, defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 
 export const ORDER_CREATE_TIMEOUT_MS = 60000
@@ -44,7 +45,9 @@ export const orderCreateTopic = defineBridgeTopic<OrderCreateComplete, OrderCrea
   isRequest: (v): v is OrderCreateComplete =>
     isRecord(v) && isRecord(v.record) && isText(v.record.id) && isText(v.record.title) && nonEmpty(v.replyTo) &&
     (v.editOrderID === undefined || isText(v.editOrderID)),
-  isResult: (v): v is OrderCreateResult => isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)),
+  // the answer names the window in replyTo (its request named itself in resultReplyTo): only this window's count
+  isResult: (v): v is OrderCreateResult =>
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
   echo: (request) => ({ replyTo: request.resultReplyTo }),
 })
 
