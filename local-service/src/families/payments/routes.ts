@@ -426,7 +426,8 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
           (t) =>
             (!businessNo || str(t.business_no).toLowerCase().includes(businessNo)) &&
             (!platform || t.platform_code === platform) &&
-            (!status || t.payment_status === status),
+            // 已完成 covers both spellings of a finished payment
+            (!status || t.payment_status === status || (status === 'paid' && t.payment_status === 'succeeded')),
         );
       return itemsPage(rows, ctx.query);
     },
