@@ -14,6 +14,10 @@ if(HOST_BUILD_TESTS AND NOT TARGET GTest::gtest)
     if(NOT TARGET GTest::${_t})
       add_library(GTest::${_t} ALIAS ${_t})
     endif()
+    # GoogleTest is only the harness, not what is tested: unoptimised, its one
+    # big source compiles in a third of the time (at -O3 it held up every
+    # test link of this build for two minutes on two cores).
+    target_compile_options(${_t} PRIVATE -O0)
   endforeach()
   set(GTest_FOUND TRUE)
 endif()

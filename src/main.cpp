@@ -1,4 +1,7 @@
+#include <cstdlib>
+
 #include "context/app_context.hpp"
+#include "host/e2e_settings.hpp"
 #include "host/run.hpp"
 
 namespace host {
@@ -8,6 +11,10 @@ Startup default_startup() {
   s.embedded_assets = &context::embedded_assets;
   s.build_context = &context::build_app_context;
   s.run_application = [](Application app) {
+#ifdef HOST_E2E_BUILD
+    app.options.automation_script =
+        e2e_settings_script(app.options.allow_automation, std::getenv(kE2eApiBaseUrlVariable));
+#endif
     wvf::Builder builder;
     builder.invoke_handler(std::move(app.handler)).options(app.options);
     for (auto& [name, settings] : app.components) builder.component(name, settings);

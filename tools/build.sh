@@ -5,7 +5,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 build_type=${BUILD_TYPE:-Release}
 
-"$root/tools/install-deps.sh"
+# The build needs the front end's packages; the stand-in's and the end-to-end
+# tests' install meanwhile (the stand-in's database compiles for a minute).
+"$root/tools/install-deps.sh" build-tools web
+others_log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+"$root/tools/install-deps.sh" local-service e2e >"$others_log" 2>&1 &
+others=$!
+others_done() {
+  local status=0
+  wait "$others" || status=$?
+  cat "$others_log"
+  rm -f "$others_log"
+  return "$status"
+}
+# a failed build still lets the installs finish: nothing half-installed stays behind
+trap 'wait "$others" 2>/dev/null; rm -f "$others_log"' EXIT
 
 # Taken before building: a source edited during the build makes the next stamp differ.
 stamp=$("$root/tools/source-stamp.sh")
@@ -18,6 +32,8 @@ if [ -f "$root/web/package.json" ]; then
 fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$build_dir" --parallel "${BUILD_JOBS:-4}"
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
+others_done
+trap - EXIT
 # What this build was made from (tools/run-demo.sh skips a build that would change nothing).
 printf '%s\n' "$stamp" > "$build_dir/source-stamp"

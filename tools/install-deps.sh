@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian 12 machine:
 # the Debian packages listed in tools/deps/*.apt and the npm packages of
-# every package folder. Safe to run again; it installs only what is missing.
+# every package folder (or only of the folders named as arguments). Safe to
+# run again; it installs only what is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+folders=("$@")
+[ ${#folders[@]} -gt 0 ] || folders=(build-tools web local-service e2e)
 
 want=$(cat "$root"/tools/deps/*.apt 2>/dev/null | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
@@ -18,13 +21,29 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-for dir in build-tools web local-service e2e; do
+# The package folders install side by side: a fresh install is mostly waiting
+# on the registry, and better-sqlite3 compiling (JOBS=max: node-gyp on every core).
+logs=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+trap 'rm -rf "$logs"' EXIT
+dirs=()
+pids=()
+for dir in "${folders[@]}"; do
   if [ -f "$root/$dir/package-lock.json" ]; then
     stamp="$root/$dir/node_modules/.install-stamp"
     if [ ! -f "$stamp" ] || [ "$root/$dir/package-lock.json" -nt "$stamp" ]; then
       echo "installing npm packages in $dir"
-      (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
-      touch "$stamp"
+      (cd "$root/$dir" && JOBS=${JOBS:-max} npm ci --no-audit --no-fund --loglevel=error && touch "$stamp") >"$logs/$dir" 2>&1 &
+      dirs+=("$dir")
+      pids+=($!)
     fi
   fi
 done
+failed=()
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || failed+=("${dirs[$i]}")
+  cat "$logs/${dirs[$i]}"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "npm install failed in: ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,17 +1,88 @@
 #!/usr/bin/env bash
 # Installs, builds once and runs every test suite. Each suite is a script
 # tools/test.d/NN-name.sh. The suites share nothing but the build, so they run
-# in lanes side by side (TEST_LANES, default 2): the compile-heavy ones in one
-# lane, the ones that mostly wait on browsers and servers in the other. Each
-# suite's output is kept whole and printed when it ends; the exit code is
-# non-zero when any suite failed.
+# in lanes side by side (TEST_LANES, default 2). Each suite's output is kept
+# whole and printed when it ends; the exit code is non-zero when any suite
+# failed.
+#
+# Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
+# 2400), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# its whole process group and reported as failed. Every process a suite
+# started carries MIROVEL_TEST_RUN in its environment, so what it left behind
+# (servers and browsers run in their own process groups) is ended after it too.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
+build_limit=${TEST_BUILD_TIMEOUT:-2400}
+suite_limit=${TEST_SUITE_TIMEOUT:-1200}
+run_id="run$$x$RANDOM"
+
+# Wall and processor seconds of a command (user + system, its children
+# included), as "<wall> <cpu>" in the file named first.
+timed() {
+  local out=$1 TIMEFORMAT='%R %U %S' status
+  shift
+  # the command keeps its own standard error (fd 3); only the timing goes to the file
+  { time "$@" 2>&3; } 3>&2 2>"$out.time" && status=0 || status=$?
+  awk '{ printf "%d %d\n", $1 + 0.5, $2 + $3 + 0.5 }' "$out.time" >"$out"
+  return $status
+}
+
+# Ends every process whose marker matches the pattern $1 (SIGTERM, then
+# SIGKILL for what is still there); prints what it ended.
+end_marked() {
+  local pids pid names=()
+  pids=$(grep -lsz "^MIROVEL_TEST_RUN=$1" /proc/[0-9]*/environ | cut -d/ -f3)
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do names+=("$(cat "/proc/$pid/comm" 2>/dev/null || echo "$pid")"); done
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null
+  for _ in 1 2 3 4 5; do
+    pids=$(grep -lsz "^MIROVEL_TEST_RUN=$1" /proc/[0-9]*/environ | cut -d/ -f3)
+    [ -n "$pids" ] || break
+    sleep 1
+  done
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+  echo "${names[*]}"
+}
+
+# Runs a command with a time limit and a marker; its status, or 124 when the
+# limit stopped it.
+limited() {
+  local limit=$1 marker=$2 status
+  shift 2
+  MIROVEL_TEST_RUN=$marker timeout --kill-after=30 "$limit" "$@" </dev/null && status=0 || status=$?
+  # timeout says 124, or 137 when the command had to be killed after the signal
+  [ "$status" -ne 137 ] || status=124
+  return "$status"
+}
+
+interrupted() {
+  trap - INT TERM
+  echo "::: interrupted; ending the suites" >&2
+  [ -n "${ticker:-}" ] && kill "$ticker" 2>/dev/null
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+  end_marked "$run_id-" >/dev/null
+  exit 130
+}
+pids=()
+trap interrupted INT TERM
 
 total_start=$(date +%s)
-"$root/tools/build.sh" || { echo "build failed"; exit 1; }
-echo "::: build done in $(( $(date +%s) - total_start )) s"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
+status=0
+timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" || status=$?
+end_marked "$run_id-build\$" >/dev/null
+if [ "$status" -ne 0 ]; then
+  [ "$status" -eq 124 ] && echo "build stopped after $build_limit s (TEST_BUILD_TIMEOUT)"
+  echo "build failed"
+  rm -rf "$scratch"
+  exit 1
+fi
+read -r wall build_cpu <"$scratch/build"
+rm -rf "$scratch"
+echo "::: build done in $wall s (processor time $build_cpu s)"
 
 # the end-to-end suites save a screenshot of every page and window they check
 export E2E_SCREENSHOT_DIR=${E2E_SCREENSHOT_DIR:-$root/build/e2e-screenshots}
@@ -21,45 +92,83 @@ mkdir -p "$E2E_SCREENSHOT_DIR"
 logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
-# A suite's lane: native builds (fuzz, Windows cross build) in lane 0, the rest
-# spread over the other lanes; with one lane everything runs in turn.
+# One queue, longest suites first (as measured on 2 cores), so the lanes end
+# close together; every lane takes the next suite when it is free. The
+# end-to-end suites, which mostly wait on browsers and windows, come early,
+# beside the compiling ones that fill their waits. Suites not named here go
+# last, in name order.
+longest_first=(50-browser-e2e 60-windows-wine 30-desktop-e2e 40-web-unit 12-fuzz-short 20-local-service 10-host-unit 05-test-command)
 lanes=${TEST_LANES:-2}
 [ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
-declare -a lane_suites
-i=0
+queue="$logs/.queue"
+: >"$queue"
+for name in "${longest_first[@]}"; do
+  [ -f "$root/tools/test.d/$name.sh" ] && echo "$root/tools/test.d/$name.sh" >>"$queue"
+done
 for suite in "$root"/tools/test.d/*.sh; do
   [ -f "$suite" ] || continue
-  name=$(basename "$suite" .sh)
-  case "$name" in
-    *fuzz*|*windows*|*host-unit*) lane=0 ;;
-    *) if [ "$lanes" -gt 1 ]; then lane=$(( 1 + i % (lanes - 1) )); i=$((i + 1)); else lane=0; fi ;;
-  esac
-  lane_suites[$lane]="${lane_suites[$lane]:-} $suite"
+  grep -qxF "$suite" "$queue" || echo "$suite" >>"$queue"
 done
 
+next_suite() {
+  {
+    flock 8
+    head -n 1 "$queue"
+    sed -i 1d "$queue"
+  } 8>"$logs/.queue-lock"
+}
+
 run_lane() {
-  for suite in $1; do
+  local suite name status result wall cpu left
+  while suite=$(next_suite) && [ -n "$suite" ]; do
     name=$(basename "$suite" .sh)
-    start=$(date +%s)
-    if bash "$suite" >"$logs/$name.log" 2>&1; then result=passed; else result=FAILED; fi
-    seconds=$(( $(date +%s) - start ))
+    date +%s >"$logs/$name.running"
+    status=0
+    timed "$logs/$name.seconds" limited "$suite_limit" "$run_id-$name" bash "$suite" >"$logs/$name.log" 2>&1 || status=$?
+    left=$(end_marked "$run_id-$name\$")
+    rm -f "$logs/$name.running"
+    if [ "$status" -eq 0 ]; then result=passed; else result=FAILED; fi
+    read -r wall cpu <"$logs/$name.seconds"
     echo "$result" >"$logs/$name.result"
     # one whole block per suite, never interleaved with another lane's
     {
       flock 9
       echo "::: $name"
       cat "$logs/$name.log"
-      echo "::: $name $result in $seconds s"
+      [ "$status" -ne 124 ] || echo "::: $name stopped after $suite_limit s (TEST_SUITE_TIMEOUT): it did not end in time"
+      [ -z "$left" ] || echo "::: $name left processes running, ended: $left"
+      echo "::: $name $result in $wall s (processor time $cpu s)"
     } 9>"$logs/.print-lock"
   done
 }
 
-pids=()
-for lane in "${!lane_suites[@]}"; do
-  run_lane "${lane_suites[$lane]}" &
+# Every five minutes, which suites are still running and for how long, so a
+# slow or stuck suite shows in the log before it ends.
+tick() {
+  local f now list
+  while sleep "${TEST_PROGRESS_SECONDS:-300}"; do
+    now=$(date +%s)
+    list=""
+    for f in "$logs"/*.running; do
+      [ -f "$f" ] || continue
+      list="$list $(basename "$f" .running) ($(( now - $(cat "$f" 2>/dev/null || echo "$now") )) s)"
+    done
+    [ -z "$list" ] || { flock 9; echo "::: still running:$list"; } 9>"$logs/.print-lock"
+  done
+}
+# the marker reaches the ticker's sleep, which its end must take along
+MIROVEL_TEST_RUN=$run_id-tick tick &
+ticker=$!
+
+for _ in $(seq "$lanes"); do
+  run_lane &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
+kill "$ticker" 2>/dev/null
+wait "$ticker" 2>/dev/null
+ticker=""
+end_marked "$run_id-tick\$" >/dev/null
 
 failed=()
 for suite in "$root"/tools/test.d/*.sh; do
@@ -67,7 +176,8 @@ for suite in "$root"/tools/test.d/*.sh; do
   [ "$(cat "$logs/$name.result" 2>/dev/null)" = passed ] || failed+=("$name")
 done
 
-echo "::: all suites done in $(( $(date +%s) - total_start )) s (build included)"
+cpu_total=$(( build_cpu + $(cat "$logs"/*.seconds 2>/dev/null | awk '{ s += $2 } END { print s + 0 }') ))
+echo "::: all suites done in $(( $(date +%s) - total_start )) s, processor time $cpu_total s (build included)"
 shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
 echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then

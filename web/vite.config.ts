@@ -24,8 +24,11 @@ export default defineConfig({
     // the app's wiring: views and permission fallback (app/wiring.ts)
     setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],
     testTimeout: 20000,
-    // element-plus/es imports its styles; let Vite handle them
-    server: { deps: { inline: [/element-plus/] } },
+    // The component resolver adds style imports (element-plus/es/components/*/style,
+    // theme-chalk CSS) that Node cannot load: only those go through Vite. The
+    // components themselves load as plain Node modules; through Vite they were
+    // some 800 modules per test file, three quarters of the run.
+    server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//, /element-plus\/theme-chalk\//] } },
     hookTimeout: 60000,
   },
 })

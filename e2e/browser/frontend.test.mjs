@@ -3,7 +3,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, productDist, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -13,7 +13,7 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
   let context, page
 
   before(async () => {
-    run = await startBrowserRun({ hooks: true })
+    run = await startBrowserRun()
     ;({ site, ctl } = run)
   })
 
@@ -155,7 +155,9 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
       window.__expired = 0
       window.addEventListener('qvd:authentication-expired', () => (window.__expired += 1))
     })
-    await ctl.invalidateTokens()
+    // Only these three calls are refused: a late request of the page (a refresh
+    // on focus, say) answered 401 first would cancel them before their answers.
+    await ctl.rule({ method: 'GET', path: '/api/users/current', fail: { status: 401 }, times: 3 })
     const outcomes = await page.evaluate(async () => {
       const calls = [1, 2, 3].map(() => window.__qvdTest.api.currentUser().then(() => 'ok', (e) => `${e.status}`))
       return Promise.all(calls)
@@ -169,5 +171,36 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     assert.equal((await expiredToast.textContent()).trim(), '登录状态已失效，请重新登录')
     assert.equal(await page.locator('.el-message .el-badge').count(), 0)
     assert.equal(await page.evaluate((s) => localStorage.getItem(s), SESSION_KEY), null)
+  })
+})
+
+describe('the product front end in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, site
+
+  before(async () => {
+    // the test run's address handed to the product build, which must not take it
+    run = await startBrowserRun({ dist: productDist })
+    site = run.site
+  })
+  after(() => run?.stop())
+
+  test('keeps its built-in service address when the page is handed another', async () => {
+    const { context, page } = await run.freshPage()
+    try {
+      await page.goto(`${site.url}/#/`)
+      // the address was handed
+      assert.equal(await page.evaluate(() => typeof window.__mirovelE2eSettings?.apiBaseUrl), 'string')
+      // whatever listens on the built-in address must not answer this test
+      await page.route('http://127.0.0.1:8787/**', (route) => route.abort())
+      const login = page.waitForRequest((r) => r.url().endsWith('/users/login') && r.method() === 'POST')
+      await page.getByPlaceholder('用户名或手机号').fill('admin')
+      await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+      await page.getByRole('button', { name: '登录' }).click()
+      assert.equal((await login).url(), 'http://127.0.0.1:8787/api/users/login')
+      await page.locator('.el-message').filter({ hasText: '无法连接服务器，请检查网络连接后重试' }).waitFor()
+      assert.deepEqual((await run.ctl.requests()).map((r) => r.path), [])
+    } finally {
+      await context.close()
+    }
   })
 })

@@ -51,8 +51,10 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
       context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: SIZES[1] })
       page = await context.newPage()
       await signIn(user.username)
+      // the toast comes before the landing page and lasts three seconds: on a
+      // loaded machine the page can take longer than that
+      await toast('登录成功，进入工作台').waitFor({ timeout: 15000 })
       await waitForHash(user.hash)
-      await toast('登录成功，进入工作台').waitFor({ timeout: 10000 })
       await page.getByRole('navigation', { name: '主菜单' }).waitFor()
       await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
       for (const size of [...SIZES].reverse()) {

@@ -66,8 +66,9 @@ describe('login view and shell in Chromium', { skip: standInAvailable ? false : 
 
     await password().fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await waitForHash('#/workbench/store')
+    // the toast comes before the landing page and lasts three seconds
     await toast('登录成功，进入工作台').waitFor()
+    await waitForHash('#/workbench/store')
     const nav = page.getByRole('navigation', { name: '主菜单' })
     await nav.waitFor()
     assert.ok(await nav.getByRole('button', { name: '本店工作台' }).isVisible())

@@ -1,18 +1,22 @@
 // Shared set-up of the browser end-to-end tests: the local stand-in service
-// (in memory, test control on), a build of the front end pointed at it, a
-// small static server for that build, and Debian's Chromium.
-import { spawn, execFileSync } from 'node:child_process'
+// (in memory, test control on, its own free port), the end-to-end build of
+// the front end (web/dist-e2e, made by tools/build.sh) served by a small
+// static server that hands the page the stand-in's address, and Debian's
+// Chromium.
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { createServer } from 'node:http'
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve, sep } from 'node:path'
 import { chromium } from 'playwright-core'
+import { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+
+export { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn }
 
 export const repoRoot = resolve(import.meta.dirname, '../..')
-export const serviceDir = process.env.STAND_IN_DIR ? resolve(process.env.STAND_IN_DIR) : join(repoRoot, 'local-service')
-export const standInAvailable = existsSync(join(serviceDir, 'package.json'))
-export const DEMO_PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
+/** The front end with the test hooks, which takes a handed service address. */
+export const e2eDist = join(repoRoot, 'web/dist-e2e')
+/** The product front end: its built-in address only. */
+export const productDist = join(repoRoot, 'web/dist')
 
 /** Where each seed user of the stand-in lands after signing in, and the heading shown there. */
 export const SEED_LANDINGS = [
@@ -37,51 +41,26 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
 ]
 
-/** Starts the stand-in as a child process group and waits for its LISTENING line. */
-export async function startStandIn(extraArgs = []) {
-  const child = spawn(
-    'npm',
-    ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', '0', ...extraArgs],
-    { stdio: ['ignore', 'pipe', 'pipe'], detached: true },
-  )
-  let stderr = ''
-  child.stderr.on('data', (c) => (stderr += c))
-  const url = await new Promise((resolveUrl, reject) => {
-    let out = ''
-    const timer = setTimeout(() => reject(new Error(`stand-in did not start\n${stderr}`)), 30000)
-    child.stdout.on('data', (c) => {
-      out += c
-      const m = /LISTENING (http:\/\/\S+)/.exec(out)
-      if (m) {
-        clearTimeout(timer)
-        resolveUrl(m[1])
-      }
-    })
-    child.on('exit', (code) => {
-      clearTimeout(timer)
-      reject(new Error(`stand-in exited with ${code}\n${stderr}`))
-    })
-  })
-  return {
-    url,
-    async stop() {
-      if (child.exitCode !== null) return
-      const exited = new Promise((r) => child.once('exit', r))
-      process.kill(-child.pid, 'SIGTERM')
-      await exited
-    },
+const SOURCE_SKIP = new Set(['node_modules', 'dist', 'dist-e2e', 'tests'])
+
+/** The newest file the front end is built from (web/, without tests and builds). */
+function newestSource(dir = join(repoRoot, 'web')) {
+  let newest = { file: '', mtimeMs: 0 }
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    if (SOURCE_SKIP.has(entry.name) || entry.name.startsWith('.')) continue
+    const file = join(dir, entry.name)
+    const found = entry.isDirectory() ? newestSource(file) : { file, mtimeMs: statSync(file).mtimeMs }
+    if (found.mtimeMs > newest.mtimeMs) newest = found
   }
+  return newest
 }
 
-/** Builds the front end into a temporary folder with the given build settings. */
-export function buildFrontEnd(env) {
-  const outDir = mkdtempSync(join(tmpdir(), 'qvd-web-'))
-  execFileSync(process.execPath, [join(repoRoot, 'web/node_modules/vite/bin/vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
-    cwd: join(repoRoot, 'web'),
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'inherit', 'inherit'],
-  })
-  return { dir: outDir, remove: () => rmSync(outDir, { recursive: true, force: true }) }
+/** A build folder that exists and is not older than the sources; throws with what to do otherwise. */
+export function assertBuilt(dist) {
+  const index = join(dist, 'index.html')
+  if (!existsSync(index)) throw new Error(`${dist} is missing: run tools/build.sh first`)
+  const source = newestSource()
+  if (source.mtimeMs > statSync(index).mtimeMs) throw new Error(`${dist} is older than ${source.file}: run tools/build.sh`)
 }
 
 const TYPES = {
@@ -94,9 +73,16 @@ const TYPES = {
   '.woff2': 'font/woff2',
 }
 
-/** Serves a folder on 127.0.0.1 (a free port); unknown paths give index.html. */
-export async function serveStatic(dir) {
+/**
+ * Serves a folder on 127.0.0.1 (a free port); unknown paths give index.html.
+ * With `settings`, every index.html it serves first sets them as
+ * window.__mirovelE2eSettings, as the desktop host's end-to-end program does.
+ */
+export async function serveStatic(dir, { settings } = {}) {
   const root = resolve(dir)
+  const handed = settings
+    ? `<script>Object.defineProperty(window, '__mirovelE2eSettings', { value: Object.freeze(${JSON.stringify(settings).replace(/</g, '\\u003c')}) })</script>`
+    : ''
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname)
     let file = normalize(join(root, path))
@@ -105,8 +91,10 @@ export async function serveStatic(dir) {
       return
     }
     if (!existsSync(file) || statSync(file).isDirectory()) file = join(root, 'index.html')
+    let body = readFileSync(file)
+    if (handed && file === join(root, 'index.html')) body = body.toString('utf8').replace('<head>', `<head>${handed}`)
     res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-store' })
-    res.end(readFileSync(file))
+    res.end(body)
   })
   await new Promise((r) => server.listen(0, '127.0.0.1', r))
   const { port } = server.address()
@@ -119,20 +107,17 @@ export async function launchChromium() {
 }
 
 /**
- * One run of a test file: a stand-in, the front end built for it and served,
- * and Chromium. `freshPage` gives each test a clean context over reset data.
+ * One run of a test file: a stand-in, a front-end build served with its
+ * address (default the end-to-end build), and Chromium. `freshPage` gives each
+ * test a clean context over reset data.
  */
-export async function startBrowserRun({ hooks = false } = {}) {
+export async function startBrowserRun({ dist = e2eDist } = {}) {
   const run = {}
   try {
+    assertBuilt(dist)
     run.service = await startStandIn()
-    run.ctl = control(run.service.url)
-    run.build = buildFrontEnd({
-      VITE_API_BASE_URL: `${run.service.url}/api`,
-      VITE_API_ORIGIN: run.service.url,
-      ...(hooks ? { VITE_E2E_HOOKS: '1' } : {}),
-    })
-    run.site = await serveStatic(run.build.dir)
+    run.ctl = run.service.control
+    run.site = await serveStatic(dist, { settings: { apiBaseUrl: `${run.service.url}/api` } })
     run.browser = await launchChromium()
   } catch (error) {
     await stopBrowserRun(run)
@@ -152,30 +137,8 @@ export async function startBrowserRun({ hooks = false } = {}) {
   return run
 }
 
-async function stopBrowserRun({ browser, site, build, service }) {
+async function stopBrowserRun({ browser, site, service }) {
   await browser?.close()
   await site?.close()
-  build?.remove()
   await service?.stop()
-}
-
-/** The stand-in's test control. */
-export function control(standInUrl) {
-  const call = async (method, path, body) => {
-    const res = await fetch(`${standInUrl}/__control/${path}`, {
-      method,
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    })
-    if (!res.ok) throw new Error(`control ${method} ${path}: ${res.status}`)
-    return (res.headers.get('content-type') ?? '').includes('json') ? res.json() : undefined
-  }
-  return {
-    reset: () => call('POST', 'reset'),
-    rule: (rule) => call('POST', 'rules', rule),
-    clearRules: () => call('DELETE', 'rules'),
-    invalidateTokens: (username) => call('POST', 'invalidate-tokens', username ? { username } : {}),
-    requests: () => call('GET', 'requests'),
-    clearRequests: () => call('DELETE', 'requests'),
-  }
 }

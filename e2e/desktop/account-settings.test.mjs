@@ -2,68 +2,17 @@
 // its changes to the main window, which saves them through the stand-in; the
 // shell's account card shows the new name and the new password works.
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
-import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { defaultBinary, repoRoot, sleep, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, sleep, startDesktop, waitForBridge } from './harness.mjs'
 
-// the program's front end is built for the stand-in's default address
-const SERVICE_PORT = 8787
-const SERVICE = `http://127.0.0.1:${SERVICE_PORT}`
-const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
-const serviceDir = path.join(repoRoot, 'local-service')
-const ready = existsSync(defaultBinary) && existsSync(path.join(serviceDir, 'node_modules'))
+const ready = existsSync(e2eBinary) && standInAvailable
 
-/** Another local run may hold the port for a while: try again for up to a minute. */
-async function startServiceWhenFree() {
-  const deadline = Date.now() + 60000
-  for (;;) {
-    try {
-      return await startService()
-    } catch (error) {
-      if (!/EADDRINUSE/.test(String(error?.message)) || Date.now() > deadline) throw error
-      await sleep(2000)
-    }
-  }
-}
-
-async function startService() {
-  const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', String(SERVICE_PORT)], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-    detached: true,
-  })
-  let stderr = ''
-  child.stderr.on('data', (c) => (stderr += c))
-  await new Promise((resolve, reject) => {
-    let out = ''
-    const timer = setTimeout(() => reject(new Error(`stand-in did not start\n${stderr}`)), 30000)
-    child.stdout.on('data', (c) => {
-      out += c
-      if (out.includes('LISTENING')) {
-        clearTimeout(timer)
-        resolve()
-      }
-    })
-    child.on('exit', (code) => {
-      clearTimeout(timer)
-      reject(new Error(`stand-in exited with ${code} (is port ${SERVICE_PORT} taken?)\n${stderr}`))
-    })
-  })
-  return {
-    async stop() {
-      if (child.exitCode !== null) return
-      const exited = new Promise((r) => child.once('exit', r))
-      process.kill(-child.pid, 'SIGTERM')
-      await exited
-    },
-  }
-}
-
-async function signInStatus(username, password) {
-  const res = await fetch(`${SERVICE}/api/users/login`, {
+async function signInStatus(service, username, password) {
+  const res = await fetch(`${service.url}/api/users/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ username, password, client_type: 'enterprise_desktop' }),
@@ -75,8 +24,8 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
   let service, app, driver
 
   before(async () => {
-    service = await startServiceWhenFree()
-    app = await startDesktop()
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
     driver = app.driver
     assert.equal(await waitForBridge(driver), 'main')
   })
@@ -146,8 +95,8 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     const values = await driver.executeScript("return [...document.querySelectorAll('input[type=password], .account-settings-form input[aria-label]')].map((i) => i.value)")
     assert.ok(values.every((v) => v === ''), 'the password fields are empty')
 
-    assert.equal(await signInStatus('manager', 'Desktop2027x'), 200)
-    assert.notEqual(await signInStatus('manager', PASSWORD), 200)
+    assert.equal(await signInStatus(service, 'manager', 'Desktop2027x'), 200)
+    assert.notEqual(await signInStatus(service, 'manager', PASSWORD), 200)
 
     await driver.switchTo().window(mainHandle)
     await driver.wait(

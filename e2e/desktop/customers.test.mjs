@@ -5,55 +5,16 @@
 // when the window cannot be created. The panel and the relation dialog are
 // mounted by the end-to-end hooks (window.__qvdTest.customers).
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
-import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { invoke, repoRoot, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
-const binary = process.env.MIROVEL_DESKTOP_BINARY
-  ? `${process.env.MIROVEL_DESKTOP_BINARY}-e2e`
-  : path.join(repoRoot, 'build/src/mirovel-desktop-v2-e2e')
-// the program's front end is built for the stand-in's default address
-const SERVICE = 'http://127.0.0.1:8787'
-const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
-const serviceDir = path.join(repoRoot, 'local-service')
-const ready = existsSync(binary) && existsSync(path.join(serviceDir, 'node_modules'))
-
-async function startService() {
-  const deadline = Date.now() + 60000
-  for (;;) {
-    const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--test-control', '--port', '8787'], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-      detached: true,
-    })
-    let stderr = ''
-    child.stderr.on('data', (c) => (stderr += c))
-    const started = await new Promise((resolve) => {
-      let out = ''
-      child.stdout.on('data', (c) => {
-        out += c
-        if (out.includes('LISTENING')) resolve(true)
-      })
-      child.on('exit', () => resolve(false))
-    })
-    if (started) {
-      return {
-        async stop() {
-          if (child.exitCode !== null) return
-          const exited = new Promise((r) => child.once('exit', r))
-          process.kill(-child.pid, 'SIGTERM')
-          await exited
-        },
-      }
-    }
-    // another local run may hold the port for a while
-    if (!/EADDRINUSE/.test(stderr) || Date.now() > deadline) throw new Error(`stand-in did not start\n${stderr}`)
-    await sleep(2000)
-  }
-}
+// this file's own stand-in on a free port; the end-to-end program is pointed at it
+let SERVICE = ''
+const ready = existsSync(e2eBinary) && standInAvailable
 
 const control = async (method, what) => (await fetch(`${SERVICE}/__control/${what}`, { method })).json()
 async function api(token, method, apiPath) {
@@ -130,7 +91,8 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
   }
 
   before(async () => {
-    service = await startService()
+    service = await startStandIn()
+    SERVICE = service.url
     const login = await fetch(`${SERVICE}/api/users/login`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
@@ -138,7 +100,7 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     })
     token = (await login.json()).data.token
     customerId = (await api(token, 'GET', 'customers?per_page=1')).data[0].customer_id
-    app = await startDesktop({ binary })
+    app = await startDesktop({ standIn: service })
     driver = app.driver
     await driver.manage().setTimeouts({ script: 60000 })
     mainHandle = await driver.getWindowHandle()

@@ -9,11 +9,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { invoke, repoRoot, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
-
-const binary = process.env.MIROVEL_DESKTOP_BINARY
-  ? `${process.env.MIROVEL_DESKTOP_BINARY}-e2e`
-  : path.join(repoRoot, 'build/src/mirovel-desktop-v2-e2e')
+import { e2eBinary as binary, invoke, repoRoot, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
 const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 
@@ -84,11 +80,14 @@ describe('engine windows in the desktop program', () => {
     if (app) await app.stop()
   })
 
-  test('the production build carries no test hooks', async () => {
+  test('the production build carries no test hooks and reads no handed address', async () => {
     const dist = path.join(repoRoot, 'web/dist/assets')
     if (!existsSync(dist)) return
     for (const file of await readdir(dist)) {
-      if (file.endsWith('.js')) assert.equal((await readFile(path.join(dist, file), 'utf8')).includes('answerModuleActions'), false, file)
+      if (!file.endsWith('.js')) continue
+      const text = await readFile(path.join(dist, file), 'utf8')
+      // neither the hooks nor the reading of a handed service address
+      for (const marker of ['answerModuleActions', '__mirovelE2eSettings']) assert.equal(text.includes(marker), false, `${marker} in ${file}`)
     }
   })
 

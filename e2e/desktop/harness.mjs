@@ -13,6 +13,10 @@ const here = path.dirname(fileURLToPath(import.meta.url))
 export const repoRoot = path.resolve(here, '../..')
 export const defaultBinary =
   process.env.MIROVEL_DESKTOP_BINARY || path.join(repoRoot, 'build/src/mirovel-desktop-v2')
+// The same program with the end-to-end front end (test hooks); only it takes
+// the stand-in's address from MIROVEL_E2E_API_BASE_URL.
+export const e2eBinary = `${defaultBinary}-e2e`
+export const E2E_API_SETTING = 'MIROVEL_E2E_API_BASE_URL'
 export const automationName = 'mirovel-desktop-v2'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
@@ -74,6 +78,8 @@ export function baseEnv(display, home, extra) {
   const env = { ...process.env, ...home, DISPLAY: display, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11',
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${home.XDG_RUNTIME_DIR}/no-session-bus`, GTK_USE_PORTAL: '0', ...extra }
   delete env.WAYLAND_DISPLAY
+  // a stand-in address only when the test names one, never from the caller's shell
+  if (!extra || !(E2E_API_SETTING in extra)) delete env[E2E_API_SETTING]
   return env
 }
 
@@ -92,24 +98,54 @@ async function waitExit(proc, ms) {
 }
 
 /**
+ * Starts WebKitWebDriver on a free port and waits until it answers. A port
+ * another process took in the meantime makes the driver exit: then another.
+ */
+async function startDriver(env) {
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort()
+    let output = ''
+    // Own process group: the program is the driver's child, and both go at teardown.
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] })
+    proc.stdout.on('data', (d) => (output += d))
+    proc.stderr.on('data', (d) => (output += d))
+    const deadline = Date.now() + 10000
+    for (;;) {
+      if (proc.exitCode !== null || proc.signalCode !== null) break
+      try {
+        const r = await fetch(`http://127.0.0.1:${port}/status`)
+        if (r.ok && proc.exitCode === null) return { proc, port, output: () => output }
+      } catch {}
+      if (Date.now() > deadline) {
+        killGroup(proc, 'SIGKILL')
+        throw new Error(`WebKitWebDriver did not start: ${output}`)
+      }
+      await sleep(50)
+    }
+    if (attempt === 3) throw new Error(`WebKitWebDriver exited at start: ${output}`)
+  }
+}
+
+/**
  * Starts the program under WebKitWebDriver.
  * options: binary, args (extra program arguments), env (extra environment),
- * automation (default true: passes --allow-automation), capabilities (extra
- * session capabilities, e.g. pageLoadStrategy).
- * Returns { driver, env, dir, display, driverPid, sessionEpoch (epoch ms of
- * the new-session request), output(), stop() }.
+ * automation (default true: passes --allow-automation), standIn (a running
+ * stand-in from local-service/testing/start.mjs: the end-to-end program is
+ * started, pointed at it), capabilities (more session capabilities),
+ * homePrefix (of the temporary folder).
+ * Returns { driver, env, dir, display, driverPid, sessionRequested, sessionEpoch, output(), stop() };
+ * sessionRequested is { epoch: Date.now(), mono: performance.now() } just
+ * before the new-session request that launches the program (sessionEpoch: its epoch).
  */
 export async function startDesktop(options = {}) {
-  const binary = options.binary || defaultBinary
+  const binary = options.binary || (options.standIn ? e2eBinary : defaultBinary)
+  const extra = options.standIn ? { [E2E_API_SETTING]: `${options.standIn.url}/api`, ...options.env } : options.env
   const { display, proc: xvfb } = await startXvfb()
-  const home = await freshHome()
-  const port = await freePort()
-  const env = baseEnv(display, home.env, options.env)
-  let output = ''
-  // Own process group: the program is the driver's child, and both go at teardown.
-  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] })
-  driverProc.stdout.on('data', (d) => (output += d))
-  driverProc.stderr.on('data', (d) => (output += d))
+  const home = await freshHome(options.homePrefix)
+  const env = baseEnv(display, home.env, extra)
+  let driverProc = null
+  let output = () => ''
+  let driver
 
   const stop = async () => {
     if (driver) {
@@ -122,32 +158,25 @@ export async function startDesktop(options = {}) {
     await waitExit(xvfb, 3000)
     await rm(home.dir, { recursive: true, force: true })
     // The program's own output goes through the driver; show it on request.
-    if (process.env.E2E_SHOW_OUTPUT) process.stderr.write(output)
+    if (process.env.E2E_SHOW_OUTPUT) process.stderr.write(output())
   }
 
-  let driver
-  let sessionEpoch = NaN
+  let sessionRequested
   try {
-    const deadline = Date.now() + 10000
-    for (;;) {
-      try {
-        const r = await fetch(`http://127.0.0.1:${port}/status`)
-        if (r.ok) break
-      } catch {}
-      if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not start: ${output}`)
-      await sleep(50)
-    }
+    const started = await startDriver(env)
+    driverProc = started.proc
+    output = started.output
     const args = [...(options.automation === false ? [] : ['--allow-automation']), ...(options.args || [])]
-    sessionEpoch = Date.now()
+    sessionRequested = { epoch: Date.now(), mono: performance.now() }
     driver = await new Builder()
-      .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ ...options.capabilities, browserName: automationName, 'webkitgtk:browserOptions': { binary, args } })
+      .usingServer(`http://127.0.0.1:${started.port}`)
+      .withCapabilities({ browserName: automationName, ...options.capabilities, 'webkitgtk:browserOptions': { binary, args } })
       .build()
   } catch (e) {
     await stop()
     throw e
   }
-  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, sessionEpoch, output: () => output, stop }
+  return { driver, env, dir: home.dir, display, driverPid: driverProc.pid, sessionRequested, sessionEpoch: sessionRequested?.epoch ?? NaN, output, stop }
 }
 
 /** Runs the program without WebDriver; resolves with { code, signal, stdout, stderr }. */

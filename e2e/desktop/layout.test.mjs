@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
-import { control, DEMO_PASSWORD, SEED_LANDINGS, standInAvailable, startStandIn } from '../browser/support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { SEED_LANDINGS } from '../browser/support.mjs'
 import { layoutFixtures } from '../layout/fixtures.mjs'
 import { checkLayout, formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
 import { invoke, sleep, startDesktop, waitForBridge } from './harness.mjs'
@@ -23,9 +24,8 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   let service, app, driver
 
   before(async () => {
-    service = await startStandIn(['--port', '8787'])
-    await control(service.url).reset()
-    app = await startDesktop()
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
     driver = app.driver
     assert.equal(await waitForBridge(driver), 'main')
   })
@@ -71,8 +71,10 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('every seed user lands on a page they can use, at 1368 × 824 and at the smallest main window', async () => {
     for (const user of SEED_LANDINGS) {
       await signIn(user.username)
-      await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
+      // the toast comes before the landing page and lasts three seconds: on a
+      // loaded machine the page can take longer than that
       await waitFor(() => pageHas('登录成功，进入工作台'), 'the success toast')
+      await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
       await waitFor(() => pageHas(user.heading), `the heading ${user.heading}`)
       await waitFor(async () => (await size()).width === 1368, 'the main window size')
       await checkLayout(driver, `${user.username}-1368x824`)

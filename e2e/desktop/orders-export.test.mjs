@@ -1,54 +1,18 @@
 // The order list in the real program: its export is saved through the host's
 // save dialog (scripted), as a real spreadsheet under the list's file name.
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { defaultBinary, repoRoot, sleep, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, startDesktop, waitForBridge } from './harness.mjs'
 
-// the program's front end is built for the stand-in's default address
-const SERVICE_PORT = 8787
-const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
-const serviceDir = path.join(repoRoot, 'local-service')
-const ready = existsSync(defaultBinary) && existsSync(path.join(serviceDir, 'node_modules'))
-
-async function startService() {
-  const deadline = Date.now() + 60000
-  for (;;) {
-    const child = spawn('npm', ['--prefix', serviceDir, 'start', '--silent', '--', '--memory', '--port', String(SERVICE_PORT)], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-      detached: true,
-    })
-    let stderr = ''
-    child.stderr.on('data', (c) => (stderr += c))
-    const started = await new Promise((resolve) => {
-      let out = ''
-      child.stdout.on('data', (c) => {
-        out += c
-        if (out.includes('LISTENING')) resolve(true)
-      })
-      child.on('exit', () => resolve(false))
-    })
-    if (started) {
-      return {
-        async stop() {
-          if (child.exitCode !== null) return
-          const exited = new Promise((r) => child.once('exit', r))
-          process.kill(-child.pid, 'SIGTERM')
-          await exited
-        },
-      }
-    }
-    // another local run may hold the port for a while
-    if (!/EADDRINUSE/.test(stderr) || Date.now() > deadline) throw new Error(`stand-in did not start\n${stderr}`)
-    await sleep(2000)
-  }
-}
+// this file's own stand-in on a free port; the end-to-end program is pointed at it
+const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('order export in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let service, app, driver, fixture
@@ -57,8 +21,8 @@ describe('order export in the desktop program', { skip: ready ? false : 'program
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-orders-'))
     // the scripted dialog answers the path to save to
     await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'orders-export')}\n`)
-    service = await startService()
-    app = await startDesktop({ env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
     driver = app.driver
     assert.equal(await waitForBridge(driver), 'main')
   })

@@ -123,12 +123,18 @@ describe('demo command', () => {
 
   test('a demo that is stopped ends the program and the service with it', async () => {
     const { child, done } = startDemo(env, ['--stay'])
-    const deadline = Date.now() + 30000
+    // a loaded machine may need a minute to stamp the sources and start the service
+    const deadline = Date.now() + 90000
     let seen = ''
-    while (!seen) {
-      assert.ok(Date.now() < deadline, 'the program did not start')
-      seen = await readFile(marker(), 'utf8').catch(() => '')
-      if (!seen) await new Promise((r) => setTimeout(r, 100))
+    try {
+      while (!seen) {
+        assert.ok(Date.now() < deadline, 'the program did not start')
+        seen = await readFile(marker(), 'utf8').catch(() => '')
+        if (!seen) await new Promise((r) => setTimeout(r, 100))
+      }
+    } finally {
+      // never leave a demo holding the port for the tests after this one
+      if (!seen) child.kill('SIGTERM')
     }
     const pid = Number(/^pid: (\d+)$/m.exec(seen)[1])
     assert.ok(alive(pid))

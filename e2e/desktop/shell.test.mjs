@@ -1,10 +1,9 @@
-// The login view, the shell and secondary windows in the real program,
-// against the stand-in on the address the built front end calls
-// (127.0.0.1:8787).
+// The login view, the shell and secondary windows in the real program
+// (its end-to-end build), against a stand-in of its own on a free port.
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
-import { control, DEMO_PASSWORD, standInAvailable, startStandIn } from '../browser/support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
@@ -24,9 +23,8 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   let service, app, driver
 
   before(async () => {
-    service = await startStandIn(['--port', '8787'])
-    await control(service.url).reset()
-    app = await startDesktop()
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
     driver = app.driver
     assert.equal(await waitForBridge(driver), 'main')
   })

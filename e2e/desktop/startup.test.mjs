@@ -1,12 +1,13 @@
 // The real program under Xvfb, driven through WebKitWebDriver.
 import assert from 'node:assert/strict'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
+import { createServer } from 'node:http'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
+import { By, until } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { descendants, invoke, runProgram, sleep, startDesktop, switchToLabel, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
+import { descendants, E2E_API_SETTING, invoke, runProgram, sleep, startDesktop, switchToLabel, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
 
 const TITLE = '青禾智能管理系统 2.0'
 
@@ -31,22 +32,32 @@ async function waitSeen(driver, event, timeoutMs = 5000) {
 }
 
 describe('desktop program', () => {
-  let app, driver, mainHandle, logDir
+  let app, driver, mainHandle, logDir, decoy
   const uriLog = () => path.join(logDir, 'external-uris.log')
   const nonceLog = () => path.join(logDir, 'nonces.log')
   /** The nonce the host gave a window, as a page would have it after a leak. */
   const leakedNonce = async (label) =>
     (await readFile(nonceLog(), 'utf8')).split('\n').map((line) => line.split(' ')).find(([l]) => l === label)[1]
 
+  // Only the end-to-end program may take the service address from the
+  // environment: this one is handed a server that notes every request.
+  const decoyRequests = []
+
   before(async () => {
     logDir = await mkdtemp(path.join(os.tmpdir(), 'mirovel-uris-'))
-    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog(), WVF_TEST_NONCE_LOG: nonceLog() } })
+    decoy = createServer((req, res) => {
+      decoyRequests.push(`${req.method} ${req.url}`)
+      res.writeHead(500).end()
+    })
+    await new Promise((r) => decoy.listen(0, '127.0.0.1', r))
+    app = await startDesktop({ env: { WVF_TEST_EXTERNAL_URI_LOG: uriLog(), WVF_TEST_NONCE_LOG: nonceLog(), [E2E_API_SETTING]: `http://127.0.0.1:${decoy.address().port}/api` } })
     driver = app.driver
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
   })
   after(async () => {
     if (app) await app.stop()
+    decoy?.close()
     if (logDir) await rm(logDir, { recursive: true, force: true })
   })
 
@@ -397,6 +408,19 @@ describe('desktop program', () => {
     assert.equal(login.resizable, false)
     assert.deepEqual(login.hints, { min: { width: 1160, height: 638 }, max: { width: 1160, height: 638 } })
     assert.deepEqual(login.at, [(1920 - 1160) / 2, (1080 - 638) / 2])
+  })
+
+  test('the product program ignores a service address in the environment', async () => {
+    await driver.switchTo().window(mainHandle)
+    assert.equal(await driver.executeScript('return typeof window.__mirovelE2eSettings'), 'undefined')
+    // A sign-in goes to the built-in address, whatever answers there.
+    const field = async (placeholder) => driver.wait(until.elementLocated(By.css(`input[placeholder="${placeholder}"]`)), 15000)
+    await (await field('用户名或手机号')).sendKeys('admin')
+    await (await field('登录密码')).sendKeys('not-the-password')
+    await driver.executeScript("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '登录').click()")
+    await driver.wait(until.elementLocated(By.css('.el-message')), 15000)
+    assert.deepEqual(decoyRequests, [])
+    assert.equal(await driver.executeScript('return location.hash'), '#/')
   })
 })
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "host/e2e_settings.hpp"
 #include "host/invoke_handler.hpp"
 #include "host/run.hpp"
 #include "wvf/errors.hpp"
@@ -249,6 +250,40 @@ TEST(CommandLine, AutomationOnlyWithTheFlag) {
   EXPECT_FALSE(host::parse_command_line(1, none).allow_automation);
   EXPECT_TRUE(host::parse_command_line(2, with).allow_automation);
   EXPECT_FALSE(host::parse_command_line(2, wrong).allow_automation);
+}
+
+// The settings literal inside the script, and it parsed back.
+std::string settings_literal(const std::string& script) {
+  const std::string open = "Object.freeze(", close = ") });";
+  auto from = script.find(open), to = script.rfind(close);
+  if (from == std::string::npos || to == std::string::npos || to < from) return {};
+  from += open.size();
+  return script.substr(from, to - from);
+}
+json handed_settings(const std::string& script) { return json::parse(settings_literal(script), nullptr, false); }
+
+TEST(E2eSettings, OnlyWithAutomationAndAnAddress) {
+  EXPECT_EQ(host::e2e_settings_script(false, "http://127.0.0.1:40123/api"), "");
+  EXPECT_EQ(host::e2e_settings_script(true, nullptr), "");
+  EXPECT_EQ(host::e2e_settings_script(true, ""), "");
+  std::string script = host::e2e_settings_script(true, "http://127.0.0.1:40123/api");
+  EXPECT_NE(script.find("location.protocol !== 'app:'"), std::string::npos) << script;
+  EXPECT_EQ(handed_settings(script), (json{{"apiBaseUrl", "http://127.0.0.1:40123/api"}})) << script;
+}
+
+TEST(E2eSettings, AnyTextBecomesOneAsciiLiteral) {
+  const std::string cases[] = {
+      "http://x/api\"}); window.evil = 1; ({\"a\": \"",
+      "line\nbreak</script>\u2028",
+      "\xE4\xB8\xAD\xE6\x96\x87",
+  };
+  for (const std::string& value : cases) {
+    std::string script = host::e2e_settings_script(true, value.c_str());
+    EXPECT_EQ(handed_settings(script), (json{{"apiBaseUrl", value}})) << script;
+    for (unsigned char c : settings_literal(script)) EXPECT_TRUE(c >= 0x20 && c < 0x80) << script;
+  }
+  // Bytes that are not UTF-8 are replaced, never thrown on.
+  EXPECT_EQ(handed_settings(host::e2e_settings_script(true, "http://x/\xFF")), (json{{"apiBaseUrl", "http://x/\xEF\xBF\xBD"}}));
 }
 
 }  // namespace

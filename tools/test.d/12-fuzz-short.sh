@@ -19,7 +19,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 cmake -S "$root/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
-cmake --build "$build_dir" --parallel 4 >/dev/null || { echo "fuzz build failed"; echo "0 passed, 1 failed"; exit 1; }
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}" >/dev/null || { echo "fuzz build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0

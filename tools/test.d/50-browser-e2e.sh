@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The built front end in Debian's Chromium (playwright-core) against the local
-# stand-in service. The suite builds its own copy of the front end pointed at
-# the stand-in's port and serves it from a small static server.
+# stand-in service. Each file starts its own stand-in on a free port and serves
+# the end-to-end build (web/dist-e2e, from tools/build.sh) from a small static
+# server that hands the page the stand-in's address. Files run side by side
+# (BROWSER_E2E_CONCURRENCY, default 2): they mostly wait on the browser. A
+# file that has not ended after ten minutes fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${TZ:-}" ] || [ "$TZ" = "Asia/Shanghai" ]; then export TZ=America/New_York; fi
 cd "$root/e2e"
-node --test --test-concurrency=1 browser/
+node --test --test-concurrency="${BROWSER_E2E_CONCURRENCY:-2}" --test-timeout=600000 browser/

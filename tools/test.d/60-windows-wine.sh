@@ -29,7 +29,7 @@ trap cleanup EXIT
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DHOST_BUILD_DESKTOP=OFF -DHOST_BUILD_TESTS=ON >/dev/null
-cmake --build "$build_dir" --parallel 4
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
 
 # Wine keeps its server socket folder under TMPDIR: inside the scratch folder
 # it goes away with the prefix.
@@ -38,9 +38,15 @@ mkdir -p "$TMPDIR"
 
 # Create the prefix and let it settle before a persistent server takes over;
 # start wine's services once with no pipe attached, or ctest waits on them.
-wineboot -i </dev/null >/dev/null 2>&1
-wineserver -w
+# Each step has a limit: a wine that waits on something never ends by itself.
+step() {
+  local limit=$1
+  shift
+  timeout --kill-after=10 "$limit" "$@" </dev/null >/dev/null 2>&1 || { echo "wine set-up failed or did not end in $limit s: $*"; exit 1; }
+}
+step 300 wineboot -i
+step 120 wineserver -w
 wineserver -p
-wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+step 120 wine cmd /c exit 0
 
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 120 -j 4

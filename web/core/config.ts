@@ -3,6 +3,9 @@
 const DEFAULT_API_BASE_URL = 'http://127.0.0.1:8787/api'
 const DEFAULT_API_ORIGIN = 'http://127.0.0.1:8787'
 
+/** Where a test run hands its stand-in's address to an end-to-end build's page. */
+export const E2E_SETTINGS_GLOBAL = '__mirovelE2eSettings'
+
 function isHttpUrl(text: string): boolean {
   try {
     const url = new URL(text)
@@ -25,7 +28,32 @@ export function normalizeOrigin(raw: string | undefined, baseUrl: string): strin
   return ''
 }
 
-const env = (import.meta.env ?? {}) as Record<string, string | undefined>
+export interface ApiSettings {
+  baseUrl: string
+  origin: string
+}
 
-export const apiBaseUrl: string = normalizeBaseUrl(env.VITE_API_BASE_URL)
-export const apiOrigin: string = normalizeOrigin(env.VITE_API_ORIGIN ?? DEFAULT_API_ORIGIN, apiBaseUrl)
+/**
+ * The service address: the build's, or, when `handed` holds an absolute
+ * http(s) `apiBaseUrl`, that one with its own origin. Only end-to-end builds
+ * pass `handed` (the settings the test run put on the page); anything else in
+ * it is ignored.
+ */
+export function resolveApiSettings(build: Record<string, string | undefined>, handed?: unknown): ApiSettings {
+  const given = handed && typeof handed === 'object' ? (handed as { apiBaseUrl?: unknown }).apiBaseUrl : undefined
+  if (typeof given === 'string' && isHttpUrl(given.trim())) {
+    const baseUrl = normalizeBaseUrl(given)
+    return { baseUrl, origin: normalizeOrigin(undefined, baseUrl) }
+  }
+  const baseUrl = normalizeBaseUrl(build.VITE_API_BASE_URL)
+  return { baseUrl, origin: normalizeOrigin(build.VITE_API_ORIGIN ?? DEFAULT_API_ORIGIN, baseUrl) }
+}
+
+const env = (import.meta.env ?? {}) as Record<string, string | undefined>
+// A compile-time constant: the product build keeps no trace of the handed settings.
+const handed =
+  import.meta.env.VITE_E2E_HOOKS === '1' ? (globalThis as Record<string, unknown>)[E2E_SETTINGS_GLOBAL] : undefined
+
+const settings = resolveApiSettings(env, handed)
+export const apiBaseUrl: string = settings.baseUrl
+export const apiOrigin: string = settings.origin

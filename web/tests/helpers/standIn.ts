@@ -1,8 +1,9 @@
 // Talking to the stand-in's test control from the unit tests.
 import { afterAll, beforeAll } from 'vitest'
+import { control, DEMO_PASSWORD, type LoggedRequest, type Rule } from '../../../local-service/testing/start.mjs'
 import { startStandIn, standInAvailable, type RunningStandIn } from '../setup/standIn'
 
-export { standInAvailable }
+export { DEMO_PASSWORD, standInAvailable, type LoggedRequest, type Rule }
 
 let running: RunningStandIn | null = null
 let standInUrl = ''
@@ -23,48 +24,15 @@ export function useStandIn(onReady: (url: string) => void = () => undefined): vo
 export function currentStandInUrl(): string {
   return standInUrl
 }
-export const DEMO_PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026'
 
-export interface LoggedRequest {
-  at: string | number
-  method: string
-  path: string
-  query: Record<string, string>
-  hasAuthorization: boolean
-  contentType: string | null
-  body: unknown
-}
-
-export interface Rule {
-  method?: string
-  path: string
-  delayHeadersMs?: number
-  delayBodyMs?: number
-  neverAnswer?: boolean
-  fail?: { status: number; body?: unknown; contentType?: string }
-  times?: number
-}
-
-async function control(method: string, path: string, body?: unknown): Promise<unknown> {
-  const response = await globalThis.fetch(`${standInUrl}/__control/${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  if (!response.ok) throw new Error(`control ${method} ${path}: ${response.status}`)
-  const type = response.headers.get('content-type') ?? ''
-  return type.includes('json') ? response.json() : undefined
-}
-
+/** The test control of this file's stand-in. */
 export const standIn = {
-  reset: () => control('POST', 'reset'),
+  reset: () => control(standInUrl).reset(),
   /** Adds generated records to a family's main list (paging past 100 and 500). */
-  generate: (family: string, count: number) => control('POST', 'generate', { family, count }),
-  /** A family's own control operation (POST /__control/<family>/<operation>). */
-  familyControl: (family: string, operation: string, body: unknown = {}) => control('POST', `${family}/${operation}`, body),
-  rule: (rule: Rule) => control('POST', 'rules', rule) as Promise<{ id: string }>,
-  clearRules: () => control('DELETE', 'rules'),
-  invalidateTokens: (username?: string) => control('POST', 'invalidate-tokens', username ? { username } : {}),
-  requests: () => control('GET', 'requests') as Promise<LoggedRequest[]>,
-  clearRequests: () => control('DELETE', 'requests'),
+  generate: (family: string, count: number) => control(standInUrl).generate(family, count),
+  rule: (rule: Rule) => control(standInUrl).rule(rule),
+  clearRules: () => control(standInUrl).clearRules(),
+  invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
+  requests: () => control(standInUrl).requests(),
+  clearRequests: () => control(standInUrl).clearRequests(),
 }

@@ -53,6 +53,9 @@ struct RunOptions {
   bool allow_automation = false;
   // Application name reported to WebDriver (its browserName capability).
   std::string automation_name;
+  // Test settings for the page: run at document start in the top frame of
+  // every window, before the page's own scripts; only with allow_automation.
+  std::string automation_script;
 };
 
 class Builder {

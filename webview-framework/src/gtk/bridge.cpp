@@ -36,6 +36,13 @@ WebKitUserContentManager* AppImpl::bridge_content(const WindowRecord& w) {
     webkit_user_content_manager_add_script(ucm, script);
     webkit_user_script_unref(script);
   }
+  if (options_.allow_automation && !options_.automation_script.empty()) {
+    // The end-to-end program's settings for the page, before the page's own scripts.
+    WebKitUserScript* test = webkit_user_script_new(options_.automation_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, test);
+    webkit_user_script_unref(test);
+  }
   if (const char* log = options_.allow_automation ? std::getenv("WVF_TEST_NONCE_LOG") : nullptr) {
     // Tests play a page that leaked its nonce to a frame.
     if (FILE* f = std::fopen(log, "a")) {

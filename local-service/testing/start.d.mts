@@ -1,0 +1,56 @@
+// Types of start.mjs, for the TypeScript tests that use it.
+
+export declare const serviceDir: string
+export declare const standInAvailable: boolean
+export declare const DEMO_PASSWORD: string
+
+/** One entry of `GET /__control/requests`. */
+export interface LoggedRequest {
+  at: string | number
+  method: string
+  path: string
+  query: Record<string, string>
+  hasAuthorization: boolean
+  contentType: string | null
+  body: unknown
+}
+
+/** A rule of `POST /__control/rules`. */
+export interface Rule {
+  method?: string
+  path: string
+  delayHeadersMs?: number
+  delayBodyMs?: number
+  neverAnswer?: boolean
+  fail?: { status: number; body?: unknown; contentType?: string }
+  times?: number
+}
+
+export interface StandInControl {
+  reset(): Promise<unknown>
+  rule(rule: Rule): Promise<{ id: string }>
+  clearRules(): Promise<unknown>
+  invalidateTokens(username?: string): Promise<unknown>
+  requests(): Promise<LoggedRequest[]>
+  clearRequests(): Promise<unknown>
+  generate(family: string, count: number): Promise<unknown>
+}
+
+export interface RunningStandIn {
+  /** `http://127.0.0.1:<port>`; the API is under `/api`. */
+  url: string
+  port: number
+  control: StandInControl
+  /** What the service printed (the last 64 KB). */
+  output(): string
+  stop(): Promise<void>
+}
+
+export interface StartOptions {
+  args?: string[]
+  env?: Record<string, string>
+  timeoutMs?: number
+}
+
+export declare function startStandIn(options?: StartOptions): Promise<RunningStandIn>
+export declare function control(url: string): StandInControl

@@ -1,0 +1,128 @@
+// The test command's limits, on a scratch copy of it with small made-up
+// suites: a suite that runs too long is stopped and reported, what a suite
+// leaves running (in its own session, as the stand-in and the browsers are)
+// is ended, a stuck build stops the run, and an interrupted run ends its
+// suites.
+import { after, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { readdirSync, readFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+
+const testAll = resolve(import.meta.dirname, '../test-all.sh')
+const scratch = await mkdtemp(join(tmpdir(), 'test-all-'))
+after(() => rm(scratch, { recursive: true, force: true }))
+
+// Each case gets a tag; its left-behind sleepers carry it on the command
+// line, so the checks find exactly this case's processes.
+let cases = 0
+async function scratchRoot(build, suites) {
+  const root = join(scratch, `root${++cases}`)
+  await mkdir(join(root, 'tools/test.d'), { recursive: true })
+  await copyFile(testAll, join(root, 'tools/test-all.sh'))
+  const tag = `${process.pid}${cases}`
+  const write = async (file, body) => {
+    await writeFile(file, `#!/usr/bin/env bash\n${body.replaceAll('TAG', tag)}\n`)
+    await chmod(file, 0o755)
+  }
+  await write(join(root, 'tools/build.sh'), build)
+  for (const [name, body] of Object.entries(suites)) await write(join(root, `tools/test.d/${name}.sh`), body)
+  return { root, tag }
+}
+
+function run(root, env = {}, { onStart } = {}) {
+  return new Promise((resolveRun) => {
+    const child = spawn('bash', [join(root, 'tools/test-all.sh')], {
+      env: { ...process.env, E2E_SCREENSHOT_DIR: join(root, 'shots'), TEST_LANES: '2', ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    let out = ''
+    child.stdout.on('data', (d) => (out += d))
+    child.stderr.on('data', (d) => (out += d))
+    onStart?.(child, () => out)
+    child.on('exit', (code, signal) => resolveRun({ code, signal, out }))
+  })
+}
+
+/** Live processes whose command line holds the tag. */
+function tagged(tag) {
+  const found = []
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+      if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(tag)) found.push(pid)
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found
+}
+
+// `sleep TAG` would not parse: the sleepers sleep a long number ending in the tag.
+const sleeper = 'setsid sleep 9TAG >/dev/null 2>&1 &'
+
+describe('test command limits', () => {
+  const table = [
+    {
+      name: 'a passing suite that leaves a server running: passes, the server is ended',
+      suites: { 'a-passes': `${sleeper}\necho done` },
+      code: 1 - 1,
+      out: [/::: a-passes left processes running, ended: sleep/, /::: a-passes passed in/, /all suites passed/],
+    },
+    {
+      name: 'a suite past its limit: stopped, failed, its processes ended; the other suite still runs',
+      env: { TEST_SUITE_TIMEOUT: '3' },
+      suites: { 'b-hangs': `${sleeper}\necho started\nsleep 8TAG`, 'c-passes': 'echo fine' },
+      code: 1,
+      out: [/started\n::: b-hangs stopped after 3 s \(TEST_SUITE_TIMEOUT\)/, /::: b-hangs FAILED in [3-9] s/, /::: c-passes passed/, /failed suites: b-hangs$/m],
+    },
+    {
+      name: 'a failing suite: the run fails',
+      suites: { 'd-fails': 'echo broken; exit 3', 'e-passes': 'true' },
+      code: 1,
+      out: [/::: d-fails FAILED/, /::: e-passes passed/, /failed suites: d-fails$/m],
+    },
+    {
+      name: 'a stuck build: stopped, no suite runs',
+      env: { TEST_BUILD_TIMEOUT: '2' },
+      build: `${sleeper}\nsleep 8TAG`,
+      suites: { 'f-never': 'echo ran' },
+      code: 1,
+      out: [/build stopped after 2 s \(TEST_BUILD_TIMEOUT\)\nbuild failed/],
+      absent: /ran|::: f-never/,
+    },
+  ]
+  for (const c of table) {
+    test(c.name, async () => {
+      const { root, tag } = await scratchRoot(c.build ?? 'echo built', c.suites)
+      const { code, out } = await run(root, c.env)
+      assert.equal(code, c.code, out)
+      for (const pattern of c.out) assert.match(out, pattern)
+      if (c.absent) assert.doesNotMatch(out, c.absent)
+      assert.deepEqual(tagged(tag), [], `left running:\n${out}`)
+    })
+  }
+
+  test('an interrupted run ends every suite, also what they started in sessions of their own', async () => {
+    const { root, tag } = await scratchRoot('echo built', { 'g-waits': `${sleeper}\nsleep 8TAG`, 'h-waits': `${sleeper}\nsleep 7TAG` })
+    const { code, out } = await run(root, {}, {
+      onStart: (child, output) => {
+        const poll = setInterval(() => {
+          // both suites and their detached sleepers are up
+          if (tagged(tag).length >= 4) {
+            clearInterval(poll)
+            child.kill('SIGTERM')
+          }
+        }, 100)
+        child.on('exit', () => clearInterval(poll))
+        void output
+      },
+    })
+    assert.equal(code, 130, out)
+    assert.match(out, /interrupted; ending the suites/)
+    assert.deepEqual(tagged(tag), [], out)
+  })
+})

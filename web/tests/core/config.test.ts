@@ -1,0 +1,33 @@
+// The service address: the build's settings, or the address an end-to-end
+// test run hands to the page.
+import { describe, expect, test } from 'vitest'
+import { resolveApiSettings } from '../../core/config'
+
+const BUILD = { VITE_API_BASE_URL: 'https://erp.example.com/api/', VITE_API_ORIGIN: 'https://files.example.com/x' }
+const FROM_BUILD = { baseUrl: 'https://erp.example.com/api', origin: 'https://files.example.com' }
+
+describe('resolveApiSettings', () => {
+  test.each([
+    ['no build settings', {}, undefined, { baseUrl: 'http://127.0.0.1:8787/api', origin: 'http://127.0.0.1:8787' }],
+    ['the build settings, trailing slashes removed', BUILD, undefined, FROM_BUILD],
+    ['an origin that is not an http address falls back to the base address', { VITE_API_BASE_URL: 'https://erp.example.com/api', VITE_API_ORIGIN: 'files' }, undefined, { baseUrl: 'https://erp.example.com/api', origin: 'https://erp.example.com' }],
+    ['a handed address wins, with its own origin', BUILD, { apiBaseUrl: 'http://127.0.0.1:40123/api/' }, { baseUrl: 'http://127.0.0.1:40123/api', origin: 'http://127.0.0.1:40123' }],
+    ['a handed address is trimmed', BUILD, { apiBaseUrl: '  http://127.0.0.1:40123/api  ' }, { baseUrl: 'http://127.0.0.1:40123/api', origin: 'http://127.0.0.1:40123' }],
+  ])('%s', (_name, build, handed, expected) => {
+    expect(resolveApiSettings(build, handed)).toEqual(expected)
+  })
+
+  test.each([
+    ['nothing', undefined],
+    ['null', null],
+    ['a bare text', 'http://127.0.0.1:40123/api'],
+    ['an empty address', { apiBaseUrl: '' }],
+    ['a relative address', { apiBaseUrl: '/api' }],
+    ['another scheme', { apiBaseUrl: 'javascript:alert(1)' }],
+    ['a file address', { apiBaseUrl: 'file:///etc/passwd' }],
+    ['not a text', { apiBaseUrl: 40123 }],
+    ['only an origin', { apiOrigin: 'http://127.0.0.1:40123' }],
+  ])('handed settings with %s are ignored', (_name, handed) => {
+    expect(resolveApiSettings(BUILD, handed)).toEqual(FROM_BUILD)
+  })
+})
