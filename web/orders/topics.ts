@@ -66,3 +66,54 @@ export const orderListReloadNotice = defineBridgeNotice<Record<string, unknown>>
   owner: 'orders',
   isPayload: (v): v is Record<string, unknown> => v === undefined || v === null || isRecord(v),
 })
+
+export const ORDER_REFUND_TIMEOUT_MS = 8000
+export const TEXT_REFUND_UNAVAILABLE = '当前窗口不支持独立提交'
+export const TEXT_REFUND_TIMEOUT = '主窗口未完成退款提交，请关闭后重新打开页面核对数据'
+export const TEXT_REFUND_UNSENDABLE = '退款申请未能同步到主窗口，请关闭后重新打开页面'
+export const TEXT_REFUND_FAILED = '退款提交失败'
+
+export interface OrderRefundSubmit extends Record<string, unknown> {
+  submission: Record<string, unknown> & { orderId: string; refundScope: 'order' | 'tourist'; reason: string; refundMethod: string; refundDate: string }
+  submissionId: string
+  sourceWindowLabel: string
+}
+export interface OrderRefundResult extends Record<string, unknown> {
+  submissionId: string
+  success: boolean
+  message: string
+}
+
+/** "order-refund-" + milliseconds in base 36 + "-" + six random base-36 characters. */
+export function orderRefundSubmissionId(now = Date.now()): string {
+  let tail = ''
+  while (tail.length < 6) tail += Math.floor(Math.random() * 36).toString(36)
+  return `order-refund-${now.toString(36)}-${tail}`
+}
+
+export const orderRefundTopic = defineBridgeTopic<OrderRefundSubmit, OrderRefundResult>({
+  topic: 'order-refund',
+  owner: 'orders',
+  answeredBy: 'page',
+  requestVerb: 'submit',
+  address: 'sourceWindowLabel',
+  correlation: 'submissionId',
+  newCorrelationId: () => orderRefundSubmissionId(),
+  timeoutMs: ORDER_REFUND_TIMEOUT_MS,
+  timeoutMessage: TEXT_REFUND_TIMEOUT,
+  sendFailureMessage: TEXT_REFUND_UNSENDABLE,
+  unavailableMessage: TEXT_REFUND_UNAVAILABLE,
+  failureMessage: TEXT_REFUND_FAILED,
+  answerStyle: 'success',
+  isRequest: (v): v is OrderRefundSubmit =>
+    isRecord(v) &&
+    nonEmpty(v.submissionId) &&
+    nonEmpty(v.sourceWindowLabel) &&
+    isRecord(v.submission) &&
+    isText(v.submission.orderId) &&
+    (v.submission.refundScope === 'order' || v.submission.refundScope === 'tourist') &&
+    isText(v.submission.reason) &&
+    isText(v.submission.refundMethod) &&
+    isText(v.submission.refundDate),
+  isResult: (v): v is OrderRefundResult => isRecord(v) && isText(v.submissionId) && typeof v.success === 'boolean' && isText(v.message),
+})
