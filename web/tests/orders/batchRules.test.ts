@@ -3,8 +3,9 @@
 // and which rows a retry sends with which keys.
 import ExcelJS from 'exceljs'
 import { describe, expect, test } from 'vitest'
-import { batchBody, mergeResults, rowIdempotencyKey, rowsToSend, TEXT_NO_REASON, TEXT_PACKAGES_CHANGED, type BatchCommon, type BatchContext, type BatchRow, type BatchTourist } from '../../orders/batch/body'
+import { batchBody, mergeResults, rowIdempotencyKey, rowsToSend, TEXT_NO_REASON, TEXT_PACKAGES_CHANGED, type BatchCommon, type BatchContext, type BatchRow, type BatchTourist, type TouristType } from '../../orders/batch/body'
 import { findHeader, importItems, importSummary, matchItem, matchItems, normaliseHeader, TEXT_NO_IDENTITY_COLUMN, TEXT_NO_NAME_COLUMN, type ImportItem } from '../../orders/batch/importing'
+import { batchPackages, batchPriceOptions, priceBatchTourist, retypeBatchTourist } from '../../orders/batch/pricing'
 import { parseCsv, readSpreadsheet, TEXT_NO_ROWS, TEXT_OLD_XLS, TEXT_TEMP_FILE, TEXT_UNSUPPORTED } from '../../orders/batch/sheet'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- request bodies read loosely in assertions
@@ -165,5 +166,48 @@ describe('the batch request', () => {
     const again = mergeResults(results, retry, { rows: [{ client_row_no: 2, success: true, order_id: 'o2', order_no: 'TO2' }, { client_row_no: 3, success: true, order_id: 'o3', order_no: 'TO3' }] })
     expect(again.map((r) => r.order_no)).toEqual(['TO1', 'TO2', 'TO3'])
     expect(rowsToSend(rows, again, true)).toEqual([])
+  })
+})
+
+describe('batch prices', () => {
+  const t = (type: TouristType, over: Partial<BatchTourist> = {}): BatchTourist => ({
+    tourist_key: 'k', name: 'x', phone: '', id_card: '', type, tourist_price_option_id: '', tourist_price_label: '', tourist_price: 0, tourist_cost_price: 0, ...over,
+  })
+  const route = {
+    adult_price: 3000,
+    price_options: [{ price_option_id: 'po-c', description: '儿童不占床', price: 900, settlement_price: 500 }, { description: '无编号', price: 1 }],
+    optional_fee_packages: [{ package_id: 'pk', name: '温泉', price: 168 }, { name: '自费', price: 0 }, { name: '坏的', price: -1 }, { id: 'x', name: '无价' }],
+  }
+  const departure = { tradePriceAdult: 0, adult_price: 2999.5, costAdultPrice: 2000, childPrice: 1500, baby_price: 0 }
+
+  test('departure prices per type, then the route options with real ids, then 手动输入; offline only 手动输入', () => {
+    expect(batchPriceOptions(route, departure, false).map((o) => [o.value, o.label, o.price, o.settlement, o.source, o.backendPriceOptionID])).toEqual([
+      ['departure-adult', '成人团期价 ¥2999.50', 2999.5, 2000, 'departure', ''],
+      ['departure-child', '儿童团期价 ¥1500.00', 1500, 0, 'departure', ''],
+      ['departure-baby', '婴儿团期价 ¥0.00', 0, 0, 'departure', ''],
+      ['po-c', '儿童不占床 ¥900.00', 900, 500, 'product', 'po-c'],
+      ['manual', '手动输入', 0, 0, 'manual', ''],
+    ])
+    expect(batchPriceOptions(route, departure, true).map((o) => o.value)).toEqual(['manual'])
+    expect(batchPackages(route)).toEqual([{ id: 'pk', name: '温泉', price: 168, label: '温泉 ¥168.00' }, { id: '自费', name: '自费', price: 0, label: '自费 ¥0.00' }])
+  })
+
+  test.each([
+    ['adult takes its type', t('adult'), 'departure-adult', 2999.5, 2000],
+    ['a child keeps a route option', t('child', { tourist_price_option_id: 'po-c' }), 'po-c', 900, 500],
+    ['an adult on a child option moves to its type', t('adult', { tourist_price_option_id: 'departure-child' }), 'departure-adult', 2999.5, 2000],
+    ['manual keeps its typed price', t('adult', { tourist_price_option_id: 'manual', tourist_price: 1234.567 }), 'manual', 1234.57, 0],
+  ])('%s', (_, tourist, option, price, cost) => {
+    const priced = priceBatchTourist(tourist, batchPriceOptions(route, departure, false))
+    expect([priced.tourist_price_option_id, priced.tourist_price, priced.tourist_cost_price]).toEqual([option, price, cost])
+  })
+
+  test('without a departure price for the type: a route option named for it, else 手动输入; retyping a manual tourist keeps it manual', () => {
+    const options = batchPriceOptions(route, { adult_price: 2000 }, false)
+    expect(priceBatchTourist(t('child'), options).tourist_price_option_id).toBe('po-c')
+    expect(priceBatchTourist(t('baby'), options).tourist_price_option_id).toBe('manual')
+    const manual = t('adult', { tourist_price_option_id: 'manual', tourist_price: 10 })
+    expect(retypeBatchTourist(manual, 'child', options)).toMatchObject({ type: 'child', tourist_price_option_id: 'manual', tourist_price: 10 })
+    expect(retypeBatchTourist(priceBatchTourist(t('adult'), options), 'child', options).tourist_price_option_id).toBe('po-c')
   })
 })
