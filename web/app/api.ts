@@ -10,6 +10,7 @@ import { enterpriseApi } from '../enterprise/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { ordersApi } from '../orders/api'
+import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
 import { productsApi } from '../products/api'
 import { accountApi } from '../shell/account/api'
 import { workbenchApi } from '../shell/workbench/api'
@@ -31,6 +32,9 @@ export const apiFamilies = {
   products: productsApi,
   departures: departuresApi,
   orders: ordersApi,
+  paymentChannels: paymentChannelsApi,
+  orderPaymentIntents: orderPaymentIntentsApi,
+  paymentConfiguration: paymentConfigurationApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

@@ -15,6 +15,7 @@ import { products } from './products/index.ts';
 import { groundAgents } from './ground-agents/index.ts';
 import { tourDepartures } from './tour-departures/index.ts';
 import { orders } from './orders/index.ts';
+import { payments } from './payments/index.ts';
 import { customers } from './customers/index.ts';
 import { customerPool } from './customer-pool/index.ts';
 import { customerFields } from './customer-fields/index.ts';
@@ -33,6 +34,7 @@ export const families: readonly Family[] = [
   groundAgents,
   tourDepartures,
   orders,
+  payments,
   customers,
   customerPool,
   customerFields,

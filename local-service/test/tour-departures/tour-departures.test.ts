@@ -106,13 +106,24 @@ describe('departures', () => {
     assert.equal((await data('admin', 'GET', `/api/tour-departures/${id}/detail`)).booked_seats, seatsBefore + 1);
     assert.match((await confirm()).json.message, /不在待确认状态/);
 
-    const full = departureId(0, 3);
+    // a full departure takes no new order; one whose plan shrank after the order asked for seats
+    // cannot confirm it
+    const refusedOnFull = await call('admin', 'POST', '/api/orders', {
+      customer_name: '满员客户', auto_create_customer: true, product_id: seedId('product:0'), departure_id: departureId(0, 3), total_amount: 500,
+      tourists: [{ name: 'b', tourist_type: 'adult', tourist_price: 500 }],
+    });
+    assert.equal(refusedOnFull.status, 400);
+    const full = departureId(2, 2);
     const late = await data('admin', 'POST', '/api/orders', {
-      customer_name: '满员客户', auto_create_customer: true, product_id: seedId('product:0'), departure_id: full, total_amount: 500,
+      customer_name: '满员客户', auto_create_customer: true, product_id: product, departure_id: full, total_amount: 500,
       tourists: [{ name: 'b', tourist_type: 'adult', tourist_price: 500 }],
     });
     await call('admin', 'POST', `/api/orders/${late.order_id}/payments`, { amount: 500, payment_method: 'cash' });
     await control('orders/confirm-payments', { order_id: late.order_id });
+    const plan = await data('admin', 'GET', `/api/tour-departures/${full}/detail`);
+    await data('admin', 'PUT', `/api/tour-departures/${full}`, {
+      product_id: plan.product_id, departure_date: plan.departure_date, return_date: plan.return_date, max_capacity: plan.booked_seats, total_seats: plan.booked_seats,
+    });
     const res = await call('admin', 'POST', `/api/tour-departures/${full}/capacity-confirm`, { order_ids: [late.order_id] });
     assert.equal(res.json.message, '团期余位不足，无法确认容量');
     assert.equal((await call('admin', 'POST', `/api/tour-departures/${full}/capacity-reject`, { order_ids: [late.order_id], remark: '满员' })).status, 200);

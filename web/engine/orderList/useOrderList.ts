@@ -7,6 +7,9 @@ import { saveExportFile } from '../../core/utils/exportFile'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { ordersApi } from '../../orders/api'
 import { useOrderStore } from '../../orders/store'
+import { orderListReloadNotice } from '../../orders/topics'
+import { listenBridgeNotice } from '../../shell/bridge/answerer'
+import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { workbenchApi } from '../../shell/workbench/api'
 import type { ModulePageDefinition, ModuleRow } from '../modulePages'
 import {
@@ -125,7 +128,12 @@ export function useOrderList(definition: () => ModulePageDefinition | undefined,
     }
   }
 
-  onBeforeUnmount(() => loader.invalidate())
+  // an order saved from a window (or by the shell): filters reset, page 1
+  const stopReload = listenBridgeNotice(orderListReloadNotice, () => resetList(), (source) => source === 'main' || isDialogWindowLabel(source))
+  onBeforeUnmount(() => {
+    stopReload()
+    loader.invalidate()
+  })
   void loader.load()
 
   return {

@@ -97,6 +97,46 @@ export function availableCoupons(db: DB, q: Record<string, unknown>): Doc[] {
       const rules = (batch.rules ?? {}) as Doc;
       const products = Array.isArray(batch.applicable_products) ? (batch.applicable_products as string[]) : [];
       if (rules.scope_mode === 'specified' && !(productId && products.includes(productId))) return [];
-      return [{ id: c.id, ...c.data, coupon_id: c.id, coupon_name: str(c.data.coupon_name) || str(batch.name), coupon_type: batch.type, batch }];
+      return [{
+        id: c.id,
+        ...c.data,
+        coupon_id: c.id,
+        coupon_code: c.id,
+        coupon_name: str(c.data.coupon_name) || str(batch.name),
+        coupon_type: batch.type,
+        discount_value: batch.discount_value,
+        min_order_amount: batch.min_order_amount ?? 0,
+        ...(batch.max_discount_amount !== undefined ? { max_discount_amount: batch.max_discount_amount } : {}),
+        batch,
+      }];
     });
+}
+
+/**
+ * An order uses a coupon: it must be one the customer can use now on the product; it is marked
+ * used with a use record. Runs inside the order's transaction.
+ */
+export function useCouponForOrder(db: DB, input: { code: string; customerId: string; productId: string; orderNo: string; operator: string }): void {
+  const usable = isUuid(input.customerId) ? availableCoupons(db, { customer_id: input.customerId, product_id: input.productId }) : [];
+  const coupon = usable.find((c) => c.coupon_id === input.code || c.coupon_code === input.code);
+  if (!coupon) throw new ApiError(400, '所选优惠券不可用，请重新选择');
+  const rec = getRecord(db, COUPONS, str(coupon.coupon_id));
+  if (!rec) throw new ApiError(400, '所选优惠券不可用，请重新选择');
+  const at = new Date().toISOString();
+  updateRecord(db, COUPONS, rec.id, { ...rec.data, status: 'used', used_at: at, order_no: input.orderNo });
+  const issue = allRecords(db, RECORDS).find((r) => r.data.action === 'issue' && r.data.coupon_id === rec.id);
+  if (issue) updateRecord(db, RECORDS, issue.id, { ...issue.data, status: 'used', used_at: at });
+  const useId = crypto.randomUUID();
+  insertRecord(db, RECORDS, useId, {
+    ...(issue?.data ?? { record_type: 'coupon', coupon_id: rec.id, customer_id: input.customerId, item_name: str(coupon.coupon_name), quantity: 1 }),
+    record_id: useId,
+    action: 'use',
+    status: 'used',
+    scene: '订单抵扣',
+    order_no: input.orderNo,
+    operator_name: input.operator,
+    issue_record_id: issue?.id ?? '',
+    created_at: at,
+    used_at: at,
+  });
 }

@@ -5,8 +5,11 @@ import type { FastifyInstance } from 'fastify';
 import { intParam } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
+import { hasPermission } from '../../users.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { book } from '../customer-balances/rules.ts';
+import { useCouponForOrder } from '../coupon-records/rules.ts';
 import { sendFile, xlsxBuffer } from './export.ts';
 import {
   checkPayment,
@@ -31,6 +34,24 @@ import {
   refundsOf,
   round2,
 } from './rules.ts';
+
+const BATCH_KEYS = 'order-batch-keys';
+
+const batchCommonRules = {
+  order_date: { type: 'string' as const, max: 30 },
+  departure_date: { type: 'string' as const, max: 30 },
+  return_date: { type: 'string' as const, max: 30 },
+  handler_id: { type: 'uuid' as const },
+  product_id: { type: 'uuid' as const },
+  departure_id: { type: 'uuid' as const },
+  product_name: { type: 'string' as const, max: 200 },
+  destination: { type: 'string' as const, max: 100 },
+  order_type: { type: 'string' as const, oneof: ['confirmed', 'reserved', 'offline_adjustment'] },
+  status: { type: 'string' as const, max: 40 },
+  payment_method: { type: 'string' as const, max: 40 },
+};
+const { idempotency_key: _key, payments: _payments, preserve_order_items: _pi, preserve_order_tourists: _pt, ...rowFields } = orderBodyRules;
+const batchRowRules = { ...rowFields, client_row_no: { type: 'integer' as const }, idempotency_key: { type: 'string' as const, required: true, max: 200 } };
 
 const STATUS_LABELS: Record<string, string> = {
   pending: '预留', confirmed: '预留', processing: '预留', deposit_paid: '已付定金', group_fee_paid: '已付全款', paid: '已付全款',
@@ -169,12 +190,69 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
         const id = crypto.randomUUID();
         const now = new Date().toISOString();
         const created = insertRecord(db, ORDERS, id, { ...data, order_id: id, created_at: now });
-        for (const p of payments) insertPayment(id, p, user.row.real_name);
+        settleOnCreate(created, payments, user.row.real_name);
         return created;
       })();
       return detail(rec);
     },
   });
+
+  // Many orders of one route and departure; each row is its own write, and a row's key replays
+  // the order it made.
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'orders/batch-create',
+    permission: 'order.create',
+    message: '批量下单已处理',
+    idempotent: false,
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('BatchOrderRequest', ctx.body, {
+        common: { type: 'object', required: true },
+        rows: { type: 'array', required: true, min: 1, max: 200 },
+      });
+      const common = validateBody('BatchOrderCommon', input.common, batchCommonRules);
+      const rows = (input.rows as unknown[]).map((raw, i) => {
+        const row = raw !== null && typeof raw === 'object' && !Array.isArray(raw) ? (raw as Doc) : {};
+        const no = Number.isInteger(row.client_row_no) ? Number(row.client_row_no) : i + 1;
+        try {
+          return { client_row_no: no, success: true, ...batchRow(ctx, user, common, row) };
+        } catch (err) {
+          const message = err instanceof ApiError ? err.message : '创建订单失败';
+          return { client_row_no: no, success: false, order_id: '', order_no: '', error_message: message };
+        }
+      });
+      return { rows };
+    },
+  });
+
+  function batchRow(ctx: RouteContext, user: ReturnType<typeof requireUser>, common: Doc, row: Doc): { order_id: string; order_no: string } {
+    const key = String(row.idempotency_key ?? '').trim();
+    if (!key) throw new ApiError(400, '缺少行请求标识');
+    const keyId = crypto.createHash('sha256').update(`${user.row.user_id}\n${key}`).digest('hex');
+    const seen = getRecord(db, BATCH_KEYS, keyId);
+    if (seen) {
+      const order = getRecord(db, ORDERS, String(seen.data.order_id));
+      if (order) return { order_id: order.id, order_no: String(order.data.order_no) };
+    }
+    const fields = validateBody('BatchOrderRow', row, batchRowRules);
+    const phone = String(fields.contact_phone ?? '').replace(/[\s-]/g, '');
+    if (!/^1\d{10}$/.test(phone)) throw new ApiError(400, '联系电话格式不正确，请填写 11 位手机号');
+    const merged: Doc = { ...common, ...fields, contact_phone: phone };
+    delete merged.client_row_no;
+    if (!merged.customer_id) merged.auto_create_customer = true;
+    return db.transaction(() => {
+      const data = prepareOrder(db, user, withCustomer(ctx, merged));
+      const id = crypto.randomUUID();
+      const created = insertRecord(db, ORDERS, id, { ...data, order_id: id, created_at: new Date().toISOString() });
+      const paid = round2(Number(fields.paid_amount) || 0);
+      const method = String(common.payment_method ?? '');
+      const payments = paid > 0 && method ? [{ amount: paid, payment_method: method, payment_date: data.order_date, idempotency_key: `${key}:payment` }] : [];
+      settleOnCreate(created, payments, user.row.real_name);
+      insertRecord(db, BATCH_KEYS, keyId, { order_id: id, created_at: new Date().toISOString() });
+      return { order_id: id, order_no: String(created.data.order_no) };
+    })();
+  }
 
   /** An order for a new customer creates that customer first, when asked to. */
   function withCustomer(ctx: RouteContext, input: Doc): Doc {
@@ -195,6 +273,32 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       created_at: new Date().toISOString(),
     });
     return { ...input, customer_id: id };
+  }
+
+  /**
+   * What a new order brings along: its payments (balance entries deduct the customer's balance
+   * in fen, refused when short) and its coupon (used once).
+   */
+  function settleOnCreate(order: StoredRecord, payments: Doc[], operator: string): void {
+    const o = order.data;
+    const customerId = String(o.customer_id ?? '');
+    for (const p of payments) {
+      const method = String(p.payment_method || p.method || '');
+      if (method === 'customer_balance' || method === 'balance') {
+        if (!isUuid(customerId)) throw new ApiError(400, '余额支付仅支持已选择的正式客户');
+        book(db, {
+          customerId,
+          type: 'decrease',
+          deltaCents: -Math.round(round2(Number(p.amount)) * 100),
+          reason: `订单 ${String(o.order_no)} 余额支付`,
+          operator,
+          clientRequestId: String(p.idempotency_key ?? ''),
+        });
+      }
+      insertPayment(order.id, p, operator);
+    }
+    const code = String(o.coupon_code ?? '').trim();
+    if (code) useCouponForOrder(db, { code, customerId, productId: String(o.product_id ?? ''), orderNo: String(o.order_no), operator });
   }
 
   function insertPayment(orderId: string, p: Doc, operator: string): StoredRecord {
@@ -299,6 +403,9 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const user = requireUser(ctx);
       const input = validateBody('OrderRefundRequest', ctx.body, refundBodyRules);
+      if (input.refund_method === 'customer_balance' && !hasPermission(user, 'order.refund.to_balance')) {
+        throw new ApiError(403, '权限不足，无法执行此操作', null, { required_permission: 'order.refund.to_balance' });
+      }
       return db.transaction(() => {
         const order = load(ctx.params.id);
         if (['cancelled', 'revoked'].includes(String(order.data.status))) throw new ApiError(400, '当前订单已取消，不能发起退款');
@@ -325,7 +432,9 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
           created_at: new Date().toISOString(),
         });
         const status = done ? (fullCancel ? 'cancelled' : String(order.data.status)) : 'refunding';
-        updateRecord(db, ORDERS, order.id, { ...order.data, status });
+        // a whole-order refund cancels the order: its seats go back to the departure
+        const seats = fullCancel ? { capacity_status: 'cancelled', capacity_seats: 0 } : {};
+        updateRecord(db, ORDERS, order.id, { ...order.data, ...seats, status });
         return presentRefund(refund);
       })();
     },
@@ -375,6 +484,10 @@ export function completeRefunds(db: Parameters<typeof getRecord>[0], body: Doc):
       changed++;
       const order = getRecord(db, ORDERS, orderId);
       if (!order) continue;
+      const customerId = String(order.data.customer_id ?? '');
+      if (!reject && r.data.refund_method === 'customer_balance' && isUuid(customerId) && Number(r.data.amount) > 0) {
+        book(db, { customerId, type: 'refund', deltaCents: Math.round(round2(Number(r.data.amount)) * 100), reason: `订单 ${String(order.data.order_no)} 退款到余额`, operator: '财务' });
+      }
       const status = reject ? String(r.data.status_before || order.data.status) : r.data.order_disposition === 'full_cancel' ? 'refunded' : String(r.data.status_before || order.data.status);
       updateRecord(db, ORDERS, orderId, { ...order.data, status });
     }

@@ -322,6 +322,7 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
   const departure = named('tour-departures', merged.departure_id, '所选团期不存在或已删除');
   if (departure && product && departure.data.product_id !== product.id) throw new ApiError(400, '所选团期不属于该线路');
   if (departure && !existing && departure.data.status === 'cancelled') throw new ApiError(400, '所选团期已取消，不能下单');
+  if (!existing && product && str(product.data.status) !== 'active') throw new ApiError(400, '所选线路未上架，不能下单');
   const store = named('stores', merged.store_id || user.row.store_id, '所选门店不存在');
   const handler = named('employees', merged.handler_id || user.row.employee_id, '负责员工不存在');
   const customer = named('customers', merged.customer_id, '所选客户不存在或已删除');
@@ -372,6 +373,7 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
     baby_count: babies,
   };
   if (!existing) {
+    if (departure && typeGroup(orderType) !== 'reserved') checkBookable(db, departure, seats);
     out.order_no = nextOrderNo(db);
     out.created_by = user.row.user_id;
     const reserved = typeGroup(orderType) === 'reserved';
@@ -384,6 +386,23 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
     out.capacity_seats = seats;
   }
   return out;
+}
+
+const NOT_BOOKABLE = ['in_progress', 'departed', 'completed', 'cancelled', 'full'];
+
+/** A new order's departure must still take bookings: open, not past, with the seats it asks for. */
+export function checkBookable(db: DB, departure: StoredRecord, seats: number): void {
+  const d = departure.data;
+  if (NOT_BOOKABLE.includes(str(d.status).toLowerCase())) throw new ApiError(400, '所选团期不可预订');
+  const today = new Date().toISOString().slice(0, 10);
+  if (str(d.departure_date).slice(0, 10) < today) throw new ApiError(400, '所选团期已出发，不能下单');
+  let taken = num(d.base_booked_seats);
+  for (const o of allRecords(db, ORDERS)) {
+    if (o.data.departure_id !== departure.id || CLOSED_STATUSES.includes(str(o.data.status))) continue;
+    if (o.data.capacity_status === 'confirmed' || o.data.capacity_status === 'pending') taken += num(o.data.capacity_seats);
+  }
+  const left = Math.max(0, num(d.max_capacity) - taken);
+  if (left < seats) throw new ApiError(400, `所选团期余位不足（剩余 ${left} 位）`);
 }
 
 export function nextOrderNo(db: DB): string {

@@ -1,0 +1,229 @@
+// Payments and composing orders in Chromium against the stand-in: the payment
+// configuration page (tabs, details, a user with only payment.transaction.view)
+// and an order created in the page (customer picker, route, departure,
+// tourists from relatives, coupon, balance plus cash) checked on the stand-in;
+// a payment and a refund from the list's row actions, each written once.
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+
+describe('payments and orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, site, ctl, service
+  let context, page
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ site, ctl, service } = run)
+  })
+  after(() => run?.stop(context))
+  beforeEach(async () => {
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+  })
+  afterEach(async (t) => {
+    if (!page.isClosed()) await checkLayout(page, `payments-orders-${t.name}`)
+  })
+
+  async function api(method, path, token, body) {
+    const res = await fetch(`${service.url}/api/${path}`, {
+      method,
+      headers: { ...(token ? { Authorization: `Bearer ${token}` } : {}), ...(body ? { 'Content-Type': 'application/json' } : {}) },
+      body: body ? JSON.stringify(body) : undefined,
+    })
+    return (await res.json()).data
+  }
+  const login = async (username) => (await api('POST', 'users/login', null, { username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' })).token
+
+  /** Waits until no select list is open (the last one has faded out). */
+  async function listsClosed() {
+    await page.keyboard.press('Escape')
+    await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 10000 })
+  }
+
+  async function signIn(name, hash) {
+    await page.goto(`${site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill(name)
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.goto(`${site.url}/#${hash}`)
+  }
+
+  test('configuration page: three tabs for finance, transactions filtered, a detail in the page', async () => {
+    await signIn('finance', '/finance/payment-configurations')
+    await page.getByRole('heading', { name: '支付配置' }).waitFor()
+    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: 15000 })
+    assert.deepEqual(await page.locator('.el-tabs__item').allTextContents(), ['支付接入', '支付流水', '回调记录'])
+    assert.match(await page.locator('.payment-channels').textContent(), /共 2 条企业商户接入配置/)
+    assert.match(await page.locator('.payment-channels__table').textContent(), /总部微信收款.*1900\*\*\*\*01/s)
+    await checkLayout(page, 'payment-configuration-channels')
+    await page.locator('.payment-channels__table tbody tr').filter({ hasText: '总部微信收款' }).getByRole('button', { name: '详情' }).click()
+    const detail = page.locator('.payment-detail-dialog')
+    await detail.getByText('凭据状态').waitFor()
+    assert.match(await detail.textContent(), /已加密保存/)
+    await checkLayout(page, 'payment-configuration-detail')
+    await detail.getByRole('button', { name: '关闭' }).last().click()
+
+    await page.getByRole('tab', { name: '支付流水' }).click()
+    await page.locator('.payment-transactions__table tbody tr').first().waitFor()
+    assert.match(await page.locator('.payment-transactions').textContent(), /共 3 条符合当前条件的流水/)
+    await page.locator('.payment-transactions__status .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '已完成' }).click()
+    await page.getByRole('button', { name: '查询' }).click()
+    await page.waitForFunction(() => document.querySelector('.payment-transactions')?.textContent?.includes('共 1 条'))
+    await checkLayout(page, 'payment-configuration-transactions')
+    await page.getByRole('tab', { name: '回调记录' }).click()
+    await page.locator('.payment-callbacks__table tbody tr').first().waitFor()
+    assert.match(await page.locator('.payment-callbacks__table').textContent(), /验签失败/)
+  })
+
+  test('a user with only payment.transaction.view sees 支付流水 alone', async () => {
+    const token = await login('finance')
+    const profile = await api('GET', 'users/current', token)
+    const only = { ...profile, permissions: ['payment.transaction.view'], menus: ['/finance/payment-configurations'], role_data: { ...profile.role_data, permissions: ['payment.transaction.view'], menus: ['/finance/payment-configurations'] } }
+    await ctl.rule({ method: 'GET', path: '/api/users/current', fail: { status: 200, body: { code: 0, message: 'success', data: only, errors: null } } })
+    await signIn('finance', '/finance/payment-configurations')
+    await page.locator('.payment-transactions__table tbody tr').first().waitFor({ timeout: 15000 })
+    assert.deepEqual(await page.locator('.el-tabs__item').allTextContents(), ['支付流水'])
+    await ctl.clearRequests()
+    await page.locator('.payment-configuration__refresh').click()
+    await page.waitForTimeout(600)
+    const paths = (await ctl.requests()).map((r) => r.path).filter((p) => p.startsWith('/api/payments'))
+    assert.deepEqual([...new Set(paths)], ['/api/payments/tenant/payment-transactions'])
+  })
+
+  test('an order created in the page: picker, departure, tourists from relatives, coupon, balance plus cash', async () => {
+    const admin = await login('admin')
+    // a customer with relatives, a balance and a coupon it can still use
+    let customer = null
+    let fallback = null
+    for (const c of (await api('GET', 'customers?per_page=100', admin)).data) {
+      const relatives = await api('GET', `customers/${c.customer_id}/relatives`, admin)
+      const balance = await api('GET', `customer-balances/${c.customer_id}`, admin)
+      if (!relatives.length || !(balance.available_cents > 10000)) continue
+      fallback ??= c
+      if ((await api('GET', `coupons/available?customer_id=${c.customer_id}`, admin)).length) {
+        customer = c
+        break
+      }
+    }
+    customer ??= fallback
+    assert.ok(customer, 'a seeded customer with relatives and a balance')
+    const balanceBefore = (await api('GET', `customer-balances/${customer.customer_id}`, admin)).available_cents
+    assert.ok(balanceBefore > 10000)
+
+    await signIn('admin', '/orders')
+    await page.getByRole('heading', { name: '旅游订单' }).waitFor()
+    await page.getByRole('button', { name: '新增订单' }).click()
+    const dialog = page.locator('.order-create-dialog')
+    await dialog.getByText('客户来源').waitFor()
+    await dialog.locator('.order-create').waitFor()
+    await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
+
+    await dialog.locator('.customer-remote-select .el-select__wrapper').click()
+    await dialog.locator('.customer-remote-select input').fill(customer.phone)
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: customer.phone }).first().click()
+    await listsClosed()
+    await dialog.locator('.order-tourists__row').nth(1).waitFor({ timeout: 15000 })
+    const tourists = await dialog.locator('.order-tourists__row').count()
+    assert.ok(tourists >= 2, 'the customer and its relatives')
+
+    await dialog.locator('.order-create__route .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
+    await listsClosed()
+    await dialog.locator('.order-create__departure .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
+    await listsClosed()
+    await checkLayout(page, 'order-create-in-page-upper')
+
+    await dialog.locator('.order-tourists__coupon-select .el-select__wrapper').click()
+    const offered = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:not(.is-disabled)').filter({ hasNotText: '无优惠券' })
+    const couponOffered = await offered.count()
+    if (couponOffered) await offered.first().click()
+    await listsClosed()
+
+    await dialog.locator('.order-payment__status .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '已登记全款' }).click()
+    await listsClosed()
+    await dialog.locator('.order-payment__method .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '余额 + 其他方式' }).click()
+    await listsClosed()
+    await dialog.getByText('客户可用余额').waitFor()
+    await page.waitForFunction(() => !document.querySelector('.order-payment__balance')?.textContent?.includes('正在加载'))
+    const balancePart = Number((await dialog.locator('.order-payment__balance-part input').inputValue()).replace(/,/g, ''))
+    assert.ok(balancePart > 0)
+    await checkLayout(page, 'order-create-in-page-payment')
+
+    await dialog.locator('.order-create-dialog__confirm').click()
+    await page.locator('.el-message').filter({ hasText: '订单创建成功' }).waitFor({ timeout: 20000 })
+
+    const created = (await api('GET', `orders?customer_id=${customer.customer_id}&per_page=100`, admin)).data
+      .sort((a, b) => String(b.created_at).localeCompare(String(a.created_at)))[0]
+    const order = await api('GET', `orders/${created.order_id}`, admin)
+    assert.equal(order.tourists.length, tourists)
+    const methods = order.payments.map((p) => p.payment_method).sort()
+    assert.deepEqual(methods, ['cash', 'customer_balance'])
+    const balanceAfter = (await api('GET', `customer-balances/${customer.customer_id}`, admin)).available_cents
+    assert.equal(balanceAfter, balanceBefore - Math.round(balancePart * 100))
+    if (couponOffered) {
+      assert.ok(order.coupon_code)
+      const left = await api('GET', `coupons/available?customer_id=${customer.customer_id}`, admin)
+      assert.ok(!left.some((c) => c.coupon_id === order.coupon_code), 'the coupon was used')
+    }
+  })
+  test("the list's row actions: a payment pre-filled with what is left, a refund by tourist, each written once", async () => {
+    const admin = await login('admin')
+    const products = (await api('GET', 'products?status=active&per_page=50', admin)).data
+    let route = null
+    for (const product of products) {
+      const departure = (await api('GET', `tour-departures?product_id=${product.product_id}&per_page=100`, admin)).data.find((d) => d.status === 'recruiting')
+      if (departure) {
+        route = { product, departure }
+        break
+      }
+    }
+    assert.ok(route, 'a recruiting departure')
+    const order = await api('POST', 'orders', admin, {
+      customer_name: '行操作客户', contact_phone: '13900000123', auto_create_customer: true, product_id: route.product.product_id,
+      departure_id: route.departure.departure_id, total_amount: 3000, order_type: 'confirmed', idempotency_key: `e2e-row-actions-${Date.now()}`,
+      tourists: [{ name: '行操作客户', tourist_type: 'adult', tourist_price: 2000 }, { name: '家属', tourist_type: 'child', tourist_price: 1000 }],
+    })
+    await api('POST', `orders/${order.order_id}/payments`, admin, { amount: 1000, payment_method: 'cash', idempotency_key: `e2e-row-pay-${Date.now()}` })
+    await fetch(`${service.url}/__control/orders/confirm-payments`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ order_id: order.order_id }) })
+
+    await signIn('admin', '/orders')
+    await page.getByPlaceholder('请输入订单编号或客户姓名').fill(order.order_no)
+    const row = page.locator('.module-table .el-table__body-wrapper tr').filter({ hasText: order.order_no })
+    await row.first().waitFor({ timeout: 15000 })
+    await checkLayout(page, 'order-list-row-actions')
+    const fixedRow = page.locator('.module-table .el-table__fixed-right tr, .module-table tr').filter({ has: page.locator('.module-row-actions') }).first()
+
+    // 新增收款 from 更多: 金额 starts at what is left (2000), not the total
+    await fixedRow.locator('.module-row-actions__more').click()
+    await page.locator('.el-dropdown-menu__item.module-row-actions__payment_order:visible').click()
+    const form = page.locator('.module-action-dialog, .el-dialog').filter({ hasText: '新增收款' }).last()
+    await form.waitFor()
+    assert.equal(Number((await form.locator('input[role="spinbutton"], .el-input-number input').first().inputValue()).replace(/,/g, '')), 2000)
+    await checkLayout(page, 'order-list-payment-form')
+    await form.getByRole('button', { name: /保存|提交/ }).last().click()
+    await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: 15000 })
+    const payments = await api('GET', `orders/${order.order_id}/payments`, admin)
+    assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
+
+    // 新增退款: by tourist, the one refundable tourist... here two, pick the child
+    await fixedRow.locator('.module-row-actions__more').click()
+    await page.locator('.el-dropdown-menu__item.module-row-actions__refund_order:visible').click()
+    const refund = page.locator('.order-refund').first()
+    await refund.waitFor({ timeout: 15000 })
+    const dialog = page.locator('.el-dialog').filter({ has: page.locator('.order-refund') })
+    assert.match(await dialog.textContent(), /订单号：.*当前可退：¥1000\.00/s)
+    await dialog.locator('.order-refund__tourist').filter({ hasText: '家属' }).locator('.el-checkbox').click()
+    await dialog.getByPlaceholder('请输入退款原因').fill('行程变更')
+    await checkLayout(page, 'order-refund-in-page')
+    await dialog.getByRole('button', { name: '提交退款' }).click()
+    await page.locator('.el-message').filter({ hasText: '退款已提交，待财务确认' }).waitFor({ timeout: 15000 })
+    const refunds = await api('GET', `orders/${order.order_id}/refunds`, admin)
+    assert.equal(refunds.length, 1)
+    assert.equal(refunds[0].refund_scope, 'tourist')
+  })
+})

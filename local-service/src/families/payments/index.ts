@@ -1,0 +1,10 @@
+import type { Family } from '../family.ts';
+import { configurationSwitch, intentState, registerPayments } from './routes.ts';
+import { seedPayments } from './seed.ts';
+
+export const payments: Family = {
+  name: 'payments',
+  register: registerPayments,
+  seed: seedPayments,
+  control: { 'intent-state': intentState, configuration: configurationSwitch },
+};

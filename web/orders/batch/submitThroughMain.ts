@@ -1,0 +1,59 @@
+// The batch window's requests to the main window: the batch (60 s, one
+// pending at a time) and coupon look-ups (30 s each, side by side). When the
+// view goes, pending requests fail with "批量下单窗口已关闭".
+import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
+import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/requester'
+import { orderBatchCouponsTopic, orderBatchCreateTopic, TEXT_BATCH_COUPONS_FAILED, TEXT_BATCH_FAILED } from '../topics'
+
+export const TEXT_BATCH_NOT_READY = '桌面窗口通信尚未就绪，请稍后重试'
+export const TEXT_BATCH_PENDING = '批量下单正在提交，请稍后重试'
+export const TEXT_BATCH_WINDOW_CLOSED = '批量下单窗口已关闭'
+
+export function createBatchSubmitter(originWindowLabel: () => string) {
+  const pending = new Set<AbortController>()
+  let submitting = false
+
+  async function ask<T>(run: (signal: AbortSignal, target: string) => Promise<T>): Promise<T> {
+    const origin = originWindowLabel()
+    const own = isDesktopRuntime() ? currentWindowLabel() : ''
+    if (!origin || !own) throw new Error(TEXT_BATCH_NOT_READY)
+    const abort = new AbortController()
+    pending.add(abort)
+    try {
+      return await run(abort.signal, origin)
+    } catch (error) {
+      if (error instanceof BridgeRequestError && error.kind === 'cancelled') throw new Error(TEXT_BATCH_WINDOW_CLOSED)
+      throw error
+    } finally {
+      pending.delete(abort)
+    }
+  }
+
+  return {
+    /** The batch body to the main window; resolves to the service's answer. */
+    async submit(payload: Record<string, unknown>): Promise<unknown> {
+      if (submitting) throw new Error(TEXT_BATCH_PENDING)
+      submitting = true
+      try {
+        return await ask(async (signal, target) => {
+          const result = await requestOverBridge(orderBatchCreateTopic, { payload } as never, { signal, target })
+          if (result.response === undefined) throw new Error(result.error || TEXT_BATCH_FAILED)
+          return result.response
+        })
+      } finally {
+        submitting = false
+      }
+    },
+    /** The customer's available coupons for the route. */
+    loadCoupons(customerID: string, productID: string): Promise<Record<string, unknown>[]> {
+      return ask(async (signal, target) => {
+        const result = await requestOverBridge(orderBatchCouponsTopic, { customerID, productID } as never, { signal, target })
+        if (!Array.isArray(result.coupons)) throw new Error(result.error || TEXT_BATCH_COUPONS_FAILED)
+        return result.coupons
+      })
+    },
+    close(): void {
+      for (const abort of pending) abort.abort()
+    },
+  }
+}

@@ -1,0 +1,59 @@
+// Opening the order windows from the main window: the references the window's
+// payload carries are loaded first; a failure counts as a window that did not open.
+import { useCustomerStore } from '../customers/store'
+import { useDepartureStore } from '../departures/store'
+import { loadPaymentChannels } from '../payments/orderOnlinePaymentLauncher'
+import { useProductStore } from '../products/store'
+import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+
+type Doc = Record<string, unknown>
+
+export const ORDER_CREATE_WINDOW = { kind: 'order-create', width: 1160, height: 840, minWidth: 980, minHeight: 680 } as const
+export const ORDER_BATCH_WINDOW = { kind: 'order-batch-create', width: 1480, height: 900, minWidth: 1080, minHeight: 720 } as const
+
+const copy = <T,>(value: T): T => JSON.parse(JSON.stringify(value)) as T
+
+export async function orderReferences(withChannels: boolean): Promise<Doc> {
+  const customers = useCustomerStore()
+  const products = useProductStore()
+  const departures = useDepartureStore()
+  const [channels, , tour] = await Promise.all([
+    withChannels ? loadPaymentChannels() : Promise.resolve([]),
+    customers.loadReferences(),
+    products.loadTourProducts(),
+    departures.load(),
+    departures.ensureReferences(),
+  ])
+  const references: Doc = {
+    customers: [],
+    stores: copy(customers.stores),
+    products: copy(tour),
+    departures: copy(departures.items),
+    employees: copy(departures.employeeOptions),
+  }
+  if (withChannels) references.paymentChannels = copy(channels)
+  return references
+}
+
+/** The order-create window (creating, or editing `initialRecord`); false when it did not open. */
+export async function openOrderCreateWindow(extra: Doc = {}, initialRecord: Doc | null = null): Promise<boolean> {
+  try {
+    const references = await orderReferences(true)
+    return await openDesktopDialogWindow({
+      ...ORDER_CREATE_WINDOW,
+      title: initialRecord ? '编辑订单' : '创建订单',
+      payload: { originWindowLabel: 'main', ...extra, initialRecord: initialRecord ? copy(initialRecord) : null, references },
+    })
+  } catch {
+    return false
+  }
+}
+
+export async function openOrderBatchWindow(): Promise<boolean> {
+  try {
+    const references = await orderReferences(false)
+    return await openDesktopDialogWindow({ ...ORDER_BATCH_WINDOW, title: '批量下单', payload: { originWindowLabel: 'main', references } })
+  } catch {
+    return false
+  }
+}
