@@ -21,6 +21,7 @@ import { customerFields } from './customer-fields/index.ts';
 import { customerBalances } from './customer-balances/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
+import { roles } from './roles/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -39,6 +40,7 @@ export const families: readonly Family[] = [
   customerBalances,
   couponRecords,
   messages,
+  roles,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
