@@ -114,3 +114,12 @@ function entry(item: string): PermissionEntry {
 export const permissionGroups: readonly PermissionGroup[] = Object.freeze(
   groupTable.map(([key, label, menu, items]) => Object.freeze({ key, label, menu, permissions: Object.freeze(items.map(entry)) })),
 )
+
+function first(groups: readonly PermissionGroup[]): PermissionGroup {
+  const [head] = groups
+  if (!head) throw new Error('the permission catalogue is empty')
+  return head
+}
+
+/** Where the editor's menu list opens when nothing is selected. */
+export const firstPermissionGroup: PermissionGroup = first(permissionGroups)

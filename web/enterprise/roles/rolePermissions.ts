@@ -1,9 +1,9 @@
 // The role editor's rules over the permission catalogue: implied codes C(S),
 // derived menus M(S), preserved codes and the editor's opening state.
 import { isAdmin } from '../../core/permissions'
-import { menuCodes, permissionGroups, type PermissionGroup } from './catalogueTable'
+import { firstPermissionGroup, menuCodes, permissionGroups, type PermissionGroup } from './catalogueTable'
 
-export { menuCodes, permissionGroups }
+export { firstPermissionGroup, menuCodes, permissionGroups }
 export type { MenuCode, PermissionEntry, PermissionGroup } from './catalogueTable'
 
 /** Every catalogue code in group order, each once. */
@@ -130,7 +130,7 @@ export function openRoleEditor(role: RoleLike | null | undefined): RoleEditorSta
   const catalogue = codes.filter((c) => permissionCodeSet.has(c))
   const selection = administrator ? [...allPermissionCodes] : completeSelection(catalogue)
   const held = new Set(selection)
-  const first = permissionGroups.find((g) => g.permissions.some((p) => held.has(p.code))) ?? permissionGroups[0]
+  const first = permissionGroups.find((g) => g.permissions.some((p) => held.has(p.code))) ?? firstPermissionGroup
   return {
     name: asText(role?.name),
     description: asText(role?.description),
