@@ -29,7 +29,8 @@ const draft = (over: Partial<import('../../../enterprise/roles/rules').RoleDraft
 describe('save rules', () => {
   const admin = { role_code: 'admin' }
   const viewer = { role_code: 'custom', permission_codes: ['role.view', 'role.create'] }
-  test.each([
+  type Case = [string, import('../../../core/permissions').PermissionSubject, boolean, ReturnType<typeof draft>, string]
+  test.each<Case>([
     ['edit without role.update', viewer, true, draft(), '当前账号暂无编辑角色权限'],
     ['create without role.create', { role_code: 'custom', permission_codes: ['role.view'] }, false, draft(), '当前账号暂无创建角色权限'],
     ['the right comes before the name', { role_code: 'custom', permission_codes: [] }, false, draft({ name: ' ' }), '当前账号暂无创建角色权限'],
