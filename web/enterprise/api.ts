@@ -84,6 +84,7 @@ export const enterpriseApi = {
   updateEnterpriseInfo: (body: EnterpriseInfoUpdate) =>
     apiRequest<ServerEnterpriseInfo>('enterprises/info', { method: 'PUT', body: jsonBody(body) }),
   listEmployees: (query: ApiQuery = {}) => apiRequest<ApiPage<ServerEmployeeRecord>>('employees', { query }),
+  getEmployee: async (id: string) => apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`),
   /** A null answer is an empty list; any other answer that is not a list is refused. */
   listDepartments: async (query: ApiQuery = {}): Promise<ServerDepartmentRecord[]> => {
     const answer = await apiRequest<unknown>('departments', { query })
