@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By, Key, until } from 'selenium-webdriver'
+import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, sleep, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -21,12 +21,13 @@ async function signInStatus(service, username, password) {
 }
 
 describe('account settings window', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver
+  let service, app, driver, ui
 
   before(async () => {
     service = await startStandIn()
     app = await startDesktop({ standIn: service })
     driver = app.driver
+    ui = pageHelpers(driver)
     assert.equal(await waitForBridge(driver), 'main')
   })
   after(async () => {
@@ -34,37 +35,8 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     if (service) await service.stop()
   })
 
-  const css = (selector, timeout = 15000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  /** The visible element of that tag and text (dropdowns and tabs animate in). */
-  async function byText(tag, text, timeout = 15000) {
-    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
-    await driver.wait(until.elementIsVisible(element), timeout)
-    return element
-  }
-
-  async function typeInto(element, text) {
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
-    await element.sendKeys(text)
-  }
-
-  async function waitForText(text, timeout = 15000) {
-    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), timeout, `no "${text}"`)
-  }
-
-  async function switchToPrefix(prefix, timeoutMs = 15000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      for (const handle of await driver.getAllWindowHandles()) {
-        await driver.switchTo().window(handle)
-        const label = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
-        if (typeof label === 'string' && label.startsWith(prefix)) return handle
-      }
-      if (Date.now() > deadline) throw new Error(`no window labelled ${prefix}*`)
-      await sleep(200)
-    }
-  }
-
   test('saves the profile and changes the password from the window; the account card shows the new name', async () => {
+    const { css, byText, typeInto, waitForText, switchToPrefix } = ui
     const mainHandle = await driver.getWindowHandle()
     await typeInto(await css('input[placeholder="用户名或手机号"]'), 'manager')
     await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)

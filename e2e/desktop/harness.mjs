@@ -7,7 +7,7 @@ import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Builder } from 'selenium-webdriver'
+import { Builder, By, Key, until } from 'selenium-webdriver'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 export const repoRoot = path.resolve(here, '../..')
@@ -305,4 +305,39 @@ export async function takeScreenshot(driver) {
   } finally {
     await driver.executeScript(`document.getElementById('__screenshot-repaint')?.remove()`).catch(() => {})
   }
+}
+
+/**
+ * The finders window tests share, bound to one driver: an element by CSS, a
+ * visible element by tag and exact text, typing over a field's text, waiting
+ * for a text on the page, and switching to the window whose label starts
+ * with a prefix (resolves with the label).
+ */
+export function pageHelpers(driver, { timeout = 15000 } = {}) {
+  const css = (selector, limit = timeout) => driver.wait(until.elementLocated(By.css(selector)), limit)
+  async function byText(tag, text, limit = 15000) {
+    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), limit)
+    await driver.wait(until.elementIsVisible(element), limit)
+    return element
+  }
+  async function typeInto(element, text) {
+    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
+    await element.sendKeys(text)
+  }
+  async function waitForText(text, limit = timeout) {
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), limit, `no "${text}"`)
+  }
+  async function switchToPrefix(prefix, limit = 15000) {
+    const deadline = Date.now() + limit
+    for (;;) {
+      for (const handle of await driver.getAllWindowHandles()) {
+        await driver.switchTo().window(handle)
+        const label = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
+        if (typeof label === 'string' && label.startsWith(prefix)) return label
+      }
+      if (Date.now() > deadline) throw new Error(`no window labelled ${prefix}*`)
+      await sleep(200)
+    }
+  }
+  return { css, byText, typeInto, waitForText, switchToPrefix }
 }

@@ -6,16 +6,15 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
 
 // this file's own stand-in on a free port; the end-to-end program is pointed at it
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('order export in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, fixture
+  let service, app, driver, fixture, ui
 
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-orders-'))
@@ -24,6 +23,7 @@ describe('order export in the desktop program', { skip: ready ? false : 'program
     service = await startStandIn()
     app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
     driver = app.driver
+    ui = pageHelpers(driver, { timeout: 20000 })
     assert.equal(await waitForBridge(driver), 'main')
   })
   after(async () => {
@@ -32,21 +32,8 @@ describe('order export in the desktop program', { skip: ready ? false : 'program
     if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 
-  const css = (selector, timeout = 20000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  async function byText(tag, text, timeout = 15000) {
-    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), timeout)
-    await driver.wait(until.elementIsVisible(element), timeout)
-    return element
-  }
-  async function typeInto(element, text) {
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
-    await element.sendKeys(text)
-  }
-  async function waitForText(text, timeout = 20000) {
-    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), timeout, `no "${text}"`)
-  }
-
   test('导出数据 saves the page through the save dialog as an XLSX file', async () => {
+    const { css, byText, typeInto, waitForText } = ui
     await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
     await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
     await (await byText('button', '登录')).click()

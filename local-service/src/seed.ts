@@ -89,6 +89,14 @@ const receptionCodes = [
   'gift.view', 'employee.view', 'role.view', 'settings.view',
 ];
 
+// A tenant's own role for the people office: it may edit roles and accounts and reset
+// passwords, but is no administrator, so the service's privilege rules apply to it.
+const hrCodes = [
+  'dashboard.view', 'employee.view', 'employee.create', 'employee.update', 'employee.delete', 'employee.import',
+  'employee.export', 'employee.sales_statistics_view', 'employee.sales_task', 'account.view', 'account.update',
+  'account.reset_password', 'role.view', 'role.create', 'role.update', 'store.view', 'department.view',
+];
+
 const roles = [
   { code: 'admin', name: '管理员', description: '拥有全部桌面端权限', codes: allPermissionCodes, sort: 1, system: true },
   { code: 'store_manager', name: '店长', description: '管理所属门店的员工、客户与业务', codes: storeManagerCodes, sort: 2, system: true },
@@ -103,6 +111,7 @@ const roles = [
     menus: menusFor(customCodes).filter((m) => m !== '/goods/products'),
   },
   { code: 'reception', name: '前台接待', description: '门店前台接待（自定义角色）', codes: receptionCodes, sort: 11, system: false },
+  { code: 'hr_specialist', name: '人事专员', description: '维护员工、账号与角色（自定义角色）', codes: hrCodes, sort: 12, system: false },
 ] as const;
 
 export const demoUsers = [
@@ -116,6 +125,16 @@ export const demoUsers = [
   // Its profile lists no permission codes; the server still applies its role's codes.
   { username: 'nocodes', real_name: '陈晓', role: 'reception', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138007', profileCodes: false },
 ] as const;
+
+/**
+ * Accounts that take no part in the demo business (no employee record, no sales): listed
+ * apart so the families' demo data, drawn per entry of demoUsers, stays as it is.
+ */
+export const delegateUsers = [
+  { username: 'hr', real_name: '孙丽', role: 'hr_specialist', is_root: false, store: 'chaoyang', department: 'office', phone: '13800138008' },
+] as const;
+
+const signInUsers = [...demoUsers, ...delegateUsers];
 
 export const roleId = (code: string) => seedId(`role:${code}`);
 export const storeId = (key: string) => seedId(`store:${key}`);
@@ -169,7 +188,7 @@ export async function seed(db: DB, demoPassword: string, families: readonly Pick
   const key = demoPassword;
   let pending = hashCache.get(key);
   if (!pending) {
-    pending = Promise.all(demoUsers.map(() => hashPassword(demoPassword)));
+    pending = Promise.all(signInUsers.map(() => hashPassword(demoPassword)));
     hashCache.set(key, pending);
   }
   const hashes = await pending;
@@ -213,7 +232,7 @@ export async function seed(db: DB, demoPassword: string, families: readonly Pick
          status, store_id, department_id, created_at, profile_codes)
        VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'active', ?, ?, ?, ?)`,
     );
-    demoUsers.forEach((u, i) => {
+    signInUsers.forEach((u, i) => {
       insertUser.run(
         userId(u.username), u.username, hashes[i], u.real_name, employeeId(u.username), u.phone, roleId(u.role),
         u.is_root ? 1 : 0, storeId(u.store), departmentId(u.department), now, 'profileCodes' in u && !u.profileCodes ? 0 : 1,

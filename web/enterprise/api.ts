@@ -1,5 +1,5 @@
 // Enterprise-info, roles, employees and departments families.
-import { apiRequest, jsonBody } from '../core/api/client'
+import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
 
 /** The server's enterprise record (`enterprises/info`). */
@@ -29,7 +29,20 @@ export interface ServerRoleRecord {
   menus?: string[]
   is_system?: boolean
   status?: string
+  sort?: number
+  created_at?: string
   [field: string]: unknown
+}
+
+/** What a role write sends; an update also names the role's existing `code`. */
+export interface RoleWriteBody {
+  name: string
+  description: string
+  permissions: string[]
+  menus: string[]
+  sort: number
+  status: 'active' | 'inactive'
+  code?: string
 }
 
 /** The server's employee record (`employees`). */
@@ -71,6 +84,7 @@ export const enterpriseApi = {
   updateEnterpriseInfo: (body: EnterpriseInfoUpdate) =>
     apiRequest<ServerEnterpriseInfo>('enterprises/info', { method: 'PUT', body: jsonBody(body) }),
   listEmployees: (query: ApiQuery = {}) => apiRequest<ApiPage<ServerEmployeeRecord>>('employees', { query }),
+  getEmployee: async (id: string) => apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`),
   /** A null answer is an empty list; any other answer that is not a list is refused. */
   listDepartments: async (query: ApiQuery = {}): Promise<ServerDepartmentRecord[]> => {
     const answer = await apiRequest<unknown>('departments', { query })
@@ -80,4 +94,11 @@ export const enterpriseApi = {
   },
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),
+  getRole: async (id: string) => apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`),
+  /** `idempotencyKey`: one per opened form, so a repeated creation makes one role. */
+  createRole: (body: RoleWriteBody, idempotencyKey?: string) =>
+    apiRequest<ServerRoleRecord>('roles', { method: 'POST', body: jsonBody(body), headers: idempotencyKey ? { 'X-Idempotency-Key': idempotencyKey } : {} }),
+  updateRole: async (id: string, body: RoleWriteBody) =>
+    apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
 }

@@ -1,4 +1,4 @@
-// The tenant's organisation: roles (read), stores (read, and the stores the user acts for)
+// The tenant's organisation (roles are their own family): stores (read, and the stores the user acts for)
 // and departments (a full collection with record versions).
 import type { FastifyInstance } from 'fastify';
 import { registerCollection } from '../../collections.ts';
@@ -8,20 +8,6 @@ import { checkDepartmentDelete, departmentBodyRules, prepareDepartment } from '.
 
 export function registerEnterprise(app: FastifyInstance, service: Service): void {
   const { db } = service;
-
-  registerCollection(app, service, {
-    name: 'roles',
-    idField: 'role_id',
-    struct: 'RoleRequest',
-    operations: { list: 'role.view', get: 'role.view' },
-    paging: 'page',
-    filters: {
-      keyword: { op: 'like', fields: ['name', 'code', 'description'] },
-      status: { op: 'eq' },
-    },
-    defaultSort: [{ field: 'sort', dir: 'asc' }],
-    rules: {},
-  });
 
   registerCollection(app, service, {
     name: 'stores',
