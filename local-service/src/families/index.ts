@@ -22,6 +22,7 @@ import { customerFields } from './customer-fields/index.ts';
 import { customerBalances } from './customer-balances/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
+import { finance } from './finance/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -41,6 +42,7 @@ export const families: readonly Family[] = [
   customerBalances,
   couponRecords,
   messages,
+  finance,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
