@@ -7,6 +7,7 @@ import { sessionApi } from '../core/api/session'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
+import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { ordersApi } from '../orders/api'
@@ -35,6 +36,7 @@ export const apiFamilies = {
   paymentChannels: paymentChannelsApi,
   orderPaymentIntents: orderPaymentIntentsApi,
   paymentConfiguration: paymentConfigurationApi,
+  finance: financeApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)
