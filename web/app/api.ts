@@ -11,6 +11,7 @@ import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { ordersApi } from '../orders/api'
+import { orderSettlementsApi } from '../orders/settlement/api'
 import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
 import { productsApi } from '../products/api'
 import { accountApi } from '../shell/account/api'
@@ -37,6 +38,7 @@ export const apiFamilies = {
   orderPaymentIntents: orderPaymentIntentsApi,
   paymentConfiguration: paymentConfigurationApi,
   finance: financeApi,
+  orderSettlements: orderSettlementsApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)
