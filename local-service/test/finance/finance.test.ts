@@ -1,7 +1,7 @@
 import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { filterPlanNodes, ledgerStatistics, planSummary } from '../../src/families/finance/rules.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { startService, userCalls, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 const tokens: Record<string, string> = {};
@@ -14,12 +14,7 @@ beforeEach(async () => {
 });
 after(() => svc.close());
 
-const call = (user: string, method: string, path: string, body?: unknown) => svc.call(method, path, { token: tokens[user], body });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
+const { call, data } = userCalls(() => svc, tokens);
 const ledger = async (query: string) => (await data('finance', 'GET', `/api/financial-records?per_page=500&${query}`)).data as any[];
 
 describe('ledger figures', () => {

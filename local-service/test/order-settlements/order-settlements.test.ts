@@ -2,7 +2,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { finalizeRefusal, type PrecheckItem } from '../../src/families/order-settlements/rules.ts';
 import { seedId } from '../../src/seed.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { startService, userCalls, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 const tokens: Record<string, string> = {};
@@ -15,12 +15,7 @@ beforeEach(async () => {
 });
 after(() => svc.close());
 
-const call = (user: string, method: string, path: string, body?: unknown) => svc.call(method, path, { token: tokens[user], body });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
+const { call, data } = userCalls(() => svc, tokens);
 const control = (path: string, body: unknown) =>
   fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
