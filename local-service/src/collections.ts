@@ -142,7 +142,8 @@ function coerce(text: string, type: QueryFilter['type']): unknown {
   return text;
 }
 
-function filterConditions(filters: Record<string, QueryFilter>, query: Record<string, unknown>): Condition[] {
+/** The conditions a query's filter fields give (the list operation's own rule). */
+export function filterConditions(filters: Record<string, QueryFilter>, query: Record<string, unknown>): Condition[] {
   const out: Condition[] = [];
   for (const [name, f] of Object.entries(filters)) {
     const text = queryText(query[name]);

@@ -7,9 +7,11 @@ import { sessionApi } from '../core/api/session'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
+import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
 import { ordersApi } from '../orders/api'
+import { orderSettlementsApi } from '../orders/settlement/api'
 import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
 import { productsApi } from '../products/api'
 import { accountApi } from '../shell/account/api'
@@ -35,6 +37,8 @@ export const apiFamilies = {
   paymentChannels: paymentChannelsApi,
   orderPaymentIntents: orderPaymentIntentsApi,
   paymentConfiguration: paymentConfigurationApi,
+  finance: financeApi,
+  orderSettlements: orderSettlementsApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

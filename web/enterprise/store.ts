@@ -6,6 +6,7 @@ import { roleLabel } from '../core/permissions'
 import type { ModuleRow } from '../engine/modulePages'
 import { readAllPages } from '../core/api/pages'
 import { enterpriseApi, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerEnterpriseInfo, type ServerRoleRecord } from './api'
+import { normalizeReceiptPrintSettings, receiptPrintDefaults, type ReceiptPrintSettings } from './receiptPrint'
 
 export interface EnterpriseInfo {
   enterprise_id: string
@@ -17,7 +18,7 @@ export interface EnterpriseInfo {
   description: string
   logo: string
   /** Kept as the server sent it (an object), else empty; its own normaliser reads it. */
-  receipt_print_settings: Record<string, unknown>
+  receipt_print_settings: ReceiptPrintSettings
 }
 
 export interface RoleRow extends ModuleRow {
@@ -52,7 +53,7 @@ export function emptyEnterpriseInfo(): EnterpriseInfo {
     address: '',
     description: '',
     logo: '',
-    receipt_print_settings: {},
+    receipt_print_settings: receiptPrintDefaults(),
   }
 }
 
@@ -68,8 +69,7 @@ export function normalizeEnterpriseInfo(record: ServerEnterpriseInfo | null | un
     address: text(source.address),
     description: text(source.description),
     logo: text(source.logo),
-    receipt_print_settings:
-      settings && typeof settings === 'object' && !Array.isArray(settings) ? { ...(settings as Record<string, unknown>) } : {},
+    receipt_print_settings: normalizeReceiptPrintSettings(settings),
   }
 }
 

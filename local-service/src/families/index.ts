@@ -23,6 +23,8 @@ import { customerBalances } from './customer-balances/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
 import { roles } from './roles/index.ts';
+import { finance } from './finance/index.ts';
+import { orderSettlements } from './order-settlements/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -43,6 +45,8 @@ export const families: readonly Family[] = [
   couponRecords,
   messages,
   roles,
+  finance,
+  orderSettlements,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -1,5 +1,6 @@
 // The settings page's copy of the enterprise record and its two save bodies.
 import type { EnterpriseInfoUpdate, ServerEnterpriseInfo } from '../api'
+import { normalizeReceiptPrintSettings, type ReceiptPrintSettings } from '../receiptPrint'
 import { isEmailAddress } from '../rules'
 
 export interface EnterpriseSettings {
@@ -12,6 +13,7 @@ export interface EnterpriseSettings {
   description: string
   logo: string
   departure_capacity_manual_confirmation: boolean
+  receipt_print_settings: ReceiptPrintSettings
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '')
@@ -29,6 +31,7 @@ export function enterpriseSettings(record: ServerEnterpriseInfo | null | undefin
     logo: text(r.logo),
     // on unless the service says exactly false
     departure_capacity_manual_confirmation: r.departure_capacity_manual_confirmation !== false,
+    receipt_print_settings: normalizeReceiptPrintSettings(r.receipt_print_settings),
   }
 }
 
@@ -44,8 +47,8 @@ export function basicSaveRefusal(settings: EnterpriseSettings, mayUpdate: boolea
 }
 
 /**
- * The basic save: the texts and the logo, trimmed. The capacity flag is the
- * configuration tab's; the receipt settings come with their own tab.
+ * The basic save: the texts and the logo, trimmed, and the receipt settings as the
+ * normaliser gives them. The capacity flag is the configuration tab's.
  */
 export function basicSaveBody(settings: EnterpriseSettings): EnterpriseInfoUpdate {
   return {
@@ -56,6 +59,7 @@ export function basicSaveBody(settings: EnterpriseSettings): EnterpriseInfoUpdat
     address: settings.address.trim(),
     description: settings.description.trim(),
     logo: settings.logo.trim(),
+    receipt_print_settings: normalizeReceiptPrintSettings(settings.receipt_print_settings),
   }
 }
 

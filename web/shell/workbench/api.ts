@@ -1,7 +1,7 @@
-// Workbench-statistics and todos families, with the two look-ups the workbench
-// reads from other families (current stores, financial records).
+// Workbench-statistics and todos families, with the look-up of current stores the
+// workbench reads from another family (the ledger it reads through financeApi).
 import { apiRequest, jsonBody, pathSegment } from '../../core/api/client'
-import type { ApiPage, ApiQuery } from '../../core/api/types'
+import type { ApiQuery } from '../../core/api/types'
 
 export type Answer = Record<string, unknown>
 
@@ -40,5 +40,4 @@ export const workbenchApi = {
   updateTodo: async (id: string | number, completed: boolean) =>
     apiRequest<unknown>(`todos/${pathSegment(id)}`, { method: 'PUT', body: jsonBody({ completed }) }),
   listCurrentStores: () => apiRequest<Answer[]>('stores/current'),
-  listFinancialRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<FinancialRecord>>('financial-records', { query }),
 }

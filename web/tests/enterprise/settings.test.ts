@@ -7,6 +7,7 @@ import { clearAuthToken, configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { createStoreContainer } from '../../core/stores/container'
 import { isEmailAddress, isShowableLogo, logoFileRefusal, LOGO_MAX_BYTES } from '../../enterprise/rules'
+import { receiptPrintDefaults } from '../../enterprise/receiptPrint'
 import { basicSaveBody, basicSaveRefusal, configSaveBody, enterpriseSettings } from '../../enterprise/settings/settingsRules'
 import { departmentRow, employeeRow, useEnterpriseStore } from '../../enterprise/store'
 import { expectConsole, notOkAnswer } from '../helpers/console'
@@ -63,7 +64,10 @@ describe('settings rules', () => {
     expect(basicSaveRefusal({ ...copy, name: '  ' }, true)).toBe('请输入企业名称')
     expect(basicSaveRefusal({ ...copy, contact_email: 'x@y' }, true)).toBe('请输入正确的邮箱地址')
     expect(basicSaveRefusal(copy, true)).toBeNull()
-    expect(basicSaveBody(copy)).toEqual({ name: '青禾', short_name: '青禾', contact_phone: '', contact_email: '', address: '', description: '', logo: png })
+    expect(basicSaveBody(copy)).toEqual({
+      name: '青禾', short_name: '青禾', contact_phone: '', contact_email: '', address: '', description: '', logo: png,
+      receipt_print_settings: receiptPrintDefaults(),
+    })
     expect(configSaveBody({ ...copy, departure_capacity_manual_confirmation: false })).toEqual({ departure_capacity_manual_confirmation: false })
   })
 })

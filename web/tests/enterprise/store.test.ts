@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { receiptPrintDefaults } from '../../enterprise/receiptPrint'
 import { normalizeEnterpriseInfo, useEnterpriseStore } from '../../enterprise/store'
 import { serviceAnswer, useTestStoreContainer } from '../helpers/serviceAnswer'
 
@@ -16,7 +17,7 @@ describe('enterprise store', () => {
       address: '',
       description: '',
       logo: '',
-      receipt_print_settings: {},
+      receipt_print_settings: receiptPrintDefaults(),
     })
   })
 

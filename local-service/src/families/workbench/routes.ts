@@ -8,6 +8,7 @@ import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, updateRecord, type StoredRecord } from '../../records.ts';
 import { ENTERPRISE_ID } from '../../seed.ts';
 import { enterpriseInfoRules, mergeEnterpriseInfo } from './enterprise-info.ts';
+import { LEDGER_FILTERS, ledgerScope } from './ledger.ts';
 import { workbenchFigures } from './rules.ts';
 
 export function registerWorkbench(app: FastifyInstance, service: Service): void {
@@ -20,21 +21,8 @@ export function registerWorkbench(app: FastifyInstance, service: Service): void 
     struct: 'FinancialRecordRequest',
     operations: { list: 'finance.view', get: 'finance.view' },
     paging: 'page',
-    filters: {
-      keyword: { op: 'like', fields: ['description', 'order_no', 'customer_name', 'counterparty', 'project_name', 'ticket_no'] },
-      store_id: { op: 'eq' },
-      store_name: { op: 'eq', field: 'store_name_snapshot' },
-      employee_name: { op: 'eq' },
-      operator_name: { op: 'eq' },
-      status: { op: 'eq' },
-      type: { op: 'eq' },
-      record_type: { op: 'eq', field: 'type' },
-      order_no: { op: 'like' },
-      customer_name: { op: 'like' },
-      start_date: { op: 'gte', field: 'record_date' },
-      end_date: { op: 'lte', field: 'record_date' },
-    },
-    scope: (q) => (String(q.order_only ?? '') === 'true' ? [{ sql: "IFNULL(json_extract(data, '$.order_no'), '') <> ''", params: [] }] : []),
+    filters: LEDGER_FILTERS,
+    scope: ledgerScope,
     defaultSort: [{ field: 'record_date', dir: 'desc' }],
     sortable: ['record_date', 'amount', 'created_at'],
     rules: {},

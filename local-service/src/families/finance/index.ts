@@ -1,0 +1,5 @@
+import type { Family } from '../family.ts';
+import { registerFinance } from './routes.ts';
+import { seedFinance } from './seed.ts';
+
+export const finance: Family = { name: 'finance', register: registerFinance, seed: seedFinance };

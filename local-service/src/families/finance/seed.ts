@@ -1,0 +1,106 @@
+// Finance's demo data: payable bills of every source type and state, invoice applications in
+// each state, and the ledger's pending order receipts tied to the order payments they record.
+import type { DB } from '../../db.ts';
+import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
+import { seedId, type SeedContext } from '../../seed.ts';
+import { ORDERS, PAYMENTS } from '../orders/rules.ts';
+import { LEDGER } from '../workbench/ledger.ts';
+import { INVOICE_APPLICATIONS, PAYABLE_BILLS } from './rules.ts';
+
+const DAY = 24 * 3600 * 1000;
+const METHOD_LABELS: Record<string, string> = { cash: '现金', wechat: '微信支付', alipay: '支付宝', bank_transfer: '银行转账', credit_card: '刷卡', other: '其他' };
+const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
+
+export function seedFinance(db: DB, { nowMs }: SeedContext): void {
+  const departures = allRecords(db, 'tour-departures').slice(0, 12);
+  const agents = allRecords(db, 'ground-agents').map((a) => String(a.data.name ?? ''));
+  const sources = ['departure_ground', 'departure_vehicle', 'departure_cost_claim', 'goods_purchase', 'manual'] as const;
+  const categories = ['tour_fee', 'vehicle', 'hotel', 'meal', '', 'ticket'] as const;
+  const states = ['pending', 'pending_review', 'paid'] as const;
+  departures.forEach((d, i) => {
+    const id = seedId(`payable-bill:${i}`);
+    const planned = 2000 + i * 650;
+    const status = states[i % states.length];
+    const confirmed = status === 'pending' && i % 2 === 0 ? 0 : planned;
+    insertRecord(db, PAYABLE_BILLS, id, {
+      bill_id: id,
+      source_type: sources[i % sources.length],
+      source_id: d.id,
+      counterparty_type: 'ground_agent',
+      counterparty_name: agents[i % Math.max(1, agents.length)] ?? '',
+      departure_id: d.id,
+      order_id: '',
+      cost_category: categories[i % categories.length],
+      planned_amount: planned,
+      confirmed_amount: confirmed,
+      outstanding_amount: status === 'paid' ? 0 : confirmed,
+      status,
+      due_date: isoDate(nowMs + (i - 4) * DAY),
+      payment_reference: status === 'paid' ? `FK${String(60000 + i)}` : '',
+      payment_method: status === 'paid' ? 'bank_transfer' : '',
+      store_name_snapshot: '朝阳总店',
+      created_by: '李静',
+      departure_product_name: d.data.product_name,
+      departure_date: d.data.departure_date,
+      customer_name: '',
+      remark: i % 4 === 1 ? '预算差异待复核' : '',
+      created_at: new Date(nowMs - (12 - i) * DAY).toISOString(),
+    });
+  });
+
+  const invoiceStates = ['pending', 'approved', 'issued', 'rejected', 'voided', 'issued', 'pending', 'issued'] as const;
+  invoiceStates.forEach((status, i) => {
+    const id = seedId(`invoice-application:${i}`);
+    const type = i % 3 === 2 ? 'vat' : 'ordinary';
+    insertRecord(db, INVOICE_APPLICATIONS, id, {
+      application_id: id,
+      application_no: `KP${isoDate(nowMs).replace(/-/g, '')}${String(i + 1).padStart(3, '0')}`,
+      title: `团费发票 ${i + 1}`,
+      type,
+      invoice_type: type,
+      amount: 1800 + i * 420,
+      status,
+      applicant_name: ['王海燕', '张伟', '赵敏'][i % 3],
+      header_name: i % 2 === 0 ? '北京青禾科技有限公司' : '个人',
+      invoice_no: status === 'issued' ? `FP${String(880000 + i)}` : '',
+      tax_no: i % 2 === 0 ? '91110105MA01ABCD2X' : '',
+      order_no: '',
+      issue_date: status === 'issued' ? isoDate(nowMs - i * DAY) : '',
+      remark: status === 'rejected' ? '税号与抬头不符' : '',
+      approval_remark: '',
+      created_at: new Date(nowMs - (10 - i) * DAY).toISOString(),
+    });
+  });
+
+  // A pending order payment is recorded in the ledger by a pending income record of its order:
+  // the ledger's demo records stand for orders of their own, so one of them is taken over.
+  const ledger = allRecords(db, LEDGER).filter((r) => r.data.type === 'income');
+  let next = 0;
+  for (const payment of allRecords(db, PAYMENTS)) {
+    if (payment.data.status !== 'pending') continue;
+    const order = getRecord(db, ORDERS, String(payment.data.order_id));
+    const record = ledger[next++];
+    if (!order || !record) continue;
+    const o = order.data;
+    updateRecord(db, LEDGER, record.id, {
+      ...record.data,
+      payment_id: payment.id,
+      order_id: order.id,
+      order_no: o.order_no,
+      customer_name: o.customer_name,
+      project_name: o.product_name,
+      product_name: o.product_name,
+      departure_name: o.departure_name,
+      departure_date: o.departure_date,
+      description: `${String(o.customer_name ?? '')}团费`,
+      amount: payment.data.amount,
+      payment_method: payment.data.payment_method,
+      payment_method_label: METHOD_LABELS[String(payment.data.payment_method)] ?? '其他',
+      status: 'pending',
+      audit_remark: '',
+      auditor_name: '',
+      confirmed_by_name: '',
+      ticket_no: '',
+    });
+  }
+}

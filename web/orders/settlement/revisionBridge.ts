@@ -1,0 +1,46 @@
+// The revision window and the panel that opened it. The panel remembers the labels of the
+// revision windows it opened and answers only those, only for its own order.
+import { currentWindowLabel } from '../../core/desktop/bridge'
+import { answerBridgeRequests } from '../../shell/bridge/answerer'
+import { requestOverBridge } from '../../shell/bridge/requester'
+import { makeDialogWindowLabel } from '../../shell/windows/labels'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { settlementRevisionTopic, type SettlementRevisionResult } from './topics'
+import type { RevisionOutcome } from './useOrderSettlement'
+
+export const SETTLEMENT_REVISION_WINDOW = { kind: 'settlement-revision', width: 620, height: 500, minWidth: 480, minHeight: 400 } as const
+
+export interface RevisionWindows {
+  /** Opens a revision window for the order; false when it did not open. */
+  open(): Promise<boolean>
+  stop(): void
+}
+
+export function revisionWindows(orderId: () => string, revise: (reason: string, remark: string) => Promise<RevisionOutcome>): RevisionWindows {
+  const opened = new Set<string>()
+  const stop = answerBridgeRequests(settlementRevisionTopic, async (request) => ({ ...(await revise(request.reason, request.remark)), replyTo: request.replyTo }), {
+    accepts: (request) => request.orderID === orderId() && opened.has(request.replyTo),
+  })
+  return {
+    async open() {
+      const label = makeDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
+      const own = currentWindowLabel()
+      if (!own) return false
+      opened.add(label)
+      const ok = await openDesktopDialogWindow({
+        ...SETTLEMENT_REVISION_WINDOW,
+        label,
+        title: '创建结算修订',
+        payload: { orderID: orderId(), originWindowLabel: own },
+      }).catch(() => false)
+      if (!ok) opened.delete(label)
+      return ok
+    },
+    stop,
+  }
+}
+
+/** The window's submission to the window that opened it; waits without a time limit. */
+export function submitRevision(originWindowLabel: string, orderID: string, reason: string, remark: string): Promise<SettlementRevisionResult> {
+  return requestOverBridge(settlementRevisionTopic, { orderID, reason, remark }, { target: originWindowLabel, timeoutMs: null })
+}

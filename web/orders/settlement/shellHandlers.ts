@@ -1,0 +1,69 @@
+// The main window's settlement answers for the panel shown in a secondary window. Answers go
+// only through the bridge kit; each action's permission is checked again when it arrives.
+import { getAuthToken } from '../../core/api/client'
+import { hasPermission } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { answerBridgeRequests } from '../../shell/bridge/answerer'
+import { registerMainWindowHandler } from '../../shell/handlers/registry'
+import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { orderSettlementsApi, type FinalizeBody, type ReviseBody } from './api'
+import { loadSettlementHistory } from './load'
+import { isPermissionFailure } from './rules'
+import { orderSettlementTopic, TEXT_SETTLEMENT_FAILED, type OrderSettlementRequest, type OrderSettlementResult, type SettlementAction } from './topics'
+
+export const TEXT_VIEW_DENIED = '无订单最终结算查看权限'
+export const TEXT_NO_REVISABLE = '缺少待修订的结算版本'
+
+export const SETTLEMENT_CODES: Readonly<Record<SettlementAction, string>> = {
+  load: 'finance.order_settlement.view',
+  precheck: 'finance.order_settlement.precheck',
+  finalize: 'finance.order_settlement.finalize',
+  revise: 'finance.order_settlement.revise',
+}
+
+const DENIED: Readonly<Record<SettlementAction, string>> = {
+  load: TEXT_VIEW_DENIED,
+  precheck: '当前账号没有执行结算预检的权限',
+  finalize: '当前账号没有确认最终结算的权限',
+  revise: '当前账号没有创建结算修订的权限',
+}
+
+type Answer = Omit<OrderSettlementResult, 'requestID'>
+
+export async function answerSettlementRequest(request: OrderSettlementRequest): Promise<Answer> {
+  const session = useSessionStore()
+  const base = { replyTo: request.replyTo, success: true }
+  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, SETTLEMENT_CODES[request.action], useShellPermissionFallback().value)) {
+    return { replyTo: request.replyTo, success: false, message: DENIED[request.action] }
+  }
+  try {
+    switch (request.action) {
+      case 'load': {
+        const { history, commissions } = await loadSettlementHistory(request.orderID)
+        return { ...base, message: '', history, commissions }
+      }
+      case 'precheck': {
+        const precheck = await orderSettlementsApi.precheckOrderSettlement(request.orderID)
+        return { ...base, message: '', precheck }
+      }
+      case 'finalize': {
+        const settlement = await orderSettlementsApi.finalizeOrderSettlement(request.orderID, (request.payload ?? {}) as unknown as FinalizeBody)
+        return { ...base, message: '', settlement }
+      }
+      case 'revise': {
+        if (!request.settlementID) return { replyTo: request.replyTo, success: false, message: TEXT_NO_REVISABLE }
+        const settlement = await orderSettlementsApi.reviseOrderSettlement(request.settlementID, (request.payload ?? {}) as unknown as ReviseBody)
+        return { ...base, message: '', settlement }
+      }
+    }
+  } catch (error) {
+    const message = request.action === 'load' && isPermissionFailure(error) ? TEXT_VIEW_DENIED : error instanceof Error && error.message ? error.message : TEXT_SETTLEMENT_FAILED
+    return { replyTo: request.replyTo, success: false, message }
+  }
+}
+
+export function startOrderSettlementResponder(): () => void {
+  return answerBridgeRequests(orderSettlementTopic, (request) => answerSettlementRequest(request))
+}
+
+registerMainWindowHandler('order-settlement:request', startOrderSettlementResponder)

@@ -1,0 +1,103 @@
+// The settlement panel's requests through the main window (fake host) and the shell's
+// answers against the stand-in: each action with its permission, a stale version, a forged
+// sender ignored.
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest'
+import { configureApiClient } from '../../../core/api/client'
+import { ordersApi } from '../../../orders/api'
+import { requestOrderSettlement } from '../../../orders/settlement/requestThroughMain'
+import { startOrderSettlementResponder, TEXT_NO_REVISABLE, TEXT_VIEW_DENIED } from '../../../orders/settlement/shellHandlers'
+import { orderSettlementTopic, TEXT_SETTLEMENT_TIMEOUT, TEXT_SETTLEMENT_UNAVAILABLE } from '../../../orders/settlement/topics'
+import { expectConsole, notOkAnswer } from '../../helpers/console'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { signInAs } from '../../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+
+const WINDOW = 'dialog-module-detail-1700000000000-3'
+afterEach(() => {
+  uninstallHost()
+  vi.useRealTimers()
+})
+
+describe('the panel asks the main window', () => {
+  function windowHost() {
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const seen: Record<string, unknown>[] = []
+    void host.bridge('main').listen(orderSettlementTopic.requestEvent, ({ payload }) => seen.push(payload as Record<string, unknown>))
+    return { host, seen }
+  }
+
+  test('the request carries its id, action and order; a failed result rejects with its message', async () => {
+    const { host, seen } = windowHost()
+    const pending = requestOrderSettlement('revise', 'order-1', { settlementID: 's-1', payload: { reason: 'x' } })
+    await flush()
+    await flush()
+    expect(seen[0]).toEqual({
+      action: 'revise', orderID: 'order-1', settlementID: 's-1', payload: { reason: 'x' }, replyTo: WINDOW,
+      requestID: expect.stringMatching(/^order-settlement-[0-9a-z]+-[0-9a-z]{6}$/),
+    })
+    // another window's answer and a malformed one are ignored
+    host.deliver(orderSettlementTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: 'dialog-module-detail-1-1', success: true, message: '' }, 'main')
+    host.deliver(orderSettlementTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: WINDOW, success: 'yes', message: '' }, 'main')
+    host.deliver(orderSettlementTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: WINDOW, success: false, message: '数据已被其他操作更新，请刷新后重试' }, 'main')
+    await expect(pending).rejects.toThrow('数据已被其他操作更新，请刷新后重试')
+  })
+
+  test('30 s without an answer: the time-out text; outside the desktop nothing is sent', async () => {
+    vi.useFakeTimers()
+    windowHost()
+    const outcome = requestOrderSettlement('load', 'order-1').catch((e: Error) => e.message)
+    await vi.advanceTimersByTimeAsync(30000)
+    expect(await outcome).toBe(TEXT_SETTLEMENT_TIMEOUT)
+    uninstallHost()
+    await expect(requestOrderSettlement('load', 'order-1')).rejects.toThrow(TEXT_SETTLEMENT_UNAVAILABLE)
+  })
+})
+
+describe.skipIf(!standInAvailable)("the shell's settlement answers against the stand-in", () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let orderId = ''
+  beforeAll(async () => {
+    await standIn.reset()
+    await signInAs('finance')
+    const orders = await ordersApi.listOrders({ per_page: 500, status: 'completed' })
+    orderId = String(orders.data.at(-1)!.order_id)
+  })
+
+  async function ask(host: FakeHost, payload: Record<string, unknown>, source = WINDOW) {
+    host.sent.length = 0
+    host.deliver(orderSettlementTopic.requestEvent, { replyTo: WINDOW, orderID: orderId, ...payload }, source)
+    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === orderSettlementTopic.resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
+    return host.sent.filter((s) => s.event === orderSettlementTopic.resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
+  }
+
+  test('load, precheck, a stale finalize, finalize; revise needs its version id; rights are checked again', async () => {
+    const session = await signInAs('finance')
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOrderSettlementResponder()
+    await flush()
+
+    const [loaded] = await ask(host, { requestID: 'r1', action: 'load' })
+    expect(loaded).toEqual({ to: WINDOW, payload: { requestID: 'r1', replyTo: WINDOW, success: true, message: '', history: [], commissions: [] } })
+    const [checked] = await ask(host, { requestID: 'r2', action: 'precheck' })
+    expect(checked!.payload).toMatchObject({ success: true, precheck: { can_finalize: true, items: expect.any(Array) } })
+    const history = (await ask(host, { requestID: 'r3', action: 'load' }))[0]!.payload.history as Record<string, unknown>[]
+    const version = Number(history[0]!.version)
+    const [stale] = await ask(host, { requestID: 'r4', action: 'finalize', payload: { expected_version: version + 1, remark: '桌面端财务最终确认', exceptions: [] } })
+    expect(stale!.payload).toMatchObject({ success: false, message: '数据已被其他操作更新，请刷新后重试' })
+    await expectConsole('error', notOkAnswer('POST', `/api/order-settlements/orders/${orderId}/finalize`, 409))
+    const [done] = await ask(host, { requestID: 'r5', action: 'finalize', payload: { expected_version: version, remark: '桌面端财务最终确认', exceptions: [] } })
+    expect(done!.payload).toMatchObject({ success: true, settlement: { status: 'settled' } })
+    const [noId] = await ask(host, { requestID: 'r6', action: 'revise', payload: { reason: 'x' } })
+    expect(noId!.payload).toMatchObject({ success: false, message: TEXT_NO_REVISABLE })
+    expect(await ask(host, { requestID: 'r7', action: 'load' }, 'dialog-action-1-1')).toEqual([])
+
+    session.user = { ...session.user, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
+    const [denied] = await ask(host, { requestID: 'r8', action: 'load' })
+    expect(denied!.payload).toMatchObject({ success: false, message: TEXT_VIEW_DENIED })
+    const [deniedRevise] = await ask(host, { requestID: 'r9', action: 'revise', settlementID: 'x' })
+    expect(deniedRevise!.payload).toMatchObject({ success: false, message: '当前账号没有创建结算修订的权限' })
+    stop()
+  })
+})
