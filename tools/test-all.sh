@@ -6,14 +6,14 @@
 # failed.
 #
 # Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
-# 2400), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# 1800), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
 # its whole process group and reported as failed. Every process a suite
 # started carries MIROVEL_TEST_RUN in its environment, so what it left behind
 # (servers and browsers run in their own process groups) is ended after it too.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
-build_limit=${TEST_BUILD_TIMEOUT:-2400}
+build_limit=${TEST_BUILD_TIMEOUT:-1800}
 suite_limit=${TEST_SUITE_TIMEOUT:-1200}
 run_id="run$$x$RANDOM"
 
@@ -61,6 +61,7 @@ limited() {
 interrupted() {
   trap - INT TERM
   echo "::: interrupted; ending the suites" >&2
+  [ -n "${builder:-}" ] && kill "$builder" 2>/dev/null
   [ -n "${ticker:-}" ] && kill "$ticker" 2>/dev/null
   [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
   end_marked "$run_id-" >/dev/null
@@ -71,8 +72,12 @@ trap interrupted INT TERM
 
 total_start=$(date +%s)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
-status=0
-timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" || status=$?
+# In the background: bash runs a trap only once the foreground command has
+# ended, so an interruption would wait for the whole build.
+timed "$scratch/build" limited "$build_limit" "$run_id-build" "$root/tools/build.sh" &
+builder=$!
+wait "$builder" && status=0 || status=$?
+builder=""
 end_marked "$run_id-build\$" >/dev/null
 if [ "$status" -ne 0 ]; then
   [ "$status" -eq 124 ] && echo "build stopped after $build_limit s (TEST_BUILD_TIMEOUT)"

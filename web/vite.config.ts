@@ -24,10 +24,12 @@ export default defineConfig({
     // the app's wiring: views and permission fallback (app/wiring.ts)
     setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],
     testTimeout: 20000,
-    // The component resolver adds style imports (element-plus/es/components/*/style,
-    // theme-chalk CSS) that Node cannot load: only those go through Vite. The
-    // components themselves load as plain Node modules; through Vite they were
-    // some 800 modules per test file, three quarters of the run.
+    // Element Plus is bundled once into one module for all test files (its
+    // hundreds of modules, loaded afresh in every test file, were most of the
+    // run); every import name of it shares that one copy. The style imports
+    // the component resolver adds (element-plus/es/components/*/style,
+    // theme-chalk CSS), which Node cannot load, go through Vite.
+    deps: { optimizer: { client: { enabled: true, include: ['element-plus', 'element-plus/es', 'element-plus/es/locale/lang/zh-cn'] } } },
     server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//, /element-plus\/theme-chalk\//] } },
     hookTimeout: 60000,
   },

@@ -4,7 +4,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, SEED_LANDINGS, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, recordToasts, SEED_LANDINGS, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 // the main window's working sizes
 const SIZES = [
@@ -49,11 +49,10 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
       // signing in changes no data: a fresh context is enough between users
       await context.close()
       context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: SIZES[1] })
+      await recordToasts(context)
       page = await context.newPage()
       await signIn(user.username)
-      // the toast comes before the landing page and lasts three seconds: on a
-      // loaded machine the page can take longer than that
-      await toast('登录成功，进入工作台').waitFor({ timeout: 15000 })
+      await toastShown(page, '登录成功，进入工作台')
       await waitForHash(user.hash)
       await page.getByRole('navigation', { name: '主菜单' }).waitFor()
       await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
@@ -116,6 +115,8 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await page.getByText('当前账号没有可访问的页面').waitFor()
     await page.waitForTimeout(500)
     assert.equal(await toast('登录成功，进入工作台').count(), 0)
+    // nor was it shown and gone again
+    assert.deepEqual(await page.evaluate(() => window.__e2eToasts.filter((t) => t.includes('登录成功'))), [])
     // the view is where this user stays: it is the one page with nothing but the way out
     await checkLayout(page, 'no-access', { allowDeadEnd: true })
     await page.getByRole('button', { name: '退出登录' }).click()

@@ -2,7 +2,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
 
@@ -66,8 +66,7 @@ describe('login view and shell in Chromium', { skip: standInAvailable ? false : 
 
     await password().fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    // the toast comes before the landing page and lasts three seconds
-    await toast('登录成功，进入工作台').waitFor()
+    await toastShown(page, '登录成功，进入工作台')
     await waitForHash('#/workbench/store')
     const nav = page.getByRole('navigation', { name: '主菜单' })
     await nav.waitFor()

@@ -8,6 +8,7 @@ import { createServer } from 'node:http'
 import { extname, join, normalize, resolve, sep } from 'node:path'
 import { chromium } from 'playwright-core'
 import { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { installToastRecorder } from '../toasts.mjs'
 
 export { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn }
 
@@ -106,6 +107,16 @@ export async function launchChromium() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, ignoreDefaultArgs: ['--hide-scrollbars'] })
 }
 
+/** Every page of the context notes the toasts it shows (../toasts.mjs); `toastShown` waits for one. */
+export async function recordToasts(context) {
+  await context.addInitScript(installToastRecorder)
+}
+
+/** Resolves once the page has shown a toast containing `text` (recordToasts). */
+export function toastShown(page, text, timeout = 15000) {
+  return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout })
+}
+
 /**
  * One run of a test file: a stand-in, a front-end build served with its
  * address (default the end-to-end build), and Chromium. `freshPage` gives each
@@ -128,6 +139,7 @@ export async function startBrowserRun({ dist = e2eDist } = {}) {
     await previous?.close().catch(() => undefined)
     await run.ctl.reset()
     const context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', ...options })
+    await recordToasts(context)
     return { context, page: await context.newPage() }
   }
   run.stop = async (lastContext) => {

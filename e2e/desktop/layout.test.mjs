@@ -8,6 +8,7 @@ import { DEMO_PASSWORD, standInAvailable, startStandIn } from '../../local-servi
 import { SEED_LANDINGS } from '../browser/support.mjs'
 import { layoutFixtures } from '../layout/fixtures.mjs'
 import { checkLayout, formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
+import { installToastRecorder } from '../toasts.mjs'
 import { invoke, sleep, startDesktop, waitForBridge } from './harness.mjs'
 
 async function waitFor(check, what, timeoutMs = 15000) {
@@ -38,6 +39,7 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   const size = async () => (await invoke(driver, 'plugin:window|inner_size')).value
   const loginField = (placeholder) => driver.wait(until.elementLocated(By.css(`input[placeholder="${placeholder}"]`)), 15000)
   const pageHas = (text) => driver.executeScript('return document.body.innerText.includes(arguments[0])', text)
+  const toastShown = (text) => driver.executeScript('return window.__e2eToasts.some((t) => t.includes(arguments[0]))', text)
 
   // the fields may hold the remembered sign-in: set them as typing would
   const type = (field, text) =>
@@ -46,6 +48,8 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   async function signIn(username) {
     await type(await loginField('用户名或手机号'), username)
     await type(await loginField('登录密码'), DEMO_PASSWORD)
+    // this sign-in's toasts only: the document lives on across sign-ins
+    await driver.executeScript(`(${installToastRecorder})(); window.__e2eToasts.length = 0`)
     await driver.findElement(By.css('button[type="submit"]')).click()
   }
 
@@ -71,9 +75,7 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('every seed user lands on a page they can use, at 1368 × 824 and at the smallest main window', async () => {
     for (const user of SEED_LANDINGS) {
       await signIn(user.username)
-      // the toast comes before the landing page and lasts three seconds: on a
-      // loaded machine the page can take longer than that
-      await waitFor(() => pageHas('登录成功，进入工作台'), 'the success toast')
+      await waitFor(() => toastShown('登录成功，进入工作台'), 'the success toast')
       await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
       await waitFor(() => pageHas(user.heading), `the heading ${user.heading}`)
       await waitFor(async () => (await size()).width === 1368, 'the main window size')

@@ -12,4 +12,6 @@ npx --no-install vue-tsc --noEmit -p tsconfig.json
 echo "eslint"
 npx --no-install eslint .
 echo "vitest"
-npx --no-install vitest run
+# one worker per core (Vitest's own default leaves one core out): the files
+# that talk to a stand-in spend much of their time waiting on it
+npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-$(nproc)}"

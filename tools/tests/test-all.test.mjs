@@ -106,6 +106,27 @@ describe('test command limits', () => {
     })
   }
 
+  test('a run interrupted during the build ends at once, with what the build started', async () => {
+    const { root, tag } = await scratchRoot(`${sleeper}\nsleep 8TAG`, { 'i-never': 'echo ran' })
+    const started = Date.now()
+    const { code, out } = await run(root, {}, {
+      onStart: (child) => {
+        const poll = setInterval(() => {
+          if (tagged(tag).length >= 2) {
+            clearInterval(poll)
+            child.kill('SIGTERM')
+          }
+        }, 100)
+        child.on('exit', () => clearInterval(poll))
+      },
+    })
+    assert.equal(code, 130, out)
+    assert.doesNotMatch(out, /ran|::: i-never/)
+    // the build would have slept for over a day
+    assert.ok(Date.now() - started < 60000, out)
+    assert.deepEqual(tagged(tag), [], out)
+  })
+
   test('an interrupted run ends every suite, also what they started in sessions of their own', async () => {
     const { root, tag } = await scratchRoot('echo built', { 'g-waits': `${sleeper}\nsleep 8TAG`, 'h-waits': `${sleeper}\nsleep 7TAG` })
     const { code, out } = await run(root, {}, {
