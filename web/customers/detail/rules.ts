@@ -171,8 +171,11 @@ export const tagChips = (record: CustomerRecord): string[] =>
 
 /** `YYYY-MM-DD HH:mm:ss` from a text starting with a date and a time ("T" or a blank between). */
 export function fullTime(value: unknown): string {
-  const text = textOf(value)
+  let text = textOf(value)
   if (!text) return '-'
+  // an instant with its offset reads in business time (UTC+8 all year); bare times stay as sent
+  const instant = /^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/i.test(text) ? Date.parse(text) : NaN
+  if (Number.isFinite(instant)) text = new Date(instant + 8 * 3600 * 1000).toISOString().replace('T', ' ').slice(0, 19)
   const m = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text)
   return m ? `${m[1]} ${m[2]}:${m[3]}:${m[4] ?? '00'}` : text
 }
