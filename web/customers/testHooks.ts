@@ -9,6 +9,7 @@ import { createApp, h, ref, type App } from 'vue'
 import { WebModeDialog } from '../core/ui/WebModeDialog'
 import { withLabelOf } from '../engine/testHooks'
 import { customersApi } from './api'
+import { openCustomerDetail } from './customerDetailBridge'
 import CustomerBalancePanel from './components/CustomerBalancePanel.vue'
 import CustomerRelationDialog from './components/CustomerRelationDialog.vue'
 import CustomerDetailDialog from './detail/CustomerDetailDialog.vue'
@@ -126,6 +127,13 @@ export const customerTestHooks = {
     )
   },
   detailEvents: () => detailEvents.map((e) => ({ ...e })),
+  /** As a customer page opens a detail in the desktop: its own window, true when it opened. */
+  async openDetailWindow(customerId: string): Promise<boolean> {
+    const store = useCustomerStore()
+    await store.loadReferences()
+    const customer = customerRecord(await customersApi.getCustomer(customerId))
+    return openCustomerDetail({ customer, tagOptions: [...store.tags], ownerOptions: [], canAssignOwner: false, canMergeCustomers: true })
+  },
   closeCustomerDetail(): void {
     detailApp?.unmount()
     detailApp = null
