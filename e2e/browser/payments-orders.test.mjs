@@ -1,7 +1,8 @@
 // Payments and composing orders in Chromium against the stand-in: the payment
 // configuration page (tabs, details, a user with only payment.transaction.view)
 // and an order created in the page (customer picker, route, departure,
-// tourists from relatives, coupon, balance plus cash) checked on the stand-in.
+// tourists from relatives, coupon, balance plus cash) checked on the stand-in;
+// a payment and a refund from the list's row actions, each written once.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -169,5 +170,60 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
       const left = await api('GET', `coupons/available?customer_id=${customer.customer_id}`, admin)
       assert.ok(!left.some((c) => c.coupon_id === order.coupon_code), 'the coupon was used')
     }
+  })
+  test("the list's row actions: a payment pre-filled with what is left, a refund by tourist, each written once", async () => {
+    const admin = await login('admin')
+    const products = (await api('GET', 'products?status=active&per_page=50', admin)).data
+    let route = null
+    for (const product of products) {
+      const departure = (await api('GET', `tour-departures?product_id=${product.product_id}&per_page=100`, admin)).data.find((d) => d.status === 'recruiting')
+      if (departure) {
+        route = { product, departure }
+        break
+      }
+    }
+    assert.ok(route, 'a recruiting departure')
+    const order = await api('POST', 'orders', admin, {
+      customer_name: '行操作客户', contact_phone: '13900000123', auto_create_customer: true, product_id: route.product.product_id,
+      departure_id: route.departure.departure_id, total_amount: 3000, order_type: 'confirmed', idempotency_key: `e2e-row-actions-${Date.now()}`,
+      tourists: [{ name: '行操作客户', tourist_type: 'adult', tourist_price: 2000 }, { name: '家属', tourist_type: 'child', tourist_price: 1000 }],
+    })
+    await api('POST', `orders/${order.order_id}/payments`, admin, { amount: 1000, payment_method: 'cash', idempotency_key: `e2e-row-pay-${Date.now()}` })
+    await fetch(`${service.url}/__control/orders/confirm-payments`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ order_id: order.order_id }) })
+
+    await signIn('admin', '/orders')
+    await page.getByPlaceholder('请输入订单编号或客户姓名').fill(order.order_no)
+    const row = page.locator('.module-table .el-table__body-wrapper tr').filter({ hasText: order.order_no })
+    await row.first().waitFor({ timeout: 15000 })
+    await checkLayout(page, 'order-list-row-actions')
+    const fixedRow = page.locator('.module-table .el-table__fixed-right tr, .module-table tr').filter({ has: page.locator('.module-row-actions') }).first()
+
+    // 新增收款 from 更多: 金额 starts at what is left (2000), not the total
+    await fixedRow.locator('.module-row-actions__more').click()
+    await page.locator('.el-dropdown-menu__item.module-row-actions__payment_order:visible').click()
+    const form = page.locator('.module-action-dialog, .el-dialog').filter({ hasText: '新增收款' }).last()
+    await form.waitFor()
+    assert.equal(Number((await form.locator('input[role="spinbutton"], .el-input-number input').first().inputValue()).replace(/,/g, '')), 2000)
+    await checkLayout(page, 'order-list-payment-form')
+    await form.getByRole('button', { name: /保存|提交/ }).last().click()
+    await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: 15000 })
+    const payments = await api('GET', `orders/${order.order_id}/payments`, admin)
+    assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
+
+    // 新增退款: by tourist, the one refundable tourist... here two, pick the child
+    await fixedRow.locator('.module-row-actions__more').click()
+    await page.locator('.el-dropdown-menu__item.module-row-actions__refund_order:visible').click()
+    const refund = page.locator('.order-refund').first()
+    await refund.waitFor({ timeout: 15000 })
+    const dialog = page.locator('.el-dialog').filter({ has: page.locator('.order-refund') })
+    assert.match(await dialog.textContent(), /订单号：.*当前可退：¥1000\.00/s)
+    await dialog.locator('.order-refund__tourist').filter({ hasText: '家属' }).locator('.el-checkbox').click()
+    await dialog.getByPlaceholder('请输入退款原因').fill('行程变更')
+    await checkLayout(page, 'order-refund-in-page')
+    await dialog.getByRole('button', { name: '提交退款' }).click()
+    await page.locator('.el-message').filter({ hasText: '退款已提交，待财务确认' }).waitFor({ timeout: 15000 })
+    const refunds = await api('GET', `orders/${order.order_id}/refunds`, admin)
+    assert.equal(refunds.length, 1)
+    assert.equal(refunds[0].refund_scope, 'tourist')
   })
 })

@@ -1,7 +1,10 @@
 // Composing an order in the real program: 新增订单 opens the order window at
 // its size; it submits to the main window once (a double click too), the list
 // reloads, and an order with online collection opens the QR window, which
-// reports the payment once after the stand-in moves the intent.
+// reports the payment once after the stand-in moves the intent; the list's
+// payment window submitting twice registers one payment; the refund window
+// opens at its size and submits once, and without an order list page it
+// reports its time-out; an order window that cannot open gives the in-page form.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -153,5 +156,114 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     assert.equal(notices, 1)
     const paid = await api('GET', `orders/${order.order_id}`)
     assert.deepEqual(paid.payments.map((p) => p.payment_method), ['online_qr'])
+  })
+  async function visibleElement(selector) {
+    return waitFor(`a shown ${selector}`, async () => {
+      for (const element of await driver.findElements(By.css(selector))) if (await element.isDisplayed()) return element
+      return null
+    })
+  }
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+
+  async function paidOrder(name, phone) {
+    const products = (await api('GET', 'products?status=active&per_page=50')).data
+    for (const product of products) {
+      const departure = (await api('GET', `tour-departures?product_id=${product.product_id}&per_page=100`)).data.find((d) => d.status === 'recruiting')
+      if (!departure) continue
+      const order = await api('POST', 'orders', {
+        customer_name: name, contact_phone: phone, auto_create_customer: true, product_id: product.product_id, departure_id: departure.departure_id,
+        total_amount: 3000, order_type: 'confirmed', idempotency_key: `e2e-${phone}`,
+        tourists: [{ name, tourist_type: 'adult', tourist_price: 2000 }, { name: '随行家属', tourist_type: 'child', tourist_price: 1000 }],
+      })
+      await api('POST', `orders/${order.order_id}/payments`, { amount: 1000, payment_method: 'cash', idempotency_key: `e2e-pay-${phone}` })
+      await control('orders/confirm-payments', { order_id: order.order_id })
+      return order
+    }
+    throw new Error('no recruiting departure')
+  }
+
+  async function rowAction(orderNo, key) {
+    await driver.switchTo().window(mainHandle)
+    const known = await windows()
+    await (await visibleElement('.module-row-actions__more')).click()
+    await (await visibleElement(`.el-dropdown-menu__item.module-row-actions__${key}`)).click()
+    return newWindow(known)
+  }
+
+  test('the payment window submitting twice registers one payment; the refund window opens at 900 x 760 and submits once', async () => {
+    const order = await paidOrder('行操作窗口客', '13900003333')
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/orders'")
+    await typeInto(await css('input[placeholder="请输入订单编号或客户姓名"]'), order.order_no)
+    await waitFor('the row', async () => (await driver.findElements(By.css('.module-table .el-table__body-wrapper tbody tr'))).length === 1 && (await bodyText()).includes(order.order_no))
+
+    const pay = await rowAction(order.order_no, 'payment_order')
+    assert.match(pay, /^dialog-action-/)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 840, height: 720 })
+    const amount = await css('[data-field-key="amount"] input')
+    assert.equal(Number(await amount.getAttribute('value')), 2000)
+    await checkLayout(driver, 'order-payment-action-window')
+    await driver.actions().doubleClick(await css('.action-window__confirm')).perform()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the payment window to close', async () => !(await windows()).includes(pay), 30000)
+    const payments = await api('GET', `orders/${order.order_id}/payments`)
+    assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
+
+    const refund = await rowAction(order.order_no, 'refund_order')
+    assert.match(refund, /^dialog-order-refund-/)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '发起退款申请')
+    await waitFor('the amounts', async () => /当前可退：¥1000\.00/.test(await bodyText()))
+    await (await driver.wait(until.elementLocated(By.xpath('//*[contains(@class,"order-refund__tourist")][contains(., "随行家属")]//label[contains(@class,"el-checkbox")]')), 10000)).click()
+    await typeInto(await css('textarea[placeholder="请输入退款原因"]'), '窗口退款')
+    await checkLayout(driver, 'order-refund-window')
+    await driver.actions().doubleClick(await css('.order-refund__confirm')).perform()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the refund window to close', async () => !(await windows()).includes(refund), 30000)
+    const refunds = await api('GET', `orders/${order.order_id}/refunds`)
+    assert.equal(refunds.length, 1)
+    assert.equal(refunds[0].reason, '窗口退款')
+  })
+
+  test('a refund window without an order list page reports its time-out', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/workbench'")
+    await waitFor('the workbench', async () => !(await driver.findElements(By.css('.module-table'))).length)
+    const known = await windows()
+    const label = `dialog-order-refund-${Date.now()}-7`
+    const payload = {
+      orderId: '0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5f', orderNo: 'TO-NOPAGE',
+      eligibility: { available_refund_amount: 100, paid_amount: 100, processing_amount: 0, pending_review_amount: 0, tourists: [] },
+      packages: [],
+    }
+    const url = await driver.executeScript(
+      "return '/#/desktop-dialog/order-refund?payload=' + encodeURIComponent(btoa(String.fromCharCode(...new TextEncoder().encode(JSON.stringify(arguments[0])))))",
+      payload,
+    )
+    await invoke(driver, 'plugin:webview|create_webview_window', { options: { label, url, title: '发起退款申请', width: 900, height: 760, minWidth: 720, minHeight: 620, center: true, resizable: true, decorations: true, focus: true } })
+    assert.equal(await newWindow(known), label)
+    await waitFor('the whole-order form', async () => (await bodyText()).includes('整单退款'))
+    await typeInto(await css('textarea[placeholder="请输入退款原因"]'), '没有列表页')
+    await (await css('.order-refund__confirm')).click()
+    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成退款提交，请关闭后重新打开页面核对数据'), 15000)
+    await (await css('.order-refund__cancel')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close', async () => !(await windows()).includes(label))
+  })
+
+  test('an order window that cannot open (its lists fail to load) gives the in-page form', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/orders'")
+    await css('.module-page__create-order')
+    await fetch(`${service.url}/__control/rules`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ method: 'GET', path: '/api/products', times: 1, fail: { status: 500, body: { code: 500, message: '线路暂不可用', data: null, errors: null } } }),
+    })
+    const known = await windows()
+    await (await css('.module-page__create-order')).click()
+    await css('.order-create-dialog .order-create', 20000)
+    assert.deepEqual(await windows(), known)
+    await checkLayout(driver, 'order-create-in-page-fallback')
+    await (await visibleElement('.order-create-dialog__cancel')).click()
   })
 })

@@ -16,7 +16,10 @@ import { errorText, toast } from '../shell/workbench/toast'
 import { sendOrderListReload } from './orderStateBridge'
 import { openOrderCreateWindow } from './orderWindows'
 import { useOrderStore } from './store'
-import { orderCreateOpenNotice, orderCreateTopic, TEXT_CREATE_FAILED, type OrderCreateComplete } from './topics'
+import { couponsApi } from '../marketing/api'
+import { ordersApi } from './api'
+import { isUuid } from './codes'
+import { orderBatchCouponsTopic, orderBatchCreateTopic, orderCreateOpenNotice, orderCreateTopic, TEXT_CREATE_FAILED, type OrderCreateComplete } from './topics'
 
 type Doc = Record<string, unknown>
 
@@ -83,3 +86,49 @@ export function startOrderCreateOpener(): () => void {
 
 registerMainWindowHandler('order-create:complete', startOrderCreateResponder)
 registerMainWindowHandler('order-create:open', startOrderCreateOpener)
+
+export const TEXT_BATCH_DENIED = '当前账号无权批量下单'
+
+/**
+ * A batch window's submission: the batch is sent, then the lists are
+ * refreshed. Once the orders exist the answer carries them even when the
+ * refresh fails (the main window warns), so the window keeps its per-row
+ * results and a retry sends only the rows that failed.
+ */
+export async function submitBatchOrders(payload: Doc): Promise<unknown> {
+  const session = useSessionStore()
+  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {
+    throw new Error(TEXT_BATCH_DENIED)
+  }
+  const response = await ordersApi.batchCreateOrders(payload)
+  try {
+    useCustomerStore().invalidateLists()
+    await useOrderStore().loadOrders(true)
+    await sendOrderListReload()
+  } catch (error) {
+    const message = error instanceof Error ? error.message : ''
+    toast('warning', message ? `订单已创建，但后续刷新失败：${message}` : '订单已创建，但后续刷新失败')
+  }
+  return response
+}
+
+export function startOrderBatchResponder(): () => void {
+  const stopSubmit = answerBridgeRequests(orderBatchCreateTopic, async (request) => ({ response: await submitBatchOrders(request.payload) }) as never)
+  const stopCoupons = answerBridgeRequests(orderBatchCouponsTopic, async (request) => {
+    const session = useSessionStore()
+    if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {
+      throw new Error(TEXT_BATCH_DENIED)
+    }
+    if (!isUuid(request.customerID)) throw new Error('客户标识无效')
+    const query: { customer_id: string; product_id?: string } = { customer_id: request.customerID }
+    if (request.productID) query.product_id = request.productID
+    const coupons = await couponsApi.listAvailableCoupons(query)
+    return { coupons: (Array.isArray(coupons) ? coupons : []).filter((c) => !!c && typeof c === 'object') } as never
+  })
+  return () => {
+    stopSubmit()
+    stopCoupons()
+  }
+}
+
+registerMainWindowHandler('order-batch-create', startOrderBatchResponder)

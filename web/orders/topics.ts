@@ -66,3 +66,126 @@ export const orderListReloadNotice = defineBridgeNotice<Record<string, unknown>>
   owner: 'orders',
   isPayload: (v): v is Record<string, unknown> => v === undefined || v === null || isRecord(v),
 })
+
+export const ORDER_REFUND_TIMEOUT_MS = 8000
+export const TEXT_REFUND_UNAVAILABLE = '当前窗口不支持独立提交'
+export const TEXT_REFUND_TIMEOUT = '主窗口未完成退款提交，请关闭后重新打开页面核对数据'
+export const TEXT_REFUND_UNSENDABLE = '退款申请未能同步到主窗口，请关闭后重新打开页面'
+export const TEXT_REFUND_FAILED = '退款提交失败'
+
+export interface OrderRefundSubmit extends Record<string, unknown> {
+  submission: Record<string, unknown> & { orderId: string; refundScope: 'order' | 'tourist'; reason: string; refundMethod: string; refundDate: string }
+  submissionId: string
+  sourceWindowLabel: string
+}
+export interface OrderRefundResult extends Record<string, unknown> {
+  submissionId: string
+  success: boolean
+  message: string
+}
+
+/** "order-refund-" + milliseconds in base 36 + "-" + six random base-36 characters. */
+export function orderRefundSubmissionId(now = Date.now()): string {
+  let tail = ''
+  while (tail.length < 6) tail += Math.floor(Math.random() * 36).toString(36)
+  return `order-refund-${now.toString(36)}-${tail}`
+}
+
+export const orderRefundTopic = defineBridgeTopic<OrderRefundSubmit, OrderRefundResult>({
+  topic: 'order-refund',
+  owner: 'orders',
+  answeredBy: 'page',
+  requestVerb: 'submit',
+  address: 'sourceWindowLabel',
+  correlation: 'submissionId',
+  newCorrelationId: () => orderRefundSubmissionId(),
+  timeoutMs: ORDER_REFUND_TIMEOUT_MS,
+  timeoutMessage: TEXT_REFUND_TIMEOUT,
+  sendFailureMessage: TEXT_REFUND_UNSENDABLE,
+  unavailableMessage: TEXT_REFUND_UNAVAILABLE,
+  failureMessage: TEXT_REFUND_FAILED,
+  answerStyle: 'success',
+  isRequest: (v): v is OrderRefundSubmit =>
+    isRecord(v) &&
+    nonEmpty(v.submissionId) &&
+    nonEmpty(v.sourceWindowLabel) &&
+    isRecord(v.submission) &&
+    isText(v.submission.orderId) &&
+    (v.submission.refundScope === 'order' || v.submission.refundScope === 'tourist') &&
+    isText(v.submission.reason) &&
+    isText(v.submission.refundMethod) &&
+    isText(v.submission.refundDate),
+  isResult: (v): v is OrderRefundResult => isRecord(v) && isText(v.submissionId) && typeof v.success === 'boolean' && isText(v.message),
+})
+
+export const ORDER_BATCH_TIMEOUT_MS = 60000
+export const ORDER_BATCH_COUPONS_TIMEOUT_MS = 30000
+export const TEXT_BATCH_FAILED = '批量下单失败'
+export const TEXT_BATCH_COUPONS_FAILED = '加载可用优惠券失败'
+
+const hexTail = () => Math.floor(Math.random() * 0xffffffff).toString(16)
+
+export interface OrderBatchSubmit extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  payload: Record<string, unknown>
+}
+export interface OrderBatchResult extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  response?: unknown
+  error?: string
+}
+
+export const orderBatchCreateTopic = defineBridgeTopic<OrderBatchSubmit, OrderBatchResult>({
+  topic: 'order-batch-create',
+  owner: 'orders',
+  answeredBy: 'shell',
+  requestVerb: 'submit',
+  correlation: 'requestID',
+  newCorrelationId: () => `batch-order-${Date.now()}-${hexTail()}`,
+  timeoutMs: ORDER_BATCH_TIMEOUT_MS,
+  timeoutMessage: '批量下单请求超时，请检查网络后重试',
+  sendFailureMessage: '无法提交批量下单，请检查桌面端连接后重试',
+  unavailableMessage: '桌面窗口通信尚未就绪，请稍后重试',
+  failureMessage: TEXT_BATCH_FAILED,
+  answerStyle: 'error',
+  isRequest: (v): v is OrderBatchSubmit =>
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && isRecord(v.payload) && isRecord(v.payload.common) && Array.isArray(v.payload.rows),
+  isResult: (v): v is OrderBatchResult =>
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
+  echo: (request) => ({ replyTo: request.replyTo }),
+})
+
+export interface OrderBatchCouponsRequest extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  customerID: string
+  productID: string
+}
+export interface OrderBatchCouponsResult extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  customerID: string
+  coupons?: Record<string, unknown>[]
+  error?: string
+}
+
+export const orderBatchCouponsTopic = defineBridgeTopic<OrderBatchCouponsRequest, OrderBatchCouponsResult>({
+  topic: 'order-batch-create:coupons',
+  owner: 'orders',
+  answeredBy: 'shell',
+  correlation: 'requestID',
+  newCorrelationId: () => `batch-coupons-${Date.now()}-${hexTail()}`,
+  timeoutMs: ORDER_BATCH_COUPONS_TIMEOUT_MS,
+  timeoutMessage: '加载可用优惠券超时，请稍后重试',
+  sendFailureMessage: '无法加载可用优惠券，请检查桌面端连接后重试',
+  unavailableMessage: '桌面窗口通信尚未就绪，请稍后重试',
+  failureMessage: TEXT_BATCH_COUPONS_FAILED,
+  answerStyle: 'error',
+  isRequest: (v): v is OrderBatchCouponsRequest => isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && nonEmpty(v.customerID) && isText(v.productID),
+  isResult: (v): v is OrderBatchCouponsResult =>
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && isText(v.customerID) &&
+    (v.coupons === undefined || (Array.isArray(v.coupons) && v.coupons.every(isRecord))) && (v.error === undefined || isText(v.error)),
+  echo: (request) => ({ replyTo: request.replyTo, customerID: request.customerID }),
+})

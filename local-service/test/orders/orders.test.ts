@@ -225,6 +225,10 @@ describe('order writes', () => {
 
     const made = await refund({ refund_scope: 'tourist', tourist_items: [{ tourist_id: child.tourist_id, amount: 600 }], idempotency_key: 'desktop-tourist-refund:1' });
     assert.equal(made.json.data.status, 'pending');
+    // the form resent with its key (a window past its time limit): the same refund, not a second one
+    const again = await refund({ refund_scope: 'tourist', tourist_items: [{ tourist_id: child.tourist_id, amount: 600 }], idempotency_key: 'desktop-tourist-refund:1' });
+    assert.equal(again.json.data.refund_id, made.json.data.refund_id);
+    assert.equal((await data('admin', 'GET', `/api/orders/${order.order_id}/refunds`)).length, 1);
     eligibility = await data('admin', 'GET', `/api/orders/${order.order_id}/refund-eligibility`);
     assert.deepEqual([eligibility.available_refund_amount, eligibility.processing_amount, eligibility.tourists[1].available_amount], [2400, 600, 400]);
     assert.equal((await data('admin', 'GET', `/api/orders/${order.order_id}`)).status, 'refunding');

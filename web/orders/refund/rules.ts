@@ -247,3 +247,16 @@ export const REFUND_TO_BALANCE = { value: 'customer_balance', label: '退到余�
 export function refundMethods(canRefundToBalance: boolean): { value: string; label: string }[] {
   return canRefundToBalance ? [...REFUND_METHODS, REFUND_TO_BALANCE] : [...REFUND_METHODS]
 }
+
+/** The form's payload from the order read, its eligibility and the list row it was opened from. */
+export function refundPayload(order: Doc, eligibility: Doc, row: Doc, orderId: string): RefundPayload {
+  return {
+    orderId,
+    orderNo: t(order.order_no) || t(row.order_no) || t(row.title),
+    eligibility: readEligibility(eligibility),
+    packages: selectedFeePackages(order),
+  }
+}
+
+export const isRefundPayload = (v: unknown): v is RefundPayload =>
+  isDoc(v) && typeof v.orderId === 'string' && isDoc(v.eligibility) && Array.isArray(v.packages)

@@ -6,10 +6,11 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { startOnlinePaymentResponder } from '../../payments/shellHandlers'
 import { orderOnlinePaymentTopic } from '../../payments/topics'
-import { startOrderCreateResponder, TEXT_CREATE_DENIED, TEXT_EDIT_MISMATCH } from '../../orders/shellHandlers'
+import { startOrderBatchResponder, startOrderCreateResponder, TEXT_BATCH_DENIED, TEXT_CREATE_DENIED, TEXT_EDIT_MISMATCH } from '../../orders/shellHandlers'
 import { createOrderSubmitter, TEXT_NOT_READY, TEXT_PENDING, TEXT_WINDOW_CLOSED } from '../../orders/submitThroughMain'
-import { orderCreateTopic, orderListReloadNotice, TEXT_CREATE_TIMEOUT } from '../../orders/topics'
+import { orderBatchCouponsTopic, orderBatchCreateTopic, orderCreateTopic, orderListReloadNotice, TEXT_CREATE_TIMEOUT } from '../../orders/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -162,6 +163,48 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     session.user = { ...session.user, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
     const [denied] = await ask(host, orderOnlinePaymentTopic.requestEvent, orderOnlinePaymentTopic.resultEvent, { ...base, requestID: 'p5', action: 'load' }, WIN)
     expect(denied!.payload).toMatchObject({ success: false, message: '当前账号没有发起线上二维码收款的权限' })
+    stop()
+  })
+  test('a batch is answered with its rows; a row resent with its key replays its order; a failed reload still answers the orders', async () => {
+    const session = await signInAs('admin')
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOrderBatchResponder()
+    await flush()
+    const { product, departure } = await route()
+    const { api } = await import('../../app/api')
+    const { apiRequest } = await import('../../core/api/client')
+    const handler = ((await apiRequest<{ data: Record<string, unknown>[] }>('employees', { query: { per_page: 1 } })).data[0]!).employee_id
+    const BATCH = 'dialog-order-batch-create-1-4'
+    const row = (no: number, key: string) => ({
+      client_row_no: no, idempotency_key: `desktop-batch-order:${key}`, customer_name: `批量客户${no}`, contact_person: `批量客户${no}`, contact_phone: `1390000050${no}`,
+      customer_id_card: `11010119900101123${no}`, total_amount: 100, paid_amount: 0, deposit_amount: 0, adult_count: 1, child_count: 0, baby_count: 0,
+      items: [{ type: 'tour', name: 'x', quantity: 1, unit_price: 100, product_id: product.product_id }],
+      tourists: [{ name: `批量客户${no}`, tourist_type: 'adult', relation: 'self', tourist_price: 100 }],
+    })
+    const payload = {
+      common: { order_date: '2026-12-16', handler_id: handler, product_id: product.product_id, departure_id: departure.departure_id, order_type: 'confirmed', status: 'pending' },
+      rows: [row(1, 'k1'), row(2, 'k2')],
+    }
+    const submit = (requestID: string, body = payload) => ask(host, orderBatchCreateTopic.requestEvent, orderBatchCreateTopic.resultEvent, { requestID, replyTo: BATCH, payload: body }, BATCH)
+    const [first] = await submit('batch-order-1-a')
+    const rows = (first!.payload.response as { rows: Record<string, unknown>[] }).rows
+    expect(rows.map((r) => r.success)).toEqual([true, true])
+    expect(first!.to).toBe(BATCH)
+    expect(host.sent.some((s) => s.event === orderListReloadNotice.event)).toBe(true)
+
+    // the list read after the batch fails: the orders are still answered, and a resend replays them
+    await standIn.rule({ method: 'GET', path: '/api/orders', times: 1, fail: { status: 500, body: { code: 500, message: '列表暂不可用', data: null, errors: null } } })
+    const [again] = await submit('batch-order-1-b', { ...payload, rows: [row(2, 'k2')] })
+    expect((again!.payload.response as { rows: Record<string, unknown>[] }).rows[0]).toMatchObject({ client_row_no: 2, success: true, order_id: rows[1]!.order_id })
+    expect((await api.listOrders({ keyword: '批量客户', per_page: 10 })).total).toBe(2)
+    await expectConsole('error', /\/api\/orders\?page=1&per_page=100 500/)
+
+    const [coupons] = await ask(host, orderBatchCouponsTopic.requestEvent, orderBatchCouponsTopic.resultEvent, { requestID: 'batch-coupons-1-a', replyTo: BATCH, customerID: '../users', productID: '' }, BATCH)
+    expect(coupons!.payload).toMatchObject({ customerID: '../users', error: '客户标识无效' })
+    session.user = { ...session.user!, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
+    const [denied] = await submit('batch-order-1-c')
+    expect(denied!.payload.error).toBe(TEXT_BATCH_DENIED)
     stop()
   })
 })

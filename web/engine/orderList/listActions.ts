@@ -1,0 +1,89 @@
+// The order list's actions: which are shown (each needs its permission), how
+// row actions are laid out, the payment form's window size and its values
+// taken from the order.
+import { hasPermission, type PermissionSubject } from '../../core/permissions'
+import { orderPaymentMethodCode } from '../../orders/codes'
+import { orderActionPermission } from '../actionPermission'
+import type { ActionDialogModel, ActionValues } from '../actionField'
+import type { ListAction } from '../modulePages'
+
+type Doc = Record<string, unknown>
+
+export const ORDER_TOOLBAR_ACTIONS: readonly ListAction[] = [
+  { key: 'export_orders', label: '导出订单', kind: 'detail' },
+  { key: 'create_order', label: '新增订单', kind: 'edit' },
+  { key: 'batch_order', label: '批量下单', kind: 'list' },
+]
+export const ORDER_BATCH_ACTIONS: readonly ListAction[] = [
+  { key: 'export_selected_orders', label: '导出选中', kind: 'detail', scope: 'batch', requiresSelection: true },
+]
+export const ORDER_ROW_ACTIONS: readonly ListAction[] = [
+  { key: 'detail', label: '详情', kind: 'detail' },
+  { key: 'finalize_order_settlement', label: '最终结算', kind: 'detail' },
+  { key: 'edit_order', label: '编辑', kind: 'edit' },
+  { key: 'payment_order', label: '新增收款', kind: 'finance' },
+  { key: 'refund_order', label: '新增退款', kind: 'review' },
+  { key: 'delete_order', label: '删除', kind: 'review', danger: true },
+]
+
+/** The actions the user may use; the others are not shown anywhere. */
+export function permittedActions(actions: readonly ListAction[], user: PermissionSubject | null | undefined, roleCodes?: readonly string[]): ListAction[] {
+  return actions.filter((action) => hasPermission(user, orderActionPermission(action), roleCodes))
+}
+
+/** The first three inline, the rest in 更多. */
+export function splitRowActions(actions: readonly ListAction[]): { inline: ListAction[]; more: ListAction[] } {
+  return { inline: actions.slice(0, 3), more: actions.slice(3) }
+}
+
+/** Width of the 操作 column: the inline buttons, and 更多 when there are more. */
+export function actionColumnWidth(actions: readonly ListAction[]): number {
+  const { inline, more } = splitRowActions(actions)
+  if (!inline.length) return 0
+  const button = (label: string) => 22 + 14 * label.length
+  return 24 + inline.reduce((w, a) => w + button(a.label) + 8, 0) + (more.length ? button('更多') + 8 : 0)
+}
+
+/** The row action a click on a row opens: the first permitted detail, else a plain 详情. */
+export function rowClickAction(actions: readonly ListAction[]): ListAction {
+  return actions.find((a) => a.kind === 'detail' || a.label.includes('详情')) ?? { key: 'detail', label: '详情', kind: 'detail' }
+}
+
+/** An action form's window: the form's width + 80 (at least 680) × 720, minimum 640 × 520. */
+export function actionWindowSize(form: Pick<ActionDialogModel, 'width'>): { width: number; height: number; minWidth: number; minHeight: number } {
+  const px = Number.parseInt(String(form.width ?? ''), 10)
+  return { width: Number.isFinite(px) && px > 0 ? Math.max(680, px + 80) : 680, height: 720, minWidth: 640, minHeight: 520 }
+}
+
+const num = (v: unknown) => {
+  const x = typeof v === 'number' ? v : Number(v)
+  return Number.isFinite(x) ? x : 0
+}
+const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
+
+/** What is still to collect: the row's remaining amount, else total − collected − refunded. */
+export function orderRemaining(order: Doc): number {
+  if (order.remaining_amount !== undefined && order.remaining_amount !== null && order.remaining_amount !== '') return Math.max(0, num(order.remaining_amount))
+  const total = num(order.total_amount ?? order.amount)
+  const collected = num(order.confirmed_payment_amount ?? order.received_amount ?? order.paid_amount)
+  return Math.max(0, Math.round((total - collected - num(order.refunded_amount)) * 100) / 100)
+}
+
+/**
+ * The payment form's values from the order: 金额 the remaining amount (not
+ * the total, which would over-collect a part-paid order), 支付方式 the option
+ * whose code matches the order's stored method, 票号/流水号 and 备注.
+ */
+export function paymentFormValues(form: ActionDialogModel, order: Doc, values: ActionValues): ActionValues {
+  const out: ActionValues = { ...values }
+  for (const field of form.fields) {
+    if (field.key === 'amount') out.amount = orderRemaining(order)
+    else if (field.key === 'payment_method') {
+      const code = orderPaymentMethodCode(order.payment_method)
+      const option = (field.options ?? []).find((o) => orderPaymentMethodCode(o.value) === code || o.value === text(order.payment_method))
+      if (option) out.payment_method = option.value
+    } else if (field.key === 'ticket_no' && text(order.ticket_no)) out.ticket_no = text(order.ticket_no)
+    else if (field.key === 'remark' && text(order.remark)) out.remark = text(order.remark)
+  }
+  return out
+}

@@ -1,0 +1,113 @@
+// The order list's refunds: opening the refund form for a row (the order and
+// its eligibility read together, the refund window or the in-page form), and
+// handling a submission from either, one at a time, re-checking the rights.
+// Answers are remembered per form key, so a window that resends after its
+// time limit gets the first answer instead of a second refund.
+import { ElMessage } from 'element-plus'
+import { computed, ref } from 'vue'
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { hasPermission } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { ordersApi } from '../../orders/api'
+import { isUuid } from '../../orders/codes'
+import { refundPayload, type RefundPayload, type RefundSubmission } from '../../orders/refund/rules'
+import { useOrderStore } from '../../orders/store'
+import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'
+import { useBridgeAnswerer } from '../../shell/bridge/answerer'
+import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import type { ModuleRow } from '../modulePages'
+
+type Doc = Record<string, unknown>
+
+export const ORDER_REFUND_WINDOW = { kind: 'order-refund', width: 900, height: 760, minWidth: 720, minHeight: 620 } as const
+export const TEXT_REFUND_BUSY = '退款申请正在提交，请稍候'
+export const TEXT_REFUND_DONE = '退款已提交，待财务确认'
+export const TEXT_REFUND_BAD_ORDER = '订单编号无效，无法发起退款'
+export const TEXT_REFUND_DENIED = '当前账号没有发起退款的权限'
+export const TEXT_REFUND_BALANCE_DENIED = '当前账号没有退到余额的权限'
+export const TEXT_REFUND_KEY_USED = '本次操作已经保存，请关闭窗口后重新发起新的操作'
+
+export interface RefundOutcome {
+  success: boolean
+  message: string
+}
+
+const fingerprint = (submission: Doc) => JSON.stringify(Object.entries(submission).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+
+export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersPage: () => boolean) {
+  const session = useSessionStore()
+  const fallback = useShellPermissionFallback()
+  const orders = useOrderStore()
+  const open = ref(false)
+  const payload = ref<RefundPayload | null>(null)
+  const submitting = ref(false)
+  const loading = ref(false)
+  const stored = new Map<string, { print: string; outcome: RefundOutcome }>()
+  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const canRefundToBalance = computed(() => can('order.refund.to_balance'))
+
+  async function openRefund(row: Doc): Promise<void> {
+    const orderId = String(row.order_id ?? row.id ?? '').trim()
+    if (!isUuid(orderId)) {
+      ElMessage.warning(TEXT_REFUND_BAD_ORDER)
+      return
+    }
+    if (loading.value) return
+    loading.value = true
+    try {
+      let next: RefundPayload
+      try {
+        const [order, eligibility] = await Promise.all([ordersApi.getOrder(orderId), ordersApi.getOrderRefundEligibility(orderId)])
+        next = refundPayload(order ?? {}, eligibility ?? {}, row, orderId)
+      } catch (error) {
+        ElMessage.warning(error instanceof Error && error.message ? error.message : '加载退款额度失败')
+        return
+      }
+      const windowPayload = { ...next, canRefundToBalance: canRefundToBalance.value }
+      if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...ORDER_REFUND_WINDOW, title: '发起退款申请', payload: windowPayload }))) return
+      payload.value = next
+      open.value = true
+    } finally {
+      loading.value = false
+    }
+  }
+
+  /** One submission, from the in-page form or a window. */
+  async function handleRefund(submission: RefundSubmission): Promise<RefundOutcome> {
+    if (submitting.value) return { success: false, message: TEXT_REFUND_BUSY }
+    const key = String(submission.idempotencyKey ?? '').trim()
+    const print = fingerprint(submission as unknown as Doc)
+    const earlier = key ? stored.get(key) : undefined
+    if (earlier) return earlier.print === print ? earlier.outcome : { success: false, message: TEXT_REFUND_KEY_USED }
+    if (!can('order.refund.create')) return { success: false, message: TEXT_REFUND_DENIED }
+    if (submission.refundMethod === 'customer_balance' && !can('order.refund.to_balance')) return { success: false, message: TEXT_REFUND_BALANCE_DENIED }
+    submitting.value = true
+    try {
+      const order = await orders.requestRefund(submission.orderId, submission)
+      const outcome = { success: true, message: TEXT_REFUND_DONE }
+      if (key) stored.set(key, { print, outcome })
+      onRefunded(order as unknown as ModuleRow)
+      return outcome
+    } catch (error) {
+      return { success: false, message: error instanceof Error && error.message ? error.message : TEXT_REFUND_FAILED }
+    } finally {
+      submitting.value = false
+    }
+  }
+
+  async function submitInPage(submission: RefundSubmission): Promise<void> {
+    const outcome = await handleRefund(submission)
+    if (!outcome.success) {
+      ElMessage.warning(outcome.message)
+      return
+    }
+    open.value = false
+    ElMessage.success(outcome.message)
+  }
+
+  // refund windows answer here while the order list is shown
+  const stop = useBridgeAnswerer(orderRefundTopic, async (request) => ({ ...(await handleRefund(request.submission as unknown as RefundSubmission)) }), { accepts: () => isOrdersPage() })
+
+  return { open, payload, submitting, loading, canRefundToBalance, openRefund, handleRefund, submitInPage, stop }
+}

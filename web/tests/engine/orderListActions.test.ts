@@ -1,0 +1,71 @@
+// The order list's actions: what each right shows, the inline/更多 split,
+// the payment window's size, and the payment form taken from the order.
+import { describe, expect, test } from 'vitest'
+import { buildOrderActionForm } from '../../engine/orderActionForm'
+import { initialValues } from '../../engine/actionField'
+import {
+  actionWindowSize,
+  ORDER_ROW_ACTIONS,
+  ORDER_TOOLBAR_ACTIONS,
+  orderRemaining,
+  paymentFormValues,
+  permittedActions,
+  rowClickAction,
+  splitRowActions,
+} from '../../engine/orderList/listActions'
+import { modulePages } from '../../engine/modulePages'
+
+const user = (codes: string[]) => ({ is_root: false, role_code: 'staff', permission_codes: codes })
+const keys = (list: { key: string }[]) => list.map((a) => a.key)
+
+describe('permitted actions', () => {
+  test.each([
+    [['order.view'], ['export_orders'], ['detail']],
+    [['order.view', 'order.create'], ['export_orders', 'create_order', 'batch_order'], ['detail', 'payment_order']],
+    [['order.update', 'order.refund.create'], [], ['edit_order', 'refund_order']],
+    [['order.delete', 'finance.order_settlement.view'], [], ['finalize_order_settlement', 'delete_order']],
+  ])('%j', (codes, toolbar, rows) => {
+    expect(keys(permittedActions(ORDER_TOOLBAR_ACTIONS, user(codes)))).toEqual(toolbar)
+    expect(keys(permittedActions(ORDER_ROW_ACTIONS, user(codes)))).toEqual(rows)
+  })
+
+  test('three inline, the rest in 更多; a click on a row opens the first detail action', () => {
+    const all = permittedActions(ORDER_ROW_ACTIONS, { is_root: true })
+    const { inline, more } = splitRowActions(all)
+    expect([keys(inline), keys(more)]).toEqual([['detail', 'finalize_order_settlement', 'edit_order'], ['payment_order', 'refund_order', 'delete_order']])
+    expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['order.update']))).label).toBe('详情')
+    expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['finance.order_settlement.view']))).label).toBe('最终结算')
+  })
+})
+
+describe('the payment form', () => {
+  test.each([
+    ['620px', 700],
+    ['760px', 840],
+    ['', 680],
+    [undefined, 680],
+  ])('width %s gives a window of %i', (width, expected) => {
+    expect(actionWindowSize({ width })).toEqual({ width: expected, height: 720, minWidth: 640, minHeight: 520 })
+  })
+
+  test.each([
+    [{ total_amount: 3000, remaining_amount: 1200 }, 1200],
+    [{ total_amount: 3000, paid_amount: 1000, refunded_amount: 500 }, 1500],
+    [{ amount: 800, paid_amount: 900 }, 0],
+  ])('still to collect %j = %d', (order, expected) => {
+    expect(orderRemaining(order)).toBe(expected)
+  })
+
+  test.each([
+    ['alipay', '支付宝'],
+    ['cash', '现金'],
+    ['现金', '现金'],
+    ['customer_balance', '客户余额'],
+    ['', '微信'],
+    ['mixed', '微信'],
+  ])('stored method %s picks %s', (method, option) => {
+    const form = buildOrderActionForm(modulePages.orders!, '新增收款', { title: 'MV-1' })
+    const values = paymentFormValues(form, { total_amount: 3000, paid_amount: 1000, payment_method: method, ticket_no: 'PJ-9', remark: '尾款' }, initialValues(form.fields))
+    expect(values).toMatchObject({ amount: 2000, payment_method: option, ticket_no: 'PJ-9', remark: '尾款' })
+  })
+})
