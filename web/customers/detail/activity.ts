@@ -1,17 +1,9 @@
 // The time line of the 动态 tab and the order of a recording's segments.
 import { resolveApiAssetURL } from '../../core/api/client'
 import { textOf } from '../rules'
-import { fullTime } from './rules'
+import { first, fullTime, isRow } from './rules'
 
 type Row = Record<string, unknown>
-const isRow = (value: unknown): value is Row => !!value && typeof value === 'object' && !Array.isArray(value)
-const first = (row: Row, keys: readonly string[]): string => {
-  for (const key of keys) {
-    const value = textOf(row[key])
-    if (value) return value
-  }
-  return ''
-}
 
 export interface TimelineRecording {
   id: string

@@ -1,11 +1,9 @@
 // The 画像 tab's readings of the profile analytics merged into the working copy.
 import { CUSTOMER_STATUS_LABELS, customerSourceLabel, textOf } from '../rules'
 import type { CustomerRecord } from '../types'
-import { ageYears, genderLabel, yuan } from './rules'
+import { ageYears, genderLabel, isRow, rowsOf as rows, yuan } from './rules'
 
 type Row = Record<string, unknown>
-const isRow = (value: unknown): value is Row => !!value && typeof value === 'object' && !Array.isArray(value)
-const rows = (value: unknown): Row[] => (Array.isArray(value) ? value.filter(isRow) : [])
 const num = (value: unknown): number => {
   const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN
   return Number.isFinite(n) ? n : 0

@@ -8,9 +8,10 @@ import type { CustomerRecord, ReferenceOption } from '../types'
 
 type Row = Record<string, unknown>
 
-const isRow = (value: unknown): value is Row => !!value && typeof value === 'object' && !Array.isArray(value)
-const rowsOf = (value: unknown): Row[] => (Array.isArray(value) ? value.filter(isRow) : [])
-const first = (row: Row, keys: readonly string[]): string => {
+export const isRow = (value: unknown): value is Row => !!value && typeof value === 'object' && !Array.isArray(value)
+export const rowsOf = (value: unknown): Row[] => (Array.isArray(value) ? value.filter(isRow) : [])
+/** The first non-empty text among the keys. */
+export const first = (row: Row, keys: readonly string[]): string => {
   for (const key of keys) {
     const value = textOf(row[key])
     if (value) return value
