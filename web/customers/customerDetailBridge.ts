@@ -113,7 +113,7 @@ export async function mutationThroughMain(
   action: CustomerMutationAction,
   customer: CustomerRecord,
   ownLabel: string,
-  extra: { ownerID?: string; sourceCustomerID?: string } = {},
+  extra: { ownerID?: string; sourceCustomerID?: string; recordID?: string } = {},
 ): Promise<CustomerRecord> {
   const answer = await askMain(customerMutationTopic as never, { action, customer: { ...customer }, ...extra }, ownLabel)
   return recordOf((answer as { customer?: unknown }).customer, customerMutationTopic.failureMessage)

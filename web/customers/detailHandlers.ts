@@ -4,6 +4,7 @@
 import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { couponsApi } from '../marketing/api'
+import { useMarketingStore } from '../marketing/store'
 import { ordersApi } from '../orders/api'
 import { useShellPermissionFallback } from '../shell/permissionFallback'
 import { customersApi } from './api'
@@ -79,6 +80,7 @@ export function startAssociationsResponder(): () => void {
 /** The right each write needs, as the service checks it. */
 export function mutationRight(request: MutationRequest): string {
   if (request.action === 'claim') return 'customer_pool.claim'
+  if (request.action === 'redeem-gift') return 'coupon.redeem'
   if (request.action === 'save' && request.customer.is_in_pool === true) return 'customer_pool.update'
   return 'customer.update'
 }
@@ -100,7 +102,14 @@ export function startMutationResponder(): () => void {
       let saved: CustomerRecord | undefined
       if (request.action === 'claim') saved = await store.claimRemotePoolCustomer(id)
       else if (request.action === 'assign-owner') saved = await store.assignRemoteCustomer(id, String(request.ownerID).trim())
-      else if (request.action === 'merge') {
+      else if (request.action === 'redeem-gift') {
+        // the store redeems only records it holds: this customer's, read afresh
+        const marketing = useMarketingStore()
+        await marketing.loadCustomerCouponRecords(id)
+        const redeemed = await marketing.redeemGiftRecord(String(request.recordID).trim())
+        if (!redeemed.success) throw new Error(redeemed.message)
+        saved = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
+      } else if (request.action === 'merge') {
         const source = String(request.sourceCustomerID).trim()
         if (!isWellFormedId(source) || source === id) throw new Error(TEXT_INVALID_CUSTOMER)
         saved = await store.mergeRemoteCustomer(id, source)

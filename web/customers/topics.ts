@@ -216,14 +216,15 @@ export const customerAssociationsTopic = defineBridgeTopic<AssociationsRequest, 
   echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
 })
 
-export type CustomerMutationAction = 'save' | 'claim' | 'assign-owner' | 'merge'
-const MUTATIONS: readonly string[] = ['save', 'claim', 'assign-owner', 'merge']
+export type CustomerMutationAction = 'save' | 'claim' | 'assign-owner' | 'merge' | 'redeem-gift'
+const MUTATIONS: readonly string[] = ['save', 'claim', 'assign-owner', 'merge', 'redeem-gift']
 
 export interface MutationRequest extends Record<string, unknown> {
   action: CustomerMutationAction
   customer: Record<string, unknown> & { customer_id: string }
   ownerID?: string
   sourceCustomerID?: string
+  recordID?: string
   replyTo: string
 }
 export interface MutationResult extends Record<string, unknown> {
@@ -239,6 +240,7 @@ export function isMutationRequest(v: unknown): v is MutationRequest {
   if (!isRecord(v.customer) || !filled(v.customer.customer_id)) return false
   if (v.action === 'assign-owner' && !filled(v.ownerID)) return false
   if (v.action === 'merge' && !filled(v.sourceCustomerID)) return false
+  if (v.action === 'redeem-gift' && !filled(v.recordID)) return false
   return true
 }
 

@@ -369,12 +369,16 @@ export function couponTables(record: CustomerRecord, storeRecords: readonly Row[
   const pick = (tab: string, type: string, statuses: string[]) =>
     mine.filter((r) => r.tab === tab && r.record_type === type && statuses.includes(textOf(r.status)))
   const profileRecords = rowsOf((record as unknown as Row).coupon_acquisition_records)
-  const acquired = [...profileRecords, ...rowsOf(own?.couponIssueRecords)].map(acquisition)
+  // the associations' records go by their type: gifts to the gift tables, the rest to the coupon tables
+  const isGift = (row: Row) => textOf(row.record_type).toLowerCase() === 'gift'
+  const issued = rowsOf(own?.couponIssueRecords)
+  const used = rowsOf(own?.couponUsageRecords)
+  const acquired = [...profileRecords, ...issued.filter((r) => !isGift(r))].map(acquisition)
   return {
-    pendingGifts: dedupe(pick('issue-records', '礼品', ['待领取'])),
-    redeemedGifts: dedupe(pick('usage-records', '礼品', ['已核销', '已领取'])),
+    pendingGifts: dedupe([...issued.filter(isGift), ...pick('issue-records', '礼品', ['待领取'])]),
+    redeemedGifts: dedupe([...used.filter(isGift), ...pick('usage-records', '礼品', ['已核销', '已领取'])]),
     pendingCoupons: dedupe([...acquired, ...pick('issue-records', '优惠券', ['已发放', '待使用'])]),
-    usedCoupons: dedupe([...rowsOf(own?.couponUsageRecords), ...pick('usage-records', '优惠券', ['已使用'])]),
+    usedCoupons: dedupe([...used.filter((r) => !isGift(r)), ...pick('usage-records', '优惠券', ['已使用'])]),
   }
 }
 

@@ -4,6 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest
 import { configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { customerPoolApi, customersApi } from '../../customers/api'
+import { couponsApi } from '../../marketing/api'
 import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain } from '../../customers/customerDetailBridge'
 import {
   startAssociationsResponder,
@@ -39,6 +40,8 @@ describe('guards', () => {
     ['merge without the duplicate', { action: 'merge', customer: c, replyTo: WINDOW }, false],
     ['an unknown action', { action: 'delete', customer: c, replyTo: WINDOW }, false],
     ['a customer without id', { action: 'claim', customer: {}, replyTo: WINDOW }, false],
+    ['redeem-gift with a record', { action: 'redeem-gift', customer: c, recordID: 'g1', replyTo: WINDOW }, true],
+    ['redeem-gift without one', { action: 'redeem-gift', customer: c, replyTo: WINDOW }, false],
     ['no reply address', { action: 'claim', customer: c }, false],
   ])('mutation: %s', (_name, payload, ok) => expect(isMutationRequest(payload)).toBe(ok))
 
@@ -152,6 +155,21 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const post = (await standIn.requests()).find((r) => r.method === 'POST')!
     expect(post.path).toBe(`/api/customer-pool/${poolId}/follow-ups`)
     expect(post.body).toEqual({ content: '电话回访', type: '面谈' })
+  })
+
+  test('a gift redeemed through main once; a second time is refused without a write', async () => {
+    const ids = (await customersApi.listCustomers({ per_page: 40 })).data.map((row) => String(row.customer_id))
+    const issued = (await Promise.all(ids.map((id) => couponsApi.listCouponIssueRecords({ customer_id: id, per_page: 50 })))).flatMap((page) => page.data)
+    const gift = issued.find((r) => r.record_type === 'gift' && r.status === 'pending')!
+    await standIn.clearRequests()
+    const request = { action: 'redeem-gift', customer: { customer_id: String(gift.customer_id) }, recordID: String(gift.record_id), replyTo: WINDOW }
+    const [first] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, request)
+    expect(first!.payload).toMatchObject({ action: 'redeem-gift', customerID: gift.customer_id, customer: { customer_id: gift.customer_id } })
+    expect((await standIn.requests()).some((r) => r.method === 'POST' && r.path === `/api/coupon-records/${String(gift.record_id)}/redeem`)).toBe(true)
+    await standIn.clearRequests()
+    const [again] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, request)
+    expect(typeof again!.payload.error).toBe('string')
+    expect((await standIn.requests()).filter((r) => r.method === 'POST')).toEqual([])
   })
 
   test('rights are checked again: a save without customer.update, a claim without customer_pool.claim', async () => {

@@ -183,6 +183,14 @@ describe('couponTables', () => {
     expect(tables.usedCoupons.map((r) => r.record_id)).toEqual(['u1', 'k2'])
     expect(couponRow(tables.pendingCoupons[1]!)).toMatchObject({ name: '新人券', quantity: 2, method: '人工发放', time: '-', orderNo: '-' })
   })
+  test("the associations' gift records go to the gift tables, the others to the coupon tables", () => {
+    const tables = couponTables(customer(), [], {
+      customerID: 'c1',
+      couponIssueRecords: [{ record_id: 'g9', record_type: 'gift', item_name: '保温杯' }, { record_id: 'k9', record_type: 'coupon', coupon_name: '满减券' }],
+      couponUsageRecords: [{ record_id: 'g8', record_type: 'GIFT' }, { record_id: 'k8' }],
+    })
+    expect([tables.pendingGifts, tables.redeemedGifts, tables.pendingCoupons, tables.usedCoupons].map((t) => t.map((r) => r.record_id))).toEqual([['g9'], ['g8'], ['k9'], ['k8']])
+  })
   test('associations of another customer are ignored; rows without ids drop repeats by their contents', () => {
     const record = withProfile({ coupon_acquisition_records: [{ coupon_name: '券', issued_at: 't', quantity: 1 }, { coupon_name: '券', issued_at: 't', quantity: 1 }] })
     const tables = couponTables(record, [], { customerID: 'c9', couponIssueRecords: [{ record_id: 'x' }] })
