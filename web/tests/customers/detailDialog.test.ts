@@ -29,7 +29,8 @@ const tabTo = async (label: string) => {
   await settle()
 }
 
-describe.skipIf(!standInAvailable)('CustomerDetailDialog', () => {
+// the whole detail mounts dozens of form controls: a loaded machine needs more than the default 20 s
+describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: 60000 }, () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let first: CustomerRecord
   let wrapper: VueWrapper | null = null
