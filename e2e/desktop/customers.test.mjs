@@ -228,4 +228,65 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     await waitFor('the saved relative', async () => (await hook('customers', 'savedRelatives')).length === 1)
     await hook('customers', 'closeRelationDialog')
   })
+  test('the detail window at 980 × 780: associations, a follow-up and a recording through main; a merge through its small window', async () => {
+    await driver.switchTo().window(mainHandle)
+    const [, duplicate] = (await api(token, 'GET', 'customers?per_page=2')).data
+    await control('DELETE', 'requests')
+    const known = await windows()
+    assert.equal(await hook('customers', 'openDetailWindow', customerId), true)
+    const label = await waitFor('the detail window', async () => (await windows()).find((l) => !known.includes(l)))
+    await switchToLabel(driver, label)
+    await css('.customer-detail-cards')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 780 })
+    // the associations came through main, with its token
+    await waitFor('the associations', async () => (await control('GET', 'requests')).some((r) => r.path === `/api/customers/${customerId}/profile`))
+    const loads = (await control('GET', 'requests')).filter((r) => r.path.startsWith(`/api/customers/${customerId}/`) || r.path.startsWith('/api/coupon-records/'))
+    assert.ok(loads.length >= 5 && loads.every((r) => r.hasAuthorization), JSON.stringify(loads.map((r) => r.path)))
+    await checkLayout(driver, 'customer-detail-window')
+
+    await (await driver.findElement(By.xpath('//*[contains(@class,"el-tabs__item") and normalize-space(.)="动态"]'))).click()
+    const played = await waitFor('the recorded call', async () => {
+      for (const item of await driver.findElements(By.css('.customer-activity__item'))) if ((await item.getText()).includes('电话沟通暑期亲子线路')) return item
+      return null
+    })
+    const followsBefore = (await api(token, 'GET', `customers/${customerId}/follow-ups?per_page=100`)).total
+    await typeInto(await css('.customer-activity__text textarea'), '窗口内发表的跟进')
+    await (await css('.customer-activity__publish')).click()
+    await waitFor('the follow-up toast', async () => (await bodyText()).includes('的跟进已保存'))
+    assert.equal((await api(token, 'GET', `customers/${customerId}/follow-ups?per_page=100`)).total, followsBefore + 1)
+
+    await control('DELETE', 'requests')
+    await (await played.findElement(By.css('.customer-activity__play'))).click()
+    await waitFor('the player', async () => (await played.getText()).includes('/ 3 段'))
+    const log = await control('GET', 'requests')
+    assert.ok(log.some((r) => r.path.endsWith('/playback') && r.hasAuthorization), 'the playback list came through main')
+    const segments = log.filter((r) => r.path.includes('/segments/'))
+    assert.equal(segments[0]?.path.split('/').pop(), '1.wav')
+    assert.ok(segments.every((r) => !r.hasAuthorization), 'segments without the token')
+    await checkLayout(driver, 'customer-detail-window-player')
+
+    // merge through the small window
+    const before = await windows()
+    await (await css('.customer-detail__merge')).click()
+    const small = await waitFor('the small window', async () => (await windows()).find((l) => !before.includes(l)))
+    await switchToLabel(driver, small)
+    await css('.customer-merge-dialog')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 560, height: 520 })
+    await (await css('.customer-remote-select .el-select__wrapper')).click()
+    await (await css('.customer-remote-select input')).sendKeys(duplicate.phone)
+    const option = await waitFor('the duplicate', async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await item.isDisplayed()) && (await item.getText()).includes(duplicate.customer_name)) return item
+      return null
+    })
+    await driver.executeScript('arguments[0].click()', option)
+    await checkLayout(driver, 'customer-secondary-merge')
+    await (await css('.customer-merge-dialog__confirm')).click()
+    await switchToLabel(driver, label)
+    await waitFor('the small window to close', async () => !(await windows()).includes(small))
+    await waitFor('the merge toast in the detail window', async () => (await bodyText()).includes('客户已合并'))
+    const gone = await fetch(`${SERVICE}/api/customers/${duplicate.customer_id}`, { headers: { authorization: `Bearer ${token}` } })
+    assert.equal(gone.status, 404)
+    await invoke(driver, 'plugin:window|close', { label })
+    await driver.switchTo().window(mainHandle)
+  })
 })

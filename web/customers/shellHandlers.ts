@@ -1,10 +1,18 @@
 // The main window's permanent answers to customer requests of secondary
 // windows (loaded by the shell): look-ups, the order windows' relatives and
-// balance, and a balance panel's ledger and adjustment.
+// balance, a balance panel's ledger and adjustment, and everything a
+// customer-detail window and its small window ask for.
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { startAdjustResponder, startLedgerResponder } from './balanceBridge'
 import { startCustomerLookupResponder } from './customerLookupBridge'
 import { customersApi, customerBalancesApi } from './api'
+import {
+  startAssociationsResponder,
+  startFollowUpResponder,
+  startMutationResponder,
+  startPlaybackResponder,
+  startRelativeMutationResponder,
+} from './detailHandlers'
 import { answerGuarded } from './guardedAnswer'
 import { TEXT_BALANCE_DENIED, TEXT_RELATIVES_DENIED, customerBalanceTopic, customerRelativesTopic } from './topics'
 
@@ -37,3 +45,8 @@ registerMainWindowHandler('customer:relatives:load', startRelativesResponder)
 registerMainWindowHandler('customer:balance:load', startBalanceResponder)
 registerMainWindowHandler('customer:balance:ledgers', startLedgerResponder)
 registerMainWindowHandler('customer:balance:adjust', startAdjustResponder)
+registerMainWindowHandler('customer:associations', startAssociationsResponder)
+registerMainWindowHandler('customer:mutation', startMutationResponder)
+registerMainWindowHandler('customer:follow-up', startFollowUpResponder)
+registerMainWindowHandler('customer:relative:mutation', startRelativeMutationResponder)
+registerMainWindowHandler('customer:call-recording:playback', startPlaybackResponder)

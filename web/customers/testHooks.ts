@@ -1,16 +1,21 @@
 // Only in builds made for the end-to-end tests (VITE_E2E_HOOKS=1): shows the
-// balance panel and the relation dialog in the main window as the customer
-// detail will, so a desktop test can drive the adjustment window and its
-// in-page fallback.
+// balance panel, the relation dialog and the customer detail in the main
+// window, so a test can drive them (the adjustment window and its in-page
+// fallback, the detail's tabs and recordings) before a page hosts them.
 import { ElConfigProvider } from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import { getActivePinia } from 'pinia'
 import { createApp, h, ref, type App } from 'vue'
 import { WebModeDialog } from '../core/ui/WebModeDialog'
 import { withLabelOf } from '../engine/testHooks'
+import { customersApi } from './api'
+import { openCustomerDetail } from './customerDetailBridge'
 import CustomerBalancePanel from './components/CustomerBalancePanel.vue'
 import CustomerRelationDialog from './components/CustomerRelationDialog.vue'
+import CustomerDetailDialog from './detail/CustomerDetailDialog.vue'
 import type { CustomerRelative } from './relations'
+import { customerRecord } from './rules'
+import { useCustomerStore } from './store'
 
 interface PanelHandle {
   openAdjustment: () => Promise<void>
@@ -21,6 +26,8 @@ let panel: PanelHandle | null = null
 const balances: string[] = []
 let relationApp: App | null = null
 const relatives: CustomerRelative[] = []
+let detailApp: App | null = null
+const detailEvents: Array<{ name: string; args: unknown[] }> = []
 
 function overlay(id: string): HTMLElement {
   document.getElementById(id)?.remove()
@@ -84,6 +91,54 @@ export const customerTestHooks = {
     )
   },
   savedRelatives: () => relatives.map((r) => ({ ...r })),
+  /** The customer detail over the page, as the customer pages will open it; its events are noted. */
+  async showCustomerDetail(customerId: string, extra: Record<string, unknown> = {}): Promise<void> {
+    detailApp?.unmount()
+    detailEvents.length = 0
+    const store = useCustomerStore()
+    await store.loadReferences()
+    const customer = ref(customerRecord(await customersApi.getCustomer(customerId)))
+    const open = ref(true)
+    const follow = ref('')
+    const note = (name: string) => (...args: unknown[]) => detailEvents.push({ name, args: JSON.parse(JSON.stringify(args)) as unknown[] })
+    const host = document.createElement('div')
+    host.id = 'e2e-customer-detail'
+    document.body.appendChild(host)
+    detailApp = mountApp(host, () =>
+      h(CustomerDetailDialog, {
+        modelValue: open.value,
+        customer: customer.value,
+        tagOptions: store.tags,
+        ownerOptions: [{ id: 'owner-1', name: '张伟' }],
+        canAssignOwner: true,
+        canMergeCustomers: true,
+        followContent: follow.value,
+        ...extra,
+        'onUpdate:modelValue': (value: boolean) => (open.value = value),
+        'onUpdate:followContent': (text: string) => (follow.value = text),
+        onSave: note('save'),
+        onFollow: note('follow'),
+        onCreateOrder: note('createOrder'),
+        onClaim: note('claim'),
+        'onAssign-owner': note('assign-owner'),
+        'onMerge-customer': note('merge-customer'),
+        onRedeemGift: note('redeemGift'),
+      }),
+    )
+  },
+  detailEvents: () => detailEvents.map((e) => ({ ...e })),
+  /** As a customer page opens a detail in the desktop: its own window, true when it opened. */
+  async openDetailWindow(customerId: string): Promise<boolean> {
+    const store = useCustomerStore()
+    await store.loadReferences()
+    const customer = customerRecord(await customersApi.getCustomer(customerId))
+    return openCustomerDetail({ customer, tagOptions: [...store.tags], ownerOptions: [], canAssignOwner: false, canMergeCustomers: true })
+  },
+  closeCustomerDetail(): void {
+    detailApp?.unmount()
+    detailApp = null
+    document.getElementById('e2e-customer-detail')?.remove()
+  },
   closeRelationDialog(): void {
     relationApp?.unmount()
     relationApp = null

@@ -172,3 +172,196 @@ export const customerAdjustTopic = defineBridgeTopic<AdjustRequest, AdjustResult
     v.clientRequestID !== '',
   isResult: (v): v is AdjustResult => isRecord(v) && isText(v.requestID),
 })
+
+// ---- the customer-detail window and its small window ----
+// None has a time limit; one request per kind and window, matched by the customer.
+
+export const TEXT_DENIED = '当前账号无权执行此操作，请联系管理员开通权限'
+export const TEXT_ASSOCIATIONS_FAILED = '客户关联数据加载失败'
+export const TEXT_MUTATION_FAILED = '客户操作失败'
+export const TEXT_SAVE_FAILED = '客户资料保存失败'
+export const TEXT_NOT_UPDATED = '未找到已更新的客户资料'
+export const TEXT_FOLLOW_UP_FAILED = '跟进保存失败'
+export const TEXT_PLAYBACK_FAILED = '获取录音失败'
+export const TEXT_RELATIVE_SAVE_FAILED = '关系人保存失败'
+export const TEXT_RELATIVE_MISSING = '未找到待编辑的关系人'
+export const TEXT_RELATIVE_INCOMPLETE = '关系人操作参数不完整'
+export const TEXT_DETAIL_CLOSED = '客户详情窗口已关闭'
+
+const filled = (v: unknown): v is string => isText(v) && v.trim() !== ''
+
+export interface AssociationsRequest extends Record<string, unknown> {
+  customerID: string
+  replyTo: string
+}
+export interface AssociationsResult extends Record<string, unknown> {
+  customerID: string
+  replyTo: string
+  associations?: unknown
+  error?: unknown
+}
+
+export const customerAssociationsTopic = defineBridgeTopic<AssociationsRequest, AssociationsResult>({
+  topic: 'customer:associations',
+  owner: 'customers',
+  answeredBy: 'shell',
+  correlation: null,
+  timeoutMs: null,
+  sendFailureMessage: '无法加载客户关联数据，请检查桌面端连接后重试',
+  failureMessage: TEXT_ASSOCIATIONS_FAILED,
+  answerStyle: 'error',
+  isRequest: (v): v is AssociationsRequest => isRecord(v) && filled(v.customerID) && filled(v.replyTo),
+  isResult: (v): v is AssociationsResult => isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.associations) || 'error' in v),
+  matchesRequest: (request, result) => request.customerID === result.customerID,
+  echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
+})
+
+export type CustomerMutationAction = 'save' | 'claim' | 'assign-owner' | 'merge' | 'redeem-gift'
+const MUTATIONS: readonly string[] = ['save', 'claim', 'assign-owner', 'merge', 'redeem-gift']
+
+export interface MutationRequest extends Record<string, unknown> {
+  action: CustomerMutationAction
+  customer: Record<string, unknown> & { customer_id: string }
+  ownerID?: string
+  sourceCustomerID?: string
+  recordID?: string
+  replyTo: string
+}
+export interface MutationResult extends Record<string, unknown> {
+  action: string
+  customerID: string
+  replyTo: string
+  customer?: unknown
+  error?: unknown
+}
+
+export function isMutationRequest(v: unknown): v is MutationRequest {
+  if (!isRecord(v) || !isText(v.action) || !MUTATIONS.includes(v.action) || !filled(v.replyTo)) return false
+  if (!isRecord(v.customer) || !filled(v.customer.customer_id)) return false
+  if (v.action === 'assign-owner' && !filled(v.ownerID)) return false
+  if (v.action === 'merge' && !filled(v.sourceCustomerID)) return false
+  if (v.action === 'redeem-gift' && !filled(v.recordID)) return false
+  return true
+}
+
+export const customerMutationTopic = defineBridgeTopic<MutationRequest, MutationResult>({
+  topic: 'customer:mutation',
+  owner: 'customers',
+  answeredBy: 'shell',
+  correlation: null,
+  timeoutMs: null,
+  sendFailureMessage: '无法提交客户操作，请检查桌面端连接后重试',
+  failureMessage: TEXT_MUTATION_FAILED,
+  answerStyle: 'error',
+  isRequest: isMutationRequest,
+  isResult: (v): v is MutationResult =>
+    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v),
+  matchesRequest: (request, result) => request.customer.customer_id === result.customerID && request.action === result.action,
+  echo: (request) => ({ action: request.action, customerID: request.customer.customer_id, replyTo: request.replyTo }),
+})
+
+export interface FollowUpRequest extends Record<string, unknown> {
+  customerID: string
+  replyTo: string
+  submission: { content: string; type?: string; next_follow_date?: string }
+}
+export interface FollowUpResult extends Record<string, unknown> {
+  customerID: string
+  replyTo: string
+  customer?: unknown
+  error?: unknown
+}
+
+export const customerFollowUpTopic = defineBridgeTopic<FollowUpRequest, FollowUpResult>({
+  topic: 'customer:follow-up',
+  owner: 'customers',
+  answeredBy: 'shell',
+  requestVerb: 'create',
+  correlation: null,
+  timeoutMs: null,
+  sendFailureMessage: '无法提交跟进，请检查桌面端连接后重试',
+  failureMessage: TEXT_FOLLOW_UP_FAILED,
+  answerStyle: 'error',
+  isRequest: (v): v is FollowUpRequest =>
+    isRecord(v) &&
+    filled(v.customerID) &&
+    filled(v.replyTo) &&
+    isRecord(v.submission) &&
+    filled(v.submission.content) &&
+    (v.submission.type === undefined || isText(v.submission.type)) &&
+    (v.submission.next_follow_date === undefined || isText(v.submission.next_follow_date)),
+  isResult: (v): v is FollowUpResult => isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v),
+  matchesRequest: (request, result) => request.customerID === result.customerID,
+  echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
+})
+
+export type RelativeMutationAction = 'create' | 'update' | 'delete'
+
+export interface RelativeMutationRequest extends Record<string, unknown> {
+  action: RelativeMutationAction
+  customerID: string
+  relative?: Record<string, unknown>
+  relativeID?: string
+  replyTo: string
+}
+export interface RelativeMutationResult extends Record<string, unknown> {
+  action: string
+  customerID: string
+  replyTo: string
+  relatives?: unknown
+  error?: unknown
+}
+
+export function isRelativeMutationRequest(v: unknown): v is RelativeMutationRequest {
+  if (!isRecord(v) || !filled(v.customerID) || !filled(v.replyTo)) return false
+  const relative = v.relative
+  const named = isRecord(relative) && isText(relative.name) && isText(relative.relation)
+  if (v.action === 'create' || v.action === 'update') return named
+  if (v.action === 'delete') return filled(v.relativeID)
+  return false
+}
+
+export const customerRelativeMutationTopic = defineBridgeTopic<RelativeMutationRequest, RelativeMutationResult>({
+  topic: 'customer:relative:mutation',
+  owner: 'customers',
+  answeredBy: 'shell',
+  correlation: null,
+  timeoutMs: null,
+  sendFailureMessage: '无法保存关系人，请检查桌面端连接后重试',
+  failureMessage: TEXT_RELATIVE_SAVE_FAILED,
+  answerStyle: 'error',
+  isRequest: isRelativeMutationRequest,
+  isResult: (v): v is RelativeMutationResult =>
+    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (Array.isArray(v.relatives) || 'error' in v),
+  matchesRequest: (request, result) => request.customerID === result.customerID && request.action === result.action,
+  echo: (request) => ({ action: request.action, customerID: request.customerID, replyTo: request.replyTo }),
+})
+
+export interface PlaybackRequest extends Record<string, unknown> {
+  customerID: string
+  recordingID: string
+  replyTo: string
+}
+export interface PlaybackResult extends Record<string, unknown> {
+  customerID: string
+  recordingID: string
+  replyTo: string
+  playback?: unknown
+  error?: unknown
+}
+
+export const customerPlaybackTopic = defineBridgeTopic<PlaybackRequest, PlaybackResult>({
+  topic: 'customer:call-recording:playback',
+  owner: 'customers',
+  answeredBy: 'shell',
+  correlation: null,
+  timeoutMs: null,
+  sendFailureMessage: '无法获取录音，请检查桌面端连接后重试',
+  failureMessage: TEXT_PLAYBACK_FAILED,
+  answerStyle: 'error',
+  isRequest: (v): v is PlaybackRequest => isRecord(v) && filled(v.customerID) && filled(v.recordingID) && filled(v.replyTo),
+  isResult: (v): v is PlaybackResult =>
+    isRecord(v) && isText(v.customerID) && isText(v.recordingID) && isText(v.replyTo) && (isRecord(v.playback) || 'error' in v),
+  matchesRequest: (request, result) => request.customerID === result.customerID && request.recordingID === result.recordingID,
+  echo: (request) => ({ customerID: request.customerID, recordingID: request.recordingID, replyTo: request.replyTo }),
+})

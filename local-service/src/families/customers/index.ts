@@ -1,5 +1,14 @@
 import type { Family } from '../family.ts';
+import { registerCustomerRecordings } from './profile.ts';
 import { registerCustomers } from './routes.ts';
 import { generateCustomers, seedCustomers } from './seed.ts';
 
-export const customers: Family = { name: 'customers', register: registerCustomers, seed: seedCustomers, generate: generateCustomers };
+export const customers: Family = {
+  name: 'customers',
+  register: (app, service) => {
+    registerCustomers(app, service);
+    registerCustomerRecordings(app, service);
+  },
+  seed: seedCustomers,
+  generate: generateCustomers,
+};

@@ -1,9 +1,10 @@
 // The customers' own demo data: tags and levels, the 40 workbench customers completed with
 // sources, types, levels, owners, tags and travel history, 12 customers in the shared pool,
-// relatives and follow-ups.
+// relatives and follow-ups, and call recordings on the first customer's follow-ups.
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc } from '../../records.ts';
 import { demoSellers, employeeId, seedId, storeId, userId, type SeedContext } from '../../seed.ts';
+import { seedRecordings } from './profile.ts';
 import { CATEGORIES, CUSTOMERS, FOLLOW_UPS, RELATIVES, SOURCES, TAGS } from './rules.ts';
 
 const DAY = 24 * 3600 * 1000;
@@ -113,6 +114,14 @@ export function seedCustomers(db: DB, { now, nowMs }: SeedContext): void {
       }
     }
   });
+
+  // The first customer's call recordings (a playable one, one with a lost segment, one uploading).
+  const first = allRecords(db, CUSTOMERS)[0];
+  if (first) {
+    const seller = demoSellers.find((s) => userId(s.username) === first.data.owner_id) ?? demoSellers[0];
+    seedRecordings(db, first.id, { user_id: userId(seller.username), name: seller.name }, nowMs);
+    updateRecord(db, CUSTOMERS, first.id, { ...first.data, follow_up_count: Number(first.data.follow_up_count ?? 0) + 3 });
+  }
 
   // The shared pool: released or imported customers without an owner.
   const poolNames = ['钱晓峰', '蒋慧', '沈一鸣', '韩梅', '杨帆', '朱琳', '秦朗', '许诺', '何婷', '吕斌', '施静', '张立'];

@@ -1,0 +1,120 @@
+// Customers in Chromium against the stand-in: the customer detail over the
+// page with its tabs, a recording that plays segment after segment and one
+// whose file is gone, the edit form and the merge dialog.
+import { after, afterEach, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+describe('customers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, site, ctl, service
+  let context, page
+  let customerId = ''
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ site, ctl, service } = run)
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const token = (await login.json()).data.token
+    const list = await fetch(`${service.url}/api/customers?per_page=1`, { headers: { Authorization: `Bearer ${token}` } })
+    customerId = (await list.json()).data.data[0].customer_id
+    await page.goto(`${site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill('admin')
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+  })
+  after(() => run?.stop(context))
+  afterEach(async () => {
+    await page.evaluate(() => window.__qvdTest.customers.closeCustomerDetail())
+  })
+
+  const detail = () => page.locator('.customer-detail')
+  const open = (extra = {}) => page.evaluate(([id, props]) => window.__qvdTest.customers.showCustomerDetail(id, props), [customerId, extra])
+  const tab = async (label) => {
+    await detail().getByRole('tab', { name: label }).click()
+  }
+
+  test('the detail: tabs, a recording played segment after segment, a lost one, a follow-up handed to the page', async () => {
+    await open()
+    await detail().locator('.customer-detail-cards').waitFor()
+    await detail().getByText('基础资料').waitFor()
+    await checkLayout(page, 'customer-detail-base')
+
+    await tab('动态')
+    const played = detail().locator('.customer-activity__item').filter({ hasText: '电话沟通暑期亲子线路' })
+    await played.getByText('已上传').waitFor()
+    assert.match(await detail().locator('.customer-activity__item').filter({ hasText: '录音上传中' }).textContent(), /上传中/)
+    assert.equal(await detail().locator('.customer-activity__item').filter({ hasText: '录音上传中' }).locator('.customer-activity__play').isDisabled(), true)
+    await checkLayout(page, 'customer-detail-activity')
+
+    await ctl.clearRequests()
+    await played.locator('.customer-activity__play').click()
+    await played.locator('.customer-activity__player').getByText('第 1 / 3 段').waitFor()
+    await checkLayout(page, 'customer-detail-player')
+    // the next segment is fetched only after the one before has played to its end
+    await played.getByText('第 3 / 3 段').waitFor({ timeout: 15000 })
+    const segments = (await ctl.requests()).filter((r) => r.path.includes('/segments/'))
+    assert.deepEqual(
+      segments.map((r) => r.path.split('/').pop()),
+      ['1.wav', '2.wav', '3.wav'],
+    )
+    assert.ok(segments.every((r) => !r.hasAuthorization), 'segments are fetched without the token')
+
+    await detail().locator('.customer-activity__item').filter({ hasText: '电话确认出行人数' }).locator('.customer-activity__play').click()
+    await toastShown(page, '录音文件不存在，可能尚未迁移或已被清理')
+    assert.equal(await detail().locator('.customer-activity__player').count(), 0)
+
+    await detail().getByPlaceholder('记录本次跟进内容').fill('  客户确认暑期出行  ')
+    await detail().getByRole('button', { name: '发表' }).click()
+    const events = await page.evaluate(() => window.__qvdTest.customers.detailEvents())
+    assert.deepEqual(events.at(-1), { name: 'follow', args: [{ content: '客户确认暑期出行', type: '面谈' }] })
+    assert.equal(await detail().getByPlaceholder('记录本次跟进内容').inputValue(), '')
+
+    for (const [label, name] of [
+      ['订单', 'customer-detail-orders'],
+      ['画像', 'customer-detail-profile'],
+      ['优惠券', 'customer-detail-coupons'],
+      ['关系人', 'customer-detail-relatives'],
+      ['余额记录', 'customer-detail-balance'],
+    ]) {
+      await tab(label)
+      await page.waitForLoadState('networkidle')
+      await checkLayout(page, name)
+    }
+  })
+
+  test('editing and merging: read-only level, owner and store; the merge dialog wants a duplicate', async () => {
+    await open()
+    await detail().getByRole('button', { name: '编辑详情' }).click()
+    const edit = detail().locator('.customer-detail-edit')
+    await edit.waitFor()
+    for (const label of ['客户级别', '负责人', '所属门店']) {
+      assert.equal(await edit.locator('.el-form-item').filter({ hasText: label }).locator('input').isDisabled(), true, label)
+    }
+    await checkLayout(page, 'customer-detail-edit')
+    await detail().getByRole('button', { name: '取消编辑' }).click()
+
+    await detail().getByRole('button', { name: '合并客户' }).click()
+    const merge = page.locator('.customer-merge-dialog')
+    await merge.getByText('合并后，重复客户的资料与业务记录会归入当前客户，原客户不可恢复。').waitFor()
+    await checkLayout(page, 'customer-detail-merge')
+    await merge.getByRole('button', { name: '确认合并' }).click()
+    await toastShown(page, '请选择要合并的重复客户')
+    await merge.getByRole('button', { name: '取消' }).click()
+
+    await detail().getByRole('button', { name: '设置标签' }).click()
+    const tags = page.locator('.customer-tags-dialog')
+    await tags.getByText('客户标签', { exact: true }).waitFor()
+    await checkLayout(page, 'customer-detail-tags')
+    await tags.getByRole('button', { name: '保存标签' }).click()
+    const saved = (await page.evaluate(() => window.__qvdTest.customers.detailEvents())).at(-1)
+    assert.equal(saved.name, 'save')
+    assert.equal(saved.args[0].customer_id, customerId)
+  })
+})

@@ -1,0 +1,82 @@
+// The detail's working copy: a copy of the shown customer, merged with the
+// associations a window was handed or with the records loaded here. Loads
+// that a newer customer superseded are dropped.
+import { ref, watch, type Ref } from 'vue'
+import { useMarketingStore } from '../../marketing/store'
+import { ordersApi } from '../../orders/api'
+import { customersApi } from '../api'
+import { copyCustomerRecord, customerRecord } from '../rules'
+import type { CustomerRecord } from '../types'
+import { mergeDetail, type CustomerAssociations } from './rules'
+
+type Row = Record<string, unknown>
+
+export const DETAIL_LOAD_FAILED = '加载客户关联数据失败'
+export const COUPON_LOAD_FAILED = '加载客户礼品和优惠券记录失败'
+
+const dataOf = (page: unknown): Row[] => {
+  const data = (page as { data?: unknown } | null)?.data
+  return Array.isArray(data) ? (data as Row[]) : []
+}
+
+export function useCustomerDetail(
+  customer: () => CustomerRecord | Row | null | undefined,
+  associations: () => CustomerAssociations | null | undefined,
+  /** The window view in the desktop loads nothing itself: the main window hands it everything. */
+  loadsDirectly: () => boolean,
+): { working: Ref<CustomerRecord | null>; balance: Ref<string>; reload: () => void } {
+  const marketing = useMarketingStore()
+  const working = ref<CustomerRecord | null>(null)
+  const balance = ref('0.00')
+  let latest = 0
+
+  async function loadFor(base: CustomerRecord, mine: number): Promise<void> {
+    const id = base.customer_id
+    const logged = (error: unknown) => {
+      console.warn(DETAIL_LOAD_FAILED, error instanceof Error ? error.message : error)
+      return null
+    }
+    void marketing.loadCustomerCouponRecords(id).catch((error: unknown) => console.warn(COUPON_LOAD_FAILED, error instanceof Error ? error.message : error))
+    const [profile, orders, followUps, relatives] = await Promise.all([
+      customersApi.getCustomerProfile(id).catch(logged),
+      ordersApi.listOrders({ customer_id: id, page: 1, per_page: 500 }).catch(logged),
+      customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }).catch(logged),
+      customersApi.listCustomerRelatives(id).catch(logged),
+    ])
+    if (mine !== latest || working.value?.customer_id !== id) return
+    working.value = mergeDetail(base, {
+      profile: profile ?? {},
+      orders: dataOf(orders),
+      followUps: dataOf(followUps),
+      relatives: Array.isArray(relatives) ? relatives : null,
+    })
+  }
+
+  function reload(): void {
+    const shown = customer()
+    const mine = ++latest
+    if (!shown || typeof shown !== 'object') {
+      working.value = null
+      return
+    }
+    const base = 'custom_fields' in shown && Array.isArray((shown as CustomerRecord).custom_fields?.tag_ids)
+      ? copyCustomerRecord(shown as CustomerRecord)
+      : customerRecord(shown as Row)
+    balance.value = base.balance_available || '0.00'
+    working.value = base
+    const given = associations()
+    if (given && given.customerID && given.customerID === base.customer_id) {
+      working.value = mergeDetail(base, {
+        profile: given.profile,
+        orders: given.orders,
+        followUps: given.followUps,
+        relatives: Array.isArray(given.relatives) ? given.relatives : null,
+      })
+      return
+    }
+    if (base.customer_id && loadsDirectly()) void loadFor(base, mine)
+  }
+
+  watch([customer, associations], reload, { immediate: true })
+  return { working, balance, reload }
+}

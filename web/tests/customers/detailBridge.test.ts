@@ -1,0 +1,203 @@
+// The customer-detail window's topics: their guards, the window side through a
+// fake main window, and the main window's answers against the stand-in.
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { useSessionStore } from '../../core/session/store'
+import { customerPoolApi, customersApi } from '../../customers/api'
+import { couponsApi } from '../../marketing/api'
+import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain } from '../../customers/customerDetailBridge'
+import {
+  startAssociationsResponder,
+  startFollowUpResponder,
+  startMutationResponder,
+  startPlaybackResponder,
+  startRelativeMutationResponder,
+} from '../../customers/detailHandlers'
+import {
+  customerAssociationsTopic,
+  customerFollowUpTopic,
+  customerMutationTopic,
+  customerPlaybackTopic,
+  customerRelativeMutationTopic,
+  isMutationRequest,
+  isRelativeMutationRequest,
+} from '../../customers/topics'
+import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+const WINDOW = 'dialog-customer-detail-1700000000000-7'
+const SMALL = 'dialog-customer-secondary-1700000000001-3'
+const c = { customer_id: 'c1' }
+
+afterEach(() => uninstallHost())
+
+describe('guards', () => {
+  test.each<[string, unknown, boolean]>([
+    ['a save', { action: 'save', customer: c, replyTo: WINDOW }, true],
+    ['assign-owner with an owner', { action: 'assign-owner', customer: c, ownerID: 'u1', replyTo: WINDOW }, true],
+    ['assign-owner with an empty owner is ignored', { action: 'assign-owner', customer: c, ownerID: ' ', replyTo: WINDOW }, false],
+    ['merge without the duplicate', { action: 'merge', customer: c, replyTo: WINDOW }, false],
+    ['an unknown action', { action: 'delete', customer: c, replyTo: WINDOW }, false],
+    ['a customer without id', { action: 'claim', customer: {}, replyTo: WINDOW }, false],
+    ['redeem-gift with a record', { action: 'redeem-gift', customer: c, recordID: 'g1', replyTo: WINDOW }, true],
+    ['redeem-gift without one', { action: 'redeem-gift', customer: c, replyTo: WINDOW }, false],
+    ['no reply address', { action: 'claim', customer: c }, false],
+  ])('mutation: %s', (_name, payload, ok) => expect(isMutationRequest(payload)).toBe(ok))
+
+  test.each<[string, unknown, boolean]>([
+    ['create with name and relation', { action: 'create', customerID: 'c1', relative: { name: '李', relation: 'spouse' }, replyTo: WINDOW }, true],
+    ['update without a relation', { action: 'update', customerID: 'c1', relative: { name: '李' }, replyTo: WINDOW }, false],
+    ['delete with an id', { action: 'delete', customerID: 'c1', relativeID: 'r1', replyTo: WINDOW }, true],
+    ['delete without one', { action: 'delete', customerID: 'c1', replyTo: WINDOW }, false],
+    ['another action', { action: 'merge', customerID: 'c1', relativeID: 'r1', replyTo: WINDOW }, false],
+  ])('relative mutation: %s', (_name, payload, ok) => expect(isRelativeMutationRequest(payload)).toBe(ok))
+
+  test.each<[string, unknown, boolean]>([
+    ['a follow-up with text', { customerID: 'c1', replyTo: WINDOW, submission: { content: '回访', type: '面谈' } }, true],
+    ['blank text', { customerID: 'c1', replyTo: WINDOW, submission: { content: '  ' } }, false],
+    ['a date that is not text', { customerID: 'c1', replyTo: WINDOW, submission: { content: 'x', next_follow_date: 3 } }, false],
+  ])('follow-up: %s', (_name, payload, ok) => expect(customerFollowUpTopic.isRequest(payload)).toBe(ok))
+
+  test('playback and associations want every id; small windows are known by their label', () => {
+    expect(customerPlaybackTopic.isRequest({ customerID: 'c1', recordingID: '', replyTo: WINDOW })).toBe(false)
+    expect(customerAssociationsTopic.isRequest({ customerID: 'c1', replyTo: WINDOW })).toBe(true)
+    expect([fromSecondaryWindow(SMALL), fromSecondaryWindow(WINDOW), fromSecondaryWindow('main')]).toEqual([true, false, false])
+  })
+})
+
+describe('the window side', () => {
+  function mainAnswering(event: string, resultEvent: string, answer: (payload: Record<string, unknown>) => unknown) {
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const seen: Record<string, unknown>[] = []
+    host.bridge('main').listen(event, ({ payload }) => {
+      seen.push(payload as Record<string, unknown>)
+      setTimeout(() => host.deliver(resultEvent, answer(payload as Record<string, unknown>), 'main'), 0)
+    })
+    return { host, seen }
+  }
+
+  test('a mutation answered with the customer; one for another customer or action is not taken', async () => {
+    const { host } = mainAnswering(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, (p) => ({
+      action: p.action,
+      customerID: (p.customer as { customer_id: string }).customer_id,
+      replyTo: p.replyTo,
+      customer: { customer_id: 'c1', customer_name: '王芳' },
+    }))
+    // a stray answer first: another customer's
+    setTimeout(() => host.deliver(customerMutationTopic.resultEvent, { action: 'merge', customerID: 'c2', replyTo: WINDOW, customer: { customer_id: 'c2' } }, 'main'), 0)
+    await expect(mutationThroughMain('merge', { customer_id: 'c1' } as never, WINDOW, { sourceCustomerID: 'c2' })).resolves.toMatchObject({ customer_name: '王芳' })
+  })
+
+  test.each<[string, Record<string, unknown>, string]>([
+    ['an error', { error: '客户不存在' }, '客户不存在'],
+    ['an empty error', { error: '' }, '跟进保存失败'],
+    ['a customer without id', { customer: {} }, '跟进保存失败'],
+  ])('a follow-up answered with %s fails with its text', async (_name, answer, message) => {
+    mainAnswering(customerFollowUpTopic.requestEvent, customerFollowUpTopic.resultEvent, (p) => ({ customerID: p.customerID, replyTo: p.replyTo, ...answer }))
+    await expect(followUpThroughMain('c1', { content: '回访' }, WINDOW)).rejects.toThrow(message)
+  })
+
+  test('without a label nothing is sent', async () => {
+    const { seen } = mainAnswering(customerPlaybackTopic.requestEvent, customerPlaybackTopic.resultEvent, () => ({}))
+    await expect(playbackThroughMain('c1', 'r1', '')).rejects.toThrow('桌面窗口通信尚未就绪，请稍后重试')
+    await flush()
+    expect(seen).toEqual([])
+  })
+})
+
+describe.skipIf(!standInAvailable)("the main window's answers against the stand-in", () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let host: FakeHost
+  let stops: Array<() => void> = []
+  let customerId = ''
+
+  beforeAll(async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    customerId = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
+  })
+  beforeEach(async () => {
+    await signInAs('admin')
+    host = new FakeHost()
+    host.install('main')
+    stops = [startAssociationsResponder, startMutationResponder, startFollowUpResponder, startRelativeMutationResponder, startPlaybackResponder].map((s) => s())
+    await flush()
+    await standIn.clearRequests()
+  })
+  afterEach(() => stops.forEach((stop) => stop()))
+
+  async function ask(event: string, resultEvent: string, payload: Record<string, unknown>, source = WINDOW) {
+    host.sent.length = 0
+    host.deliver(event, payload, source)
+    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
+    const sent = host.sent.filter((s) => s.event === resultEvent)
+    return sent.map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
+  }
+
+  test('associations: six loads together, answered to the window that asked', async () => {
+    const [answer] = await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW })
+    expect(answer!.to).toBe(WINDOW)
+    const associations = answer!.payload.associations as Record<string, unknown[]>
+    expect(answer!.payload).toMatchObject({ customerID: customerId, replyTo: WINDOW })
+    expect((associations.followUps as unknown[]).length).toBeGreaterThanOrEqual(4)
+    expect(Object.keys(associations).sort()).toEqual(['couponIssueRecords', 'couponUsageRecords', 'customerID', 'followUps', 'orders', 'profile', 'relatives'])
+    const paths = (await standIn.requests()).map((r) => r.path)
+    expect(paths).toEqual(expect.arrayContaining([`/api/customers/${customerId}/profile`, '/api/orders', '/api/coupon-records/issue', '/api/coupon-records/usage']))
+  })
+
+  test('a follow-up on a pool customer goes to the pool; the answer carries the customer', async () => {
+    const poolId = String((await customerPoolApi.listCustomerPool({ per_page: 1 })).data[0]!.customer_id)
+    await standIn.clearRequests()
+    const [answer] = await ask(customerFollowUpTopic.requestEvent, customerFollowUpTopic.resultEvent, { customerID: poolId, replyTo: WINDOW, submission: { content: ' 电话回访 ', type: '面谈' } })
+    expect(answer!.payload).toMatchObject({ customerID: poolId, customer: { customer_id: poolId } })
+    const post = (await standIn.requests()).find((r) => r.method === 'POST')!
+    expect(post.path).toBe(`/api/customer-pool/${poolId}/follow-ups`)
+    expect(post.body).toEqual({ content: '电话回访', type: '面谈' })
+  })
+
+  test('a gift redeemed through main once; a second time is refused without a write', async () => {
+    const ids = (await customersApi.listCustomers({ per_page: 40 })).data.map((row) => String(row.customer_id))
+    const issued = (await Promise.all(ids.map((id) => couponsApi.listCouponIssueRecords({ customer_id: id, per_page: 50 })))).flatMap((page) => page.data)
+    const gift = issued.find((r) => r.record_type === 'gift' && r.status === 'pending')!
+    await standIn.clearRequests()
+    const request = { action: 'redeem-gift', customer: { customer_id: String(gift.customer_id) }, recordID: String(gift.record_id), replyTo: WINDOW }
+    const [first] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, request)
+    expect(first!.payload).toMatchObject({ action: 'redeem-gift', customerID: gift.customer_id, customer: { customer_id: gift.customer_id } })
+    expect((await standIn.requests()).some((r) => r.method === 'POST' && r.path === `/api/coupon-records/${String(gift.record_id)}/redeem`)).toBe(true)
+    await standIn.clearRequests()
+    const [again] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, request)
+    expect(typeof again!.payload.error).toBe('string')
+    expect((await standIn.requests()).filter((r) => r.method === 'POST')).toEqual([])
+  })
+
+  test('rights are checked again: a save without customer.update, a claim without customer_pool.claim', async () => {
+    const session = useSessionStore()
+    session.user = { ...session.user!, is_root: false, role_code: 'staff', permission_codes: ['customer.view'] }
+    for (const [action, extra] of [
+      ['save', {}],
+      ['claim', {}],
+      ['assign-owner', { ownerID: 'u1' }],
+    ] as const) {
+      const [answer] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, { action, customer: { customer_id: customerId }, replyTo: WINDOW, ...extra })
+      expect(answer!.payload).toEqual({ action, customerID: customerId, replyTo: WINDOW, error: '当前账号无权执行此操作，请联系管理员开通权限' })
+    }
+    expect((await standIn.requests()).filter((r) => r.method !== 'GET')).toEqual([])
+  })
+
+  test('a relative created, then the list; a malformed customer id never reaches a path; a forged sender gets nothing', async () => {
+    const [created] = await ask(customerRelativeMutationTopic.requestEvent, customerRelativeMutationTopic.resultEvent, {
+      action: 'create',
+      customerID: customerId,
+      relative: { name: '王小明', relation: 'son', gender: 'male' },
+      replyTo: SMALL,
+    }, SMALL)
+    expect(created!.to).toBe(SMALL)
+    expect((created!.payload.relatives as Array<{ name: string }>).some((r) => r.name === '王小明')).toBe(true)
+
+    const [refused] = await ask(customerPlaybackTopic.requestEvent, customerPlaybackTopic.resultEvent, { customerID: '../users', recordingID: 'r1', replyTo: WINDOW })
+    expect(refused!.payload.error).toBe('客户标识无效')
+    expect(await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW }, SMALL)).toEqual([])
+  })
+})
