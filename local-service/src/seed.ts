@@ -116,7 +116,7 @@ export const demoUsers = [
   // Its profile lists no permission codes; the server still applies its role's codes.
   { username: 'nocodes', real_name: '陈晓', role: 'reception', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138007', profileCodes: false },
   // Plans departures, tour products and ground agents.
-  { username: 'planner', real_name: '孙立', role: 'planner', is_root: false, store: 'chaoyang', department: 'office', phone: '13800138008' },
+  { username: 'planner', real_name: '钱立', role: 'planner', is_root: false, store: 'chaoyang', department: 'office', phone: '13800138008' },
 ] as const;
 
 export const roleId = (code: string) => seedId(`role:${code}`);

@@ -1,6 +1,6 @@
 // Rules of the capacity dialog and the departure ledger: preselection and
 // seats, reserved-order paging and times, the ledger's figures and labels.
-import { BUSINESS_TIME_ZONE } from '../core/utils/dates'
+import { shanghaiDateTime } from '../core/utils/dates'
 import { isCapacitySelectable } from './mappers'
 import type { CapacityOrder, DepartureFinance, DepartureRecord } from './types'
 
@@ -20,25 +20,13 @@ export function lastPage(total: number, size: number): number {
   return Math.max(1, Math.ceil((Number(total) || 0) / Math.max(1, Number(size) || 1)))
 }
 
-const shanghaiTime = new Intl.DateTimeFormat('en-CA', {
-  timeZone: BUSINESS_TIME_ZONE,
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-  hourCycle: 'h23',
-})
-
 /** "预留截止": Asia/Shanghai `YYYY-MM-DD HH:mm:ss`; an unreadable text with its T as a blank, cut to 19; empty "-". */
 export function reservationUntilText(value: string): string {
   const raw = (value ?? '').trim()
   if (!raw) return '-'
   const ms = Date.parse(raw)
   if (!Number.isFinite(ms)) return raw.replace('T', ' ').slice(0, 19)
-  const parts = Object.fromEntries(shanghaiTime.formatToParts(new Date(ms)).map((p) => [p.type, p.value]))
-  return `${parts.year}-${parts.month}-${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`
+  return shanghaiDateTime(ms)
 }
 
 /** Tag type of a reserved order's status label. */

@@ -164,14 +164,19 @@ export function useDeparturePlan() {
     return openDesktopDialogWindow({ kind: 'tour-departure', title: departure.productName || '团期计划', payload: { mode, departureID: departure.id, tab } })
   }
 
-  async function openRecord(row: DepartureRecord, mode: RecordDialogMode, tab: RecordDialogTab): Promise<void> {
-    let full: DepartureRecord
+  /** The full record (roster, capacity orders, arrangements); null after showing why it failed. */
+  async function loadFull(row: DepartureRecord): Promise<DepartureRecord | null> {
     try {
-      full = await store.loadDetail(row.id)
+      return await store.loadDetail(row.id)
     } catch (error) {
       ElMessage.error(failureText(error, '加载团期详情失败'))
-      return
+      return null
     }
+  }
+
+  async function openRecord(row: DepartureRecord, mode: RecordDialogMode, tab: RecordDialogTab): Promise<void> {
+    const full = await loadFull(row)
+    if (!full) return
     if (await openWindow(mode, full, tab)) return
     Object.assign(record, { open: true, mode, tab, departure: full, formKey: '' })
   }
@@ -210,13 +215,9 @@ export function useDeparturePlan() {
   }
 
   async function openLedger(row: DepartureRecord): Promise<void> {
-    let full: DepartureRecord
-    try {
-      full = await store.loadDetail(row.id)
-    } catch (error) {
-      ElMessage.error(failureText(error, '加载团期详情失败'))
-      return
-    }
+    const loaded = await loadFull(row)
+    if (!loaded) return
+    let full = loaded
     if (await openWindow('finance', full)) return
     try {
       const finance = await store.loadFinance(full.id)
@@ -239,13 +240,8 @@ export function useDeparturePlan() {
       ElMessage.warning('当前账号暂无确认团期容量权限')
       return
     }
-    let full: DepartureRecord
-    try {
-      full = await store.loadDetail(row.id)
-    } catch (error) {
-      ElMessage.error(failureText(error, '加载团期详情失败'))
-      return
-    }
+    const full = await loadFull(row)
+    if (!full) return
     if (await openWindow('capacity', full)) return
     Object.assign(capacity, { open: true, departure: full })
   }

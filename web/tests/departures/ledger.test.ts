@@ -24,6 +24,9 @@ import type { DepartureFinance, DepartureRecord, ReservedOrderRow } from '../../
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { freshStores } from '../helpers/signIn'
 
+// the first mount in a worker loads the component library: room for a loaded machine
+const COMPONENT_TEST_MS = 60000
+
 const orders = [
   capacityOrder({ order_id: 'paid', capacity_seats: 3, is_fully_paid: true, capacity_status: 'pending' }),
   capacityOrder({ order_id: 'paid2', capacity_seats: 2, is_fully_paid: true, capacity_status: 'pending' }),
@@ -110,7 +113,7 @@ afterEach(() => {
   uninstallHost()
 })
 
-describe('TourDepartureCapacityDialog', () => {
+describe('TourDepartureCapacityDialog', { timeout: COMPONENT_TEST_MS }, () => {
   const departure: DepartureRecord = { ...newDepartureRecord('d1'), productName: '云南六日游', maxCapacity: 20, confirmedCount: 5, pendingCount: 10, capacityOrders: orders }
   const reservedRow = (n: number): ReservedOrderRow => ({
     id: `r${n}`, orderNo: `RS${n}`, orderDate: '2026-07-01', customerName: `客户${n}`, contactPerson: '', contactPhone: '', handlerName: '', remark: '', touristCount: 1, amount: 100, reservationUntil: '', statusLabel: '预留',
@@ -184,7 +187,7 @@ describe('TourDepartureCapacityDialog', () => {
   })
 })
 
-describe('TourDepartureFinanceDialog', () => {
+describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
   const settled = finance(
     { product_name: '云南六日游', accounting_status: 'settled', settled_at: '2026-08-01 10:00', settled_by: '李静', settled_gross_profit: 3200, total_order_amount: 9000, total_paid_amount: 8000, estimated_cost: 10000, actual_cost: 12000 },
     [{ order_id: 'o1', order_no: 'TO1', status: 'finance_confirmed', total_amount: 9000 }],

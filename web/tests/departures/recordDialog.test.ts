@@ -11,6 +11,9 @@ import type { DepartureRecord } from '../../departures/types'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
+// the first mount in a worker loads the component library: room for a loaded machine
+const COMPONENT_TEST_MS = 60000
+
 const global = { components: { ElDialog: WebModeDialog } }
 const settle = async () => {
   for (let i = 0; i < 6; i += 1) {
@@ -27,7 +30,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-describe('TourDepartureRecordDialog', () => {
+describe('TourDepartureRecordDialog', { timeout: COMPONENT_TEST_MS }, () => {
   const products = [{ value: 'p1', label: '云南六日游', departureCity: '昆明', days: 6, price: 3980 }]
   const employees = [{ id: 'e1', name: '王海燕' }]
 
@@ -82,7 +85,7 @@ describe('TourDepartureRecordDialog', () => {
   })
 })
 
-describe.skipIf(!standInAvailable)('the roster against the stand-in', () => {
+describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout: COMPONENT_TEST_MS }, () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   beforeAll(() => standIn.reset())
   beforeEach(() => signInAs('planner'))

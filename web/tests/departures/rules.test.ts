@@ -104,6 +104,6 @@ describe('the record form', () => {
   ])('tourist %j: %s', (tourist, problem) => expect(touristProblem(tourist)).toBe(problem))
 
   test('a new tourist is an 18-year-old adult man handled by the operator', () => {
-    expect(newRosterTourist('孙立')).toMatchObject({ id: '', gender: '男', age: 18, touristType: '成人', handlerName: '孙立' })
+    expect(newRosterTourist('钱立')).toMatchObject({ id: '', gender: '男', age: 18, touristType: '成人', handlerName: '钱立' })
   })
 })
