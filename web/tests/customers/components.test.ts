@@ -94,6 +94,8 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await wrapper.setProps({ modelValue: ids.slice(0, 3) })
     await settle()
     expect(await lookups()).toHaveLength(0)
+    // a select left mounted hides its popper after the file's window is gone
+    wrapper.unmount()
   })
 
   test('a single select bound to a customer the user may not see shows 客户已不可访问, or the initial label', async () => {
