@@ -1,7 +1,7 @@
 // The departure record dialog in the page (browser mode): the form's checks
 // and what a save hands back, then the roster against the stand-in.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import TourDepartureRecordDialog from '../../departures/components/TourDepartureRecordDialog.vue'
@@ -94,7 +94,12 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     const store = useDepartureStore()
     await store.ensureReferences()
     const page = await store.listPage({ per_page: 50, desktop_status: 'completed' })
-    return store.loadDetail(page.items[0]!.id)
+    // a past departure whose roster has tourists
+    for (const item of page.items) {
+      const full = await store.loadDetail(item.id)
+      if (full.tourists.length > 0) return full
+    }
+    throw new Error('no past departure with tourists')
   }
 
   test('detail shows no add or row actions; edit adds a tourist through the store', async () => {
@@ -122,8 +127,7 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     phone.value = '13900001111'
     phone.dispatchEvent(new Event('input'))
     click('.departure-tourist__confirm')
-    await settle()
-    expect(messages()).toContain('游客已添加')
+    await vi.waitFor(() => expect(messages()).toContain('游客已添加'), { timeout: 20000 })
     const updated = wrapper.emitted('updated')!.at(-1)![0] as DepartureRecord
     expect(updated.tourists.find((t) => t.name === '新游客')).toMatchObject({ phone: '13900001111', touristType: '成人' })
     expect(text()).toContain(`共 ${departure.tourists.length + 1} 位游客`)
@@ -136,8 +140,7 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
       mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
       await settle()
       click('.departure-record__export')
-      await settle()
-      expect(messages().at(-1)).toBe('导出文件为空，请稍后重试')
+      await vi.waitFor(() => expect(messages().at(-1)).toBe('导出文件为空，请稍后重试'), { timeout: 20000 })
     } finally {
       await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":false}' })
     }
