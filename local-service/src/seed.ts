@@ -63,7 +63,7 @@ const financeCodes = [
 
 const plannerCodes = [
   'dashboard.view', 'message.view', 'message.read', 'product.view', 'product.settlement_price', 'product.create',
-  'product.update', 'product.export', 'product.type_setting', 'file.view', 'file.create', 'tour_departure.view',
+  'product.update', 'product.export', 'product.type_setting', 'file.view', 'file.create', 'employee.view', 'tour_departure.view',
   'tour_departure.create', 'tour_departure.update', 'tour_departure.export', 'tour_departure.capacity_confirm',
   'scattered_tour_plan.view', 'scattered_tour_plan.confirm', 'ground_agent.view', 'ground_agent.create',
   'ground_agent.update', 'ground_agent.bank_account.view', 'ground_agent.bank_account.manage', 'ground_vehicle.view',
@@ -124,6 +124,8 @@ export const demoUsers = [
   { username: 'rootmanager', real_name: '刘建国', role: 'store_manager', is_root: true, store: 'chaoyang', department: 'office', phone: '13800138006' },
   // Its profile lists no permission codes; the server still applies its role's codes.
   { username: 'nocodes', real_name: '陈晓', role: 'reception', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138007', profileCodes: false },
+  // Plans departures, tour products and ground agents.
+  { username: 'planner', real_name: '钱立', role: 'planner', is_root: false, store: 'chaoyang', department: 'office', phone: '13800138008' },
 ] as const;
 
 /**

@@ -113,5 +113,7 @@ export function control(url) {
     clearRequests: () => call('DELETE', 'requests'),
     // adds generated records to a family's main list (paging past 100 and 500)
     generate: (family, count) => call('POST', 'generate', { family, count }),
+    // a family's own control operation, at /__control/<family>/<operation>
+    family: (family, operation, body = {}) => call('POST', `${family}/${operation}`, body),
   }
 }

@@ -322,6 +322,7 @@ export interface DeparturePayload {
   total_seats?: number
   max_capacity?: number
   leader_id?: string
+  leader_name?: string
   status?: string
   internal_remark?: string
 }
@@ -338,9 +339,12 @@ export function departurePayload(record: DepartureRecord, employees: readonly Em
     total_seats: record.maxCapacity,
     max_capacity: record.maxCapacity,
     leader_id: resolveLeaderID(record, employees),
+    leader_name: undefined,
     status: record.status === 'full' ? 'recruiting' : record.status,
     internal_remark: record.internalRemark || undefined,
   }
+  // without a matching employee the id stays out and the name is kept as it is
+  if (!body.leader_id && text(record.leaderName)) body.leader_name = text(record.leaderName)
   for (const key of Object.keys(body) as (keyof DeparturePayload)[]) if (body[key] === undefined) delete body[key]
   return body
 }

@@ -150,14 +150,15 @@ export const useDepartureStore = defineStore('departure', () => {
     return finance
   }
 
-  async function save(record: DepartureRecord): Promise<DepartureRecord> {
+  /** `idempotencyKey`: one per opened create form, sent again on a retry so the departure is made once. */
+  async function save(record: DepartureRecord, options: { idempotencyKey?: string } = {}): Promise<DepartureRecord> {
     await ensureReferences()
     const body = departurePayload(record, employeeOptions.value)
     let savedId = record.id
     if (isServerDepartureId(record.id)) {
       await departuresApi.updateDeparture(record.id, body)
     } else {
-      const created = await departuresApi.createDeparture(body)
+      const created = await departuresApi.createDeparture(body, options.idempotencyKey ?? '')
       savedId = (isDoc(created) ? text(created.departure_id) || text(created.id) : '') || record.id
     }
     return loadDetail(savedId)

@@ -2,7 +2,7 @@
 // Asia/Shanghai, the six normalisers (inbox message, type, template, send log,
 // automatic rule, task log), the rules' push settings and body, and the
 // summary the cards show.
-import { BUSINESS_TIME_ZONE } from '../core/utils/dates'
+import { shanghaiDateTime } from '../core/utils/dates'
 import type { ModuleRow } from '../engine/modulePages'
 import type { MessageTaskLog } from './store'
 
@@ -60,25 +60,13 @@ export function serverChannels(channels: readonly string[]): string[] {
 
 // ---- times ----
 
-const shanghai = new Intl.DateTimeFormat('en-CA', {
-  timeZone: BUSINESS_TIME_ZONE,
-  year: 'numeric',
-  month: '2-digit',
-  day: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  second: '2-digit',
-  hourCycle: 'h23',
-})
-
 /** `YYYY-MM-DD HH:mm:ss` in Asia/Shanghai; a text that is no time stays as it is; empty stays empty. */
 export function messageTime(value: unknown): string {
   const raw = typeof value === 'string' ? value.trim() : typeof value === 'number' ? String(value) : ''
   if (!raw) return ''
   const at = new Date(raw)
   if (Number.isNaN(at.getTime())) return raw
-  const parts = Object.fromEntries(shanghai.formatToParts(at).map((p) => [p.type, p.value]))
-  return `${parts.year}-${parts.month}-${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`
+  return shanghaiDateTime(at)
 }
 
 // ---- rule vocabulary and push settings ----

@@ -47,6 +47,7 @@ export const icons = {
   addCircle,
   altArrowDown,
   bell,
+  calendar,
   chart,
   closeCircle,
   documentAdd,

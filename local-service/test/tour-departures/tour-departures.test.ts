@@ -12,7 +12,7 @@ before(async () => {
 });
 beforeEach(async () => {
   await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'custom', 'staff']) tokens[u] = await svc.login(u);
+  for (const u of ['admin', 'custom', 'staff', 'planner']) tokens[u] = await svc.login(u);
 });
 after(() => svc.close());
 
@@ -142,5 +142,55 @@ describe('departures', () => {
     assert.equal(summary.total_order_amount, Math.round(income.reduce((s: number, r: any) => s + r.total_amount, 0) * 100) / 100);
     assert.equal(summary.actual_cost, costs.reduce((s: number, r: any) => s + r.confirmed_expense, 0));
     assert.ok(summary.settled_at);
+  });
+
+  test('each write asks for its own code: the planner may do all but delete', async () => {
+    const id = departureId(2, 2);
+    const body = { product_id: seedId('product:2'), departure_date: '2031-02-01', return_date: '2031-02-03', max_capacity: 10, status: 'recruiting' };
+    const cases: [string, string, string, unknown, string][] = [
+      ['POST', '/api/tour-departures', 'tour_departure.create', body, 'planner'],
+      ['PUT', `/api/tour-departures/${id}`, 'tour_departure.update', { internal_remark: 'x' }, 'planner'],
+      ['PUT', `/api/tour-departures/${id}/account`, 'tour_departure.update', undefined, 'planner'],
+      ['POST', `/api/tour-departures/${id}/register`, 'tour_departure.update', { tourists: [{ name: 'a' }] }, 'planner'],
+      ['GET', `/api/tour-departures/${id}/roster/export?format=excel`, 'tour_departure.export', undefined, 'planner'],
+      ['POST', `/api/tour-departures/${id}/capacity-confirm`, 'tour_departure.capacity_confirm', { order_ids: [seedId('x')] }, 'planner'],
+      ['DELETE', `/api/tour-departures/${id}`, 'tour_departure.delete', undefined, ''],
+    ];
+    for (const [method, path, code, payload, allowed] of cases) {
+      const refused = await call('staff', method, path, payload);
+      assert.equal(refused.status, 403, `${method} ${path}`);
+      assert.equal(refused.json.data.required_permission, code, `${method} ${path}`);
+      const planner = await call('planner', method, path, payload);
+      if (allowed) assert.notEqual(planner.status, 403, `${method} ${path}: ${planner.text}`);
+      else assert.equal(planner.json.data.required_permission, code);
+    }
+  });
+
+  test('creates replay their idempotency key; a settled departure cannot be accounted', async () => {
+    const body = { product_id: seedId('product:2'), departure_date: '2031-03-01', return_date: '2031-03-02', max_capacity: 8, status: 'recruiting' };
+    const post = () => svc.call('POST', '/api/tour-departures', { token: tokens.planner, body, headers: { 'x-idempotency-key': 'departure-form-1' } });
+    const [a, b] = [await post(), await post()];
+    assert.equal(a.json.data.departure_id, b.json.data.departure_id);
+    const settled = departureId(1, 3);
+    const summary = await data('admin', 'GET', `/api/statistics/departures/${settled}/finance-summary`);
+    assert.deepEqual([summary.accounting_status, summary.settled_by, Boolean(summary.settled_at)], ['settled', '李静', true]);
+    const refused = await call('admin', 'PUT', `/api/tour-departures/${settled}/account`);
+    assert.deepEqual([refused.status, refused.json.message], [400, '该团期已审结，不能报账']);
+  });
+
+  test('test control: an empty roster file, and reserved orders that page', async () => {
+    const id = departureId(0, 6);
+    const download = () => fetch(`${svc.base}/api/tour-departures/${id}/roster/export?format=excel`, { headers: { authorization: `Bearer ${tokens.admin}` } });
+    await control('tour-departures/roster-export-empty', { on: true });
+    assert.equal((await (await download()).arrayBuffer()).byteLength, 0);
+    await control('tour-departures/roster-export-empty', { on: false });
+    assert.ok((await (await download()).arrayBuffer()).byteLength > 0);
+
+    const target = departureId(0, 1);
+    const before = await data('admin', 'GET', `/api/orders?departure_id=${target}&order_type=reserved&per_page=10`);
+    assert.equal((await control('tour-departures/reserve-orders', { departure_id: target, count: 23 })).added, 23);
+    const page3 = await data('admin', 'GET', `/api/orders?departure_id=${target}&order_type=reserved&per_page=10&page=3`);
+    assert.equal(page3.total, before.total + 23);
+    assert.ok(page3.data.every((o: any) => o.departure_id === target && o.reservation_until));
   });
 });

@@ -35,3 +35,20 @@ export function businessDate(instant: Date | number = Date.now()): string {
 export function todayISO(instant: Date | number = Date.now()): string {
   return new Date(instant).toISOString().slice(0, 10)
 }
+
+const shanghaiTime = new Intl.DateTimeFormat('en-CA', {
+  timeZone: BUSINESS_TIME_ZONE,
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+  hour: '2-digit',
+  minute: '2-digit',
+  second: '2-digit',
+  hourCycle: 'h23',
+})
+
+/** An instant as `YYYY-MM-DD HH:mm:ss` in Asia/Shanghai (24-hour). */
+export function shanghaiDateTime(instant: Date | number): string {
+  const parts = Object.fromEntries(shanghaiTime.formatToParts(new Date(instant)).map((p) => [p.type, p.value]))
+  return `${parts.year}-${parts.month}-${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`
+}

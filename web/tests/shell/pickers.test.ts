@@ -55,7 +55,7 @@ describe.skipIf(!standInAvailable)('remote pickers', () => {
     setup.onPage(2)
     await settle()
     expect(setup.options[0]).toEqual({ value: manager.employee_id, label: '王海燕' })
-    expect(setup.options).toHaveLength(1 + 5)
+    expect(setup.options).toHaveLength(1 + 6)
     setup.onRemote('孙')
     await settle()
     const sent = (await standIn.requests()).filter((r) => r.path === '/api/employees').map((r) => r.query)

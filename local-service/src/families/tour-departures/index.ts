@@ -1,4 +1,5 @@
 import type { Family } from '../family.ts';
+import { reserveOrders, rosterExportEmpty } from './control.ts';
 import { registerTourDepartures } from './routes.ts';
 import { generateDepartures, seedTourDepartures } from './seed.ts';
 
@@ -7,4 +8,5 @@ export const tourDepartures: Family = {
   register: registerTourDepartures,
   seed: seedTourDepartures,
   generate: generateDepartures,
+  control: { 'roster-export-empty': rosterExportEmpty, 'reserve-orders': reserveOrders },
 };

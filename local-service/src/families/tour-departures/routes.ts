@@ -24,6 +24,7 @@ import {
   roster,
   ROSTER,
   rosterBodyRules,
+  SWITCHES,
 } from './rules.ts';
 
 const text = (v: unknown) => String(Array.isArray(v) ? v[v.length - 1] : v ?? '').trim();
@@ -95,6 +96,7 @@ export function registerTourDepartures(app: FastifyInstance, service: Service): 
       const user = requireUser(ctx);
       const rec = load(ctx.params.id);
       if (rec.data.accounting_status === 'accounted') throw new ApiError(400, '该团期已报账，不能重复报账');
+      if (rec.data.accounting_status === 'settled') throw new ApiError(400, '该团期已审结，不能报账');
       if (rec.data.status === 'cancelled') throw new ApiError(400, '已取消的团期不能报账');
       const out = updateRecord(db, DEPARTURES, rec.id, {
         ...rec.data,
@@ -124,6 +126,8 @@ export function registerTourDepartures(app: FastifyInstance, service: Service): 
     permission: 'tour_departure.export',
     handler: async (ctx) => {
       const rec = load(ctx.params.id);
+      // test control can make the service answer an empty file, as a failed export once did
+      if (getRecord(db, SWITCHES, 'roster-export-empty')) return sendFile(ctx.reply, Buffer.alloc(0), 'departure-roster.xlsx');
       const rows = roster(db, rec.id);
       const bytes = await xlsxBuffer('游客名单', [
         { header: '姓名', key: 'name', width: 12 },

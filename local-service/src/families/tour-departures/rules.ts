@@ -10,6 +10,8 @@ import { CLOSED_STATUSES, moneyIndex, moneyOf, ORDERS, round2 } from '../orders/
 
 export const DEPARTURES = 'tour-departures';
 export const ROSTER = 'departure-roster';
+/** Test-control switches of the family (emptied with every reset). */
+export const SWITCHES = 'tour-departure-switches';
 
 const str = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : Number(v) || 0);
@@ -26,6 +28,7 @@ export const departureBodyRules: Rules = {
   total_seats: { type: 'integer', min: 0, max: 10000 },
   max_capacity: { type: 'integer', min: 0, max: 10000 },
   leader_id: { type: 'uuid' },
+  leader_name: { type: 'string', max: 50 },
   status: { type: 'string', oneof: ['recruiting', 'in_progress', 'completed', 'cancelled'] },
   internal_remark: { type: 'string', max: 1000 },
 };
@@ -95,7 +98,8 @@ export function prepareDeparture(db: DB, input: Doc, existing?: StoredRecord): D
   const back = str(merged.return_date).slice(0, 10);
   if (back && back < date) throw new ApiError(400, '返回日期不能早于出发日期');
   const leaderId = str(merged.leader_id);
-  let leaderName = '';
+  // a leader who is no employee is kept by name only
+  let leaderName = leaderId ? '' : str(merged.leader_name);
   if (leaderId) {
     const leader = getRecord(db, 'employees', leaderId);
     if (!leader) throw new ApiError(400, '旅游管家不存在或已离职');
@@ -201,7 +205,9 @@ export function financeSummary(db: DB, rec: StoredRecord): Doc {
   const sum = (rows: Doc[], f: string) => round2(rows.reduce((s, r) => s + num(r[f]), 0));
   const estimated = sum(costs, 'payable_amount');
   const actual = sum(costs, 'confirmed_expense');
-  const accounted = str(rec.data.accounting_status) === 'accounted';
+  const accountingStatus = str(rec.data.accounting_status);
+  const settled = accountingStatus === 'settled';
+  const accounted = accountingStatus === 'accounted' || settled;
   return {
     departure_id: rec.id,
     product_name: d.product_name,
@@ -221,8 +227,8 @@ export function financeSummary(db: DB, rec: StoredRecord): Doc {
     actual_cost: actual,
     outstanding_payable_amount: round2(Math.max(0, estimated - actual)),
     settled_gross_profit: accounted ? round2(sum(income, 'confirmed_income') - actual) : 0,
-    settled_at: accounted ? str(rec.data.accounted_at) : '',
-    settled_by: accounted ? str(rec.data.accounted_by) : '',
+    settled_at: settled ? str(rec.data.settled_at) : accounted ? str(rec.data.accounted_at) : '',
+    settled_by: settled ? str(rec.data.settled_by) : accounted ? str(rec.data.accounted_by) : '',
   };
 }
 

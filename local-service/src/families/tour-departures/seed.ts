@@ -1,5 +1,5 @@
 // Departures of the demo products: two coming ones per active product, and on the first
-// products a full one, one under way, a cancelled one and past ones (one accounted).
+// products a full one, one under way, a cancelled one and past ones (one accounted, one settled).
 import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { allRecords, insertRecord, type Doc } from '../../records.ts';
@@ -19,6 +19,7 @@ interface Plan {
   seats: number;
   booked: number;
   accounted?: boolean;
+  settled?: boolean;
 }
 
 export function seedTourDepartures(db: DB, { now, nowMs }: SeedContext): void {
@@ -38,7 +39,8 @@ export function seedTourDepartures(db: DB, { now, nowMs }: SeedContext): void {
         { n: 6, offset: -30, status: 'completed', seats: 20, booked: 19, accounted: true },
       );
     }
-    if (p === 1) plans.push({ n: 3, offset: -45, status: 'completed', seats: 24, booked: 20 });
+    // settled: accounted and closed by final settlement
+    if (p === 1) plans.push({ n: 3, offset: -45, status: 'completed', seats: 24, booked: 20, accounted: true, settled: true });
     for (const plan of plans) {
       const start = nowMs + plan.offset * DAY;
       const days = Number(product.duration_days) || 3;
@@ -78,9 +80,10 @@ export function seedTourDepartures(db: DB, { now, nowMs }: SeedContext): void {
         max_capacity: plan.seats,
         base_booked_seats: plan.booked,
         status: plan.status,
-        accounting_status: plan.accounted ? 'accounted' : 'pending',
+        accounting_status: plan.settled ? 'settled' : plan.accounted ? 'accounted' : 'pending',
         accounted_at: plan.accounted ? new Date(start + (days + 5) * DAY).toISOString() : '',
         accounted_by: plan.accounted ? '李静' : '',
+        ...(plan.settled ? { settled_at: new Date(start + (days + 12) * DAY).toISOString(), settled_by: '李静' } : {}),
         leader_id: employeeId(leader.username),
         leader_name: leader.name,
         internal_remark: '',

@@ -1,0 +1,335 @@
+// The departure plan page's state and actions: the list with its filters,
+// paging and selection, the figures, the export, and opening a departure in
+// its dialogs (or in its window once that view exists) for detail, edit,
+// roster, ledger and capacity, with accounting and deletion.
+import { ElMessage } from 'element-plus'
+import { computed, reactive, ref, watch } from 'vue'
+import { useRoute } from 'vue-router'
+import { hasPermission } from '../../core/permissions'
+import { hasView } from '../../core/pages/views'
+import { useSessionStore } from '../../core/session/store'
+import { downloadCsv } from '../../core/utils/exportFile'
+import { failureText } from '../../shell/pickers/remoteSearch'
+import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { askToConfirm } from '../confirm'
+import { confirmedSeats, lastPage } from '../ledger'
+import { cloneDeparture, newDepartureRecord } from '../mappers'
+import { newDepartureFormKey } from '../rules'
+import { useDepartureStore } from '../store'
+import type { DepartureFinance, DepartureRecord } from '../types'
+import { emptyPlanFilters, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, type PlanTab } from './planRules'
+
+export type RecordDialogMode = 'create' | 'edit' | 'detail'
+export type RecordDialogTab = 'basic' | 'tourists' | 'arrangements'
+
+const routeText = (value: unknown) => (Array.isArray(value) ? String(value[0] ?? '') : typeof value === 'string' ? value : '')
+
+export function useDeparturePlan() {
+  const store = useDepartureStore()
+  const session = useSessionStore()
+  const fallback = useShellPermissionFallback()
+  const route = useRoute()
+  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+
+  const activeTab = ref<PlanTab>('all')
+  const filters = reactive(emptyPlanFilters())
+  const currentPage = ref(1)
+  const pageSize = ref(5)
+  const selectedIds = ref<string[]>([])
+  const selectionMap = ref<Record<string, DepartureRecord>>({})
+
+  const departures = computed(() => store.items)
+  const visibleDepartures = computed(() => store.items)
+  const totalRecords = computed(() => store.total)
+  const loading = computed(() => store.loading)
+  const stats = computed(() => planCards(store.items))
+  const selectedDepartures = computed(() => selectedIds.value.map((id) => selectionMap.value[id]).filter((d): d is DepartureRecord => !!d))
+  const workbenchRange = computed(() => (filters.departureStartDate && filters.departureEndDate ? `工作台提醒：${filters.departureStartDate} 至 ${filters.departureEndDate}` : ''))
+
+  const mayCreate = computed(() => can('tour_departure.create'))
+  const mayUpdate = computed(() => can('tour_departure.update'))
+  const mayDelete = computed(() => can('tour_departure.delete'))
+  const mayExport = computed(() => can('tour_departure.export'))
+  const mayConfirmCapacity = computed(() => can('tour_departure.capacity_confirm'))
+
+  async function load(): Promise<void> {
+    try {
+      const rows = await store.load(planQuery(activeTab.value, filters, currentPage.value, pageSize.value))
+      const last = lastPage(store.total, pageSize.value)
+      if (currentPage.value > last) {
+        currentPage.value = last
+        return
+      }
+      const next = { ...selectionMap.value }
+      for (const row of rows) if (selectedIds.value.includes(row.id)) next[row.id] = row
+      selectionMap.value = next
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载团期列表失败'))
+    }
+  }
+
+  function clearSelection(): void {
+    selectedIds.value = []
+    selectionMap.value = {}
+  }
+
+  function setSelected(ids: string[]): void {
+    selectedIds.value = ids
+    const next: Record<string, DepartureRecord> = {}
+    for (const id of ids) {
+      const row = selectionMap.value[id] ?? store.items.find((d) => d.id === id)
+      if (row) next[id] = row
+    }
+    selectionMap.value = next
+  }
+
+  /** The header box: the whole current page in, or out. */
+  function selectPage(on: boolean): void {
+    const pageIds = store.items.map((d) => d.id)
+    setSelected(on ? [...new Set([...selectedIds.value, ...pageIds])] : selectedIds.value.filter((id) => !pageIds.includes(id)))
+  }
+
+  function toggle(row: DepartureRecord, on: boolean): void {
+    setSelected(on ? [...selectedIds.value.filter((id) => id !== row.id), row.id] : selectedIds.value.filter((id) => id !== row.id))
+  }
+
+  function resetFilters(): void {
+    Object.assign(filters, emptyPlanFilters())
+    currentPage.value = 1
+  }
+
+  // a filter change goes to page 1 and clears the selection; the page watch then loads
+  let filterWatchPaused = false
+  watch(
+    () => [activeTab.value, filters.status, filters.departureDate, filters.departureStartDate, filters.departureEndDate, filters.keyword],
+    () => {
+      if (filterWatchPaused) return
+      clearSelection()
+      if (currentPage.value !== 1) currentPage.value = 1
+      else void load()
+    },
+  )
+  watch(pageSize, () => {
+    if (currentPage.value !== 1) currentPage.value = 1
+    else void load()
+  })
+  watch(currentPage, () => void load())
+  watch(
+    () => [session.authenticated, session.user.user_id],
+    () => clearSelection(),
+  )
+
+  /** The workbench drill-down: the date range of its query, status and tab all, page 1. */
+  function applyWorkbenchContext(): boolean {
+    if (routeText(route.query.workbench_context) !== 'departures') return false
+    filterWatchPaused = true
+    filters.departureDate = ''
+    filters.departureStartDate = routeText(route.query.start_date).slice(0, 10)
+    filters.departureEndDate = routeText(route.query.end_date).slice(0, 10)
+    filters.status = 'all'
+    activeTab.value = 'all'
+    filterWatchPaused = false
+    clearSelection()
+    if (currentPage.value !== 1) currentPage.value = 1
+    else void load()
+    return true
+  }
+  watch(() => route.fullPath, () => applyWorkbenchContext())
+
+  function start(): void {
+    if (!applyWorkbenchContext()) void load()
+  }
+
+  async function exportRows(rows: readonly DepartureRecord[]): Promise<void> {
+    await downloadCsv(planCsvName(), planCsvRows(rows))
+  }
+  async function exportSelected(): Promise<void> {
+    if (selectedDepartures.value.length === 0) {
+      ElMessage.warning('请先选择团期')
+      return
+    }
+    await exportRows(selectedDepartures.value)
+  }
+
+  // ---- dialogs ----
+  const record = reactive({ open: false, mode: 'detail' as RecordDialogMode, tab: 'basic' as RecordDialogTab, departure: null as DepartureRecord | null, formKey: '' })
+  const ledger = reactive({ open: false, departure: null as DepartureRecord | null })
+  const capacity = reactive({ open: false, departure: null as DepartureRecord | null })
+  const calendar = ref(false)
+
+  /** The departure window once its view exists; false means the page shows its own dialog. */
+  async function openWindow(mode: string, departure: DepartureRecord, tab: RecordDialogTab = 'basic'): Promise<boolean> {
+    if (!hasView('TourDepartureWindowView')) return false
+    return openDesktopDialogWindow({ kind: 'tour-departure', title: departure.productName || '团期计划', payload: { mode, departureID: departure.id, tab } })
+  }
+
+  /** The full record (roster, capacity orders, arrangements); null after showing why it failed. */
+  async function loadFull(row: DepartureRecord): Promise<DepartureRecord | null> {
+    try {
+      return await store.loadDetail(row.id)
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载团期详情失败'))
+      return null
+    }
+  }
+
+  async function openRecord(row: DepartureRecord, mode: RecordDialogMode, tab: RecordDialogTab): Promise<void> {
+    const full = await loadFull(row)
+    if (!full) return
+    if (await openWindow(mode, full, tab)) return
+    Object.assign(record, { open: true, mode, tab, departure: full, formKey: '' })
+  }
+
+  async function openCreate(): Promise<void> {
+    const fresh = newDepartureRecord(nextDepartureId(store.items.map((d) => d.id)))
+    try {
+      await store.ensureReferences()
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载团期详情失败'))
+      return
+    }
+    if (await openWindow('create', fresh)) return
+    Object.assign(record, { open: true, mode: 'create', tab: 'basic', departure: fresh, formKey: newDepartureFormKey() })
+  }
+
+  const saving = ref(false)
+  async function saveRecord(edited: DepartureRecord): Promise<void> {
+    if (saving.value) return
+    const creating = record.mode === 'create'
+    saving.value = true
+    try {
+      await store.save(edited, creating ? { idempotencyKey: record.formKey } : {})
+      record.open = false
+      ElMessage.success(creating ? '团期已创建' : '团期已更新')
+      if (currentPage.value !== 1) currentPage.value = 1
+      else await load()
+    } catch (error) {
+      ElMessage.error(failureText(error, '保存团期失败'))
+      // the form stays open on the same key, so a retry cannot make a second departure
+      record.departure = cloneDeparture(edited)
+      record.open = true
+    } finally {
+      saving.value = false
+    }
+  }
+
+  async function openLedger(row: DepartureRecord): Promise<void> {
+    const loaded = await loadFull(row)
+    if (!loaded) return
+    let full = loaded
+    if (await openWindow('finance', full)) return
+    try {
+      const finance = await store.loadFinance(full.id)
+      full = { ...full, finance }
+    } catch (error) {
+      ElMessage.warning(failureText(error, '经营账明细暂时无法加载，可在经营账中刷新重试'))
+    }
+    Object.assign(ledger, { open: true, departure: full })
+  }
+
+  async function refreshLedger(): Promise<DepartureFinance> {
+    if (!ledger.departure) throw new Error('未找到团期信息')
+    const finance = await store.loadFinance(ledger.departure.id)
+    ledger.departure = { ...ledger.departure, finance }
+    return finance
+  }
+
+  async function openCapacity(row: DepartureRecord): Promise<void> {
+    if (!mayConfirmCapacity.value) {
+      ElMessage.warning('当前账号暂无确认团期容量权限')
+      return
+    }
+    const full = await loadFull(row)
+    if (!full) return
+    if (await openWindow('capacity', full)) return
+    Object.assign(capacity, { open: true, departure: full })
+  }
+
+  async function confirmCapacity(departure: DepartureRecord, orderIds: string[], remark: string): Promise<void> {
+    if (!mayConfirmCapacity.value) {
+      ElMessage.warning('当前账号暂无确认团期容量权限')
+      return
+    }
+    const seats = confirmedSeats(departure.capacityOrders, orderIds)
+    try {
+      await store.confirmCapacity(departure.id, orderIds, remark)
+      ElMessage.success(`已确认 ${seats} 个名额`)
+      await load()
+    } catch (error) {
+      ElMessage.error(failureText(error, '确认容量失败'))
+    }
+  }
+
+  async function rejectCapacity(departure: DepartureRecord, orderId: string): Promise<void> {
+    if (!mayConfirmCapacity.value) {
+      ElMessage.warning('当前账号暂无确认团期容量权限')
+      return
+    }
+    try {
+      capacity.departure = await store.rejectCapacityOrder(departure.id, orderId, '')
+      ElMessage.success('该订单容量申请已驳回')
+    } catch (error) {
+      ElMessage.error(failureText(error, '驳回容量失败'))
+    }
+  }
+
+  async function account(row: DepartureRecord): Promise<void> {
+    const state = ledger.departure?.id === row.id ? ledger.departure.finance?.summary.accountingStatus || row.accountingStatus : row.accountingStatus
+    if (state === 'accounted' || state === 'settled') {
+      ElMessage.info(state === 'settled' ? '该团期已审结' : '该团期已完成报账')
+      return
+    }
+    const confirmed = await askToConfirm({ title: '确认报账', message: `确认将“${row.productName}”标记为已报账吗？`, confirmText: '确认报账', cancelText: '取消' })
+    if (!confirmed) return
+    try {
+      await store.markAccounted(row.id)
+    } catch (error) {
+      ElMessage.error(failureText(error, '报账失败'))
+      return
+    }
+    await store.loadFinance(row.id).catch(() => undefined)
+    ledger.open = false
+    ElMessage.success('团期已报账')
+  }
+
+  async function remove(row: DepartureRecord): Promise<void> {
+    const confirmed = await askToConfirm({ title: '删除团期', message: `确定删除团期“${row.productName}（${row.tourCode}）”吗？`, confirmText: '确定删除', cancelText: '取消', danger: true })
+    if (!confirmed) return
+    try {
+      await store.remove(row.id)
+    } catch (error) {
+      ElMessage.error(failureText(error, '删除团期失败'))
+      return
+    }
+    setSelected(selectedIds.value.filter((id) => id !== row.id))
+    ElMessage.success('团期已删除')
+    if (currentPage.value !== 1) currentPage.value = 1
+    else await load()
+  }
+
+  async function openCalendar(): Promise<void> {
+    if (hasView('TourDepartureWindowView')) {
+      const opened = await openDesktopDialogWindow({
+        kind: 'tour-departure', title: '团期日历', payload: { mode: 'calendar', departures: store.items.map((d) => ({ ...d, tourists: [], capacityOrders: [], agencies: [] })) },
+        width: 1120, height: 800, minWidth: 900, minHeight: 680,
+      })
+      if (opened) return
+    }
+    calendar.value = true
+  }
+
+  function openFromCalendar(departure: DepartureRecord): void {
+    calendar.value = false
+    void openRecord(departure, 'detail', 'basic')
+  }
+
+  return {
+    activeTab, filters, currentPage, pageSize, selectedIds, selectedDepartures, stats, departures, visibleDepartures, totalRecords, loading, workbenchRange,
+    mayCreate, mayUpdate, mayDelete, mayExport, mayConfirmCapacity,
+    start, load, resetFilters, clearSelection, selectPage, toggle, exportRows, exportSelected,
+    record, ledger, capacity, calendar, saving,
+    openRecord, openCreate, saveRecord, openLedger, refreshLedger, openCapacity, confirmCapacity, rejectCapacity, account, remove, openCalendar, openFromCalendar,
+    listReservedOrders: (id: string, page: number, perPage: number) => store.listReservedOrders(id, page, perPage),
+  }
+}

@@ -1,0 +1,148 @@
+// The departure record dialog in the page (browser mode): the form's checks
+// and what a save hands back, then the roster against the stand-in.
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import TourDepartureRecordDialog from '../../departures/components/TourDepartureRecordDialog.vue'
+import { newDepartureRecord } from '../../departures/mappers'
+import { useDepartureStore } from '../../departures/store'
+import type { DepartureRecord } from '../../departures/types'
+import { freshStores, signInAs } from '../helpers/signIn'
+import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+// the first mount in a worker loads the component library: room for a loaded machine
+const COMPONENT_TEST_MS = 60000
+
+const global = { components: { ElDialog: WebModeDialog } }
+const settle = async () => {
+  for (let i = 0; i < 6; i += 1) {
+    await flushPromises()
+    await new Promise((r) => setTimeout(r, 15))
+  }
+}
+const messages = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
+const click = (selector: string) => (document.querySelector(selector) as HTMLButtonElement).click()
+const text = () => document.body.textContent ?? ''
+
+beforeEach(() => freshStores())
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+describe('TourDepartureRecordDialog', { timeout: COMPONENT_TEST_MS }, () => {
+  const products = [{ value: 'p1', label: '云南六日游', departureCity: '昆明', days: 6, price: 3980 }]
+  const employees = [{ id: 'e1', name: '王海燕' }]
+
+  test('create: the product fills city, price and return date; checks stop the save; a blank code is made', async () => {
+    const record: DepartureRecord = { ...newDepartureRecord('DEP-001', '2026-07-10'), tourCode: ' ' }
+    const wrapper = mount(TourDepartureRecordDialog, {
+      props: { modelValue: true, departure: record, mode: 'create', productOptions: products, employeeOptions: employees },
+      global,
+      attachTo: document.body,
+    })
+    await flushPromises()
+    expect(text()).toContain('创建团期')
+    expect(text()).not.toContain('团期基本信息')
+    click('.departure-record__confirm')
+    await flushPromises()
+    expect(messages().at(-1)).toBe('请选择所属线路')
+
+    const selects = wrapper.findAllComponents({ name: 'ElSelect' })
+    await selects[0]!.vm.$emit('update:modelValue', 'p1')
+    await selects[0]!.vm.$emit('change', 'p1')
+    await flushPromises()
+    click('.departure-record__confirm')
+    await flushPromises()
+    expect(messages().at(-1)).toBe('请选择旅游管家')
+    await selects[1]!.vm.$emit('update:modelValue', 'e1')
+    await selects[1]!.vm.$emit('change', 'e1')
+    await flushPromises()
+    click('.departure-record__confirm')
+    await flushPromises()
+    const saved = wrapper.emitted('save')![0]![0] as DepartureRecord
+    expect(saved).toMatchObject({
+      productName: '云南六日游', departureCity: '昆明', adultPrice: 3980, returnDate: '2026-07-15',
+      tourCode: 'MVDEMO-20260710', leaderId: 'e1', leaderName: '王海燕', operatorName: '王海燕',
+    })
+    expect(wrapper.emitted('update:modelValue')!.at(-1)).toEqual([false])
+    // the dialog edits a copy
+    expect(record.productId).toBe('')
+  })
+
+  test('a host save that fails keeps the dialog open with its message', async () => {
+    const record = { ...newDepartureRecord('d1', '2026-07-10'), productId: 'p1', returnDate: '2026-07-11', departureCity: '昆明', leaderId: 'e1', leaderName: '王海燕' }
+    const wrapper = mount(TourDepartureRecordDialog, {
+      props: { modelValue: true, departure: record, mode: 'edit', productOptions: products, employeeOptions: employees, operations: { save: () => Promise.reject(new Error('团期已被删除')) } },
+      global,
+      attachTo: document.body,
+    })
+    await flushPromises()
+    click('.departure-record__confirm')
+    await settle()
+    expect(messages().at(-1)).toBe('团期已被删除')
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined()
+  })
+})
+
+describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout: COMPONENT_TEST_MS }, () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  beforeAll(() => standIn.reset())
+  beforeEach(() => signInAs('planner'))
+
+  const firstPast = async (): Promise<DepartureRecord> => {
+    const store = useDepartureStore()
+    await store.ensureReferences()
+    const page = await store.listPage({ per_page: 50, desktop_status: 'completed' })
+    // a past departure whose roster has tourists
+    for (const item of page.items) {
+      const full = await store.loadDetail(item.id)
+      if (full.tourists.length > 0) return full
+    }
+    throw new Error('no past departure with tourists')
+  }
+
+  test('detail shows no add or row actions; edit adds a tourist through the store', async () => {
+    const departure = await firstPast()
+    const detail = mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
+    await settle()
+    expect(text()).toContain(`共 ${departure.tourists.length} 位游客`)
+    expect(document.querySelector('.departure-record__add-tourist')).toBeNull()
+    expect(document.querySelector('.departure-record__remove-tourist')).toBeNull()
+    expect(document.querySelector('.departure-record__confirm')).toBeNull()
+    detail.unmount()
+    document.body.innerHTML = ''
+
+    const wrapper = mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'edit', initialTab: 'tourists' }, global, attachTo: document.body })
+    await settle()
+    click('.departure-record__add-tourist')
+    await settle()
+    const inputs = document.querySelectorAll<HTMLInputElement>('.departure-tourist__form input')
+    inputs[0]!.value = ' 新游客 '
+    inputs[0]!.dispatchEvent(new Event('input'))
+    click('.departure-tourist__confirm')
+    await flushPromises()
+    expect(messages().at(-1)).toBe('请输入手机号')
+    const phone = [...document.querySelectorAll<HTMLInputElement>('.departure-tourist__form input')].find((i) => i.placeholder === '请输入手机号')!
+    phone.value = '13900001111'
+    phone.dispatchEvent(new Event('input'))
+    click('.departure-tourist__confirm')
+    await vi.waitFor(() => expect(messages()).toContain('游客已添加'), { timeout: 20000 })
+    const updated = wrapper.emitted('updated')!.at(-1)![0] as DepartureRecord
+    expect(updated.tourists.find((t) => t.name === '新游客')).toMatchObject({ phone: '13900001111', touristType: '成人' })
+    expect(text()).toContain(`共 ${departure.tourists.length + 1} 位游客`)
+  })
+
+  test('an empty roster file is an error, never a saved file', async () => {
+    const departure = await firstPast()
+    await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":true}' })
+    try {
+      mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
+      await settle()
+      click('.departure-record__export')
+      await vi.waitFor(() => expect(messages().at(-1)).toBe('导出文件为空，请稍后重试'), { timeout: 20000 })
+    } finally {
+      await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":false}' })
+    }
+  })
+})
