@@ -246,7 +246,10 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await typeInto(await css('textarea[placeholder="请输入退款原因"]'), '没有列表页')
     await (await css('.order-refund__confirm')).click()
     await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成退款提交，请关闭后重新打开页面核对数据'), 15000)
-    await (await css('.order-refund__cancel')).click()
+    // the window may be gone before the click's answer comes back
+    await (await css('.order-refund__cancel')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
     await driver.switchTo().window(mainHandle)
     await waitFor('the window to close', async () => !(await windows()).includes(label))
   })
