@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
 
 // this file's own stand-in on a free port; the end-to-end program is pointed at it
 let SERVICE = ''
@@ -40,15 +40,7 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
   const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
   const bodyText = () => driver.executeScript('return document.body.innerText')
   const css = (selector, timeout = 15000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  async function waitFor(what, check, timeoutMs = 15000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-      await sleep(100)
-    }
-  }
+  const waitFor = (what, check, timeoutMs = 15000) => waitUntil(what, check, timeoutMs)
   async function typeInto(element, text) {
     await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
     await element.sendKeys(text)

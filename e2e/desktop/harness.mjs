@@ -220,8 +220,19 @@ export async function invoke(driver, cmd, args) {
   )
 }
 
-/** Switches to the window whose bridge label is `label`, waiting for it to appear. */
-export async function switchToLabel(driver, label, timeoutMs = 10000) {
+/** Polls `check` until it gives a truthy value (a throw counts as not yet); fails after `timeoutMs`. */
+export async function waitFor(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs
+  for (;;) {
+    const value = await check().catch(() => undefined)
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+/** Switches to the first window whose bridge label `matches`, waiting for one to appear; gives its label. */
+async function switchToWindow(driver, matches, describe, timeoutMs, pollMs) {
   const deadline = Date.now() + timeoutMs
   for (;;) {
     for (const handle of await driver.getAllWindowHandles()) {
@@ -232,11 +243,16 @@ export async function switchToLabel(driver, label, timeoutMs = 10000) {
       })
       if (!reached) continue
       const l = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
-      if (l === label) return handle
+      if (typeof l === 'string' && matches(l)) return { handle, label: l }
     }
-    if (Date.now() > deadline) throw new Error(`no window labelled ${label}`)
-    await sleep(100)
+    if (Date.now() > deadline) throw new Error(`no window labelled ${describe}`)
+    await sleep(pollMs)
   }
+}
+
+/** Switches to the window whose bridge label is `label`, waiting for it to appear. */
+export async function switchToLabel(driver, label, timeoutMs = 10000) {
+  return (await switchToWindow(driver, (l) => l === label, label, timeoutMs, 100)).handle
 }
 
 export { sleep }
@@ -333,16 +349,7 @@ export function pageHelpers(driver, { timeout = 15000 } = {}) {
     await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), limit, `no "${text}"`)
   }
   async function switchToPrefix(prefix, limit = 15000) {
-    const deadline = Date.now() + limit
-    for (;;) {
-      for (const handle of await driver.getAllWindowHandles()) {
-        await driver.switchTo().window(handle)
-        const label = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
-        if (typeof label === 'string' && label.startsWith(prefix)) return label
-      }
-      if (Date.now() > deadline) throw new Error(`no window labelled ${prefix}*`)
-      await sleep(200)
-    }
+    return (await switchToWindow(driver, (l) => l.startsWith(prefix), `${prefix}*`, limit, 200)).label
   }
   return { css, byText, typeInto, waitForText, switchToPrefix }
 }

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -29,15 +29,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
   const control = (path, body) => fetch(`${service.url}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })
   const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
   const css = (selector, timeout = 20000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-      await sleep(100)
-    }
-  }
+  const waitFor = (what, check, timeoutMs = 20000) => waitUntil(what, check, timeoutMs)
   async function typeInto(element, text) {
     await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
     await element.sendKeys(text)
