@@ -62,24 +62,9 @@ export const TEXT_ROWS_INCOMPLETE = '请处理客户冲突并补齐每一行客�
 export const TEXT_ROWS_INCOMPLETE_OFFLINE = '请处理客户冲突并补齐每一行游客和线下补录金额'
 export const TEXT_REFERENCES_MISSING = '订单基础资料尚未加载完成，请稍后重试'
 
-export const BATCH_ORDER_TYPES = [
-  { value: 'confirmed', label: '确认订单' },
-  { value: 'reserved', label: '预留订单' },
-  { value: 'offline_adjustment', label: '线下补录订单' },
-] as const
-export const BATCH_COLLECTIONS = [
-  { value: 'unpaid', label: '未收款' },
-  { value: 'deposit', label: '已登记定金' },
-  { value: 'full', label: '已登记全款' },
-] as const
-export const BATCH_METHODS = [
-  { value: 'cash', label: '现金' },
-  { value: 'wechat', label: '微信' },
-  { value: 'alipay', label: '支付宝' },
-  { value: 'credit_card', label: '刷卡' },
-  { value: 'bank_transfer', label: '转账' },
-  { value: 'customer_balance', label: '客户余额' },
-] as const
+// the single form's choices: the same order types, collection states and offline methods
+export { ORDER_TYPES as BATCH_ORDER_TYPES } from '../form/state'
+export { COLLECTION_STATUSES as BATCH_COLLECTIONS, OFFLINE_METHODS as BATCH_METHODS } from '../form/collection'
 export const TOURIST_TYPES: readonly { value: TouristType; label: string }[] = [
   { value: 'adult', label: '成人' },
   { value: 'child', label: '儿童' },
