@@ -2,7 +2,8 @@
 // configuration page (tabs, details, a user with only payment.transaction.view)
 // and an order created in the page (customer picker, route, departure,
 // tourists from relatives, coupon, balance plus cash) checked on the stand-in;
-// a payment and a refund from the list's row actions, each written once.
+// a payment and a refund from the list's row actions, each written once; a
+// CSV batch with one failing row, retried alone.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -225,5 +226,67 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const refunds = await api('GET', `orders/${order.order_id}/refunds`, admin)
     assert.equal(refunds.length, 1)
     assert.equal(refunds[0].refund_scope, 'tourist')
+  })
+  test('a CSV batch with one failing row, retried alone: three orders, none twice', async () => {
+    const admin = await login('admin')
+    let route = null
+    for (const product of (await api('GET', 'products?status=active&per_page=50', admin)).data) {
+      const departure = (await api('GET', `tour-departures?product_id=${product.product_id}&per_page=100`, admin)).data.find((d) => d.status === 'recruiting')
+      if (departure) {
+        route = { product, departure }
+        break
+      }
+    }
+    assert.ok(route, 'a recruiting departure')
+    const tag = String(Date.now()).slice(-6)
+    const names = ['批量甲', '批量乙', '批量丙'].map((n) => `${n}${tag}`)
+    // a title line above the header; the second customer's phone is refused by the service
+    const csv = [
+      '批量下单导入表,,',
+      '姓名,身份证号（必填）,手机',
+      `${names[0]},11010119900101${tag.slice(0, 4)},1390${tag}1`,
+      `"${names[1]}",11010119900102${tag.slice(0, 4)},139${tag}`,
+      `${names[2]},11010119900103${tag.slice(0, 4)},1390${tag}3`,
+    ].join('\r\n')
+
+    await signIn('admin', '/orders')
+    await page.getByRole('heading', { name: '旅游订单' }).waitFor()
+    await page.getByRole('button', { name: '批量下单' }).click()
+    const dialog = page.locator('.order-batch-dialog')
+    await dialog.getByText('公共信息').waitFor()
+    await page.waitForFunction(() => !document.querySelector('.order-batch.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
+    await dialog.locator('.order-batch__route .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: route.product.title }).first().click()
+    await listsClosed()
+    await dialog.locator('.order-batch__departure .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: route.departure.departure_date.slice(0, 10) }).first().click()
+    await listsClosed()
+
+    await dialog.locator('.order-batch__file').setInputFiles({ name: '客户名单.csv', mimeType: 'text/csv', buffer: Buffer.from('\ufeff' + csv, 'utf8') })
+    await dialog.getByText('已填入 3 行').waitFor({ timeout: 15000 })
+    assert.equal(await dialog.locator('.order-batch__row').count(), 3)
+    assert.match(await dialog.locator('.order-batch__row').nth(1).textContent(), /未匹配到已有客户/)
+    await checkLayout(page, 'order-batch-in-page-imported')
+
+    await dialog.locator('.order-batch-dialog__confirm').click()
+    await dialog.locator('.order-batch__results li').nth(2).waitFor({ timeout: 20000 })
+    const results = await dialog.locator('.order-batch__results li').allTextContents()
+    assert.match(results[0], /第 1 行：成功，订单号：/)
+    assert.match(results[1], /第 2 行：失败：.*联系电话/)
+    assert.match(results[2], /第 3 行：成功/)
+    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 2 条' }).waitFor()
+    await checkLayout(page, 'order-batch-in-page-results')
+
+    await dialog.locator('.order-batch__row').nth(1).locator('.order-batch__phone input').fill(`1390${tag}2`)
+    await dialog.locator('.order-batch-dialog__secondary').filter({ hasText: '仅重试失败行' }).click()
+    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 1 条' }).waitFor({ timeout: 20000 })
+    assert.match(await dialog.locator('.order-batch__results li').nth(1).textContent(), /第 2 行：成功/)
+    // a full submission now has nothing left to send
+    await dialog.locator('.order-batch-dialog__confirm').click()
+    await page.locator('.el-message').filter({ hasText: '当前没有需要提交的客户行' }).waitFor()
+
+    const orders = (await api('GET', 'orders?per_page=200', admin)).data.filter((o) => names.includes(o.customer_name))
+    assert.deepEqual(orders.map((o) => o.customer_name).sort(), [...names].sort())
+    assert.ok(orders.every((o) => o.departure_id === route.departure.departure_id))
   })
 })

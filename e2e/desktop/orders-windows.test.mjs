@@ -4,9 +4,14 @@
 // reports the payment once after the stand-in moves the intent; the list's
 // payment window submitting twice registers one payment; the refund window
 // opens at its size and submits once, and without an order list page it
-// reports its time-out; an order window that cannot open gives the in-page form.
+// reports its time-out; 批量下单 opens the batch window at its size and
+// minimum, which imports a CSV with look-ups through the main window and
+// submits its rows there; an order window that cannot open (its lists fail to
+// load, or the host refuses the window) gives the in-page form.
 import assert from 'node:assert/strict'
-import { existsSync } from 'node:fs'
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs'
+import os from 'node:os'
+import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
@@ -246,7 +251,48 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await waitFor('the window to close', async () => !(await windows()).includes(label))
   })
 
-  test('an order window that cannot open (its lists fail to load) gives the in-page form', async () => {
+  test('批量下单 opens the batch window at 1480 x 900 (at least 1080 x 720); a CSV row is matched and submitted through the main window', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/orders'")
+    await css('.module-table .el-table__body-wrapper tbody tr')
+    const known = await windows()
+    await (await css('.module-page__action-batch_order')).click()
+    const label = await newWindow(known)
+    assert.match(label, /^dialog-order-batch-create-\d+-\d+$/)
+    await css('.order-batch-dialog__confirm')
+    const [w, h] = await size()
+    assert.ok(Math.abs(w - 1480) <= 2 && Math.abs(h - 900) <= 40, `window ${w} x ${h}`)
+    await checkLayout(driver, 'order-batch-window')
+
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'batch-csv-'))
+    const file = path.join(folder, '名单.csv')
+    writeFileSync(file, '姓名,证件号,联系电话\r\n窗口批量客户,110101199204051234,13900002222\r\n')
+    await (await driver.findElement(By.css('.order-batch__file'))).sendKeys(file)
+    await waitFor('the import summary', async () => (await driver.executeScript('return document.body.innerText')).includes('已填入 1 行'))
+    await choose('.order-batch__route')
+    await choose('.order-batch__departure')
+    await (await css('.order-batch-dialog__confirm')).click()
+    await waitFor('the row result', async () => /第 1 行：成功，订单号：/.test(await driver.executeScript('return document.body.innerText')), 30000)
+    await checkLayout(driver, 'order-batch-window-result')
+    const found = await api('GET', 'orders?keyword=窗口批量客户&per_page=10')
+    assert.equal(found.total, 1)
+
+    await invoke(driver, 'plugin:window|set_size', { width: 900, height: 600 })
+    const smallest = await waitFor('the smaller window', async () => {
+      const [sw, sh] = await size()
+      return sw < 1480 ? [sw, sh] : null
+    })
+    assert.ok(smallest[0] >= 1078 && smallest[1] >= 680, `smallest ${smallest.join(' x ')}`)
+    await checkLayout(driver, 'order-batch-window-smallest')
+    await (await css('.order-batch-dialog__cancel')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close', async () => !(await windows()).includes(label))
+    await waitFor('the list to show it', async () => (await driver.executeScript('return document.body.innerText')).includes('窗口批量客户'))
+  })
+
+  test('an order window that cannot open (its lists fail to load, or the host refuses it) gives the in-page form', async () => {
     await driver.switchTo().window(mainHandle)
     await driver.executeScript("location.hash = '#/orders'")
     await css('.module-page__create-order')
@@ -260,5 +306,22 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     assert.deepEqual(await windows(), known)
     await checkLayout(driver, 'order-create-in-page-fallback')
     await (await visibleElement('.order-create-dialog__cancel')).click()
+
+    // the lists load, but the window takes the label of one still open, which the host refuses
+    const open = await openOrderWindow()
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript('window.__qvdTest.orders.failNextWindowWithLabelOf(arguments[0])', open)
+    const before = await windows()
+    await waitFor('the form to close', async () => !(await driver.executeScript("return !!document.querySelector('.order-create-dialog .order-create')")))
+    await (await css('.module-page__create-order')).click()
+    await css('.order-create-dialog .order-create', 20000)
+    assert.deepEqual((await windows()).sort(), [...before].sort())
+    await (await visibleElement('.order-create-dialog__cancel')).click()
+    await switchToLabel(driver, open)
+    await (await css('.order-create-dialog__cancel')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close', async () => !(await windows()).includes(open))
   })
 })

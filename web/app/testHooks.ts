@@ -4,8 +4,9 @@
 import { apiRequest } from '../core/api/client'
 import { customerTestHooks } from '../customers/testHooks'
 import { engineTestHooks } from '../engine/testHooks'
+import { orderTestHooks } from '../orders/testHooks'
 import { api } from './api'
 
 export function installTestHooks(): void {
-  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks, customers: customerTestHooks }
+  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks, customers: customerTestHooks, orders: orderTestHooks }
 }

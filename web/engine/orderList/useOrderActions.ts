@@ -8,7 +8,7 @@ import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
-import { openOrderCreateWindow } from '../../orders/orderWindows'
+import { openOrderBatchWindow, openOrderCreateWindow } from '../../orders/orderWindows'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
@@ -65,14 +65,14 @@ export function useOrderActions(page: OrderListContext) {
   const fallback = useShellPermissionFallback()
   const orders = useOrderStore()
   const formOpen = ref(false)
+  const batchOpen = ref(false)
   const editing = ref<Doc | null>(null)
   const opening = ref(false)
   const busy = ref(false)
   let counter = 0
 
   const permitted = (list: readonly ListAction[]) => computed(() => permittedActions(list, session.user, fallback.value))
-  // 批量下单 is offered once its form exists
-  const toolbar = permitted(ORDER_TOOLBAR_ACTIONS.filter((a) => a.key !== 'batch_order'))
+  const toolbar = permitted(ORDER_TOOLBAR_ACTIONS)
   const batch = permitted(ORDER_BATCH_ACTIONS)
   const rowActions = permitted(ORDER_ROW_ACTIONS)
   const actionWidth = computed(() => actionColumnWidth(rowActions.value))
@@ -103,6 +103,24 @@ export function useOrderActions(page: OrderListContext) {
     } finally {
       opening.value = false
     }
+  }
+
+  /** 批量下单: its window in the desktop, else (or when it cannot open) the in-page form. */
+  async function openBatch(): Promise<void> {
+    if (opening.value) return
+    opening.value = true
+    try {
+      if (isDesktopRuntime() && (await openOrderBatchWindow())) return
+      batchOpen.value = true
+    } finally {
+      opening.value = false
+    }
+  }
+
+  /** Orders made by the in-page batch form: the lists are stale. */
+  function afterBatch(): void {
+    useCustomerStore().invalidateLists()
+    page.resetList()
   }
 
   /** The in-page form's save: update or create, then the list, then online collection. */
@@ -159,6 +177,7 @@ export function useOrderActions(page: OrderListContext) {
     if (record && (kind === 'detail' || kind === 'list' || kind === 'share')) return openDetail(record, chosen ?? { key: 'detail', label, kind })
     if (record && label.includes('退款')) return refund.openRefund(record)
     if (record && label.includes('编辑')) return editOrder(record)
+    if (!record && label.includes('批量下单')) return openBatch()
     if (!record && has(label, CREATE_WORDS)) return openCreate()
     const form = buildOrderActionForm(definition, label, record, page.rows().length)
     form.recordId = record ? record.id : undefined
@@ -326,7 +345,7 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   return {
-    formOpen, editing, opening, busy, canCreate, toolbar, batch, rowActions, actionWidth, detail, action, refund,
-    openCreate, submitInPage, openAction, onToolbar, onRowAction, onRowClick, onDetailAction, submitAction, runSubmission,
+    formOpen, batchOpen, editing, opening, busy, canCreate, toolbar, batch, rowActions, actionWidth, detail, action, refund,
+    openCreate, openBatch, afterBatch, submitInPage, openAction, onToolbar, onRowAction, onRowClick, onDetailAction, submitAction, runSubmission,
   }
 }
