@@ -325,6 +325,12 @@ export function refundRows(order: Doc): TableRow[] {
 
 // ---- the receipt ----
 
+export const TEXT_PRINT_LOADING = '订单详情加载中，请稍候'
+export const TEXT_PRINT_NO_ORDER = '订单详情未加载，无法打印小票'
+export const TEXT_PRINT_BROWSER = '小票仅支持通过 YiDa YD583 打印机直打'
+export const TEXT_PRINT_SENT = '小票已发送至 YiDa YD583 打印机'
+export const TEXT_PRINT_FAILED = 'YiDa YD583 小票打印失败'
+
 export const FALLBACK_ENTERPRISE_NAME = '青禾智能管理系统'
 
 /** One text per receipt parameter, from the order, the enterprise information and the print moment. */

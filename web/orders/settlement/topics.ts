@@ -119,6 +119,7 @@ export const orderDetailTopic = defineBridgeTopic<OrderDetailRequest, OrderDetai
   topic: 'order-detail',
   owner: 'orders',
   answeredBy: 'shell',
+  answersOwnWindow: true,
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('order-detail'),
   timeoutMs: ORDER_DETAIL_TIMEOUT_MS,
