@@ -10,8 +10,9 @@ import { BOLD_OFF, BOLD_ON } from '../../../enterprise/receiptPrint'
 import { buildOrderDetail } from '../../../engine/orderDetail'
 import ModuleDetailDialog from '../../../engine/ModuleDetailDialog.vue'
 import { ordersApi } from '../../../orders/api'
-import { TEXT_PRINT_BROWSER, TEXT_PRINT_SENT } from '../../../orders/detail/rules'
+import { TEXT_PRINT_BROWSER, TEXT_PRINT_NO_ORDER, TEXT_PRINT_SENT } from '../../../orders/detail/rules'
 import { startOrderDetailResponder } from '../../../orders/settlement/shellHandlers'
+import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
@@ -83,6 +84,17 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     // the page-print block carries the print moment and the title without its control character
     expect(document.querySelector('[data-testid="order-receipt-print"] h1')?.textContent).toBe('青禾@小票')
     expect(document.querySelector('[data-line="printed_at"]')?.textContent).toMatch(/^打印时间：\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
+    wrapper.unmount()
+  })
+
+  test('an order that cannot be read leaves its message in the panel, and printing refuses', async () => {
+    const payload = buildOrderDetail({} as never, { id: '00000000-0000-4000-8000-000000000000', order_no: 'TO0' })
+    const wrapper = mount(ModuleDetailDialog, { props: { modelValue: true, payload }, global, attachTo: document.body })
+    for (let i = 0; i < 200 && !document.querySelector('[data-testid="order-detail-failure"]'); i += 1) await new Promise((r) => setTimeout(r, 50))
+    expect(document.querySelector('[data-testid="order-detail-failure"]')?.textContent).toMatch(/\S/)
+    await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
+    await click('.order-action-print')
+    expect(lastToast()).toBe(TEXT_PRINT_NO_ORDER)
     wrapper.unmount()
   })
 
