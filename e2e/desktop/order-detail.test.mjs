@@ -8,10 +8,10 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By, Key, until } from 'selenium-webdriver'
+import { By, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, printerFixture, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, pageHelpers, printerFixture, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -27,19 +27,16 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     return (await res.json()).data
   }
   const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const css = (selector, timeout = 20000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
+  let css, typeInto
+  /** The first truthy value of check within the limit. */
   async function waitFor(what, check, timeoutMs = 20000) {
     const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
+    let value
+    while (!(value = await check().catch(() => undefined))) {
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
       await sleep(100)
     }
-  }
-  async function typeInto(element, text) {
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
-    await element.sendKeys(text)
+    return value
   }
   const toastText = () => driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent.trim()).join('|')")
 
@@ -59,6 +56,7 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
       env: { MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'), MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev') },
     })
     driver = app.driver
+    ;({ css, typeInto } = pageHelpers(driver, { timeout: 20000 }))
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
     await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
