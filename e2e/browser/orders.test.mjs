@@ -1,7 +1,7 @@
 // The order list and the enterprise settings page in Chromium against the
 // stand-in: cards, tabs, the route, departure and employee filters, paging,
 // export and a workbench drill-down; a user without the departure code; the
-// settings page's two saves and a logo chosen then reset.
+// settings page's two saves and a logo chosen then reset; an order's detail in the page.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -148,5 +148,29 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.locator('.logo-preview img').waitFor({ state: 'detached' })
     const reads = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'GET')
     assert.ok(reads.length >= 2)
+  })
+
+  test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {
+    await signIn('finance', '/orders')
+    await rows().first().waitFor({ timeout: 20000 })
+    await rows().first().click()
+    const panel = page.locator('[data-testid="order-detail-panel"]')
+    await panel.locator('[data-field="order_no"] dd').waitFor({ timeout: 20000 })
+    const tabs = await panel.locator('.order-detail-tabs .el-tabs__item').allTextContents()
+    assert.deepEqual(tabs.map((t) => t.replace(/（\d+）/, '')), ['游客信息', '优惠券信息', '收款与入账', '自选包', '退款信息', '最终结算'])
+    const ids = await panel.locator('[data-table="tourists"] td[data-column="id_card"]').allTextContents()
+    assert.ok(ids.some((id) => /^\d{6}\*{8}\d{3}[\dX]$/.test(id.trim())), ids.join(','))
+    await checkLayout(page, 'orders-detail')
+
+    await page.locator('.order-action-print').click()
+    await page.locator('.el-message').filter({ hasText: '小票仅支持通过 YiDa YD583 打印机直打' }).waitFor()
+    assert.equal(await page.evaluate(() => typeof window.__hostBridge), 'undefined')
+
+    await page.locator('.order-action-settlement').click()
+    const settlement = panel.locator('[data-testid="order-settlement-panel"]')
+    await settlement.waitFor()
+    await settlement.getByRole('button', { name: '执行预检' }).click()
+    await settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row').first().waitFor({ timeout: 15000 })
+    await checkLayout(page, 'orders-detail-settlement')
   })
 })

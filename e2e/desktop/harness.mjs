@@ -2,7 +2,7 @@
 // Xvfb, WebKitWebDriver and the program, each run with a fresh HOME and
 // XDG folders under a temporary folder, torn down together.
 import { spawn } from 'node:child_process'
-import { mkdtemp, mkdir, rm } from 'node:fs/promises'
+import { mkdtemp, mkdir, rm, symlink, writeFile } from 'node:fs/promises'
 import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
@@ -352,4 +352,19 @@ export function pageHelpers(driver, { timeout = 15000 } = {}) {
     return (await switchToWindow(driver, (l) => l.startsWith(prefix), `${prefix}*`, limit, 200)).label
   }
   return { css, byText, typeInto, waitForText, switchToPrefix }
+}
+
+// A sysfs-like tree with one YD583 on lp0 and a regular file as its device node.
+export async function printerFixture(root) {
+  const usb = path.join(root, 'sys/devices/pci0000:00/usb1/1-2')
+  const lp = path.join(usb, '1-2:1.0/usbmisc/lp0')
+  await mkdir(lp, { recursive: true })
+  await writeFile(path.join(usb, 'idVendor'), '09c5\n')
+  await writeFile(path.join(usb, 'idProduct'), '583e\n')
+  await writeFile(path.join(usb, 'serial'), 'E2E1\n')
+  await writeFile(path.join(lp, 'uevent'), 'MAJOR=180\nMINOR=0\nDEVNAME=usb/lp0\n')
+  await mkdir(path.join(root, 'sys/class/usbmisc'), { recursive: true })
+  await symlink(lp, path.join(root, 'sys/class/usbmisc/lp0'))
+  await mkdir(path.join(root, 'dev/usb'), { recursive: true })
+  await writeFile(path.join(root, 'dev/usb/lp0'), '')
 }

@@ -3,28 +3,13 @@
 // scripted save dialog.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
-import { chmod, mkdir, mkdtemp, readFile, rm, stat, symlink, unlink, writeFile } from 'node:fs/promises'
+import { chmod, mkdtemp, readFile, rm, stat, unlink, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { invoke, sleep, startDesktop, takeScreenshot, waitForBridge } from './harness.mjs'
+import { invoke, printerFixture, sleep, startDesktop, takeScreenshot, waitForBridge } from './harness.mjs'
 
 const JOB_A = Buffer.from([0x1b, 0x40, 0x1b, 0x4d, 0x00, 0x1d, 0x4c, 0x00, 0x00, 0x1b, 0x33, 0x1e, 0x41, 0x1b, 0x32, 0x0a, 0x0a, 0x0a, 0x0a])
-
-// A sysfs-like tree with one YD583 on lp0 and a regular file as its device node.
-async function printerFixture(root) {
-  const usb = path.join(root, 'sys/devices/pci0000:00/usb1/1-2')
-  const lp = path.join(usb, '1-2:1.0/usbmisc/lp0')
-  await mkdir(lp, { recursive: true })
-  await writeFile(path.join(usb, 'idVendor'), '09c5\n')
-  await writeFile(path.join(usb, 'idProduct'), '583e\n')
-  await writeFile(path.join(usb, 'serial'), 'E2E1\n')
-  await writeFile(path.join(lp, 'uevent'), 'MAJOR=180\nMINOR=0\nDEVNAME=usb/lp0\n')
-  await mkdir(path.join(root, 'sys/class/usbmisc'), { recursive: true })
-  await symlink(lp, path.join(root, 'sys/class/usbmisc/lp0'))
-  await mkdir(path.join(root, 'dev/usb'), { recursive: true })
-  await writeFile(path.join(root, 'dev/usb/lp0'), '')
-}
 
 describe('host commands from the page', () => {
   let app, driver, fixture

@@ -1,6 +1,6 @@
 // The settlement panel in a secondary window: every server call goes through the main window.
 import { requestOverBridge } from '../../shell/bridge/requester'
-import { orderSettlementTopic, TEXT_SETTLEMENT_FAILED, type OrderSettlementResult, type SettlementAction } from './topics'
+import { orderDetailTopic, orderSettlementTopic, TEXT_DETAIL_FAILED, TEXT_SETTLEMENT_FAILED, type OrderSettlementResult, type SettlementAction } from './topics'
 
 export async function requestOrderSettlement(
   action: SettlementAction,
@@ -16,4 +16,11 @@ export async function requestOrderSettlement(
   const result = await requestOverBridge(orderSettlementTopic, body)
   if (!result.success) throw new Error(result.message || TEXT_SETTLEMENT_FAILED)
   return result
+}
+
+/** The order and the enterprise information, read by the main window's shell. */
+export async function requestOrderDetail(orderId: string): Promise<{ detail: Record<string, unknown>; enterpriseInfo: Record<string, unknown> }> {
+  const result = await requestOverBridge(orderDetailTopic, { orderID: orderId })
+  if (!result.success || !result.detail) throw new Error(result.message || TEXT_DETAIL_FAILED)
+  return { detail: result.detail, enterpriseInfo: result.enterpriseInfo ?? {} }
 }

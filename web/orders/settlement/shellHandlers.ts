@@ -6,10 +6,12 @@ import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../../shell/handlers/registry'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { enterpriseApi } from '../../enterprise/api'
+import { ordersApi } from '../api'
 import { orderSettlementsApi, type FinalizeBody, type ReviseBody } from './api'
 import { loadSettlementHistory } from './load'
 import { isPermissionFailure } from './rules'
-import { orderSettlementTopic, TEXT_SETTLEMENT_FAILED, type OrderSettlementRequest, type OrderSettlementResult, type SettlementAction } from './topics'
+import { orderDetailTopic, orderSettlementTopic, TEXT_DETAIL_FAILED, TEXT_SETTLEMENT_FAILED, type OrderDetailRequest, type OrderDetailResult, type OrderSettlementRequest, type OrderSettlementResult, type SettlementAction } from './topics'
 
 export const TEXT_VIEW_DENIED = '无订单最终结算查看权限'
 export const TEXT_NO_REVISABLE = '缺少待修订的结算版本'
@@ -67,3 +69,32 @@ export function startOrderSettlementResponder(): () => void {
 }
 
 registerMainWindowHandler('order-settlement:request', startOrderSettlementResponder)
+
+export const TEXT_DETAIL_DENIED = '当前账号没有查看订单的权限'
+
+/** The detail read for the panel: the order and the enterprise information (a failure of the latter counts as none). */
+export async function answerOrderDetailRequest(request: OrderDetailRequest): Promise<Omit<OrderDetailResult, 'requestID'>> {
+  const session = useSessionStore()
+  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.view', useShellPermissionFallback().value)) {
+    return { replyTo: request.replyTo, success: false, message: TEXT_DETAIL_DENIED }
+  }
+  try {
+    const [detail, enterpriseInfo] = await Promise.all([
+      ordersApi.getOrder(request.orderID),
+      enterpriseApi.getEnterpriseInfo().then(
+        (info) => (info && typeof info === 'object' && !Array.isArray(info) ? (info as Record<string, unknown>) : {}),
+        () => ({}),
+      ),
+    ])
+    if (!detail || typeof detail !== 'object' || Array.isArray(detail)) return { replyTo: request.replyTo, success: false, message: TEXT_DETAIL_FAILED }
+    return { replyTo: request.replyTo, success: true, message: '', detail, enterpriseInfo }
+  } catch (error) {
+    return { replyTo: request.replyTo, success: false, message: error instanceof Error && error.message ? error.message : TEXT_DETAIL_FAILED }
+  }
+}
+
+export function startOrderDetailResponder(): () => void {
+  return answerBridgeRequests(orderDetailTopic, (request) => answerOrderDetailRequest(request))
+}
+
+registerMainWindowHandler('order-detail:request', startOrderDetailResponder)

@@ -89,3 +89,47 @@ export const settlementRevisionTopic = defineBridgeTopic<SettlementRevisionReque
   matchesRequest: (request, result) => request.orderID === result.orderID,
   echo: (request) => ({ orderID: request.orderID }),
 })
+
+// The order detail in a window (and in the main window itself, in the desktop) reads the
+// order and the enterprise information through the main window's shell.
+export const ORDER_DETAIL_TIMEOUT_MS = 30000
+export const TEXT_DETAIL_UNAVAILABLE = '当前窗口不支持主窗口订单详情请求'
+export const TEXT_DETAIL_TIMEOUT = '主窗口未返回订单详情，请关闭后重新打开页面'
+export const TEXT_DETAIL_UNSENDABLE = '无法连接主窗口，请关闭后重新打开页面'
+export const TEXT_DETAIL_FAILED = '订单详情加载失败'
+
+export interface OrderDetailRequest extends Record<string, unknown> {
+  orderID: string
+  requestID: string
+  replyTo: string
+}
+
+export interface OrderDetailResult extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  success: boolean
+  message: string
+  detail?: Record<string, unknown>
+  enterpriseInfo?: Record<string, unknown>
+}
+
+const absentOrRecord = (v: unknown) => v === undefined || isRecord(v)
+
+export const orderDetailTopic = defineBridgeTopic<OrderDetailRequest, OrderDetailResult>({
+  topic: 'order-detail',
+  owner: 'orders',
+  answeredBy: 'shell',
+  answersOwnWindow: true,
+  correlation: 'requestID',
+  newCorrelationId: () => prefixedRequestId('order-detail'),
+  timeoutMs: ORDER_DETAIL_TIMEOUT_MS,
+  timeoutMessage: TEXT_DETAIL_TIMEOUT,
+  sendFailureMessage: TEXT_DETAIL_UNSENDABLE,
+  unavailableMessage: TEXT_DETAIL_UNAVAILABLE,
+  failureMessage: TEXT_DETAIL_FAILED,
+  answerStyle: 'success',
+  isRequest: (v): v is OrderDetailRequest => isRecord(v) && nonEmpty(v.orderID) && nonEmpty(v.requestID) && nonEmpty(v.replyTo),
+  isResult: (v): v is OrderDetailResult =>
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && typeof v.success === 'boolean' && isText(v.message) &&
+    absentOrRecord(v.detail) && absentOrRecord(v.enterpriseInfo),
+})

@@ -2,7 +2,7 @@
 // named by `originWindowLabel`) checks a request, does the work and answers
 // the requesting window.
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../../core/desktop/events'
 import { isDialogWindowLabel } from '../windows/labels'
 import type { BridgeNotice, BridgePayload, BridgeTopic } from './topics'
@@ -39,7 +39,8 @@ export function failureAnswer(topic: BridgeTopic<never, never>, error: unknown):
 /**
  * Answers the topic's requests until the returned function is called.
  * A request is ignored (no answer) unless it passes the guard, names as its
- * address a full secondary-window label, and, where the host reports the
+ * address a full secondary-window label (or, on topics that allow it, the
+ * main window asking itself), and, where the host reports the
  * sender, was sent by that very window. Payloads are never logged: they may
  * carry passwords or files.
  */
@@ -53,7 +54,9 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
     if (!topic.isRequest(payload)) return
     const request = payload
     const replyTo = request[topic.address]
-    if (!isDialogWindowLabel(replyTo)) return
+    // the main window asks itself only on topics that allow it, and only when it did send the request
+    const ownWindow = topic.answersOwnWindow === true && replyTo === 'main' && currentWindowLabel() === 'main'
+    if (!isDialogWindowLabel(replyTo) && !ownWindow) return
     if (source && source !== replyTo) return
     if (options.accepts && !options.accepts(request)) return
     void (async () => {

@@ -55,11 +55,13 @@ export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends Br
   echo?: (request: Req) => BridgePayload
   /** Some topics end in a failure answer rather than an error at the limit. */
   timeoutResult?: (request: Req) => Res
+  /** The main window may ask itself (a view that reads the same way wherever it is shown). */
+  answersOwnWindow?: boolean
 }
 
 export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res extends BridgePayload = BridgePayload>
   extends Readonly<
-    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
+    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId' | 'answersOwnWindow'>>
   > {
   readonly kind: 'topic'
   readonly requestEvent: string
@@ -68,6 +70,7 @@ export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res exte
   readonly matchesRequest?: (request: Req, result: Res) => boolean
   readonly echo?: (request: Req) => BridgePayload
   readonly timeoutResult?: (request: Req) => Res
+  readonly answersOwnWindow?: boolean
 }
 
 export interface BridgeNoticeDefinition<P extends BridgePayload> {

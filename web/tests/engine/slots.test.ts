@@ -41,12 +41,19 @@ const Picker = defineComponent({
 const base: ModuleDetailPayload = { pageKey: 'orders', title: 't', pageTitle: '订单详情', actionLabel: '详情', subtitle: '', recordId: 'o1', sections: [] }
 
 describe('component slots', () => {
-  test('empty until a subsystem provides one; registering and removing', () => {
-    expect(engineSlot('OrderDetailPanel')).toBeNull()
-    const remove = registerEngineSlot('OrderDetailPanel', Panel)
-    expect(engineSlot('OrderDetailPanel')).not.toBeNull()
+  test('empty until a subsystem provides one; registering and removing; a registered one replaces the discovered one', () => {
+    expect(engineSlot('MarketingActivityDetailPanel')).toBeNull()
+    const remove = registerEngineSlot('MarketingActivityDetailPanel', Panel)
+    expect(engineSlot('MarketingActivityDetailPanel')).not.toBeNull()
     remove()
-    expect(engineSlot('OrderDetailPanel')).toBeNull()
+    expect(engineSlot('MarketingActivityDetailPanel')).toBeNull()
+    // the orders subsystem provides its detail panel
+    const discovered = engineSlot('OrderDetailPanel')
+    expect(discovered).not.toBeNull()
+    const removeOwn = registerEngineSlot('OrderDetailPanel', Panel)
+    expect(engineSlot('OrderDetailPanel')).not.toBe(discovered)
+    removeOwn()
+    expect(engineSlot('OrderDetailPanel')).toBe(discovered)
   })
 
   test('a picker only replaces the select kind it fits', () => {

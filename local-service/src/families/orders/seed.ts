@@ -60,7 +60,9 @@ export function seedOrders(db: DB, { nowMs }: SeedContext): void {
         tourist_type: kind,
         tourist_price_label: kind === 'adult' ? '成人价' : kind === 'child' ? '儿童价' : '婴儿',
         tourist_price: price,
-        id_card: '',
+        // adults carry an identity number, every fourth order's second tourist a passport
+        id_card: kind === 'adult' ? `1101051985${String(1 + (i % 9)).padStart(2, '0')}${String(10 + t)}${String(100 + i).slice(-3)}${i % 2 ? 'X' : String(i % 10)}` : '',
+        passport: t === 1 && i % 4 === 0 ? `E${String(81230000 + i)}` : '',
         phone: t === 0 ? String(customer.phone ?? '') : '',
         remark: '',
       };
@@ -150,6 +152,9 @@ export function seedOrders(db: DB, { nowMs }: SeedContext): void {
         receipt_no: status === 'confirmed' ? `PJ${String(70000 + i * 10 + n)}` : '',
         payment_date: isoDate(orderDateMs + n * DAY),
         payer_name: customer.name,
+        receiving_account_id: seedId(`receiving-account:${n}`),
+        // older payments carry the snapshot as JSON text, as the service once stored it
+        receiving_account_snapshot: i % 2 ? JSON.stringify(accountSnapshot(n)) : accountSnapshot(n),
         remark: '',
         status,
         operator_name: seller.name,
@@ -174,11 +179,20 @@ export function seedOrders(db: DB, { nowMs }: SeedContext): void {
         status: plan.refund,
         status_before: 'group_fee_paid',
         ticket_no: plan.refund === 'completed' ? `TK${String(90000 + i)}` : '',
+        requested_payment_account_id: seedId('receiving-account:1'),
+        ...(plan.refund === 'completed' ? { payment_account_id: seedId('receiving-account:1'), actual_payment_account_snapshot: accountSnapshot(1) } : {}),
         applicant_name: seller.name,
         created_at: new Date(orderDateMs + 3 * DAY).toISOString(),
       });
     }
   }
+}
+
+/** The receiving account a payment or refund was booked on, as the service snapshots it. */
+function accountSnapshot(n: number): Doc {
+  return n === 1
+    ? { account_alias: '基本户', bank_name: '招商银行', account_holder: '青禾国际旅行社有限公司', account_no: '6225880112345678' }
+    : { account_alias: '门店微信', bank_name: '微信支付', account_holder: '青禾国际旅行社', masked_account_no: '1900****2301' };
 }
 
 /** Adds generated unpaid orders (paging past 100 and 500). */

@@ -4,9 +4,17 @@
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../../core/api/client'
 import { ordersApi } from '../../../orders/api'
-import { requestOrderSettlement } from '../../../orders/settlement/requestThroughMain'
-import { startOrderSettlementResponder, TEXT_NO_REVISABLE, TEXT_VIEW_DENIED } from '../../../orders/settlement/shellHandlers'
-import { orderSettlementTopic, TEXT_SETTLEMENT_TIMEOUT, TEXT_SETTLEMENT_UNAVAILABLE } from '../../../orders/settlement/topics'
+import { requestOrderDetail, requestOrderSettlement } from '../../../orders/settlement/requestThroughMain'
+import { startOrderDetailResponder, startOrderSettlementResponder, TEXT_DETAIL_DENIED, TEXT_NO_REVISABLE, TEXT_VIEW_DENIED } from '../../../orders/settlement/shellHandlers'
+import {
+  orderDetailTopic,
+  orderSettlementTopic,
+  TEXT_DETAIL_FAILED,
+  TEXT_DETAIL_TIMEOUT,
+  TEXT_DETAIL_UNAVAILABLE,
+  TEXT_SETTLEMENT_TIMEOUT,
+  TEXT_SETTLEMENT_UNAVAILABLE,
+} from '../../../orders/settlement/topics'
 import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
@@ -51,6 +59,42 @@ describe('the panel asks the main window', () => {
     expect(await outcome).toBe(TEXT_SETTLEMENT_TIMEOUT)
     uninstallHost()
     await expect(requestOrderSettlement('load', 'order-1')).rejects.toThrow(TEXT_SETTLEMENT_UNAVAILABLE)
+  })
+
+  test('the detail request: its id, malformed results ignored, a result without the order fails, the time-out', async () => {
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const seen: Record<string, unknown>[] = []
+    void host.bridge('main').listen(orderDetailTopic.requestEvent, ({ payload }) => seen.push(payload as Record<string, unknown>))
+    const answer = (extra: Record<string, unknown>) =>
+      host.deliver(orderDetailTopic.resultEvent, { requestID: seen.at(-1)!.requestID, replyTo: WINDOW, success: true, message: '', ...extra }, 'main')
+
+    const loaded = requestOrderDetail('order-1')
+    await flush()
+    await flush()
+    expect(seen[0]).toEqual({ orderID: 'order-1', replyTo: WINDOW, requestID: expect.stringMatching(/^order-detail-[0-9a-z]+-[0-9a-z]{6}$/) })
+    answer({ detail: '{"order_no":"x"}' })
+    answer({ detail: { order_no: 'TO1' }, enterpriseInfo: [] })
+    answer({ detail: { order_no: 'TO1' } })
+    expect(await loaded).toEqual({ detail: { order_no: 'TO1' }, enterpriseInfo: {} })
+
+    for (const [extra, message] of [
+      [{}, TEXT_DETAIL_FAILED],
+      [{ success: false, message: '订单不存在' }, '订单不存在'],
+    ] as const) {
+      const failed = requestOrderDetail('order-1').catch((e: Error) => e.message)
+      await flush()
+      await flush()
+      answer(extra)
+      expect(await failed).toBe(message)
+    }
+
+    vi.useFakeTimers()
+    const late = requestOrderDetail('order-1').catch((e: Error) => e.message)
+    await vi.advanceTimersByTimeAsync(30000)
+    expect(await late).toBe(TEXT_DETAIL_TIMEOUT)
+    uninstallHost()
+    await expect(requestOrderDetail('order-1')).rejects.toThrow(TEXT_DETAIL_UNAVAILABLE)
   })
 })
 
@@ -99,5 +143,53 @@ describe.skipIf(!standInAvailable)("the shell's settlement answers against the s
     const [deniedRevise] = await ask(host, { requestID: 'r9', action: 'revise', settlementID: 'x' })
     expect(deniedRevise!.payload).toMatchObject({ success: false, message: '当前账号没有创建结算修订的权限' })
     stop()
+  })
+})
+
+describe.skipIf(!standInAvailable)("the shell's detail answers against the stand-in", () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+
+  /** Signs in (without a host: a sign-in in the main window closes windows) and answers as the main window. */
+  async function mainWindowAs(username: string) {
+    uninstallHost()
+    const session = await signInAs(username)
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOrderDetailResponder()
+    await flush()
+    const ask = async (orderID: string, requestID: string) => {
+      host.deliver(orderDetailTopic.requestEvent, { replyTo: WINDOW, orderID, requestID }, WINDOW)
+      const answer = () => host.sent.find((s) => s.event === orderDetailTopic.resultEvent && (s.payload as { requestID?: string }).requestID === requestID)
+      for (let i = 0; i < 80 && !answer(); i += 1) await new Promise((r) => setTimeout(r, 25))
+      return answer()!.payload as Record<string, unknown>
+    }
+    return { session, ask, stop }
+  }
+
+  test('the order with its payments, the enterprise information or none; a missing order fails with its text; order.view is checked again', async () => {
+    await standIn.reset()
+    await signInAs('finance')
+    const orderId = String((await ordersApi.listOrders({ per_page: 500, status: 'completed' })).data[0]!.order_id)
+
+    const finance = await mainWindowAs('finance')
+    const found = await finance.ask(orderId, 'd1')
+    // the finance account may not read the enterprise information: that counts as none
+    expect(found).toMatchObject({ requestID: 'd1', replyTo: WINDOW, success: true, message: '', detail: { order_id: orderId }, enterpriseInfo: {} })
+    expect((found.detail as { payments: unknown[] }).payments.length).toBeGreaterThan(0)
+    await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403))
+
+    const missing = await finance.ask('00000000-0000-4000-8000-000000000000', 'd2')
+    expect(missing).toMatchObject({ success: false, message: expect.stringMatching(/\S/) })
+    expect(missing.detail).toBeUndefined()
+    await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
+    await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403))
+
+    finance.session.user = { ...finance.session.user, is_root: false, role_code: 'staff', permission_codes: ['finance.view'] }
+    expect(await finance.ask(orderId, 'd3')).toMatchObject({ success: false, message: TEXT_DETAIL_DENIED })
+    finance.stop()
+
+    const admin = await mainWindowAs('admin')
+    expect((await admin.ask(orderId, 'd4')).enterpriseInfo).toMatchObject({ name: expect.stringMatching(/\S/) })
+    admin.stop()
   })
 })

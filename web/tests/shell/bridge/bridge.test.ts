@@ -262,6 +262,34 @@ describe('answerer', () => {
     expect(handler).not.toHaveBeenCalled()
   })
 
+  test('a topic that lets the main window ask itself answers it, and only it', async () => {
+    const selfTopic = defineBridgeTopic<EchoRequest, EchoResult>({ ...echoTopic, topic: 'test-echo:own', answersOwnWindow: true })
+    const handler = vi.fn(() => ({ success: true, message: '' }))
+    const host = new FakeHost()
+    host.install('main')
+    const stop = answerBridgeRequests(selfTopic, handler)
+    await flush()
+    const ask = async (payload: unknown, source: string) => {
+      host.sent.length = 0
+      host.deliver(selfTopic.requestEvent, payload, source)
+      await flush()
+      await flush()
+      return host.sent.filter((s) => s.event === selfTopic.resultEvent).map((s) => s.to)
+    }
+    expect(await ask({ requestID: 'r1', replyTo: 'main', text: 'x' }, 'main')).toEqual(['main'])
+    // another window cannot have the answer sent to the main window
+    expect(await ask({ requestID: 'r2', replyTo: 'main', text: 'x' }, WINDOW)).toEqual([])
+    expect(await ask({ requestID: 'r3', replyTo: WINDOW, text: 'x' }, WINDOW)).toEqual([WINDOW])
+    stop()
+    // a window that is not the main one never answers itself
+    host.install(WINDOW)
+    const stopInWindow = answerBridgeRequests(selfTopic, handler)
+    await flush()
+    expect(await ask({ requestID: 'r4', replyTo: 'main', text: 'x' }, 'main')).toEqual([])
+    stopInWindow()
+    expect(handler).toHaveBeenCalledTimes(2)
+  })
+
   test('page handlers leave requests for other pages alone; older topics echo the record', async () => {
     const host = new FakeHost()
     host.install('main')

@@ -1,0 +1,103 @@
+// An order's detail in the real program: the order list opens a module-detail window at its
+// size, whose panel reads the order through the main window; 小票打印 writes the tenant's
+// layout with its options to the fixture printer and says it was sent; the settlement tab
+// prechecks through the main window.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { mkdtemp, readFile, rm } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { By, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, printerFixture, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('order detail in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, token, fixture
+
+  const api = async (method, apiPath, body) => {
+    const res = await fetch(`${service.url}/api/${apiPath}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, ...(body ? { 'content-type': 'application/json' } : {}) },
+      body: body ? JSON.stringify(body) : undefined,
+    })
+    return (await res.json()).data
+  }
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  let css, typeInto
+  /** The first truthy value of check within the limit. */
+  async function waitFor(what, check, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs
+    let value
+    while (!(value = await check().catch(() => undefined))) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+      await sleep(100)
+    }
+    return value
+  }
+  const toastText = () => driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent.trim()).join('|')")
+
+  before(async () => {
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-order-detail-'))
+    await printerFixture(fixture)
+    service = await startStandIn()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+    const info = await api('GET', 'enterprises/info')
+    await api('PUT', 'enterprises/info', { receipt_print_settings: { ...info.receipt_print_settings, title: 'QH RECEIPT', copies: 2, cut_paper: true } })
+    app = await startDesktop({
+      standIn: service,
+      env: { MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'), MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev') },
+    })
+    driver = app.driver
+    ;({ css, typeInto } = pageHelpers(driver, { timeout: 20000 }))
+    mainHandle = await driver.getWindowHandle()
+    assert.equal(await waitForBridge(driver), 'main')
+    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="登录"]')), 15000)).click()
+    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
+  })
+
+  test('the window reads through main, prints the layout with its options, prechecks the settlement', async () => {
+    await driver.executeScript("location.hash = '#/orders'")
+    const cell = await css('.module-table .el-table__body-wrapper tbody tr td:nth-child(3) .cell')
+    const known = await windows()
+    await driver.executeScript('arguments[0].click()', cell)
+    const label = await waitFor('the detail window', async () => (await windows()).find((l) => !known.includes(l)), 30000)
+    assert.match(label, /^dialog-module-detail-\d+-\d+$/)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size', { label })).value, { width: 1080, height: 860 })
+    await switchToLabel(driver, label)
+    const orderNo = await (await css('[data-testid="order-detail-panel"] [data-field="order_no"] dd', 30000)).getText()
+    assert.match(orderNo, /^TO\d+$/)
+    await checkLayout(driver, 'order-detail-window')
+
+    await (await css('.order-action-print')).click()
+    await waitFor('the sent message', async () => (await toastText()).includes('小票已发送至 YiDa YD583 打印机'))
+    const job = await readFile(path.join(fixture, 'dev/usb/lp0'))
+    // two copies of the layout: the title in bold markers, the order number, a cut after each
+    assert.equal(job.toString('latin1').split('QH RECEIPT').length - 1, 2)
+    assert.equal(job.toString('latin1').split(orderNo).length - 1, 2)
+    assert.ok(job.includes(Buffer.from('\u001bE\u0001')), 'bold on')
+    assert.ok(job.includes(Buffer.from([0x1d, 0x56])), 'the cut command')
+
+    await (await css('.order-action-settlement')).click()
+    const precheck = await css('[data-testid="order-settlement-panel"]')
+    const button = await precheck.findElement(By.xpath('.//button[normalize-space(.)="执行预检"]'))
+    await driver.executeScript('arguments[0].click()', button)
+    await css('[data-testid="settlement-precheck-items"] .el-table__row', 20000)
+    await checkLayout(driver, 'order-detail-window-settlement')
+    await driver.switchTo().window(mainHandle)
+  })
+})
