@@ -133,6 +133,9 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await form.getByRole('button', { name: '保存' }).click()
     await toastShown(page, '请输入客户全名')
     await field('客户全名').locator('input').fill('列表测试客户')
+    // a whole card number fills birthday and age
+    await field('身份证号').locator('input').fill('11010519491231002X')
+    await page.waitForFunction(() => [...document.querySelectorAll('.module-action-dialog input')].some((i) => i.value === '1949-12-31'))
     // blanks and hyphens between the digits are dropped before the check
     await field('手机').locator('input').fill('139 1234-5678')
     await form.getByRole('button', { name: '保存' }).click()

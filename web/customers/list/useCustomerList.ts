@@ -11,6 +11,7 @@ import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel, ActionValues } from '../../engine/actionField'
 import { initialValues } from '../../engine/actionField'
 import { customerFormFields } from '../../engine/customerFormFields'
+import { createIdCardFiller, type IdCardFiller } from '../../engine/idCardFill'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newSubmissionId } from '../../engine/moduleActionBridge'
 import { useMarketingStore } from '../../marketing/store'
@@ -258,9 +259,17 @@ export function useCustomerList(premiumOnly: () => boolean) {
     const model = createModel()
     create.dialog = model
     create.values = initialValues(model.fields)
+    idCard = createIdCardFiller(create.values)
     if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...CREATE_WINDOW }).catch(() => false))) return
     create.open = true
   }
+
+  // the page dialog fills gender, birthday and age from an 18-character card number
+  let idCard: IdCardFiller | null = null
+  watch(
+    () => create.values.id_card,
+    () => idCard?.onIdCardInput(),
+  )
 
   /** Checks and posts the form; the message is the answer for a window and the toast for the page. */
   async function submitCreate(values: Record<string, unknown>, key: string | undefined): Promise<{ success: boolean; message: string }> {
