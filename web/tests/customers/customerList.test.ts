@@ -40,7 +40,7 @@ describe.skipIf(!standInAvailable)('customer list loads against the stand-in', (
   test('a slow first answer is dropped for the newer one; statistics fill the cards', async () => {
     const { wrapper, list } = await mountList()
     expect(list.total.value).toBe(40)
-    expect(list.cards.value[0].value).toBe('40')
+    expect(list.cards.value[0]?.value).toBe('40')
     await standIn.rule({ method: 'GET', path: '/api/customers', delayHeadersMs: 600, times: 1 })
     list.filters.customer_keyword = '王芳'
     await flushPromises()
