@@ -32,5 +32,12 @@ export default defineConfig({
     deps: { optimizer: { client: { enabled: true, include: ['element-plus', 'element-plus/es', 'element-plus/es/locale/lang/zh-cn'] } } },
     server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//, /element-plus\/theme-chalk\//] } },
     hookTimeout: 60000,
+    // A transition that ends after its test file's window is gone asks for an
+    // animation frame the torn-down environment no longer has. Only that
+    // error is dropped; a page always has requestAnimationFrame.
+    onUnhandledError(error) {
+      const stack = String((error as { stack?: unknown }).stack ?? '')
+      return !(error.name === 'ReferenceError' && /requestAnimationFrame is not defined/.test(error.message) && /runtime-dom/.test(stack) && /nextFrame/.test(stack))
+    },
   },
 })

@@ -245,19 +245,22 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     await checkLayout(driver, 'customer-detail-window')
 
     await (await driver.findElement(By.xpath('//*[contains(@class,"el-tabs__item") and normalize-space(.)="动态"]'))).click()
-    const played = await waitFor('the recorded call', async () => {
+    // found afresh each time: publishing a follow-up redraws the time line
+    const recordedCall = async () => {
       for (const item of await driver.findElements(By.css('.customer-activity__item'))) if ((await item.getText()).includes('电话沟通暑期亲子线路')) return item
       return null
-    })
+    }
+    await waitFor('the recorded call', recordedCall)
     const followsBefore = (await api(token, 'GET', `customers/${customerId}/follow-ups?per_page=100`)).total
     await typeInto(await css('.customer-activity__text textarea'), '窗口内发表的跟进')
     await (await css('.customer-activity__publish')).click()
     await waitFor('the follow-up toast', async () => (await bodyText()).includes('的跟进已保存'))
     assert.equal((await api(token, 'GET', `customers/${customerId}/follow-ups?per_page=100`)).total, followsBefore + 1)
 
+    await waitFor('the new follow-up in the time line', async () => (await bodyText()).includes('窗口内发表的跟进'))
     await control('DELETE', 'requests')
-    await (await played.findElement(By.css('.customer-activity__play'))).click()
-    await waitFor('the player', async () => (await played.getText()).includes('/ 3 段'))
+    await (await (await waitFor('the recorded call', recordedCall)).findElement(By.css('.customer-activity__play'))).click()
+    await waitFor('the player', async () => (await (await recordedCall())?.getText())?.includes('/ 3 段'))
     const log = await control('GET', 'requests')
     assert.ok(log.some((r) => r.path.endsWith('/playback') && r.hasAuthorization), 'the playback list came through main')
     const segments = log.filter((r) => r.path.includes('/segments/'))

@@ -225,7 +225,12 @@ export async function switchToLabel(driver, label, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs
   for (;;) {
     for (const handle of await driver.getAllWindowHandles()) {
-      await driver.switchTo().window(handle)
+      // a window that closes meanwhile (one that just submitted) is skipped
+      const reached = await driver.switchTo().window(handle).then(() => true, (error) => {
+        if (error?.name === 'NoSuchWindowError') return false
+        throw error
+      })
+      if (!reached) continue
       const l = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
       if (l === label) return handle
     }
