@@ -40,7 +40,7 @@ describe.skipIf(!standInAvailable)('customer list loads against the stand-in', (
   test('a slow first answer is dropped for the newer one; statistics fill the cards', async () => {
     const { wrapper, list } = await mountList()
     expect(list.total.value).toBe(40)
-    expect(list.cards.value[0]?.value).toBe('40')
+    await vi.waitFor(() => expect(list.cards.value[0]?.value).toBe('40'), { timeout: 10000 })
     await standIn.rule({ method: 'GET', path: '/api/customers', delayHeadersMs: 600, times: 1 })
     list.filters.customer_keyword = '王芳'
     await flushPromises()
@@ -58,9 +58,15 @@ describe.skipIf(!standInAvailable)('customer list loads against the stand-in', (
     list.page.value = 4
     await vi.waitFor(() => expect(list.rows.value).toHaveLength(10), { timeout: 10000 })
     list.filters.customer_keyword = '王芳'
+    await vi.waitFor(() => expect(list.page.value).toBe(1), { timeout: 10000 })
+    await vi.waitFor(() => expect(list.rows.value.every((r) => r.customer_name.includes('王芳'))).toBe(true), { timeout: 10000 })
+    // a page past the end of the shorter list answers empty: back to page 1 with its rows
+    await standIn.clearRequests()
     list.page.value = 4
     await vi.waitFor(() => expect(list.page.value).toBe(1), { timeout: 10000 })
-    await vi.waitFor(() => expect(list.rows.value.length).toBeGreaterThan(0), { timeout: 10000 })
+    await vi.waitFor(async () => expect((await standIn.requests()).filter((r) => r.path === '/api/customers').map((r) => r.query.page)).toEqual(['4', '1']), { timeout: 10000 })
+    await vi.waitFor(() => expect(list.loading.value).toBe(false), { timeout: 10000 })
+    expect(list.rows.value.length).toBeGreaterThan(0)
     expect(list.rows.value.every((r) => r.customer_name.includes('王芳'))).toBe(true)
     wrapper.unmount()
   })
