@@ -3,6 +3,7 @@
 // whose file is gone, the edit form and the merge dialog.
 import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
@@ -116,5 +117,81 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     const saved = (await page.evaluate(() => window.__qvdTest.customers.detailEvents())).at(-1)
     assert.equal(saved.name, 'save')
     assert.equal(saved.args[0].customer_id, customerId)
+  })
+  test('the customer list: create with its checks, follow up, quick order, detail in the page, export and delete', async () => {
+    await page.goto(`${site.url}/#/customers`)
+    const list = page.locator('.customer-list')
+    await list.locator('.customer-list__table').waitFor()
+    await list.getByText('客户下单率').waitFor()
+    await checkLayout(page, 'customer-list')
+
+    await list.locator('.customer-list__create').click()
+    const form = page.locator('.module-action-dialog')
+    const field = (label) => form.locator('.action-field-grid__item').filter({ has: page.locator('label', { hasText: label }) })
+    await field('客户全名').waitFor()
+    await checkLayout(page, 'customer-list-create')
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '请输入客户全名')
+    await field('客户全名').locator('input').fill('列表测试客户')
+    // a whole card number fills birthday and age
+    await field('身份证号').locator('input').fill('11010519491231002X')
+    await page.waitForFunction(() => [...document.querySelectorAll('.module-action-dialog input')].some((i) => i.value === '1949-12-31'))
+    // blanks and hyphens between the digits are dropped before the check
+    await field('手机').locator('input').fill('139 1234-5678')
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '请选择客户类型')
+    await field('客户类型').locator('.el-select').click()
+    await page.locator('.el-select-dropdown__item:visible').filter({ hasText: '个人客户' }).click()
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '列表测试客户已新增到客户列表')
+    await form.waitFor({ state: 'hidden' })
+
+    await list.locator('.customer-list__keyword input').fill('13912345678')
+    const row = list.locator('.customer-list__table .el-table__body-wrapper tr').filter({ hasText: '列表测试客户' })
+    await row.waitFor()
+    await list.getByText('当前显示 1-1 位，共 1 位客户，按最近跟进时间排序').waitFor()
+
+    await row.locator('.customer-list__follow').click()
+    const follow = page.locator('.customer-follow-dialog')
+    await follow.getByText('列表测试客户 · 快速跟进').waitFor()
+    await follow.getByRole('button', { name: '保存跟进' }).click()
+    await toastShown(page, '请输入跟进内容')
+    await follow.locator('textarea').fill('想去三亚，下周再联系')
+    await checkLayout(page, 'customer-list-follow')
+    await follow.getByRole('button', { name: '保存跟进' }).click()
+    await toastShown(page, '列表测试客户 的跟进记录已保存')
+
+    await row.locator('.customer-list__order').click()
+    const order = page.locator('.customer-order-dialog')
+    await order.getByText('列表测试客户 · 快速下单').waitFor()
+    // no spend yet: the estimate is 9800
+    assert.equal(await order.locator('.customer-order-dialog__amount input').inputValue(), '9800')
+    await checkLayout(page, 'customer-list-order')
+    await order.getByRole('button', { name: '创建订单' }).click()
+    await toastShown(page, '请输入旅游线路')
+    await order.locator('.customer-order-dialog__route input').fill('三亚五日游')
+    await order.locator('.customer-order-dialog__destination input').fill('三亚')
+    await order.getByRole('button', { name: '创建订单' }).click()
+    await toastShown(page, '列表测试客户 已快速下单：')
+    await order.waitFor({ state: 'hidden' })
+
+    await row.locator('td').nth(2).click()
+    await detail().locator('.customer-detail-cards').waitFor()
+    await page.evaluate(() => window.__qvdTest.customers.closeCustomerDetail())
+    await page.keyboard.press('Escape')
+    await detail().waitFor({ state: 'hidden' })
+
+    const [download] = await Promise.all([page.waitForEvent('download'), list.locator('.customer-list__export').click()])
+    assert.match(download.suggestedFilename(), /^客户列表-\d{4}-\d{2}-\d{2}\.csv$/)
+    const csv = await readFile(await download.path(), 'utf8')
+    assert.match(csv, /列表测试客户,13912345678/)
+    await toastShown(page, '客户档案已导出')
+
+    await row.locator('.customer-list__delete').click()
+    const box = page.locator('.el-message-box')
+    await box.getByText('确认删除客户“列表测试客户”吗？关联资料将一并删除，且不可恢复。').waitFor()
+    await box.getByRole('button', { name: '确认删除' }).click()
+    await toastShown(page, '列表测试客户 已删除')
+    await list.getByText('没有符合条件的客户').waitFor()
   })
 })

@@ -78,7 +78,7 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await waitForHash('#/messages')
     // the landing page itself offers no way back to itself
     assert.equal(await page.getByRole('button', { name: /^返回/ }).count(), 0)
-    await page.goto(`${site.url}/#/customers`)
+    await page.goto(`${site.url}/#/office/attendance`)
     await page.getByText('此页面尚未开放').waitFor()
     await page.getByRole('button', { name: '返回首页' }).click()
     await waitForHash('#/messages')

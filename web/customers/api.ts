@@ -45,7 +45,9 @@ export const customersApi = {
   getCustomerListStatistics: (query: ApiQuery = {}) =>
     apiRequest<CustomerCounters>('customers', { query: { ...query, statistics_only: true } }),
   getCustomer: async (id: string) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`),
-  createCustomer: (body: Row) => apiRequest<ServerCustomerRecord>('customers', post(body)),
+  /** A retried create with the same key is answered with the first one's customer. */
+  createCustomer: (body: Row, idempotencyKey?: string) =>
+    apiRequest<ServerCustomerRecord>('customers', { ...post(body), ...(idempotencyKey ? { headers: { 'X-Idempotency-Key': idempotencyKey } } : {}) }),
   updateCustomer: async (id: string, body: CustomerUpdateBody | Row) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`, put(body)),
   deleteCustomer: async (id: string) => apiRequest<void>(`customers/${pathSegment(id)}`, { method: 'DELETE' }),
   batchDeleteCustomers: (customerIds: string[]) =>

@@ -106,9 +106,17 @@ export const useCustomerStore = defineStore('customer', () => {
     customerReferencesLoaded.value = true
   }
 
-  async function createRemoteCustomer(body: Row): Promise<CustomerRecord> {
-    return store(await customersApi.createCustomer(body))
+  async function createRemoteCustomer(body: Row, idempotencyKey?: string): Promise<CustomerRecord> {
+    return store(await customersApi.createCustomer(body, idempotencyKey))
   }
+
+  async function deleteCustomer(id: string): Promise<void> {
+    await customersApi.deleteCustomer(id)
+    items.value = items.value.filter((item) => item.customer_id !== id)
+  }
+
+  const getCustomerListStatistics = (query: ApiQuery = {}) => customersApi.getCustomerListStatistics(query)
+  const exportCustomers = (ids: string[]) => customersApi.exportCustomers(ids)
 
   async function updateRemoteCustomer(id: string, body: CustomerUpdateBody | Row): Promise<CustomerRecord> {
     return store(await customersApi.updateCustomer(id, body))
@@ -171,6 +179,9 @@ export const useCustomerStore = defineStore('customer', () => {
     loadOwners,
     loadReferences,
     createRemoteCustomer,
+    deleteCustomer,
+    getCustomerListStatistics,
+    exportCustomers,
     updateRemoteCustomer,
     updateRemotePoolCustomer,
     createRemoteFollowUp,

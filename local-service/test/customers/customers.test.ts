@@ -291,3 +291,47 @@ describe('references', () => {
     assert.ok(owners.every((o: any) => !('password_hash' in o)));
   });
 });
+
+describe('create and export', () => {
+  const body = (extra: Record<string, unknown> = {}) => ({ customer_name: '导出测试客户', phone: '13955556666', customer_type: 'individual', ...extra });
+
+  const cards: [string, number][] = [
+    ['11010519491231002', 400],
+    ['1101051949123100XX', 400],
+    [' 11010519491231002x', 200],
+    ['110105491231002', 200],
+  ];
+  for (const [card, status] of cards) test(`id card ${card} -> ${status}`, async () => {
+    const res = await call('manager', 'POST', '/api/customers', body({ id_card: card }));
+    assert.equal(res.status, status, res.text);
+    if (status === 200) assert.match(res.json.data.id_card, /^(\d{15}|\d{17}X)$/);
+    else assert.equal(res.json.message, '身份证号格式不正确');
+  });
+
+  test('a retried create with the same key makes one customer; another body with it is refused', async () => {
+    const headers = { 'X-Idempotency-Key': 'customer-create-retry-1' };
+    const first = await svc.call('POST', '/api/customers', { token: tokens.manager, body: body({ phone: '13955557777' }), headers });
+    const again = await svc.call('POST', '/api/customers', { token: tokens.manager, body: body({ phone: '13955557777' }), headers });
+    assert.equal(first.status, 200, first.text);
+    assert.equal(again.json.data.customer_id, first.json.data.customer_id);
+    const found = await data('manager', `/api/customers?keyword=13955557777`);
+    assert.equal(found.total, 1);
+    const other = await svc.call('POST', '/api/customers', { token: tokens.manager, body: body({ phone: '13955558888' }), headers });
+    assert.notEqual(other.status, 200);
+  });
+
+  test('export: the named visible customers as a CSV; refused without customer.export or ids', async () => {
+    const page = await data('manager', '/api/customers?per_page=2');
+    const ids = page.data.map((c: any) => c.customer_id);
+    const res = await call('manager', 'POST', '/api/customers/export', { customer_ids: [...ids, poolCustomerId(0)] });
+    assert.equal(res.status, 200, res.text);
+    assert.match(res.headers.get('content-type') ?? '', /^text\/csv/);
+    assert.ok(res.text.replace(/^\ufeff/, '').startsWith('客户姓名,手机,'), res.text.slice(0, 40));
+    const lines = res.text.trim().split('\r\n');
+    // the pool customer is not the manager's list
+    assert.equal(lines.length, 3);
+    assert.ok(lines[1].startsWith(page.data[0].customer_name));
+    assert.equal((await call('staff', 'POST', '/api/customers/export', { customer_ids: ids })).status, 403);
+    assert.equal((await call('manager', 'POST', '/api/customers/export', { customer_ids: [] })).status, 400);
+  });
+});

@@ -11,6 +11,8 @@ import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { AuthUser } from '../../users.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
+import { csvCell } from '../finance/rules.ts';
+import { sendFile } from '../orders/export.ts';
 import {
   CATEGORIES,
   CUSTOMERS,
@@ -126,6 +128,20 @@ function merge(db: DB, user: AuthUser, target: StoredRecord, source: StoredRecor
   return saved;
 }
 
+const CUSTOMER_EXPORT_COLUMNS: readonly [string, (c: Doc) => unknown][] = [
+  ['客户姓名', (c) => c.customer_name],
+  ['手机', (c) => c.phone],
+  ['性别', (c) => (c.gender === 'male' ? '男' : c.gender === 'female' ? '女' : '')],
+  ['生日', (c) => c.birthday],
+  ['客户类型', (c) => c.customer_type],
+  ['客户级别', (c) => c.category_name],
+  ['负责人', (c) => c.owner_name],
+  ['所属门店', (c) => c.store_name],
+  ['成交额', (c) => c.total_spent],
+  ['最近跟进', (c) => c.last_follow_up_at],
+  ['创建时间', (c) => c.created_at],
+];
+
 const list = (db: DB, collection: string): Doc[] => allRecords(db, collection).map((r) => ({ id: r.id, ...r.data }));
 
 export function registerCustomers(app: FastifyInstance, service: Service): void {
@@ -222,6 +238,28 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
         deleteRecord(db, CUSTOMERS, rec.id);
       })();
       return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'customers/export',
+    permission: 'customer.export',
+    idempotent: false,
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const body = (ctx.body ?? {}) as Doc;
+      const ids = body.customer_ids;
+      if (!Array.isArray(ids) || ids.length === 0 || ids.length > 10000 || !ids.every((id) => typeof id === 'string')) {
+        throw new ApiError(400, '请选择要导出的客户', [{ field: 'customer_ids', message: '请选择要导出的客户' }]);
+      }
+      const wanted = new Set(ids as string[]);
+      // only customers this user may see leave the server, in the list's order
+      const rows = listedCustomers(db, user, {}, false).filter((c) => wanted.has(str(c.customer_id)));
+      const csv = [CUSTOMER_EXPORT_COLUMNS.map(([h]) => h), ...rows.map((c) => CUSTOMER_EXPORT_COLUMNS.map(([, get]) => get(c)))]
+        .map((line) => line.map(csvCell).join(','))
+        .join('\r\n');
+      return sendFile(ctx.reply, Buffer.from(`\ufeff${csv}\r\n`, 'utf8'), 'customers.csv', 'text/csv; charset=utf-8');
     },
   });
 

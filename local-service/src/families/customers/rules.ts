@@ -320,6 +320,11 @@ export function customerFields(db: DB, body: unknown, options: { partial: boolea
   if (typeof input.phone === 'string' && input.phone && !/^[0-9+\- ]{5,20}$/.test(input.phone)) {
     throw validationError('CustomerRequest', [{ field: 'phone', tag: 'e164' }]);
   }
+  if (typeof input.id_card === 'string' && input.id_card) {
+    const card = input.id_card.replace(/\s+/g, '').toUpperCase();
+    if (!/^(\d{15}|\d{17}[\dX])$/.test(card)) throw new ApiError(400, '身份证号格式不正确', [{ field: 'id_card', message: '身份证号格式不正确' }]);
+    out.id_card = card;
+  }
   if (typeof input.birthday === 'string') {
     if (input.birthday === '') out.birthday = null;
     else if (!DATE.test(input.birthday)) throw validationError('CustomerRequest', [{ field: 'birthday', tag: 'datetime' }]);
