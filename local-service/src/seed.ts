@@ -65,7 +65,7 @@ const plannerCodes = [
   'dashboard.view', 'message.view', 'message.read', 'product.view', 'product.settlement_price', 'product.create',
   'product.update', 'product.export', 'product.type_setting', 'file.view', 'file.create', 'employee.view', 'tour_departure.view',
   'tour_departure.create', 'tour_departure.update', 'tour_departure.export', 'tour_departure.capacity_confirm',
-  'scattered_tour_plan.view', 'scattered_tour_plan.confirm', 'ground_agent.view', 'ground_agent.create',
+  'scattered_tour_plan.view', 'scattered_tour_plan.confirm', 'store.view', 'ground_agent.view', 'ground_agent.create',
   'ground_agent.update', 'ground_agent.bank_account.view', 'ground_agent.bank_account.manage', 'ground_vehicle.view',
   'ground_vehicle.create', 'ground_vehicle.update', 'tour_cost_claim.create', 'tour_cost_claim.view',
   'tour_cost_claim.withdraw', 'finance.product_base_cost.view', 'finance.product_base_cost.manage', 'order.view',

@@ -17,6 +17,8 @@ import { confirmedSeats, lastPage } from '../ledger'
 import { cloneDeparture, newDepartureRecord } from '../mappers'
 import { newDepartureFormKey } from '../rules'
 import { useDepartureStore } from '../store'
+import { useDepartureMutationAnswerer } from '../departureMutationAnswers'
+import { departureWindowSize, departureWindowTitle, type DepartureWindowMode } from '../windowRules'
 import type { DepartureFinance, DepartureRecord } from '../types'
 import { emptyPlanFilters, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, type PlanTab } from './planRules'
 
@@ -158,10 +160,22 @@ export function useDeparturePlan() {
   const capacity = reactive({ open: false, departure: null as DepartureRecord | null })
   const calendar = ref(false)
 
-  /** The departure window once its view exists; false means the page shows its own dialog. */
-  async function openWindow(mode: string, departure: DepartureRecord, tab: RecordDialogTab = 'basic'): Promise<boolean> {
+  // the windows ask this page to do their work while it is shown
+  useDepartureMutationAnswerer({ store, can, changed: () => void load() })
+
+  /** The departure window in the desktop; false means the page shows its own dialog. */
+  async function openWindow(mode: DepartureWindowMode, departure: DepartureRecord, tab: RecordDialogTab = 'basic'): Promise<boolean> {
     if (!hasView('TourDepartureWindowView')) return false
-    return openDesktopDialogWindow({ kind: 'tour-departure', title: departure.productName || '团期计划', payload: { mode, departureID: departure.id, tab } })
+    await store.ensureReferences().catch(() => undefined)
+    const payload = {
+      mode,
+      departure,
+      initialTab: tab,
+      productOptions: store.productOptions,
+      employeeOptions: store.employeeOptions,
+      canExport: mayExport.value,
+    }
+    return openDesktopDialogWindow({ kind: 'tour-departure', title: departureWindowTitle(mode), payload, ...departureWindowSize(mode, tab) })
   }
 
   /** The full record (roster, capacity orders, arrangements); null after showing why it failed. */
@@ -311,8 +325,10 @@ export function useDeparturePlan() {
   async function openCalendar(): Promise<void> {
     if (hasView('TourDepartureWindowView')) {
       const opened = await openDesktopDialogWindow({
-        kind: 'tour-departure', title: '团期日历', payload: { mode: 'calendar', departures: store.items.map((d) => ({ ...d, tourists: [], capacityOrders: [], agencies: [] })) },
-        width: 1120, height: 800, minWidth: 900, minHeight: 680,
+        kind: 'tour-departure',
+        title: departureWindowTitle('calendar'),
+        payload: { mode: 'calendar', departures: store.items.map((d) => ({ ...d, tourists: [], capacityOrders: [], agencies: [] })), canExport: mayExport.value },
+        ...departureWindowSize('calendar', 'basic'),
       })
       if (opened) return
     }
