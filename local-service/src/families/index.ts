@@ -25,6 +25,7 @@ import { messages } from './messages/index.ts';
 import { roles } from './roles/index.ts';
 import { finance } from './finance/index.ts';
 import { orderSettlements } from './order-settlements/index.ts';
+import { employees } from './employees/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -47,6 +48,7 @@ export const families: readonly Family[] = [
   roles,
   finance,
   orderSettlements,
+  employees,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
