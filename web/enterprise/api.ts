@@ -62,6 +62,15 @@ export interface ServerEmployeeRecord {
   [field: string]: unknown
 }
 
+/** The server's store record (`stores`). */
+export interface ServerStoreRecord {
+  store_id?: string
+  store_name?: string
+  status?: string
+  is_primary?: boolean
+  [field: string]: unknown
+}
+
 /** What an employee write sends (empty dates, department, primary store and role left out). */
 export interface EmployeeWriteBody {
   name: string
@@ -135,6 +144,11 @@ export const enterpriseApi = {
   updateRole: async (id: string, body: RoleWriteBody) =>
     apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
+  /** Every store (the organisation list, not only the ones the user acts for). */
+  listStores: async (): Promise<ServerStoreRecord[]> => {
+    const answer = await apiRequest<unknown>('stores')
+    return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
+  },
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
   createEmployee: (body: EmployeeWriteBody) =>
     apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
