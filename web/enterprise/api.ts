@@ -1,5 +1,5 @@
 // Enterprise-info, roles, employees and departments families.
-import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
+import { apiDownload, apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
 
 /** The server's enterprise record (`enterprises/info`). */
@@ -48,6 +48,10 @@ export interface RoleWriteBody {
 /** The server's employee record (`employees`). */
 export interface ServerEmployeeRecord {
   employee_id?: string
+  user_id?: string
+  department_id?: string
+  store_ids?: unknown
+  primary_store_id?: string
   name?: string
   role_code?: string
   role_name?: string
@@ -56,6 +60,45 @@ export interface ServerEmployeeRecord {
   is_root?: boolean
   status?: string
   [field: string]: unknown
+}
+
+/** The server's store record (`stores`). */
+export interface ServerStoreRecord {
+  store_id?: string
+  store_name?: string
+  status?: string
+  is_primary?: boolean
+  [field: string]: unknown
+}
+
+/** What an employee write sends (empty dates, department, primary store and role left out). */
+export interface EmployeeWriteBody {
+  name: string
+  gender: string
+  phone: string
+  email: string
+  birthday?: string
+  id_card: string
+  department_id?: string
+  store_ids: string[]
+  primary_store_id?: string
+  role_id?: string
+  status: string
+  entry_date?: string
+  education: string
+  address: string
+  emergency_contact: string
+  emergency_phone: string
+  avatar: string
+  account_status?: string
+  username?: string
+}
+
+/** The answer of an account opening. */
+export interface EmployeeAccountAnswer {
+  username?: string
+  password?: string
+  status?: string
 }
 
 /** The server's department record (`departments`). */
@@ -101,4 +144,22 @@ export const enterpriseApi = {
   updateRole: async (id: string, body: RoleWriteBody) =>
     apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
+  /** Every store (the organisation list, not only the ones the user acts for). */
+  listStores: async (): Promise<ServerStoreRecord[]> => {
+    const answer = await apiRequest<unknown>('stores')
+    return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
+  },
+  exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
+  createEmployee: (body: EmployeeWriteBody) =>
+    apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
+  updateEmployee: async (id: string, body: EmployeeWriteBody | { account_status: 'active' | 'disabled' }) =>
+    apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  deleteEmployee: async (id: string) => apiRequest<unknown>(`employees/${pathSegment(id)}`, { method: 'DELETE' }),
+  /** The answer holds the initial password: show it once, keep it nowhere. */
+  createEmployeeAccount: async (id: string) =>
+    apiRequest<EmployeeAccountAnswer>(`employees/${pathSegment(id)}/create-account`, { method: 'POST', body: jsonBody({}) }),
+  setEmployeeAdmin: async (id: string, grant: boolean) =>
+    apiRequest<unknown>(`employees/${pathSegment(id)}/${grant ? 'set-admin' : 'revoke-admin'}`, { method: 'POST' }),
+  resetUserPassword: async (userId: string, newPassword: string) =>
+    apiRequest<unknown>(`users/${pathSegment(userId)}/reset-password`, { method: 'POST', body: jsonBody({ new_password: newPassword }) }),
 }

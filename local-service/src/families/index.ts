@@ -26,6 +26,7 @@ import { roles } from './roles/index.ts';
 import { finance } from './finance/index.ts';
 import { orderSettlements } from './order-settlements/index.ts';
 import { scatteredTourPlans } from './scattered-tour-plans/index.ts';
+import { employees } from './employees/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -49,6 +50,7 @@ export const families: readonly Family[] = [
   finance,
   orderSettlements,
   scatteredTourPlans,
+  employees,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -1,0 +1,123 @@
+// The employees page in Chromium (browser mode, so every form is in the page): add an
+// employee, open the account (the initial password shown once), reset the password and sign
+// in with it, move the employee to another store through the organisation confirmation,
+// export the list and delete the employee.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+describe('employees page in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ context, page } = await run.freshPage(undefined, { viewport: { width: 1368, height: 824 }, acceptDownloads: true }))
+  })
+  after(() => run?.stop(context))
+
+  const row = (name) => page.locator('.employee-page__table .el-table__body-wrapper tr.el-table__row').filter({ hasText: name })
+  const editor = () => page.locator('.employee-editor').first()
+  const openOptions = () => page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item')
+  /** Picks an option; a multi-select's list is closed again afterwards. */
+  async function choose(item, optionText, { multiple = false } = {}) {
+    await item.locator('.el-select__wrapper').click()
+    await openOptions().filter({ hasText: optionText }).first().click()
+    if (multiple) await page.keyboard.press('Escape')
+    await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 10000 })
+  }
+  async function more(name, item) {
+    await row(name).locator('.employee-page__more').click()
+    await page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item', { hasText: item }).click()
+  }
+  const field = (label) => editor().locator('.el-form-item').filter({ has: page.locator('label', { hasText: new RegExp(`^${label}$`) }) })
+  const signIn = async (username, password) => {
+    const res = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username, password, client_type: 'enterprise_desktop' }),
+    })
+    return res.status
+  }
+
+  test('add, open the account, reset the password, move stores, export and delete', async () => {
+    await page.goto(`${run.site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill('admin')
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.locator('.sidebar-menu').waitFor()
+    await page.goto(`${run.site.url}/#/enterprise/employees`)
+    await row('王海燕').waitFor()
+    await checkLayout(page, 'employees-page-browser')
+
+    await page.locator('.employee-page__create').click()
+    await editor().waitFor()
+    await field('姓名').locator('input').fill('浏览器员工')
+    await field('电话').locator('input').fill('13955550001')
+    // The ID card fills the birthday and the gender (17th digit 3: male).
+    await field('身份证号').locator('input').fill('11010519900307123x')
+    await field('姓名').locator('input').click()
+    assert.equal(await field('身份证号').locator('input').inputValue(), '11010519900307123X')
+    assert.equal(await field('出生日期').locator('input').inputValue(), '1990-03-07')
+    await choose(field('部门'), '销售部')
+    await choose(field('所属门店'), '海淀', { multiple: true })
+    await choose(field('角色'), '员工')
+    await editor().getByText('门店成员关系：').waitFor()
+    await checkLayout(page, 'employee-editor-browser')
+    await editor().locator('.employee-editor__confirm').click()
+    await toastShown(page, '员工创建成功')
+    await page.getByPlaceholder('请输入员工姓名').fill('浏览器员工')
+    await page.getByPlaceholder('请输入员工姓名').press('Enter')
+    await row('浏览器员工').waitFor()
+    assert.match(await row('浏览器员工').innerText(), /男[\s\S]*13955550001[\s\S]*未开通/)
+
+    await more('浏览器员工', '开通账号')
+    const account = page.locator('.employee-account').first()
+    await account.getByText('初始密码仅在本次操作中展示，请妥善交付员工。').waitFor()
+    const username = (await account.locator('.employee-account__username').innerText()).trim()
+    const initial = (await account.locator('.employee-account__password').innerText()).trim()
+    assert.equal(await signIn(username, initial), 200)
+    await checkLayout(page, 'employee-account-browser')
+    await account.locator('.employee-account__confirm').click()
+    await toastShown(page, '员工账号已开通')
+    await row('浏览器员工').filter({ hasText: '已激活' }).waitFor()
+
+    await more('浏览器员工', '重置密码')
+    const reset = page.locator('.employee-reset').first()
+    const inputs = reset.locator('input')
+    await inputs.nth(0).fill('Browser2026')
+    await inputs.nth(1).fill('Browser2027')
+    await reset.locator('.employee-reset__confirm').click()
+    await toastShown(page, '两次输入的密码不一致')
+    await inputs.nth(1).fill('Browser2026')
+    await checkLayout(page, 'employee-reset-browser')
+    await reset.locator('.employee-reset__confirm').click()
+    await toastShown(page, '密码已重置')
+    assert.equal(await signIn(username, initial), 401)
+    assert.equal(await signIn(username, 'Browser2026'), 200)
+    const log = JSON.stringify(await run.ctl.requests())
+    assert.ok(!log.includes('Browser2026') && !log.includes(initial), 'no password in the request log')
+
+    await row('浏览器员工').getByRole('button', { name: '编辑' }).click()
+    await editor().waitFor()
+    await choose(field('所属门店'), '朝阳', { multiple: true })
+    await choose(field('主门店'), '朝阳')
+    await editor().getByText(/主门店：.*海淀.* -> .*朝阳/).waitFor()
+    await editor().locator('.employee-editor__confirm').click()
+    const box = page.locator('.el-message-box')
+    await box.getByText('确认组织关系变更').waitFor()
+    await box.getByRole('button', { name: '确认保存' }).click()
+    await toastShown(page, '员工信息更新成功')
+    await row('浏览器员工').filter({ hasText: '朝阳' }).waitFor()
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.employee-page__export').click()])
+    assert.match(download.suggestedFilename(), /^员工列表-\d{4}-\d{2}-\d{2}\.xlsx$/)
+    await toastShown(page, '员工列表导出成功')
+
+    await more('浏览器员工', '删除员工')
+    await box.getByText('确定删除员工“浏览器员工”吗？').waitFor()
+    await box.getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '员工已删除')
+    await row('浏览器员工').waitFor({ state: 'detached' })
+  })
+})

@@ -1,0 +1,96 @@
+// The employees page's action windows in the real program: the employee form saves a change
+// through main, and the reset-password window sets a password the account then signs in with.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('employee action windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui
+
+  before(async () => {
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver)
+    assert.equal(await waitForBridge(driver), 'main')
+    mainHandle = await driver.getWindowHandle()
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  async function waitFor(what, check, timeout = 15000) {
+    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
+  }
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  const signIn = (username, password) =>
+    fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username, password, client_type: 'enterprise_desktop' }),
+    }).then(async (r) => ({ status: r.status, body: await r.json() }))
+  /** The visible copy of a row's button (the fixed 操作 column draws its own copy). */
+  async function visibleRowButton(name, label) {
+    const xpath = `//tr[contains(@class,'el-table__row')][.//div[normalize-space(.)=${JSON.stringify(name)}]]//button[normalize-space(.)=${JSON.stringify(label)}]`
+    let found
+    await waitFor(`${label} on ${name}`, async () => {
+      for (const b of await driver.findElements(By.xpath(xpath))) if (await b.isDisplayed()) found = b
+      return found
+    })
+    return found
+  }
+
+  test('the employee form saves through main; the reset window sets the password', async () => {
+    const { css, byText, typeInto, switchToPrefix } = ui
+    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录', 40000)).click()
+    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    await driver.executeScript("location.hash = '#/enterprise/employees'")
+    await waitFor('the list', async () => (await bodyText()).includes('王海燕'))
+    await checkLayout(driver, 'employees-page')
+
+    await (await visibleRowButton('王海燕', '编辑')).click()
+    const form = await switchToPrefix('dialog-action-')
+    await css('.action-window__confirm', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 840 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '编辑员工')
+    await waitFor('the fields', async () => (await bodyText()).includes('可访问门店') && (await bodyText()).includes('登录账号'))
+    await typeInto(await css('[data-field-key="emergency_contact"] input'), '王父')
+    await checkLayout(driver, 'employee-form-window')
+    await (await css('.action-window__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the form window to close', async () => !(await windows()).includes(form), 30000)
+    const token = (await signIn('admin', PASSWORD)).body.data.token
+    const list = await fetch(`${service.url}/api/employees?name=${encodeURIComponent('王海燕')}`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json())
+    assert.equal(list.data.data[0].emergency_contact, '王父')
+    assert.equal(list.data.data[0].username, 'manager', 'the account stays')
+
+    await (await visibleRowButton('王海燕', '更多')).click()
+    // every row draws its own menu; the open one is the visible item
+    let item
+    await waitFor('the open menu', async () => {
+      for (const li of await driver.findElements(By.xpath("//li[contains(@class,'el-dropdown-menu__item')][normalize-space(.)='重置密码']"))) if (await li.isDisplayed()) item = li
+      return item
+    })
+    await item.click()
+    const reset = await switchToPrefix('dialog-action-')
+    await css('.action-window__confirm', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 520, height: 430 })
+    await typeInto(await css('[data-field-key="password"] input'), 'Window2026')
+    await typeInto(await css('[data-field-key="confirm_password"] input'), 'Window2026')
+    await checkLayout(driver, 'employee-reset-window')
+    await (await css('.action-window__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the reset window to close', async () => !(await windows()).includes(reset), 30000)
+    assert.equal((await signIn('manager', PASSWORD)).status, 401)
+    assert.equal((await signIn('manager', 'Window2026')).status, 200)
+  })
+})
