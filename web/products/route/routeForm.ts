@@ -173,7 +173,8 @@ function readPriceOptions(record: Record<string, unknown>): RoutePriceOption[] {
   if (options.length === 0) {
     options.push({ ...newPriceOption(1, true), price: given(record.adult_price ?? record.amount) ?? 0, settlement_price: given(record.settlement_price) ?? 0 })
   }
-  if (!options.some((o) => o.is_default)) options[0].is_default = true
+  const first = options[0]
+  if (first && !options.some((o) => o.is_default)) first.is_default = true
   return options
 }
 
@@ -240,7 +241,8 @@ export function addPriceOption(options: readonly RoutePriceOption[]): RoutePrice
 export function removePriceOption(options: readonly RoutePriceOption[], id: string): RoutePriceOption[] {
   if (options.length <= 1) return [...options]
   const left = options.filter((o) => o.id !== id)
-  if (!left.some((o) => o.is_default) && left.length) left[0] = { ...left[0], is_default: true }
+  const first = left[0]
+  if (first && !left.some((o) => o.is_default)) left[0] = { ...first, is_default: true }
   return left
 }
 

@@ -3,6 +3,7 @@ import {
   addPriceOption, builtRouteRecord, chooseDefault, emptyRouteForm, localId, ownerOptions, readRouteForm, removePriceOption, routeFormErrors,
   type RouteForm,
 } from '../../products/route/routeForm'
+import { coverFileProblem, imageFileProblem, pdfAnswerAddresses, pdfFileProblem } from '../../products/route/uploads'
 
 const TYPES = [{ label: '国内游', value: 'domestic' }, { label: '出境游', value: 'international' }]
 const EMPLOYEES = [
@@ -43,7 +44,7 @@ describe('route form', () => {
     expect(form.price_options.map((o) => [o.description, o.price, o.settlement_price, o.is_default, o.status])).toEqual([
       ['成人', 1999, 0, true, 'active'], ['价格 2', 0, 0, false, 'active'], ['儿童', 999, 500, false, 'inactive'],
     ])
-    expect(form.price_options[2].id).toBe('P3')
+    expect(form.price_options[2]?.id).toBe('P3')
     expect(form.overview_items.map((l) => l.content)).toEqual(['第一天', '第二天', '第三天'])
     expect(form.highlight_items.map((l) => l.content)).toEqual([''])
     expect(form.itineraries.map((d) => [d.title, d.meals])).toEqual([['抵达昆明', ''], ['石林', '早餐']])
@@ -70,9 +71,9 @@ describe('route form', () => {
     expect(one.map((o) => [o.description, o.is_default])).toEqual([['默认价格', true]])
     const two = addPriceOption(one)
     expect(two[1]).toMatchObject({ description: '价格 2', price: 0, settlement_price: 0, is_default: false, status: 'active' })
-    expect(removePriceOption(two, two[0].id).map((o) => [o.description, o.is_default])).toEqual([['价格 2', true]])
-    expect(removePriceOption(one, one[0].id)).toHaveLength(1)
-    expect(chooseDefault(two, two[1].id).map((o) => o.is_default)).toEqual([false, true])
+    expect(removePriceOption(two, two[0]!.id).map((o) => [o.description, o.is_default])).toEqual([['价格 2', true]])
+    expect(removePriceOption(one, one[0]!.id)).toHaveLength(1)
+    expect(chooseDefault(two, two[1]!.id).map((o) => o.is_default)).toEqual([false, true])
   })
 
   test.each<[string, Partial<RouteForm>, Record<string, string>]>([
@@ -115,5 +116,39 @@ describe('route form', () => {
     // no owner: 未指定, unless the record's unmatched name was kept
     expect(builtRouteRecord(validForm(), null, TYPES, owners)).toMatchObject({ id: '', leader_id: '', leader_name: '未指定', share_view_count: 0 })
     expect(builtRouteRecord(validForm({ leader_name: '外聘导游' }), null, TYPES, owners)).toMatchObject({ leader_id: '', leader_name: '外聘导游' })
+  })
+})
+
+describe('route pictures', () => {
+  const MB = 1024 * 1024
+  const KIND = '仅支持 JPG、PNG、GIF、WEBP、BMP 图片'
+  test.each<[string, string, number, string, string]>([
+    ['a.JPG', 'image/jpeg', 5 * MB, '', ''],
+    ['a.jfif', '', 1, '', ''],
+    ['a.png', 'image/png', 5 * MB + 1, '描述图片不能超过 5MB', '封面图片不能超过 5MB'],
+    ['a.svg', 'image/svg+xml', 1, KIND, KIND],
+    ['a.png', 'image/svg+xml', 1, KIND, KIND],
+    ['a.webp', 'application/octet-stream', 1, KIND, ''],
+    ['noextension', 'image/png', 1, KIND, KIND],
+  ])('image %s (%s, %i bytes): description %j, cover %j', (name, type, size, description, cover) => {
+    expect([imageFileProblem({ name, type, size }), coverFileProblem({ name, type, size })]).toEqual([description, cover])
+  })
+
+  test.each<[string, string, number, boolean]>([
+    ['a.pdf', 'application/pdf', 50 * MB, true],
+    ['a.PDF', '', 1, true],
+    ['a.pdf', 'application/pdf', 50 * MB + 1, false],
+    ['a.pdf', 'image/png', 1, false],
+    ['a.png', 'application/pdf', 1, false],
+  ])('PDF %s (%s, %i bytes) accepted: %s', (name, type, size, accepted) => {
+    expect(pdfFileProblem({ name, type, size })).toBe(accepted ? '' : '仅支持 PDF，文件不能超过 50MB')
+  })
+
+  test('a conversion answer: page images by page, then the plain list, without blanks and repeats', () => {
+    expect(pdfAnswerAddresses({
+      images: [{ page: 2, url: 'https://f.example/2.png' }, { page: 1, file_url: 'https://f.example/1.png' }, { page: 3, preview_url: '' }, null],
+      urls: ['https://f.example/1.png', 'https://f.example/extra.png', '', 'javascript:alert(1)'],
+    })).toEqual(['https://f.example/1.png', 'https://f.example/2.png', 'https://f.example/extra.png'])
+    expect(pdfAnswerAddresses(null)).toEqual([])
   })
 })
