@@ -82,3 +82,11 @@ export const browserUploader: RouteUploader = {
     return pdfAnswerAddresses(await filesApi.uploadPdfAsImages(file))
   },
 }
+
+/** The file a file input was given; the input is emptied so the same file can be chosen again. */
+export function takeChosenFile(event: Event): File | null {
+  const input = event.target as HTMLInputElement
+  const file = input.files?.[0] ?? null
+  input.value = ''
+  return file
+}
