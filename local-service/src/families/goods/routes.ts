@@ -123,7 +123,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     handler: (ctx) =>
       page(
         allRecords(db, 'goods-categories')
-          .map((r) => ({ ...r.data, id: r.id }))
+          .map((r): Doc => ({ ...r.data, id: r.id }))
           .sort((a, b) => num(a.sort) - num(b.sort)),
         ctx.query,
       ),
@@ -162,7 +162,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       const status = queryText(ctx.query.status);
       const category = queryText(ctx.query.category_id);
       const rows = allRecords(db, 'goods')
-        .map((r) => ({ ...r.data, id: r.id, updated_at: r.updated_at }))
+        .map((r): Doc => ({ ...r.data, id: r.id, updated_at: r.updated_at }))
         .filter((g) => keywordMatch(ctx.query, g.name, ...((g.skus as Doc[]) ?? []).flatMap((s) => [s.sku_code, s.barcode])))
         .filter((g) => (!status || g.status === status) && (!category || g.category_id === category))
         .sort(byName);
@@ -216,7 +216,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const status = queryText(ctx.query.status);
       const rows = allRecords(db, 'goods-suppliers')
-        .map((r) => ({ ...r.data, id: r.id }))
+        .map((r): Doc => ({ ...r.data, id: r.id }))
         .filter((s) => (!status || s.status === status) && keywordMatch(ctx.query, s.name, s.contact_name, s.contact_phone))
         .sort(byName);
       return page(rows, ctx.query);
