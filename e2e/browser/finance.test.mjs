@@ -49,6 +49,23 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     assert.ok(csv.startsWith('\ufeff'))
     await toastShown(page, '财务账簿已导出')
 
+    // 新增收支 in the page: checked, saved with its key, the list back on page 1
+    await page.locator('.finance-center__create').click()
+    const dialog = page.locator('.finance-record-create')
+    await dialog.locator('.finance-record-create__submit').waitFor()
+    await checkLayout(page, 'finance-record-create-browser')
+    await dialog.locator('.finance-record-create__submit').click()
+    await toastShown(page, '请填写类型、分类、金额和账目摘要')
+    await dialog.locator('.finance-record-create__category input').fill('地接费用')
+    await dialog.locator('.finance-record-create__amount input').fill('860.5')
+    await dialog.locator('.finance-record-create__summary textarea').fill('浏览器登记的地接尾款')
+    await dialog.locator('.finance-record-create__submit').click()
+    await toastShown(page, '收支已登记')
+    const created = (await run.ctl.requests()).filter((r) => r.method === 'POST' && r.path === '/api/financial-records')
+    assert.equal(created.length, 1)
+    assert.match(created[0].body.idempotency_key, /^desktop-financial-record:[0-9a-f-]{36}$/)
+    assert.deepEqual([created[0].body.description, created[0].body.amount, created[0].body.source_service], ['地接费用：浏览器登记的地接尾款', 860.5, 'enterprise-desktop-2.0'])
+
     // reconciliation starts on 待财务处理; a batch of two with one refused confirms one
     await page.goto(`${run.site.url}/#/finance/reconciliation`)
     await waitForRows()
