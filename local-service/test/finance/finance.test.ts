@@ -96,6 +96,17 @@ describe('record transitions', () => {
   });
 });
 
+describe('reconciliation filters', () => {
+  test('action_required keeps undecided records, mismatch none of the seeded ones; the figures follow', async () => {
+    const all = await ledger('order_only=true&type=income');
+    const action = await ledger('order_only=true&type=income&reconciliation_status=action_required');
+    assert.deepEqual(action.map((r) => r.record_id).sort(), all.filter((r) => r.status === 'pending').map((r) => r.record_id).sort());
+    assert.deepEqual(await ledger('reconciliation_status=mismatch'), []);
+    const stats = await data('finance', 'GET', '/api/financial-records/statistics?order_only=true&type=income&reconciliation_status=action_required');
+    assert.equal(stats.income, 0);
+  });
+});
+
 describe('record creation', () => {
   const body = (over: Record<string, unknown> = {}) => ({
     type: 'income', amount: 1288.456, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: 's1',
