@@ -6,7 +6,8 @@ import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, type Doc } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
+import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
 
@@ -86,7 +87,7 @@ function presentAccount(rec: { id: string; data: Doc }): Doc {
   return { ...rest, id: rec.id, bank_account_id: rec.id, masked_account_no: maskAccountNo(text(number)) };
 }
 
-function purchaseAnswer(db: DB, rec: { id: string; data: Doc }): Doc {
+function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
   const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
   const total = items.reduce((sum, item) => sum + (cents(item.unit_price) ?? 0) * num(item.qty), 0);
   const supplier = getRecord(db, 'goods-suppliers', text(rec.data.supplier_id))?.data;
@@ -115,6 +116,32 @@ export const goodsControl = {
 export function registerGoods(app: FastifyInstance, service: Service): void {
   const { db } = service;
   const page = (rows: Doc[], query: Record<string, unknown>) => pageOfRows(rows, query);
+  /** A paged list and a read by id of one stored collection. */
+  const readRoutes = (
+    path: string,
+    collection: string,
+    permission: PermissionRule,
+    missing: string,
+    present: (rec: StoredRecord) => Doc,
+    select: (rows: Doc[], query: Record<string, unknown>) => Doc[],
+  ) => {
+    addRoute(app, service, {
+      method: 'GET',
+      path,
+      permission,
+      handler: (ctx) => page(select(allRecords(db, collection).map(present), ctx.query), ctx.query),
+    });
+    addRoute(app, service, {
+      method: 'GET',
+      path: `${path}/:id`,
+      permission,
+      handler: (ctx) => {
+        const rec = getRecord(db, collection, ctx.params.id!);
+        if (!rec) throw notFound(missing);
+        return present(rec);
+      },
+    });
+  };
 
   addRoute(app, service, {
     method: 'GET',
@@ -154,30 +181,13 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods',
-    permission: GOODS_READ,
-    handler: (ctx) => {
-      const status = queryText(ctx.query.status);
-      const category = queryText(ctx.query.category_id);
-      const rows = allRecords(db, 'goods')
-        .map((r): Doc => ({ ...r.data, id: r.id, updated_at: r.updated_at }))
-        .filter((g) => keywordMatch(ctx.query, g.name, ...((g.skus as Doc[]) ?? []).flatMap((s) => [s.sku_code, s.barcode])))
-        .filter((g) => (!status || g.status === status) && (!category || g.category_id === category))
-        .sort(byName);
-      return page(rows, ctx.query);
-    },
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods/:id',
-    permission: GOODS_READ,
-    handler: (ctx) => {
-      const rec = getRecord(db, 'goods', ctx.params.id!);
-      if (!rec) throw notFound('商品不存在');
-      return { ...rec.data, id: rec.id, updated_at: rec.updated_at };
-    },
+  readRoutes('goods', 'goods', GOODS_READ, '商品不存在', (r) => ({ ...r.data, id: r.id, updated_at: r.updated_at }), (rows, query) => {
+    const status = queryText(query.status);
+    const category = queryText(query.category_id);
+    return rows
+      .filter((g) => keywordMatch(query, g.name, ...((g.skus as Doc[]) ?? []).flatMap((s) => [s.sku_code, s.barcode])))
+      .filter((g) => (!status || g.status === status) && (!category || g.category_id === category))
+      .sort(byName);
   });
   addRoute(app, service, {
     method: 'GET',
@@ -209,28 +219,11 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods-suppliers',
-    permission: SUPPLIER_READ,
-    handler: (ctx) => {
-      const status = queryText(ctx.query.status);
-      const rows = allRecords(db, 'goods-suppliers')
-        .map((r): Doc => ({ ...r.data, id: r.id }))
-        .filter((s) => (!status || s.status === status) && keywordMatch(ctx.query, s.name, s.contact_name, s.contact_phone))
-        .sort(byName);
-      return page(rows, ctx.query);
-    },
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods-suppliers/:id',
-    permission: SUPPLIER_READ,
-    handler: (ctx) => {
-      const rec = getRecord(db, 'goods-suppliers', ctx.params.id!);
-      if (!rec) throw notFound('商品供应商不存在');
-      return { ...rec.data, id: rec.id };
-    },
+  readRoutes('goods-suppliers', 'goods-suppliers', SUPPLIER_READ, '商品供应商不存在', (r) => ({ ...r.data, id: r.id }), (rows, query) => {
+    const status = queryText(query.status);
+    return rows
+      .filter((s) => (!status || s.status === status) && keywordMatch(query, s.name, s.contact_name, s.contact_phone))
+      .sort(byName);
   });
   addRoute(app, service, {
     method: 'GET',
@@ -248,26 +241,8 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods-purchases',
-    permission: PURCHASE_READ,
-    handler: (ctx) => {
-      const supplier = queryText(ctx.query.supplier_id);
-      const rows = allRecords(db, 'goods-purchases')
-        .filter((r) => !supplier || r.data.supplier_id === supplier)
-        .map((r) => purchaseAnswer(db, r));
-      return page(rows, ctx.query);
-    },
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods-purchases/:id',
-    permission: PURCHASE_READ,
-    handler: (ctx) => {
-      const rec = getRecord(db, 'goods-purchases', ctx.params.id!);
-      if (!rec) throw notFound('采购单不存在');
-      return purchaseAnswer(db, rec);
-    },
+  readRoutes('goods-purchases', 'goods-purchases', PURCHASE_READ, '采购单不存在', (r) => purchaseAnswer(db, r), (rows, query) => {
+    const supplier = queryText(query.supplier_id);
+    return rows.filter((r) => !supplier || r.supplier_id === supplier);
   });
 }
