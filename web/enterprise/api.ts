@@ -145,8 +145,8 @@ export const enterpriseApi = {
     apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
   /** Every store (the organisation list, not only the ones the user acts for). */
-  listStores: async (): Promise<ServerStoreRecord[]> => {
-    const answer = await apiRequest<unknown>('stores')
+  listStores: async (query: ApiQuery = {}): Promise<ServerStoreRecord[]> => {
+    const answer = await apiRequest<unknown>('stores', { query })
     return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
   },
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
