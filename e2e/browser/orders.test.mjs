@@ -150,6 +150,51 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     assert.ok(reads.length >= 2)
   })
 
+  test('receipt tab: the preview follows the edits, the save sends them normalised and they come back so', async () => {
+    await signIn('admin', '/enterprise/settings')
+    await page.getByPlaceholder('请输入企业简称').waitFor()
+    await page.waitForFunction(() => document.querySelector('input[placeholder="请输入企业简称"]')?.value === '青禾旅行')
+    await page.getByRole('tab', { name: '小票打印设置' }).click()
+    const tab = page.locator('[data-testid="receipt-print-settings"]')
+    const preview = tab.locator('[data-testid="receipt-preview"]')
+    const previewFields = () => preview.locator('.receipt-paper__field').evaluateAll((ps) => ps.map((p) => p.dataset.field))
+    await preview.locator('[data-field="customer_phone"]').waitFor()
+    await checkLayout(page, 'orders-settings-receipt')
+
+    await tab.getByLabel('小票标题').fill('')
+    assert.equal(await preview.locator('.receipt-paper__title').textContent(), '订单收款小票')
+    await tab.locator('.el-form-item').filter({ hasText: '每行字符数' }).locator('.el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '48 字符' }).click()
+    await tab.locator('[data-testid="receipt-preview-width"]').filter({ hasText: '48 字符' }).waitFor()
+    const fieldRows = tab.locator('[data-testid="receipt-fields"] .el-table__body tr')
+    // the 字段名称 of each row, in table order
+    const rowLabels = () => fieldRows.evaluateAll((trs) => trs.map((tr) => tr.querySelector('td:nth-child(3) input')?.value))
+    const fieldRow = async (label) => fieldRows.nth((await rowLabels()).indexOf(label))
+    await (await fieldRow('客户电话')).locator('.el-switch').first().click()
+    await preview.locator('[data-field="customer_phone"]').waitFor({ state: 'detached' })
+    const sort = (await fieldRow('打印时间')).locator('.receipt-sort input')
+    await sort.fill('15')
+    await sort.blur()
+    await page.waitForFunction(() => document.querySelectorAll('.receipt-paper__field')[1]?.dataset.field === 'printed_at')
+    await tab.getByRole('button', { name: '添加分割线' }).click()
+    await page.locator('.el-message').filter({ hasText: '已添加第 4 条分割线' }).waitFor()
+    assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
+
+    await tab.getByRole('button', { name: '保存小票设置' }).click()
+    await page.locator('.el-message').filter({ hasText: '保存设置成功' }).waitFor()
+    const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
+    const sent = put.body.receipt_print_settings
+    assert.equal(sent.title, '订单收款小票')
+    assert.equal(sent.line_width, 48)
+    assert.deepEqual(sent.fields.slice(0, 2).map((f) => f.id), ['enterprise_name', 'printed_at'])
+    assert.equal(sent.fields.find((f) => f.id === 'customer_phone').visible, false)
+    assert.equal(sent.dividers.length, 4)
+    // the answer comes back through the normaliser: the table is in print order now
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="receipt-fields"] .el-table__body tr')[1]?.querySelector('td:nth-child(3) input')?.value === '打印时间')
+    assert.deepEqual((await rowLabels()).slice(0, 3), ['企业名称', '打印时间', '订单编号'])
+    assert.deepEqual((await previewFields()).slice(0, 2), ['enterprise_name', 'printed_at'])
+  })
+
   test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {
     await signIn('finance', '/orders')
     await rows().first().waitFor({ timeout: 20000 })
