@@ -4,6 +4,7 @@
 // settings page's two saves and a logo chosen then reset; an order's detail in the page.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
@@ -193,6 +194,52 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="receipt-fields"] .el-table__body tr')[1]?.querySelector('td:nth-child(3) input')?.value === '打印时间')
     assert.deepEqual((await rowLabels()).slice(0, 3), ['企业名称', '打印时间', '订单编号'])
     assert.deepEqual((await previewFields()).slice(0, 2), ['enterprise_name', 'printed_at'])
+  })
+
+  test('operating report: final and legacy rows, a status filter, the page size, the drill-down, CSV of the page', async () => {
+    await signIn('finance', '/finance/operating-report')
+    const table = page.locator('[data-testid="operating-report-table"]')
+    const bodyRows = table.locator('.el-table__body-wrapper tbody tr')
+    await bodyRows.first().waitFor({ timeout: 20000 })
+    const pills = () => table.locator('.el-table__body-wrapper .report-pill').allTextContents()
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill').length >= 3)
+    assert.deepEqual([...new Set(await pills())].sort(), ['已最终结算', '未最终结算'].sort())
+    await checkLayout(page, 'orders-operating-report')
+
+    await page.locator('.filter-select').nth(2).locator('.el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: /^已最终结算$/ }).click()
+    await page.getByRole('button', { name: '查询' }).click()
+    await page.waitForFunction(() => {
+      const p = [...document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill')]
+      return p.length > 0 && p.every((x) => x.textContent.trim() === '已最终结算')
+    })
+    const filtered = await lastQuery('statistics/order-operating-report')
+    assert.deepEqual([filtered.settlement_status, filtered.receipt_status, filtered.include_unsettled, filtered.page], ['已最终结算', 'all', 'true', '1'])
+
+    await page.locator('.el-pagination .el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '20' }).click()
+    await page.locator('.operating-report__footer').filter({ hasText: '每页 20 条' }).waitFor()
+    assert.equal((await lastQuery('statistics/order-operating-report')).per_page, '20')
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '导出' }).click()])
+    assert.match(download.suggestedFilename(), /^订单经营分类统计-\d{4}-\d{2}-\d{2}\.csv$/)
+    const csv = await readFile(await download.path(), 'utf8')
+    const lines = csv.split('\n')
+    assert.ok(lines[0].startsWith('\ufeff日期,线路,人数,'), lines[0])
+    assert.equal(lines.length, 1 + (await bodyRows.count()))
+    await page.locator('.el-message').filter({ hasText: `已导出当前页 ${lines.length - 1} 条记录` }).waitFor()
+
+    // the workbench's drill-down with one date: no range, the store still goes
+    await page.goto(`${site.url}/#/finance/operating-report?workbench_context=operating-report&start_date=2026-01-01&store_id=no-such-store`)
+    await table.getByText('暂无符合条件的经营统计').waitFor()
+    const drilled = await lastQuery('statistics/order-operating-report')
+    assert.deepEqual([drilled.store_id, drilled.start_date, drilled.page], ['no-such-store', undefined, '1'])
+    await page.getByRole('button', { name: '导出' }).click()
+    await page.locator('.el-message').filter({ hasText: '没有可导出的经营统计数据' }).waitFor()
+    // back on the plain page the store is dropped again
+    await page.goto(`${site.url}/#/finance/operating-report`)
+    await bodyRows.first().waitFor()
+    assert.equal((await lastQuery('statistics/order-operating-report')).store_id, undefined)
   })
 
   test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {
