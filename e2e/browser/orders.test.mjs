@@ -242,6 +242,75 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     assert.equal((await lastQuery('statistics/order-operating-report')).store_id, undefined)
   })
 
+  test('settlement in the page: an exception, finalize, a stale version after a change elsewhere, then a revision', async () => {
+    const login = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'finance', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const token = (await login.json()).data.token
+    const api = async (method, apiPath) => (await (await fetch(`${run.service.url}/api/${apiPath}`, { method, headers: { Authorization: `Bearer ${token}` } })).json()).data
+    const [order] = (await api('GET', `statistics/order-operating-report?settlement_status=${encodeURIComponent('未最终结算')}`)).data
+    // a payment taken after completion, still waiting for finance: income is not confirmed
+    await ctl.family('order-settlements', 'late-payment', { order_id: order.order_id })
+
+    await signIn('finance', '/orders')
+    await rows().first().waitFor({ timeout: 20000 })
+    await page.locator('.module-filter').first().locator('input').fill(order.order_no)
+    await page.locator('.module-filter').first().locator('input').press('Enter')
+    const row = rows().filter({ hasText: order.order_no })
+    await row.first().waitFor({ timeout: 20000 })
+    await row.first().click()
+    const panel = page.locator('[data-testid="order-detail-panel"]')
+    await panel.locator('[data-field="order_no"] dd').filter({ hasText: order.order_no }).waitFor({ timeout: 20000 })
+    await page.locator('.order-action-settlement').click()
+    const settlement = panel.locator('[data-testid="order-settlement-panel"]')
+    const items = settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row')
+    const finalize = settlement.getByRole('button', { name: '确认最终结算' })
+    await settlement.getByRole('button', { name: '执行预检' }).click()
+    await page.locator('.el-message').filter({ hasText: '预检已完成，请处理未通过项目' }).waitFor()
+    assert.equal(await finalize.isDisabled(), true)
+
+    await items.filter({ hasText: '收入已由财务确认' }).getByRole('button', { name: '填写说明' }).click()
+    const prompt = page.locator('.el-message-box')
+    await prompt.locator('input').fill('尾款已线下结清')
+    await prompt.getByRole('button', { name: '确认例外' }).click()
+    await items.filter({ hasText: '尾款已线下结清' }).waitFor()
+    await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="order-settlement-panel"] button')].find((b) => b.textContent.trim() === '确认最终结算')?.disabled)
+
+    // someone else prechecks the same order meanwhile: the version this panel read is stale
+    await api('POST', `order-settlements/orders/${order.order_id}/precheck`)
+    await finalize.click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
+    await page.locator('.el-message').filter({ hasText: '数据已被其他操作更新，请刷新后重试' }).waitFor()
+    assert.equal((await api('GET', `order-settlements/orders/${order.order_id}`))[0].status, 'precheck_failed')
+
+    await settlement.getByRole('button', { name: '执行预检' }).click()
+    await items.filter({ hasText: '收入已由财务确认' }).getByRole('button', { name: '填写说明' }).click()
+    await prompt.locator('input').fill('尾款已线下结清')
+    await prompt.getByRole('button', { name: '确认例外' }).click()
+    await finalize.click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
+    await page.locator('.el-message').filter({ hasText: '订单已完成最终结算' }).waitFor()
+    await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V1' }).waitFor()
+    await settlement.locator('[data-testid="settlement-commissions"] .el-table__row').first().waitFor()
+    const [settledV1] = await api('GET', `order-settlements/orders/${order.order_id}`)
+    assert.deepEqual(settledV1.exceptions, [{ code: 'income_confirmed', reason: '尾款已线下结清' }])
+    await checkLayout(page, 'orders-detail-settled')
+
+    await settlement.getByRole('button', { name: '创建修订' }).click()
+    const dialog = page.locator('.el-dialog').filter({ hasText: '创建结算修订' })
+    await dialog.waitFor()
+    assert.equal(Math.round((await dialog.boundingBox()).width), 520)
+    await dialog.getByRole('button', { name: '提交修订' }).click()
+    await page.locator('.el-message').filter({ hasText: '请填写结算修订原因' }).waitFor()
+    await dialog.locator('input[data-testid="revision-reason"]').fill('补录地接发票')
+    await dialog.getByRole('button', { name: '提交修订' }).click()
+    await page.locator('.el-message').filter({ hasText: '已创建新的结算修订版本' }).waitFor()
+    await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V2' }).waitFor()
+    const history = await settlement.locator('[data-testid="settlement-history"] .el-table__row').allTextContents()
+    assert.ok(history[0].includes('V2') && history[0].includes('补录地接发票') && history[1].includes('V1'), history.join(' | '))
+  })
+
   test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {
     await signIn('finance', '/orders')
     await rows().first().waitFor({ timeout: 20000 })

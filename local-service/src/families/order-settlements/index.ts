@@ -1,6 +1,6 @@
 import type { Family } from '../family.ts';
 import { registerOperatingReport } from './report.ts';
-import { baseCostControl, registerOrderSettlements } from './routes.ts';
+import { baseCostControl, latePaymentControl, registerOrderSettlements } from './routes.ts';
 import { seedOrderSettlements } from './seed.ts';
 
 export const orderSettlements: Family = {
@@ -10,5 +10,5 @@ export const orderSettlements: Family = {
     registerOperatingReport(app, service);
   },
   seed: seedOrderSettlements,
-  control: { 'base-cost': baseCostControl },
+  control: { 'base-cost': baseCostControl, 'late-payment': latePaymentControl },
 };
