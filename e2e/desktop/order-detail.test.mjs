@@ -153,4 +153,16 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     await waitFor('the in-page revision', async () => (await versions())[0][0] === next + 1)
     await driver.switchTo().window(mainHandle)
   })
+
+  test('the receipt-print tab and the operating report in the main window', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/enterprise/settings'")
+    const tab = await driver.wait(until.elementLocated(By.xpath('//*[@role="tab" and normalize-space(.)="小票打印设置"]')), 20000)
+    await driver.executeScript('arguments[0].click()', tab)
+    await css('[data-testid="receipt-preview"] [data-field="order_no"]')
+    await checkLayout(driver, 'enterprise-settings-receipt')
+    await driver.executeScript("location.hash = '#/finance/operating-report'")
+    await css('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill', 20000)
+    await checkLayout(driver, 'operating-report')
+  })
 })
