@@ -1,6 +1,7 @@
 // The customer list's state and actions: the numbered page and figure loads,
 // the filters, the detail (window or page), the create form (window or page
-// dialog, answered here), quick follow-up, quick order, delete and export.
+// dialog, answered here), quick follow-up, quick order, delete, export, and
+// the import and batch operations (useCustomerBatch).
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { getAuthToken } from '../../core/api/client'
@@ -25,6 +26,7 @@ import { openCustomerDetail } from '../customerDetailBridge'
 import { askToConfirm } from '../detail/confirm'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
+import { useCustomerBatch } from './useCustomerBatch'
 import type { CustomerRecord } from '../types'
 import {
   CREATE_ACTION_LABEL,
@@ -135,10 +137,8 @@ export function useCustomerList(premiumOnly: () => boolean) {
     void loadStatistics()
   }
 
-  watch(page, () => {
-    selection.value = []
-    void loadPage()
-  })
+  // ticks survive a page change: a batch takes customers from several pages
+  watch(page, () => void loadPage())
   watch([() => ({ ...filters }), status, pageSize], firstPage, { deep: true })
   watch(premiumOnly, () => {
     resetFilters()
@@ -427,6 +427,8 @@ export function useCustomerList(premiumOnly: () => boolean) {
     }
   }
 
+  const bulk = useCustomerBatch({ selection, selected, owners, stores: () => store.stores, may, refresh })
+
   function start(): void {
     applyRoute()
     void loadPage()
@@ -437,7 +439,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   return {
     store, status, filters, page, pageSize, rows, total, loading, selection, selected, detailOpen, deleting, exporting,
-    cards, range, owners, canDelete, canExport, allOnPage, create, follow, order,
+    cards, range, owners, canDelete, canExport, allOnPage, create, follow, order, bulk,
     start, refresh, resetFilters, selectPage, toggle, openDetail, saveDetail, mergeDetail, redeemGift,
     openCreate, submitCreateInPage, openFollow, saveFollow, openOrder, saveOrder, remove, exportList, may,
   }
