@@ -1,6 +1,7 @@
 // Customers in Chromium against the stand-in: the customer detail over the
 // page with its tabs, a recording that plays segment after segment and one
-// whose file is gone, the edit form and the merge dialog.
+// whose file is gone, the edit form and the merge dialog; the customer list
+// with its import and batch operations.
 import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
@@ -192,6 +193,61 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await box.getByText('确认删除客户“列表测试客户”吗？关联资料将一并删除，且不可恢复。').waitFor()
     await box.getByRole('button', { name: '确认删除' }).click()
     await toastShown(page, '列表测试客户 已删除')
+    await list.getByText('没有符合条件的客户').waitFor()
+
+    // import: seven customers, a row with letters for a phone skipped here
+    await list.locator('.customer-list__import').click()
+    const importing = page.locator('.customer-import-dialog')
+    await importing.getByText('支持 CSV 文件。', { exact: false }).waitFor()
+    await checkLayout(page, 'customer-list-import')
+    const names = Array.from({ length: 7 }, (_, i) => `批量导入${i + 1}`)
+    const sheet = ['\ufeff姓名,手机,意向目的地', ...names.map((n, i) => `${n},1390000010${i},三亚`), '', '', '坏号码,abcdefg,'].join('\r\n')
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), importing.getByRole('button', { name: '选择 CSV 文件' }).click()])
+    await chooser.setFiles({ name: '客户.csv', mimeType: 'text/csv', buffer: Buffer.from(sheet, 'utf8') })
+    await toastShown(page, '客户导入完成：成功 7 位，跳过 1 位，失败 0 位')
+    await importing.waitFor({ state: 'hidden' })
+
+    // pool moves: at most five at once; two refused ones stay ticked off and listed
+    await list.locator('.customer-list__keyword input').fill('批量导入')
+    await list.getByText('当前显示 1-7 位，共 7 位客户，按最近跟进时间排序').waitFor()
+    await list.locator('.customer-list__select-page').click()
+    await list.getByText('已选择 7 位客户').waitFor()
+    await list.locator('.customer-list__batch-open').click()
+    const batch = page.locator('.customer-batch-dialog')
+    await batch.getByText('请选择要对 7 位客户执行的操作。').waitFor()
+    await batch.locator('.customer-batch-dialog__option--pool').click()
+    await batch.getByText('将把已选择的 7 位客户转入公海，后续可由具备权限的员工认领。').waitFor()
+    await checkLayout(page, 'customer-list-batch')
+    const held = []
+    let most = 0
+    await page.route('**/api/customers/*/abandon', (route) => {
+      held.push(route)
+      most = Math.max(most, held.length)
+    })
+    await batch.getByRole('button', { name: '确认转入公海' }).click()
+    const until = async (ok) => {
+      for (let n = 0; !ok(); n += 1) {
+        assert.ok(n < 500, 'the page stopped sending moves')
+        await new Promise((r) => setTimeout(r, 20))
+      }
+    }
+    for (let released = 0; released < 7; released += 1) {
+      await until(() => held.length >= Math.min(5, 7 - released))
+      const route = held.shift()
+      if (released === 1 || released === 3) await route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ code: 500, message: '服务繁忙' }) })
+      else await route.continue()
+    }
+    await toastShown(page, '已转入公海 5 位客户，2 位操作失败')
+    await page.unroute('**/api/customers/*/abandon')
+    assert.equal(most, 5)
+    await list.getByText('当前显示 1-2 位，共 2 位客户，按最近跟进时间排序').waitFor()
+    await list.getByText('已选择 0 位客户').waitFor()
+
+    await list.locator('.customer-list__select-page').click()
+    await list.locator('.customer-list__batch-open').click()
+    await batch.locator('.customer-batch-dialog__option--delete').click()
+    await batch.getByRole('button', { name: '确认批量删除' }).click()
+    await toastShown(page, '已删除 2 位客户')
     await list.getByText('没有符合条件的客户').waitFor()
   })
 })
