@@ -39,6 +39,8 @@ describe('permissions: 401 before 403', () => {
     ['staff', 'POST', '/api/customers/batch-assign', 403],
     ['manager', 'POST', '/api/customers/batch-update-store', 403],
     ['manager', 'POST', '/api/customers/batch-import', 403],
+    ['manager', 'POST', '/api/customer-pool/batch-assign', 403],
+    ['staff', 'POST', '/api/customer-pool/batch-import', 403],
     ['staff', 'GET', '/api/customer-fields', 200],
     ['staff', 'GET', '/api/users/intent-customer-owner-candidates', 200],
   ];
@@ -253,14 +255,24 @@ describe('pool', () => {
     const claimed = await data('staff', `/api/customers/${poolCustomerId(1)}`);
     assert.equal(claimed.is_in_pool, false);
     assert.equal(claimed.owner_id, userId('staff'));
-    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`)).status, 404);
+    // taken already: refused as such
+    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`)).status, 409);
     await ok('staff', 'POST', `/api/customer-pool/${poolCustomerId(2)}/claim`);
     const third = await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
     assert.equal(third.status, 400);
     assert.match(third.json.message, /今日认领已达上限（2 个）/);
     // another user has a limit of their own
     await ok('manager', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
-    assert.equal((await call('admin', 'PUT', '/api/customer-pool/rules', { rules: [{ name: 'x', days_no_follow: 0, daily_claim_limit: 1, is_enabled: true }] })).status, 400);
+    const bounds: [number, number, number][] = [[0, 1, 400], [366, 1, 400], [12.5, 1, 400], [30, -1, 400], [30, 1000, 400], [365, 999, 204], [1, 0, 204]];
+    for (const [days, limit, status] of bounds) {
+      const res = await call('admin', 'PUT', '/api/customer-pool/rules', { rules: [{ name: 'x', days_no_follow: days, daily_claim_limit: limit, is_enabled: false }, { name: '默认公海规则', days_no_follow: 30, daily_claim_limit: 2, is_enabled: true }] });
+      assert.equal(res.status, status, `days ${days}, limit ${limit}: ${res.text}`);
+    }
+    // an administrator's batch assignment is not a claim: the staff member at the limit still gets them
+    const assigned = await ok('admin', 'POST', '/api/customer-pool/batch-assign', { customer_ids: [poolCustomerId(5), poolCustomerId(6), poolCustomerId(1)], owner_id: userId('staff'), owner_ids: [userId('staff')] });
+    assert.equal(assigned.assigned_count, 2);
+    assert.equal((await data('staff', `/api/customers/${poolCustomerId(6)}`)).owner_id, userId('staff'));
+    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(7)}/claim`)).status, 400);
   });
 
   test('pool update and follow-up', async () => {
@@ -392,5 +404,17 @@ describe('batches and import', () => {
       ['/api/customers/batch-assign', { customer_ids: [], owner_id: userId('manager') }],
     ];
     for (const [path, body] of refusals) assert.equal((await call('admin', 'POST', path, body)).status, 400, path);
+  });
+
+  test('pool import: new customers enter the pool without owner; one someone works stays theirs', async () => {
+    const [worked] = (await data('admin', '/api/customers?per_page=1')).data;
+    const res = await ok('admin', 'POST', '/api/customer-pool/batch-import', {
+      store_id: storeId('chaoyang'),
+      customers: [row('公海导入一', { phone: '13912340201' }), row(worked.customer_name, { phone: worked.phone })],
+    });
+    assert.deepEqual([res.imported, res.skipped, res.errors], [1, 1, 0]);
+    const [entered] = (await data('admin', '/api/customer-pool?keyword=13912340201')).data;
+    assert.deepEqual([entered.is_in_pool, entered.owner_id, entered.pool_entry_source, entered.store_id], [true, '', 'batch_import', storeId('chaoyang')]);
+    assert.equal((await data('admin', `/api/customers/${worked.customer_id}`)).is_in_pool, false);
   });
 });
