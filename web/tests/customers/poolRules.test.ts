@@ -8,6 +8,7 @@ import {
   poolExportName,
   poolQuery,
   poolReason,
+  poolStatus,
   poolRangeText,
   readPoolImport,
   rulesToSave,
@@ -61,8 +62,9 @@ describe('pool rows', () => {
     [{ status: 'pending', owner_id: 'u1' }, '线索待首次领取', '待跟进'],
     [{ status: 'active', owner_id: 'u1' }, '运营规则沉淀', '有效'],
     [{ status: 'inactive' }, '暂无负责人', '无效'],
-  ])('%o: reason %s', (row, reason) => {
-    expect(poolReason(customerRecord({ customer_id: 'c', ...row }))).toBe(reason)
+  ])('%o: reason %s, status %s', (row, reason, label) => {
+    const record = customerRecord({ customer_id: 'c', ...row })
+    expect([poolReason(record), poolStatus(record).label]).toEqual([reason, label])
   })
 
   test.each([
