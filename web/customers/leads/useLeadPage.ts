@@ -20,7 +20,7 @@ export function useLeadPage() {
   const fallback = useShellPermissionFallback()
   const may = (code: string) => hasPermission(session.user, code, fallback.value) && (code === 'intent_customer.export' || code === 'order.create' || hasPermission(session.user, 'intent_customer.view', fallback.value))
 
-  const filters = reactive({ keyword: '', source: '', status: '', destination: '', dates: [] as string[] })
+  const filters = reactive({ keyword: '', source: 'all', status: 'all', destination: '', dates: [] as string[] })
   const page = ref(1)
   const pageSize = ref(20)
   const ticks = ref<string[]>([])
@@ -36,8 +36,8 @@ export function useLeadPage() {
     }
     return {
       ...owner.query,
-      source: filters.source,
-      status: filters.status,
+      source: filters.source === 'all' ? '' : filters.source,
+      status: filters.status === 'all' ? '' : filters.status,
       intended_destination: filters.destination.trim(),
       travel_start_date: filters.dates?.[0] ?? '',
       travel_end_date: filters.dates?.[1] ?? '',
@@ -66,7 +66,7 @@ export function useLeadPage() {
   watch(page, () => void load())
 
   function resetFilters(): void {
-    Object.assign(filters, { keyword: '', source: '', status: '', destination: '', dates: [] })
+    Object.assign(filters, { keyword: '', source: 'all', status: 'all', destination: '', dates: [] })
     firstPage()
   }
 
