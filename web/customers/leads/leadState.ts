@@ -55,6 +55,9 @@ export interface LeadAnswer {
 }
 
 const failed = (error: unknown, fallback: string): LeadAnswer => ({ success: false, message: error instanceof Error && error.message ? error.message : fallback })
+/** The object without the named keys. */
+export const omit = <T>(o: Record<string, T>, keys: readonly string[]): Record<string, T> =>
+  Object.fromEntries(Object.entries(o).filter(([k]) => !keys.includes(k)))
 const count = (v: unknown) => (Number.isFinite(Number(v)) ? Number(v) : 0)
 
 export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r: ServerCustomerRecord) => CustomerRecord) {
@@ -89,7 +92,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     leadLoading.value = true
     try {
       const counting = !leadSummaryLoaded.value || reset
-      const { page: _p, per_page: _s, status: _st, ...filters } = next
+      const filters = omit(next, ['page', 'per_page', 'status'])
       const counts = counting
         ? Promise.all([undefined, 'pending', 'following', 'converted'].map((status) => leadsApi.list({ ...(filters as ApiQuery), page: 1, per_page: 1, ...(status ? { status } : {}) })))
         : Promise.resolve(null)
@@ -187,10 +190,8 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     } catch (error) {
       return failed(error, '删除意向客户失败')
     }
-    const { [id]: _d, ...details } = leadDetails.value
-    const { [id]: _f, ...follows } = leadFollowUps.value
-    leadDetails.value = details
-    leadFollowUps.value = follows
+    leadDetails.value = omit(leadDetails.value, [id])
+    leadFollowUps.value = omit(leadFollowUps.value, [id])
     return { success: true, message: `已删除意向客户${await listSuffix()}` }
   }
 

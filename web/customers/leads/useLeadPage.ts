@@ -11,7 +11,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
 import { ownerChoices } from '../list/rules'
 import { useCustomerStore } from '../store'
-import type { LeadAnswer, LeadFollowUp } from './leadState'
+import { omit, type LeadAnswer, type LeadFollowUp } from './leadState'
 import { emptyLeadForm, leadFormFrom, leadRangeText, ownerKeywordQuery, readLeadImport, type LeadForm, type LeadRecord } from './rules'
 
 export function useLeadPage() {
@@ -170,7 +170,7 @@ export function useLeadPage() {
     if (!may('intent_customer.export')) return void toast('warning', '当前账号暂无导出意向客户权限')
     const q = query()
     if (!q) return
-    const { page: _p, per_page: _s, ...filtersOnly } = q
+    const filtersOnly = omit(q, ['page', 'per_page'])
     try {
       const file = await store.exportLeads(filtersOnly as Record<string, string>)
       if (await saveExportFile(file, '意向客户.csv')) toast('success', '已导出当前筛选结果')

@@ -27,6 +27,7 @@ import { askToConfirm } from '../detail/confirm'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
 import { useCustomerBatch } from './useCustomerBatch'
+import { usePagedCustomers } from './usePagedCustomers'
 import type { CustomerRecord } from '../types'
 import {
   CREATE_ACTION_LABEL,
@@ -60,13 +61,12 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   const status = ref<CustomerListStatus>('all')
   const filters = reactive(emptyFilters())
-  const page = ref(1)
-  const pageSize = ref(10)
-  const rows = ref<CustomerRecord[]>([])
-  const total = ref(0)
-  const loading = ref(false)
+  const paged = usePagedCustomers(
+    (n, perPage) => store.queryCustomerPage({ ...listQuery(filters, status.value, premiumOnly()), page: n, per_page: perPage }),
+    '加载客户列表失败',
+  )
+  const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
   const summary = reactive<CustomerSummary>({ total: 0, birthday: 0, pending: 0, ordered: 0 })
-  const selection = ref<string[]>([])
   const selected = ref<CustomerRecord | null>(null)
   const detailOpen = ref(false)
   const deleting = ref('')
@@ -79,30 +79,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
   const canExport = computed(() => may('customer.export'))
 
   // ---- loading ----
-  let listRequest = 0
   let statsRequest = 0
-
-  async function loadPage(): Promise<void> {
-    const number = ++listRequest
-    loading.value = true
-    try {
-      const answer = await store.queryCustomerPage({ ...listQuery(filters, status.value, premiumOnly()), page: page.value, per_page: pageSize.value })
-      if (number !== listRequest) return
-      if (page.value > 1 && answer.data.length === 0) {
-        page.value = 1
-        return
-      }
-      rows.value = answer.data
-      total.value = Number(answer.total) || 0
-    } catch (error) {
-      if (number !== listRequest) return
-      rows.value = []
-      total.value = 0
-      toast('error', errorText(error, '加载客户列表失败'))
-    } finally {
-      if (number === listRequest) loading.value = false
-    }
-  }
 
   async function loadStatistics(): Promise<void> {
     const number = ++statsRequest
@@ -123,13 +100,6 @@ export function useCustomerList(premiumOnly: () => boolean) {
     } catch (error) {
       if (number === statsRequest) toast('error', errorText(error, '加载客户统计失败'))
     }
-  }
-
-  /** Page 1: loads it, or goes there (which loads). */
-  function firstPage(): void {
-    selection.value = []
-    if (page.value !== 1) page.value = 1
-    else void loadPage()
   }
 
   function refresh(): void {
@@ -168,16 +138,6 @@ export function useCustomerList(premiumOnly: () => boolean) {
     filters.store_id = routeText(route.query.store_id) || 'all'
   }
   watch(() => route.fullPath, applyRoute)
-
-  // ---- selection ----
-  const allOnPage = computed(() => rows.value.length > 0 && rows.value.every((r) => selection.value.includes(r.customer_id)))
-  function selectPage(on: boolean): void {
-    const ids = rows.value.map((r) => r.customer_id)
-    selection.value = on ? [...new Set([...selection.value, ...ids])] : selection.value.filter((id) => !ids.includes(id))
-  }
-  function toggle(row: CustomerRecord, on: boolean): void {
-    selection.value = on ? [...new Set([...selection.value, row.customer_id])] : selection.value.filter((id) => id !== row.customer_id)
-  }
 
   // ---- detail ----
   async function openDetail(row: CustomerRecord): Promise<void> {

@@ -21,6 +21,7 @@ import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
 import type { CustomerRecord } from '../types'
 import { ownerChoices } from '../list/rules'
+import { usePagedCustomers } from '../list/usePagedCustomers'
 import {
   IMPORT_ACTION_LABEL,
   POOL_PAGE_KEY,
@@ -55,13 +56,9 @@ export function useCustomerPool() {
 
   const status = ref<PoolStatus>('all')
   const filters = reactive(emptyPoolFilters())
-  const page = ref(1)
-  const pageSize = ref(20)
-  const rows = ref<CustomerRecord[]>([])
-  const total = ref(0)
-  const loading = ref(false)
+  const paged = usePagedCustomers((n, perPage) => store.queryPoolPage({ ...query(), page: n, per_page: perPage }), '加载公海客户失败', 20)
+  const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
   const summary = reactive<PoolSummary>({ total: 0, pending: 0, stale: 0, claimable: 0, amount: 0 })
-  const selection = ref<string[]>([])
   const selected = ref<CustomerRecord | null>(null)
   const followText = ref('')
   const detailOpen = ref(false)
@@ -77,30 +74,7 @@ export function useCustomerPool() {
   const query = () => poolQuery(filters, status.value, rule.value.days, tagLabel)
 
   // ---- loading ----
-  let listRequest = 0
   let statsRequest = 0
-
-  async function loadPage(): Promise<void> {
-    const number = ++listRequest
-    loading.value = true
-    try {
-      const answer = await store.queryPoolPage({ ...query(), page: page.value, per_page: pageSize.value })
-      if (number !== listRequest) return
-      if (page.value > 1 && answer.data.length === 0) {
-        page.value = 1
-        return
-      }
-      rows.value = answer.data
-      total.value = Number(answer.total) || 0
-    } catch (error) {
-      if (number !== listRequest) return
-      rows.value = []
-      total.value = 0
-      toast('error', errorText(error, '加载公海客户失败'))
-    } finally {
-      if (number === listRequest) loading.value = false
-    }
-  }
 
   async function loadStatistics(): Promise<void> {
     const number = ++statsRequest
@@ -127,11 +101,6 @@ export function useCustomerPool() {
     rules.value = Array.isArray(list) ? list : []
   }
 
-  function firstPage(): void {
-    selection.value = []
-    if (page.value !== 1) page.value = 1
-    else void loadPage()
-  }
   function refresh(): void {
     firstPage()
     void loadStatistics()
@@ -154,14 +123,6 @@ export function useCustomerPool() {
   }
 
   // ---- ticks ----
-  const allOnPage = computed(() => rows.value.length > 0 && rows.value.every((r) => selection.value.includes(r.customer_id)))
-  function selectPage(on: boolean): void {
-    const ids = rows.value.map((r) => r.customer_id)
-    selection.value = on ? [...new Set([...selection.value, ...ids])] : selection.value.filter((id) => !ids.includes(id))
-  }
-  function toggle(row: CustomerRecord, on: boolean): void {
-    selection.value = on ? [...new Set([...selection.value, row.customer_id])] : selection.value.filter((id) => id !== row.customer_id)
-  }
   const clearSelection = () => void (selection.value = [])
 
   // ---- claims and follow-ups ----
