@@ -20,6 +20,7 @@ import { customers } from './customers/index.ts';
 import { customerPool } from './customer-pool/index.ts';
 import { customerFields } from './customer-fields/index.ts';
 import { customerBalances } from './customer-balances/index.ts';
+import { intentCustomers } from './intent-customers/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
 import { roles } from './roles/index.ts';
@@ -45,6 +46,7 @@ export const families: readonly Family[] = [
   customerPool,
   customerFields,
   customerBalances,
+  intentCustomers,
   couponRecords,
   messages,
   roles,

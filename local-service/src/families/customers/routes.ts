@@ -274,7 +274,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
         saveCustomer(db, rec, {
           ...rec.data,
           is_in_pool: true,
-          pool_entry_source: 'abandon',
+          pool_entry_source: 'manual_reclaim',
           pool_entered_at: nowText(),
           owner_id: '',
           owner_employee_id: '',

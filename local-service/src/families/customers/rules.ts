@@ -195,7 +195,9 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
     const v = queryText(q, field);
     if (!v || v === 'all') continue;
     if (field === 'status' && !pool) continue;
-    tests.push((c) => str(c[field]) === v);
+    // a pool customer without an entry source came in unassigned
+    if (field === 'pool_entry_source') tests.push((c) => (str(c[field]) || 'unassigned') === v);
+    else tests.push((c) => str(c[field]) === v);
   }
   const cf = (c: Doc) => (c.custom_fields ?? {}) as Doc;
   const tagId = queryText(q, 'tag_id');
