@@ -8,7 +8,10 @@ import { apiRequest } from '../../core/api/client'
 import { ordersApi } from '../../orders/api'
 import { productsApi } from '../../products/api'
 import { useDepartureStore, type DeparturePage } from '../../departures/store'
+import { isDesktopRuntime, isMainWindow } from '../../core/desktop/bridge'
+import { requestOverBridge } from '../../shell/bridge/requester'
 import { marketingEventsApi } from '../api'
+import { ACTIVITY_OPERATIONS, activityDataTopic, type ActivityOperation } from '../topics'
 
 type Row = Record<string, unknown>
 
@@ -65,4 +68,21 @@ export function directActivityData(): ActivityPanelData {
     listCustomerCategories: async () => rows(await customersApi.listCustomerCategories()),
     listCurrentStores: async () => rows(await apiRequest<unknown>('stores/current')),
   }
+}
+
+/** A secondary window's source: every operation asked of `main` (which holds the token and checks the rights). */
+export function bridgedActivityData(): ActivityPanelData {
+  const ask = async <T>(operation: ActivityOperation, ...args: unknown[]): Promise<T> => {
+    const answer = await requestOverBridge(activityDataTopic, { operation, args })
+    if (typeof answer.error === 'string' && answer.error) throw new Error(answer.error)
+    return answer.data as T
+  }
+  const source = {} as Record<ActivityOperation, (...args: unknown[]) => Promise<unknown>>
+  for (const operation of ACTIVITY_OPERATIONS) source[operation] = (...args: unknown[]) => ask(operation, ...args)
+  return source as unknown as ActivityPanelData
+}
+
+/** Direct in `main` (and in a browser), through `main` in a secondary window. */
+export function activityPanelData(): ActivityPanelData {
+  return isDesktopRuntime() && !isMainWindow() ? bridgedActivityData() : directActivityData()
 }
