@@ -5,8 +5,7 @@
 import { currentWindowLabel, isDesktopRuntime, isMainWindow } from '../../core/desktop/bridge'
 import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
 import { saveSubmittedOrder } from '../../orders/shellHandlers'
-import { orderCreateTopic, TEXT_CREATE_UNSENDABLE } from '../../orders/topics'
-import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/requester'
+import { requestOrderCreate } from '../../orders/submitThroughMain'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import type { Invitation } from '../marketingActivityDetailPanel'
 import type { EventProduct } from './useActivityPanel'
@@ -62,16 +61,7 @@ export function createEventOrderSubmitter() {
           await saveSubmittedOrder({ record, replyTo: MAIN_WINDOW_LABEL, requestID, resultReplyTo: MAIN_WINDOW_LABEL })
           return
         }
-        const result = await requestOverBridge(
-          orderCreateTopic,
-          { record, replyTo: MAIN_WINDOW_LABEL, requestID, resultReplyTo: own },
-          { signal: abort.signal, correlationId: requestID },
-        )
-        if (typeof result.error === 'string' && result.error) throw new Error(result.error)
-      } catch (error) {
-        if (error instanceof BridgeRequestError && error.kind === 'cancelled') throw new Error(TEXT_PANEL_CLOSED)
-        if (error instanceof BridgeRequestError && error.kind === 'unavailable') throw new Error(TEXT_CREATE_UNSENDABLE)
-        throw error
+        await requestOrderCreate({ record, replyTo: MAIN_WINDOW_LABEL, requestID, resultReplyTo: own }, { signal: abort.signal, correlationId: requestID }, TEXT_PANEL_CLOSED)
       } finally {
         if (pending === abort) pending = null
       }
