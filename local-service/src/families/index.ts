@@ -29,6 +29,7 @@ import { orderSettlements } from './order-settlements/index.ts';
 import { scatteredTourPlans } from './scattered-tour-plans/index.ts';
 import { employees } from './employees/index.ts';
 import { goods } from './goods/index.ts';
+import { huixiao } from './huixiao/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -55,6 +56,7 @@ export const families: readonly Family[] = [
   scatteredTourPlans,
   employees,
   goods,
+  huixiao,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
