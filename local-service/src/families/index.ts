@@ -27,6 +27,7 @@ import { finance } from './finance/index.ts';
 import { orderSettlements } from './order-settlements/index.ts';
 import { scatteredTourPlans } from './scattered-tour-plans/index.ts';
 import { employees } from './employees/index.ts';
+import { tourCostClaims } from './tour-cost-claims/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -51,6 +52,7 @@ export const families: readonly Family[] = [
   orderSettlements,
   scatteredTourPlans,
   employees,
+  tourCostClaims,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
