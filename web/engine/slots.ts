@@ -17,6 +17,8 @@ export const ENGINE_SLOT_NAMES = [
   'MarketingActivityDetailPanel', // payload; emits change(recordId, patch), order-created(order)
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
+  // page answerers: renderless components a page mounts to answer its windows while it is shown
+  'DepartureCostClaimAnswerer', // can
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -30,6 +32,7 @@ const discovered = import.meta.glob<Component>(
     '../*/components/MarketingActivityDetailPanel.vue',
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
+    '../*/components/DepartureCostClaimAnswerer.vue',
   ],
   { import: 'default' },
 )
