@@ -59,7 +59,7 @@ function openWindow() {
 
 async function filledForm(w: ReturnType<typeof openWindow>['w']) {
   await w.openCreate()
-  w.chooseSupplier(w.suppliers.value[0].value)
+  w.chooseSupplier(w.suppliers.value[0]!.value)
   w.form.requested_amount = 1200
   w.form.description = '地接车费'
   await family('scan-script', { states: ['pending', 'passed'] })
@@ -91,7 +91,7 @@ describe('departure cost claims through the main window', () => {
     expect(toasts.at(-1)).toBe('ok:成本报账已提交至应付管理')
     const claims = await costClaimsApi.listCostClaims({ departure_id: departureID })
     expect(claims.map((c) => c.status)).toEqual(['pending_finance'])
-    expect(w.claims.value.map((c) => c.claim_id)).toEqual([claims[0].claim_id])
+    expect(w.claims.value.map((c) => c.claim_id)).toEqual([claims[0]!.claim_id])
     expect(notices.length).toBe(1)
     const creates = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims')
     expect(creates.length).toBe(1)
@@ -105,7 +105,7 @@ describe('departure cost claims through the main window', () => {
     await w.submit()
     await expectConsole('error', /submit 500/)
     const [claim] = await costClaimsApi.listCostClaims({ departure_id: departureID })
-    await family('approve', { claim_id: claim.claim_id })
+    await family('approve', { claim_id: claim!.claim_id })
     await standIn.clearRequests()
     await w.submit()
     expect(toasts.at(-1)).toBe('warn:报账状态已更新，请核对当前详情；本次未重复提交')
