@@ -22,6 +22,16 @@ export interface ScatteredClaimRequest extends Record<string, unknown> {
   upload?: ScatteredUpload
   fileID?: string
 }
+/** A request as the window's caller gives it (the requester adds the id and the address). */
+export interface ScatteredClaimBody {
+  action: ScatteredClaimAction
+  orderID: string
+  claimID?: string
+  version?: number
+  saveRequest?: SaveRequest
+  upload?: ScatteredUpload
+  fileID?: string
+}
 export interface ScatteredClaimResult extends Record<string, unknown> {
   action: ScatteredClaimAction
   requestID: string
@@ -68,7 +78,7 @@ export const scatteredClaimTopic = defineBridgeTopic<ScatteredClaimRequest, Scat
 })
 
 /** Window side: one request and its answer; never throws (failures are unsuccessful answers). */
-export async function requestScatteredTourCostClaim(body: Omit<ScatteredClaimRequest, 'requestID' | 'replyTo'>): Promise<ScatteredClaimResult> {
+export async function requestScatteredTourCostClaim(body: ScatteredClaimBody): Promise<ScatteredClaimResult> {
   try {
     return await requestOverBridge(scatteredClaimTopic, body as never)
   } catch {
@@ -78,7 +88,7 @@ export async function requestScatteredTourCostClaim(body: Omit<ScatteredClaimReq
 
 /** The workspace's operations in a window: each one request of the topic. */
 export function windowScatteredOperations(orderID: string, ask = requestScatteredTourCostClaim): ScatteredOperations {
-  async function take<K extends 'context' | 'claim' | 'accounts' | 'attachment' | 'ticket'>(body: Omit<ScatteredClaimRequest, 'requestID' | 'replyTo' | 'orderID'>, field: K, failure: string): Promise<NonNullable<ScatteredClaimResult[K]>> {
+  async function take<K extends 'context' | 'claim' | 'accounts' | 'attachment' | 'ticket'>(body: Omit<ScatteredClaimBody, 'orderID'>, field: K, failure: string): Promise<NonNullable<ScatteredClaimResult[K]>> {
     const answer = await ask({ ...body, orderID })
     const value = answer[field]
     if (!answer.success) throw new Error(answer.message || failure)
