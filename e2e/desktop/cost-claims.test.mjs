@@ -105,6 +105,7 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
     await ui.waitForText('成本报账已提交至应付管理')
     await waitFor('the submitted claim in the list', async () => (await bodyText()).includes('待付款') && (await bodyText()).includes('¥1,280.50'))
 
+    await checkLayout(driver, 'cost-claim-submitted-window')
     const claims = await api('tour-cost-claims')
     assert.deepEqual(claims.map((c) => [c.status, c.requested_amount, c.business_attachments.length]), [['pending_finance', 1280.5, 1]])
 
