@@ -19,6 +19,9 @@ export const ENGINE_SLOT_NAMES = [
   'DepartmentEmployeeTable', // departmentId
   // page answerers: renderless components a page mounts to answer its windows while it is shown
   'DepartureCostClaimAnswerer', // can
+  'ScatteredTourCostClaimAnswerer', // permissions {canView, canCreate, canWithdraw, canUpload}
+  // the scattered-plan dialog's 成本报账 tab: orderId, permissions; emits changed(claims)
+  'ScatteredTourCostClaimWorkspace',
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -33,6 +36,8 @@ const discovered = import.meta.glob<Component>(
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
     '../*/components/DepartureCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimWorkspace.vue',
   ],
   { import: 'default' },
 )
