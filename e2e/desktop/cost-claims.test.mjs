@@ -1,6 +1,7 @@
 // Departure cost claims in the real program, as the planner: the ledger window opens the
 // cost-claim window at its size, which lists through the departure page in the main window,
-// uploads a voucher through main, submits once, and the ledger that opened it refreshes.
+// uploads a voucher through main, submits once, and the ledger that opened it refreshes; the
+// scattered-tour claim window, opened from a plan window, submits through the plan page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -113,6 +114,46 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
     await ui.waitForText('团期经营账已刷新')
     await switchToLabel(driver, claimWindow)
     await click('.cost-claim-window__close')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the claim window to close', async () => !(await windows()).includes(claimWindow))
+  })
+
+  test('the scattered-tour claim window, opened from a plan window, saves and submits through the plan page', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/scattered-tour-plans'")
+    await ui.css('.scattered-plans__table tbody tr')
+    let known = await windows()
+    await click('.scattered-plans__table tbody tr:first-child .scattered-plans__view')
+    await newWindow(known, 'dialog-scattered-tour-plan-')
+    await ui.css('.scattered-plan-window__claims')
+    known = await windows()
+    await click('.scattered-plan-window__claims')
+    const claimWindow = await newWindow(known, 'dialog-scattered-tour-cost-claim-')
+    await ui.waitForText('暂无成本报账记录')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1180, height: 820 })
+    await checkLayout(driver, 'scattered-cost-claim-list-window')
+    await click('.scattered-claims__create')
+    await ui.css('.scattered-claims__payee-type')
+    await (await ui.byText('span', '临时收款方')).click()
+    await ui.typeInto(await ui.css('.scattered-claims__payee-name input'), '景区售票处')
+    await ui.typeInto(await ui.css('.scattered-claims__amount input'), '360')
+    await ui.typeInto(await ui.css('.scattered-claims__description textarea'), '景区门票')
+    await control(service.url).family('tour-cost-claims', 'scan-script', { states: ['pending', 'ready'], field: 'status' })
+    await driver.executeScript(`
+      const input = document.querySelector('.scattered-claims__file')
+      const transfer = new DataTransfer()
+      transfer.items.add(new File(['%PDF-1.4 门票'], '门票.pdf', { type: 'application/pdf' }))
+      input.files = transfer.files
+      input.dispatchEvent(new Event('change'))`)
+    await ui.waitForText('业务凭证已上传并完成安全扫描')
+    await checkLayout(driver, 'scattered-cost-claim-form-window')
+    await click('.scattered-claims__submit')
+    await ui.waitForText('成本报账已提交至应付管理')
+    await waitFor('the claim in the list', async () => (await bodyText()).includes('¥360.00'))
+    await checkLayout(driver, 'scattered-cost-claim-submitted-window')
+    const claims = (await api('tour-cost-claims')).filter((c) => c.order_id)
+    assert.deepEqual(claims.map((c) => [c.status, c.payee_name_snapshot]), [['pending_finance', '景区售票处']])
+    await click('.scattered-claim-window__close')
     await driver.switchTo().window(mainHandle)
     await waitFor('the claim window to close', async () => !(await windows()).includes(claimWindow))
   })
