@@ -150,6 +150,13 @@ export const enterpriseApi = {
     return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
   },
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
+  /** Preview (`preview`) or import of an XLSX file; the default store fields only when one is chosen. */
+  sendEmployeeImport: (action: 'preview' | 'import', file: File, fields: [string, string][]) => {
+    const data = new FormData()
+    data.append('file', file, file.name)
+    for (const [name, value] of fields) data.append(name, value)
+    return apiRequest<unknown>(action === 'preview' ? 'employees/import/preview' : 'employees/import', { method: 'POST', body: data })
+  },
   createEmployee: (body: EmployeeWriteBody) =>
     apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
   updateEmployee: async (id: string, body: EmployeeWriteBody | { account_status: 'active' | 'disabled' }) =>

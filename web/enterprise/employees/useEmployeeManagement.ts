@@ -30,11 +30,15 @@ import {
 } from './employeeForm'
 import { activeRoles, departmentChoices, employeeCards, employeeRows, isActiveStore, roleChoices, storeChoices, type Choice } from './pageRows'
 import { resetPasswordProblem } from './passwordRules'
+import { importWindowPayload, TEXT_NO_IMPORT } from './importRules'
+import { answerImportRequest, employeeImportTopic } from './importTopic'
+import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 
 export const PAGE_KEY = 'enterprise-employees'
 export const SAVE_LABEL = '保存员工'
 export const RESET_LABEL = '重置员工密码'
 export const EMPLOYEE_FORM_WINDOW = { width: 980, height: 840, minWidth: 760, minHeight: 620 } as const
+export const IMPORT_WINDOW = { kind: 'employee-import', title: '导入员工', width: 980, height: 760, minWidth: 760, minHeight: 560 } as const
 export const RESET_WINDOW = { width: 520, height: 430, minWidth: 420, minHeight: 350 } as const
 export const VIEW_CODES = ['employee.view', 'employee.update', 'employee.delete', 'employee.sales_statistics_view', 'employee.sales_task'] as const
 export const TEXT_NO_VIEW = '当前账号暂无查看员工权限。'
@@ -460,6 +464,17 @@ export function useEmployeeManagement() {
     else void remove(e)
   }
 
+  // Import: the window hands its file to this page; without a window the in-page dialog.
+  const importDialog = ref(false)
+  async function openImport(): Promise<void> {
+    if (!can('employee.import')) return void toast('warning', TEXT_NO_IMPORT)
+    if (await openDesktopDialogWindow({ ...IMPORT_WINDOW, payload: importWindowPayload(stores.value) })) return
+    importDialog.value = true
+  }
+  useBridgeAnswerer(employeeImportTopic, (request) =>
+    answerImportRequest(request, { can, send: enterpriseApi.sendEmployeeImport, imported: () => void load() }),
+  )
+
   async function exportList(): Promise<void> {
     if (!can('employee.export')) return void toast('warning', '当前账号暂无导出员工权限')
     try {
@@ -475,5 +490,6 @@ export function useEmployeeManagement() {
     can, mayView, mayMenu, filters, page, pageSize, rows, cards, range, total, loading, statusChoices: STATUS_CHOICES,
     departmentList, storeList, roleList, allStoreNames, load, search, reset, openEditor, editor, editorImpact, storesLocked,
     idCardBlur, chooseAvatar, storesChanged, saveInPage, resetForm, resetInPage, closeReset, account, closeAccount, runCommand, exportList,
+    importDialog, openImport,
   }
 }
