@@ -72,7 +72,7 @@ describe('import file checks and texts', () => {
     expect(normalizePreview(null)).toEqual({ total: 0, valid: 0, errors: 0, rows: [], issues: [] })
   })
 
-  test.each([
+  test.each<[{ imported: number; message?: string }, string, string]>([
     [{ imported: 3 }, '员工导入完成，共 3 条', '导入完成：3 条'],
     [{ imported: 3, message: '  ' }, '员工导入完成，共 3 条', '导入完成：3 条'],
     [{ imported: 2, message: '新增 1 名，更新 1 名' }, '新增 1 名，更新 1 名', '新增 1 名，更新 1 名'],
@@ -150,7 +150,7 @@ describe('the main window answering an import request', () => {
     const d = deps({ total: 2, valid: 1, errors: 1, rows: [], issues: [] })
     const answer = await answerImportRequest(request(), d.deps)
     expect(answer).toMatchObject({ success: true, message: '预校验发现 1 个问题', preview: { total: 2, errors: 1 } })
-    const { file, fields, action } = d.sent[0]
+    const { file, fields, action } = d.sent[0]!
     expect([action, file.name, file.type, await file.text()]).toEqual(['preview', '员工.XLSX', XLSX_TYPE, 'PK-bytes'])
     expect(fields).toEqual([['default_primary_store_id', 's1'], ['default_store_ids', 's1']])
     expect(d.reloads.count).toBe(0)
@@ -159,7 +159,7 @@ describe('the main window answering an import request', () => {
   test('an import without a default store reloads the page and words a missing message', async () => {
     const d = deps({ imported: 4 })
     expect(await answerImportRequest(request({ action: 'import', defaultStoreID: '' }), d.deps)).toEqual({ success: true, message: '员工导入完成，共 4 条', imported: 4 })
-    expect(d.sent[0].fields).toEqual([])
+    expect(d.sent[0]!.fields).toEqual([])
     expect(d.reloads.count).toBe(1)
   })
 
