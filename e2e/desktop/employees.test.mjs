@@ -1,6 +1,7 @@
 // The employees page's windows in the real program: the employee form saves a change through
 // main, the reset-password window sets a password the account then signs in with, and the
-// import window previews and imports a workbook through main.
+// import window previews and imports a workbook through main, and the detail window's
+// sub-table loads the employee's orders through main.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
@@ -138,5 +139,22 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     await waitFor('the import window to close', async () => !(await windows()).includes(win), 30000)
     // the page reloads after the import
     await waitFor('the reloaded list', async () => (await headcount()) === before + 2, 20000)
+  })
+
+  test("the detail window's orders tab loads through main", async () => {
+    const { css } = ui
+    await driver.switchTo().window(mainHandle)
+    await (await visibleRowButton('王海燕', '详情')).click()
+    const win = await ui.switchToPrefix('dialog-module-detail-')
+    await css('.employee-detail-table', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 820 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '王海燕 · 员工详情')
+    await waitFor('the summary from main', async () => /订单数[\s\S]*订单金额[\s\S]*已登记收款/.test(await bodyText()), 30000)
+    assert.match(await bodyText(), /基础资料[\s\S]*登录账号\s*manager/)
+    await waitFor('rows or the empty text', async () => (await driver.findElements(By.css('.employee-detail-table__rows .el-table__row'))).length > 0 || (await bodyText()).includes('当前范围暂无数据'))
+    await checkLayout(driver, 'employee-detail-window')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: win })
+    await waitFor('the detail window to close', async () => !(await windows()).includes(win), 30000)
   })
 })
