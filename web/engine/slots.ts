@@ -17,6 +17,8 @@ export const ENGINE_SLOT_NAMES = [
   'MarketingActivityDetailPanel', // payload; emits change(recordId, patch), order-created(order)
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
+  // workspaces
+  'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -30,6 +32,7 @@ const discovered = import.meta.glob<Component>(
     '../*/components/MarketingActivityDetailPanel.vue',
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
+    '../*/components/ProductBaseCostWorkspace.vue',
   ],
   { import: 'default' },
 )
