@@ -18,7 +18,7 @@ export const ENGINE_SLOT_NAMES = [
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
   // workspaces
-  'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid
+  'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid; throughMain inside a window
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]

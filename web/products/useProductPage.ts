@@ -19,7 +19,8 @@ import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
 import type { ProductOption } from '../departures/types'
 import { engineSlot } from '../engine/slots'
 import { shareLink } from './detail/rules'
-import { TOUR_PRODUCT_WINDOW_SIZES, baseCostPayload, BASE_COST_SIZE } from './windows'
+import { useProductPageAnswerers } from './pageAnswerers'
+import { BASE_COST_SIZE, baseCostPayload, fitsWindowPayload, TOUR_PRODUCT_WINDOW_SIZES } from './windows'
 import { defaultPrice, emptyProductFilters, lastPage, productCsvName, productCsvRows, productListQuery } from './page'
 import { text } from './rules'
 import { PRODUCT_PAGE_KEY, useProductStore } from './store'
@@ -123,13 +124,12 @@ export function useProductPage() {
   async function openForm(record: ProductRecord | null): Promise<void> {
     if (isDesktopRuntime()) {
       await Promise.allSettled([store.loadTourTypes(), enterprise.loadEmployees()])
-      const opened = await openDesktopDialogWindow({
-        kind: 'tour-product',
-        title: record ? '编辑旅游线路' : '新增旅游线路',
-        payload: { mode: 'form', ...(record ? { record } : {}), tourTypes: store.sortedTourTypes, employeeRecords: employeeRecords() },
-        ...TOUR_PRODUCT_WINDOW_SIZES.form,
-      })
-      if (opened) return
+      const payload = { mode: 'form', ...(record ? { record } : {}), tourTypes: store.sortedTourTypes, employeeRecords: employeeRecords() }
+      // a record too large for a window address (an old data-URL cover) is edited in the page
+      if (fitsWindowPayload(payload)) {
+        const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: record ? '编辑旅游线路' : '新增旅游线路', payload, ...TOUR_PRODUCT_WINDOW_SIZES.form })
+        if (opened) return
+      }
     }
     Object.assign(form, { open: true, record, key: record ? '' : formKey() })
   }
@@ -155,21 +155,17 @@ export function useProductPage() {
       ElMessage.error(failureText(error, '加载线路详情失败'))
       return
     }
-    const opened = await openDesktopDialogWindow({
-      kind: 'tour-product',
-      title: '旅游线路详情',
-      payload: {
-        mode: 'detail',
-        record,
-        tourTypes: store.sortedTourTypes,
-        departuresCount: departureCount(record),
-        canOpenBaseCost: canOpenBaseCost.value,
-        canManageBaseCost: can('finance.product_base_cost.manage'),
-        canReallocateBaseCost: can('finance.product_base_cost.reallocate'),
-        canVoidBaseCost: can('finance.product_base_cost.void'),
-      },
-      ...TOUR_PRODUCT_WINDOW_SIZES.detail,
-    })
+    const payload = {
+      mode: 'detail',
+      record,
+      tourTypes: store.sortedTourTypes,
+      departuresCount: departureCount(record),
+      canOpenBaseCost: canOpenBaseCost.value,
+      canManageBaseCost: can('finance.product_base_cost.manage'),
+      canReallocateBaseCost: can('finance.product_base_cost.reallocate'),
+      canVoidBaseCost: can('finance.product_base_cost.void'),
+    }
+    const opened = fitsWindowPayload(payload) && (await openDesktopDialogWindow({ kind: 'tour-product', title: '旅游线路详情', payload, ...TOUR_PRODUCT_WINDOW_SIZES.detail }))
     if (!opened) Object.assign(detail, { open: true, record })
   }
 
@@ -262,14 +258,18 @@ export function useProductPage() {
     if (!opened) Object.assign(baseCost, { open: true, payload })
   }
 
-  /** The form's save: throws so the form stays open with the message. */
-  async function submitRecord(record: Record<string, unknown>): Promise<void> {
-    const id = text(record.id)
+  /** Saves a product (from the page's form or a window), then page 1 is loaded again; throws on failure. */
+  async function saveProduct(record: Record<string, unknown>, id: string, idempotencyKey: string): Promise<string> {
     if (id) await store.updateTourProductAPI(id, record)
-    else await store.createTourProductAPI(record, form.key)
-    ElMessage.success(id ? '线路已更新' : '线路已创建')
+    else await store.createTourProductAPI(record, idempotencyKey)
     if (page.value !== 1) page.value = 1
     else await load()
+    return id ? '线路已更新' : '线路已创建'
+  }
+
+  /** The in-page form's save: throws so the form stays open with the message. */
+  async function submitRecord(record: Record<string, unknown>): Promise<void> {
+    ElMessage.success(await saveProduct(record, text(record.id), form.key))
   }
 
   async function remove(row: ProductRecord): Promise<void> {
@@ -310,8 +310,10 @@ export function useProductPage() {
     }
   }
 
+  useProductPageAnswerers({ can, departures, saveProduct, saveType, removeType, types: () => store.sortedTourTypes })
+
   return {
     store, enterprise, filters, page, pageSize, rows, form, detail, share, typeSettings, baseCost, can, canManageTypes, canOpenBaseCost, start, reset, load,
-    departureCount, openCreate, openEdit, openDetail, openShare, openTypeSettings, saveType, removeType, openDepartures, openBaseCost, submitRecord, remove, exportRows,
+    departureCount, saveProduct, openCreate, openEdit, openDetail, openShare, openTypeSettings, saveType, removeType, openDepartures, openBaseCost, submitRecord, remove, exportRows,
   }
 }

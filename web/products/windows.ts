@@ -1,6 +1,7 @@
 // The tour-product window's modes with their sizes, what a window payload
 // holds, and the base-cost window's payload.
 import { isRecord } from '../shell/bridge/topics'
+import { encodeDialogPayload } from '../shell/windows/payload'
 import { productRecord, sortTourTypes, tourType } from './rules'
 import type { ProductRecord, TourType } from './types'
 
@@ -63,3 +64,8 @@ export function readTourProductWindowPayload(value: unknown): TourProductWindowP
     canVoidBaseCost: v.canVoidBaseCost === true,
   }
 }
+
+/** The most a window's encoded payload may hold: it travels in the window's address. */
+export const WINDOW_PAYLOAD_LIMIT = 256 * 1024
+
+export const fitsWindowPayload = (payload: unknown): boolean => encodeDialogPayload(payload).length <= WINDOW_PAYLOAD_LIMIT
