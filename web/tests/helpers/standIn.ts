@@ -35,4 +35,6 @@ export const standIn = {
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
   requests: () => control(standInUrl).requests(),
   clearRequests: () => control(standInUrl).clearRequests(),
+  /** A family's own control operation (a switch, added records). */
+  family: (family: string, operation: string, body: Record<string, unknown> = {}) => control(standInUrl).family(family, operation, body),
 }
