@@ -191,3 +191,80 @@ export function supplierProblem(agent: GroundAgentRecord, checkStatus: boolean):
   if (checkStatus && !agent.status) return '请选择状态'
   return accountProblem(agent.bank_accounts)
 }
+
+export interface GroundAgentFilters {
+  keyword: string
+  supplier_type: string
+  contact_person: string
+  contact_phone: string
+  region: string
+  status: string
+  cooperation_type: string
+}
+
+export const emptyGroundAgentFilters = (): GroundAgentFilters => ({ keyword: '', supplier_type: '', contact_person: '', contact_phone: '', region: '', status: '', cooperation_type: '' })
+
+/** Texts trimmed and left out when empty; "全部" is the empty choice. */
+export function groundAgentQuery(filters: GroundAgentFilters, page: number, perPage: number): Record<string, string | number> {
+  const query: Record<string, string | number> = { page, per_page: perPage }
+  for (const [key, value] of Object.entries(filters)) if (value.trim()) query[key] = value.trim()
+  return query
+}
+
+/** What each account line of the detail says. */
+export function accountLine(account: SupplierBankAccount): string {
+  const line = [account.account_holder, account.bank_name, account.masked_account_no || '已加密保存'].join(' · ')
+  return account.is_default ? `${line} · 默认账户` : line
+}
+
+/** The record-detail window's description of one supplier. */
+export function groundAgentDetail(agent: GroundAgentRecord) {
+  const dash = (v: string) => v || '-'
+  const status = statusLabel(agent.status)
+  return {
+    pageKey: 'tour-ground-agents',
+    title: `${agent.name || '供应商'} · 供应商详情`,
+    subtitle: `${supplierTypeLabel(agent.supplier_type)} · ${cooperationLabel(agent.cooperation_type)}`,
+    pageTitle: '供应商管理',
+    actionLabel: '查看详情',
+    recordId: agent.agent_id,
+    tone: agent.status === 'active' ? 'success' : 'info',
+    tags: [status],
+    primaryText: '关闭',
+    readOnly: true,
+    sections: [
+      {
+        title: '供应商资料',
+        fields: [
+          { key: 'name', label: '供应商名称', value: dash(agent.name) },
+          { key: 'supplier_type', label: '供应商类型', value: supplierTypeLabel(agent.supplier_type) },
+          { key: 'contact_person', label: '联系人', value: dash(agent.contact_person) },
+          { key: 'contact_phone', label: '联系电话', value: dash(agent.contact_phone) },
+          { key: 'region', label: '地区', value: dash(agent.region) },
+          { key: 'cooperation_type', label: '合作类型', value: cooperationLabel(agent.cooperation_type) },
+          { key: 'contract_period', label: '合同期', value: contractPeriod(agent.contract_start, agent.contract_end) },
+          { key: 'settlement_cycle', label: '结算周期', value: cycleLabel(agent.settlement_cycle) },
+          { key: 'rating', label: '服务评分', value: ratingText(agent.rating) },
+          { key: 'status', label: '状态', value: status },
+          { key: 'remark', label: '备注', value: dash(agent.remark) },
+        ],
+      },
+      {
+        title: '收款账户',
+        fields: agent.bank_accounts.length
+          ? agent.bank_accounts.map((a, i) => ({ key: `account-${i}`, label: a.account_alias || `账户 ${i + 1}`, value: accountLine(a) }))
+          : [{ key: 'account', label: '账户', value: '暂无收款账户' }],
+      },
+    ],
+  }
+}
+
+export function groundAgentCsvRows(rows: readonly GroundAgentRecord[], firstIndex: number): (string | number)[][] {
+  return [
+    ['序号', '供应商名称', '类型', '联系人', '联系电话', '地区', '合作类型', '合同期', '结算周期', '默认服务费', '评分', '状态'],
+    ...rows.map((a, i) => [
+      firstIndex + i, a.name, supplierTypeLabel(a.supplier_type), a.contact_person, a.contact_phone, a.region || '-', cooperationLabel(a.cooperation_type),
+      contractPeriod(a.contract_start, a.contract_end), cycleLabel(a.settlement_cycle), a.default_fee || 0, ratingText(a.rating), statusLabel(a.status),
+    ]),
+  ]
+}
