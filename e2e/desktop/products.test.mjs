@@ -2,7 +2,9 @@
 // its window at its size, uploads a 1,000,000-byte image through the product
 // page in chunks and, clicked twice, saves one product; the type settings
 // and detail windows open at their sizes; a product's departure window lists
-// through the product page and, once that page is left, times out.
+// through the product page and, once that page is left, times out. The
+// supplier form window, clicked twice, saves one supplier through the
+// supplier page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -143,5 +145,30 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
     await click('.product-departures__refresh')
     await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成团期操作，请关闭后重新打开线路页面重试'), 25000)
     await closeAndReturn(label)
+  })
+
+  test('the supplier form window saves once through the supplier page', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/ground-agents'")
+    await ui.css('.ground-agents__table tbody tr')
+    const label = await openFromMain(() => click('.ground-agents__create'), '.ground-agent-form__name')
+    assert.deepEqual(await sizeAndTitle(), [{ width: 900, height: 720 }, '添加供应商'])
+    const name = `窗口供应商 ${Date.now()}`
+    await ui.typeInto(await ui.css('.ground-agent-form__name input'), name)
+    await ui.typeInto(await ui.css('.ground-agent-form__contact input'), '吴越')
+    await ui.typeInto(await ui.css('.ground-agent-form__phone input'), '13700002222')
+    await click('.ground-agent-form__add-account')
+    await ui.typeInto(await ui.css('.ground-agent-form__alias input'), '基本户')
+    await ui.typeInto(await ui.css('.ground-agent-form__holder input'), '吴越旅行社')
+    await ui.typeInto(await ui.css('.ground-agent-form__bank input'), '农业银行')
+    await ui.typeInto(await ui.css('.ground-agent-form__number input'), '6228480011112222')
+    await checkLayout(driver, 'ground-agents-form-window')
+    await driver.executeScript("const b = document.querySelector('.ground-agent-window__save'); setTimeout(() => { b.click(); b.click() }, 0)")
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the supplier window to close', async () => !(await windows()).includes(label), 30000)
+    const saved = (await api(`ground-agents?keyword=${encodeURIComponent(name)}`)).data
+    assert.equal(saved.length, 1, 'one supplier for two clicks')
+    const accounts = await api(`ground-agents/${saved[0].agent_id}/bank-accounts`)
+    assert.deepEqual(accounts.map((a) => a.masked_account_no), ['**** **** **** 2222'])
   })
 })
