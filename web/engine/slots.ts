@@ -19,6 +19,11 @@ export const ENGINE_SLOT_NAMES = [
   'DepartmentEmployeeTable', // departmentId
   // workspaces
   'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid; throughMain inside a window
+  // page answerers: renderless components a page mounts to answer its windows while it is shown
+  'DepartureCostClaimAnswerer', // can
+  'ScatteredTourCostClaimAnswerer', // permissions {canView, canCreate, canWithdraw, canUpload}
+  // the scattered-plan dialog's 成本报账 tab: orderId, permissions; emits changed(claims)
+  'ScatteredTourCostClaimWorkspace',
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -33,6 +38,9 @@ const discovered = import.meta.glob<Component>(
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
     '../*/components/ProductBaseCostWorkspace.vue',
+    '../*/components/DepartureCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimWorkspace.vue',
   ],
   { import: 'default' },
 )

@@ -62,7 +62,7 @@ describe('record transitions', () => {
     ['confirm', 'confirmed', 409],
     ['confirm', 'rejected', 409],
     ['reject', 'pending', 200, 'rejected'],
-    ['reject', 'confirmed', 200, 'rejected'],
+    ['reject', 'confirmed', 409],
     ['reject', 'voided', 409],
     ['void', 'confirmed', 200, 'voided'],
     ['void', 'rejected', 200, 'voided'],
@@ -93,6 +93,44 @@ describe('record transitions', () => {
     await data('finance', 'POST', `/api/financial-records/${record.record_id}/confirm`, { audit_remark: '到账' });
     const payments = await data('admin', 'GET', `/api/orders/${record.order_id}/payments`);
     assert.equal(payments.find((p: any) => p.payment_id === record.payment_id).status, 'confirmed');
+  });
+});
+
+describe('reconciliation filters', () => {
+  test('action_required keeps undecided records, mismatch none of the seeded ones; the figures follow', async () => {
+    const all = await ledger('order_only=true&type=income');
+    const action = await ledger('order_only=true&type=income&reconciliation_status=action_required');
+    assert.deepEqual(action.map((r) => r.record_id).sort(), all.filter((r) => r.status === 'pending').map((r) => r.record_id).sort());
+    assert.deepEqual(await ledger('reconciliation_status=mismatch'), []);
+    const stats = await data('finance', 'GET', '/api/financial-records/statistics?order_only=true&type=income&reconciliation_status=action_required');
+    assert.equal(stats.income, 0);
+  });
+});
+
+describe('record creation', () => {
+  const body = (over: Record<string, unknown> = {}) => ({
+    type: 'income', amount: 1288.456, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: 's1',
+    store_name_snapshot: '朝阳总店', idempotency_key: 'desktop-financial-record:key-1', ...over,
+  });
+
+  test('a pending record, rounded to cents; the same key replays it, no second record', async () => {
+    const before = (await data('finance', 'GET', '/api/financial-records?per_page=1')).total;
+    const first = await data('finance', 'POST', '/api/financial-records', body());
+    const again = await call('finance', 'POST', '/api/financial-records', body());
+    assert.equal(again.json.data.record_id, first.record_id);
+    assert.deepEqual([first.status, first.amount, first.category_name, first.operator_name], ['pending', 1288.46, '订单收款', '李静']);
+    assert.equal((await data('finance', 'GET', '/api/financial-records?per_page=1')).total, before + 1);
+  });
+
+  test('refusals: fields, date, rights', async () => {
+    const cases: [string, Record<string, unknown>, number][] = [
+      ['finance', body({ idempotency_key: 'k2', amount: 0 }), 400],
+      ['finance', body({ idempotency_key: 'k3', description: ' ' }), 400],
+      ['finance', body({ idempotency_key: 'k4', type: 'transfer' }), 400],
+      ['finance', body({ idempotency_key: 'k5', record_date: '02/03/2026' }), 400],
+      ['manager', body({ idempotency_key: 'k6' }), 403],
+    ];
+    for (const [user, b, status] of cases) assert.equal((await call(user, 'POST', '/api/financial-records', b)).status, status, JSON.stringify(b));
   });
 });
 

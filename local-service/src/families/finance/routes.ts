@@ -6,7 +6,8 @@ import { defaultPresent, pageOfRows, registerCollection } from '../../collection
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
-import { getRecord, updateRecord } from '../../records.ts';
+import crypto from 'node:crypto';
+import { getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { sendFile } from '../orders/export.ts';
 import { confirmPayments } from '../orders/routes.ts';
 import { LEDGER } from '../workbench/ledger.ts';
@@ -63,6 +64,52 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
       const nodes = filterPlanNodes(receivablePlanNodes(db), ctx.query);
       const page = pageOfRows(nodes, ctx.query, 10);
       return { list: page.data, total: page.total, summary: planSummary(nodes) };
+    },
+  });
+
+  // A new ledger record, pending until finance confirms it; a repeat with the same
+  // idempotency_key replays the first answer (the route layer keeps the keys).
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'financial-records',
+    permission: 'finance.create',
+    message: '财务记录已创建',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const input = validateBody('FinancialRecordRequest', ctx.body ?? {}, {
+        type: { type: 'string', required: true, oneof: ['income', 'expense'] },
+        amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+        description: { type: 'string', required: true, max: 500 },
+        record_date: { type: 'string', required: true, max: 10 },
+        store_id: { type: 'string', max: 64 },
+        store_name_snapshot: { type: 'string', max: 100 },
+        product_name: { type: 'string', max: 200 },
+        ticket_no: { type: 'string', max: 100 },
+        remark: { type: 'string', max: 500 },
+        source_service: { type: 'string', max: 100 },
+        idempotency_key: { type: 'string', max: 200 },
+      });
+      if (!/^\d{4}-\d{2}-\d{2}$/.test(String(input.record_date))) throw new ApiError(400, '记录日期格式应为 YYYY-MM-DD');
+      const id = crypto.randomUUID();
+      const description = String(input.description);
+      const rec = insertRecord(db, LEDGER, id, {
+        record_id: id,
+        type: input.type,
+        status: 'pending',
+        amount: Math.round(Number(input.amount) * 100) / 100,
+        record_date: input.record_date,
+        category_name: description.split('：')[0] ?? '',
+        description,
+        product_name: input.product_name ?? '',
+        ticket_no: input.ticket_no ?? '',
+        remark: input.remark ?? '',
+        source_service: input.source_service ?? '',
+        store_id: input.store_id ?? '',
+        store_name_snapshot: input.store_name_snapshot ?? '',
+        operator_name: user.row.real_name,
+        created_at: new Date().toISOString(),
+      });
+      return present(rec);
     },
   });
 

@@ -64,7 +64,7 @@ export type Transition = 'confirm' | 'reject' | 'void';
 /** Which states each operation may leave from, and where it leads. */
 export const TRANSITIONS: Readonly<Record<Transition, { from: (status: string) => boolean; to: string; message: string }>> = {
   confirm: { from: (s) => s === 'pending', to: 'confirmed', message: '只有待确认的记录可以确认' },
-  reject: { from: (s) => s === 'pending' || s === 'confirmed', to: 'rejected', message: '只有待确认或已确认的记录可以驳回' },
+  reject: { from: (s) => s === 'pending', to: 'rejected', message: '只有待确认的记录可以驳回' },
   void: { from: (s) => s !== 'voided', to: 'voided', message: '该记录已作废' },
 };
 

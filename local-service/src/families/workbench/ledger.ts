@@ -20,5 +20,16 @@ export const LEDGER_FILTERS: Record<string, QueryFilter> = {
   end_date: { op: 'lte', field: 'record_date' },
 };
 
-export const ledgerScope = (q: Record<string, unknown>): Condition[] =>
-  String(q.order_only ?? '') === 'true' ? [{ sql: "IFNULL(json_extract(data, '$.order_no'), '') <> ''", params: [] }] : [];
+// A record whose business amount (what the order side says) differs from its own amount is a
+// mismatch; one that finance still has to decide, or a mismatch, needs action.
+const MISMATCH_SQL = "(json_extract(data, '$.business_amount') IS NOT NULL AND json_extract(data, '$.business_amount') <> json_extract(data, '$.amount'))";
+const UNDECIDED_SQL = "IFNULL(json_extract(data, '$.status'), 'pending') NOT IN ('confirmed', 'rejected', 'voided')";
+
+export function ledgerScope(q: Record<string, unknown>): Condition[] {
+  const out: Condition[] = [];
+  if (String(q.order_only ?? '') === 'true') out.push({ sql: "IFNULL(json_extract(data, '$.order_no'), '') <> ''", params: [] });
+  const reconciliation = String(q.reconciliation_status ?? '').trim();
+  if (reconciliation === 'mismatch') out.push({ sql: MISMATCH_SQL, params: [] });
+  if (reconciliation === 'action_required') out.push({ sql: `(${UNDECIDED_SQL} OR ${MISMATCH_SQL})`, params: [] });
+  return out;
+}

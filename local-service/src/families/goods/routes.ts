@@ -1,0 +1,248 @@
+// The goods look-ups the other subsystems read: categories, goods, sellable SKUs with the
+// availability of one store, stock rows, goods suppliers with their bank accounts (answered
+// masked, never the full number) and purchases. Writes of the goods pages come with them.
+import type { FastifyInstance } from 'fastify';
+import { pageOfRows, queryText } from '../../collections.ts';
+import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
+import { addRoute, type Service } from '../../http/routes.ts';
+import type { DB } from '../../db.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
+import type { PermissionRule } from '../../users.ts';
+import crypto from 'node:crypto';
+import { maskAccountNo } from './seed.ts';
+
+const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
+const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
+const PURCHASE_READ = { any: ['goods.purchase.view', 'finance.payable.view'] };
+export const BANK_ACCOUNTS_OFF = '商品供应商收款账户功能尚未启用';
+
+const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : String(v));
+const flag = (v: unknown) => ['true', '1'].includes(text(queryText(v)).toLowerCase());
+const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+
+/** Decimal yuan text to integer cents (null when it is not one). */
+export function cents(value: unknown): number | null {
+  const m = /^(\d+)(?:\.(\d{1,2}))?$/.exec(text(value).trim());
+  if (!m) return null;
+  const whole = Number(m[1]);
+  const result = whole * 100 + Number((m[2] ?? '').padEnd(2, '0'));
+  return Number.isSafeInteger(whole) && Number.isSafeInteger(result) ? result : null;
+}
+export const yuanText = (c: number) => `${Math.trunc(c / 100)}.${String(c % 100).padStart(2, '0')}`;
+
+function keywordMatch(query: Record<string, unknown>, ...fields: unknown[]): boolean {
+  const keyword = queryText(query.keyword)?.toLowerCase();
+  return !keyword || fields.some((f) => text(f).toLowerCase().includes(keyword));
+}
+
+function stockOf(db: DB, storeId: string, skuId: string): Doc {
+  const row = getRecord(db, 'goods-inventory', `${storeId}:${skuId}`)?.data;
+  const onHand = num(row?.on_hand);
+  const reserved = num(row?.reserved);
+  const frozen = num(row?.frozen);
+  return { on_hand: onHand, reserved, frozen, available: Math.max(0, onHand - reserved - frozen) };
+}
+
+function skuRows(db: DB, query: Record<string, unknown>): Doc[] {
+  const storeId = queryText(query.store_id);
+  const scan = queryText(query.scan_code);
+  const status = queryText(query.status);
+  const goodsStatus = queryText(query.goods_status);
+  const availableOnly = flag(query.available_only);
+  const rows: Doc[] = [];
+  for (const g of allRecords(db, 'goods')) {
+    for (const sku of (Array.isArray(g.data.skus) ? g.data.skus : []) as Doc[]) {
+      const track = sku.track_stock !== false;
+      const row: Doc = {
+        sku_id: sku.sku_id,
+        goods_id: g.id,
+        sku_code: sku.sku_code,
+        barcode: sku.barcode,
+        goods_name: g.data.name,
+        cover_url: g.data.cover_url,
+        sale_price: sku.sale_price,
+        points_price: sku.points_price,
+        min_cash_amount: sku.min_cash_amount,
+        track_stock: track,
+        safety_stock: sku.safety_stock,
+        status: sku.status,
+        goods_status: g.data.status,
+        ...(storeId && track ? { available: stockOf(db, storeId, text(sku.sku_id)).available } : {}),
+      };
+      if (scan && scan !== text(sku.barcode) && scan !== text(sku.sku_code)) continue;
+      if (!scan && !keywordMatch(query, g.data.name, sku.sku_code, sku.barcode)) continue;
+      if (status && row.status !== status) continue;
+      if (goodsStatus && row.goods_status !== goodsStatus) continue;
+      if (availableOnly && (row.status !== 'active' || row.goods_status !== 'active' || (track && num(row.available) <= 0))) continue;
+      rows.push(row);
+    }
+  }
+  return rows;
+}
+
+const byName = (a: Doc, b: Doc) => text(a.name ?? a.goods_name).localeCompare(text(b.name ?? b.goods_name), 'zh');
+
+function presentAccount(rec: { id: string; data: Doc }): Doc {
+  const { account_no: number, ...rest } = rec.data;
+  return { ...rest, id: rec.id, bank_account_id: rec.id, masked_account_no: maskAccountNo(text(number)) };
+}
+
+function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
+  const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
+  const total = items.reduce((sum, item) => sum + (cents(item.unit_price) ?? 0) * num(item.qty), 0);
+  const supplier = getRecord(db, 'goods-suppliers', text(rec.data.supplier_id))?.data;
+  return {
+    ...rec.data,
+    id: rec.id,
+    goods_supplier_id: rec.data.supplier_id,
+    supplier_name: text(supplier?.name),
+    total_amount: yuanText(total),
+  };
+}
+
+function bankAccountsEnabled(db: DB): boolean {
+  return getRecord(db, 'goods-settings', 'bank-accounts')?.data.enabled !== false;
+}
+
+export const goodsControl = {
+  /** `{ enabled: false }` makes the bank-account listing answer that the feature is off. */
+  'bank-accounts': (db: DB, body: Doc) => {
+    deleteRecord(db, 'goods-settings', 'bank-accounts');
+    insertRecord(db, 'goods-settings', 'bank-accounts', { enabled: body.enabled !== false });
+    return { ok: true };
+  },
+};
+
+export function registerGoods(app: FastifyInstance, service: Service): void {
+  const { db } = service;
+  const page = (rows: Doc[], query: Record<string, unknown>) => pageOfRows(rows, query);
+  /** A paged list and a read by id of one stored collection. */
+  const readRoutes = (
+    path: string,
+    collection: string,
+    permission: PermissionRule,
+    missing: string,
+    present: (rec: StoredRecord) => Doc,
+    select: (rows: Doc[], query: Record<string, unknown>) => Doc[],
+  ) => {
+    addRoute(app, service, {
+      method: 'GET',
+      path,
+      permission,
+      handler: (ctx) => page(select(allRecords(db, collection).map(present), ctx.query), ctx.query),
+    });
+    addRoute(app, service, {
+      method: 'GET',
+      path: `${path}/:id`,
+      permission,
+      handler: (ctx) => {
+        const rec = getRecord(db, collection, ctx.params.id!);
+        if (!rec) throw notFound(missing);
+        return present(rec);
+      },
+    });
+  };
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'goods/categories',
+    permission: GOODS_READ,
+    handler: (ctx) =>
+      page(
+        allRecords(db, 'goods-categories')
+          .map((r): Doc => ({ ...r.data, id: r.id }))
+          .sort((a, b) => num(a.sort) - num(b.sort)),
+        ctx.query,
+      ),
+  });
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'goods/categories',
+    permission: 'goods.create',
+    handler: (ctx) => {
+      const body = (ctx.body ?? {}) as Doc;
+      const name = text(body.name).trim();
+      if (!name) throw validationError('GoodsCategoryRequest', [{ field: 'name', tag: 'required' }]);
+      if (allRecords(db, 'goods-categories').some((c) => c.data.name === name)) throw new ApiError(409, '分类名称已存在');
+      const id = crypto.randomUUID();
+      return insertRecord(db, 'goods-categories', id, { category_id: id, name, sort: Number.isInteger(body.sort) ? body.sort : 0 }).data;
+    },
+  });
+  addRoute(app, service, {
+    method: 'DELETE',
+    path: 'goods/categories/:id',
+    permission: 'goods.delete',
+    handler: (ctx) => {
+      const id = ctx.params.id!;
+      if (!getRecord(db, 'goods-categories', id)) throw notFound('分类不存在');
+      if (allRecords(db, 'goods').some((g) => g.data.category_id === id)) throw new ApiError(409, '分类下仍有商品，不能删除');
+      deleteRecord(db, 'goods-categories', id);
+      return NO_CONTENT;
+    },
+  });
+
+  readRoutes('goods', 'goods', GOODS_READ, '商品不存在', (r) => ({ ...r.data, id: r.id, updated_at: r.updated_at }), (rows, query) => {
+    const status = queryText(query.status);
+    const category = queryText(query.category_id);
+    return rows
+      .filter((g) => keywordMatch(query, g.name, ...((g.skus as Doc[]) ?? []).flatMap((s) => [s.sku_code, s.barcode])))
+      .filter((g) => (!status || g.status === status) && (!category || g.category_id === category))
+      .sort(byName);
+  });
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'goods-skus',
+    permission: GOODS_READ,
+    handler: (ctx) => page(skuRows(db, ctx.query).sort(byName), ctx.query),
+  });
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'goods-inventory',
+    permission: 'goods.inventory.view',
+    handler: (ctx) => {
+      const store = queryText(ctx.query.store_id);
+      const rows = allRecords(db, 'goods-inventory')
+        .filter((r) => !store || r.data.store_id === store)
+        .flatMap((r) => {
+          const goods = allRecords(db, 'goods').find((g) => ((g.data.skus as Doc[]) ?? []).some((s) => s.sku_id === r.data.sku_id));
+          const sku = ((goods?.data.skus as Doc[]) ?? []).find((s) => s.sku_id === r.data.sku_id);
+          if (!goods || !sku) return [];
+          const stock = stockOf(db, text(r.data.store_id), text(r.data.sku_id));
+          return [{
+            store_id: r.data.store_id, sku_id: r.data.sku_id, goods_name: goods.data.name, sku_code: sku.sku_code,
+            ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) <= num(sku.safety_stock), updated_at: r.updated_at,
+          }];
+        })
+        .filter((r) => keywordMatch(ctx.query, r.goods_name, r.sku_code))
+        .sort(byName);
+      return page(rows, ctx.query);
+    },
+  });
+
+  readRoutes('goods-suppliers', 'goods-suppliers', SUPPLIER_READ, '商品供应商不存在', (r) => ({ ...r.data, id: r.id }), (rows, query) => {
+    const status = queryText(query.status);
+    return rows
+      .filter((s) => (!status || s.status === status) && keywordMatch(query, s.name, s.contact_name, s.contact_phone))
+      .sort(byName);
+  });
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'goods-suppliers/:id/bank-accounts',
+    permission: SUPPLIER_READ,
+    handler: (ctx) => {
+      const id = ctx.params.id!;
+      if (!getRecord(db, 'goods-suppliers', id)) throw notFound('商品供应商不存在');
+      if (!bankAccountsEnabled(db)) throw new ApiError(503, BANK_ACCOUNTS_OFF);
+      const all = flag(ctx.query.include_inactive);
+      return allRecords(db, 'goods-supplier-bank-accounts')
+        .filter((r) => r.data.supplier_id === id && (all || r.data.status === 'active'))
+        .sort((a, b) => Number(b.data.is_default === true) - Number(a.data.is_default === true))
+        .map(presentAccount);
+    },
+  });
+
+  readRoutes('goods-purchases', 'goods-purchases', PURCHASE_READ, '采购单不存在', (r) => purchaseAnswer(db, r), (rows, query) => {
+    const supplier = queryText(query.supplier_id);
+    return rows.filter((r) => !supplier || r.supplier_id === supplier);
+  });
+}

@@ -1,0 +1,127 @@
+import { after, before, beforeEach, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cents } from '../../src/families/goods/routes.ts';
+import { storeId } from '../../src/seed.ts';
+import { startService, userCalls, type TestService } from '../helpers.ts';
+
+let svc: TestService;
+const tokens: Record<string, string> = {};
+before(async () => {
+  svc = await startService({ testControl: true });
+});
+beforeEach(async () => {
+  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
+  for (const u of ['admin', 'finance', 'manager', 'staff']) tokens[u] = await svc.login(u);
+});
+after(() => svc.close());
+
+const { call, data } = userCalls(() => svc, tokens);
+const skus = async (query: string) => (await data('admin', 'GET', `/api/goods-skus?per_page=100&${query}`)).data as any[];
+const chaoyang = storeId('chaoyang');
+const haidian = storeId('haidian');
+
+describe('sellable SKUs', () => {
+  test('filters: keyword, scan code, status and what a store can sell', async () => {
+    const cases: [string, string[]][] = [
+      ['keyword=颈枕', ['U 型记忆棉颈枕']],
+      ['keyword=sku-tea', ['普洱茶礼盒']],
+      ['scan_code=6901234500028', ['20 寸登机箱']],
+      ['scan_code=SKU-CAKE-12', ['鲜花饼（12 枚）']],
+      ['scan_code=6901234500042', ['鲜花饼（12 枚）', '鲜花饼（6 枚）']],
+      ['scan_code=颈枕', []],
+      // the suitcase is out of stock in haidian; WiFi tracks no stock; draft and inactive goods never sell
+      [`store_id=${haidian}&available_only=true&status=active&goods_status=active`, ['U 型记忆棉颈枕', '境外随身 WiFi 日租', '普洱茶礼盒', '鲜花饼（12 枚）']],
+      [`store_id=${chaoyang}&available_only=true`, ['20 寸登机箱', 'U 型记忆棉颈枕', '境外随身 WiFi 日租', '普洱茶礼盒', '鲜花饼（12 枚）', '鲜花饼（6 枚）']],
+    ];
+    for (const [query, names] of cases) {
+      assert.deepEqual((await skus(query)).map((r) => r.goods_name).sort(), [...names].sort(), query);
+    }
+    const [pillow] = await skus(`store_id=${chaoyang}&keyword=颈枕`);
+    assert.equal(pillow.available, 30);
+    assert.equal(pillow.sale_price, '89.00');
+    const [wifi] = await skus(`store_id=${chaoyang}&keyword=WiFi`);
+    assert.equal(wifi.track_stock, false);
+    assert.equal('available' in wifi, false);
+    const [unknown] = await skus('keyword=颈枕');
+    assert.equal('available' in unknown, false, 'no store, no availability');
+  });
+
+  test('a store without a stock row has nothing available', async () => {
+    const [umbrella] = await skus(`store_id=${haidian}&keyword=晴雨伞`);
+    assert.equal(umbrella.available, 0);
+  });
+});
+
+describe('goods suppliers', () => {
+  test('bank accounts answer masked numbers only, the default first, inactive ones on request', async () => {
+    const suppliers = (await data('finance', 'GET', '/api/goods-suppliers?status=active&per_page=100')).data as any[];
+    assert.deepEqual(suppliers.map((s) => s.name).sort(), ['云南山货供应链有限公司', '北京行者箱包厂'].sort());
+    const yunnan = suppliers.find((s) => s.name.startsWith('云南'));
+    const accounts = (await data('finance', 'GET', `/api/goods-suppliers/${yunnan.supplier_id}/bank-accounts`)) as any[];
+    assert.equal(accounts.length, 2);
+    assert.equal(accounts[0].is_default, true);
+    assert.equal(accounts.filter((a) => a.is_default).length, 1);
+    for (const a of accounts) {
+      assert.equal('account_no' in a, false);
+      assert.match(a.masked_account_no, /^\d{4}\*{4}\d{4}$/);
+    }
+    assert.doesNotMatch(JSON.stringify(accounts), /6217000011112222333/);
+  });
+
+  test('the switch turns bank accounts off with its message', async () => {
+    const [supplier] = (await data('admin', 'GET', '/api/goods-suppliers')).data as any[];
+    await fetch(`${svc.base}/__control/goods/bank-accounts`, {
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ enabled: false }),
+    });
+    const res = await call('admin', 'GET', `/api/goods-suppliers/${supplier.supplier_id}/bank-accounts`);
+    assert.equal(res.status, 503);
+    assert.equal(res.json.message, '商品供应商收款账户功能尚未启用');
+  });
+
+  test('the goods payables name a purchase whose supplier is listed', async () => {
+    const bills = ((await data('finance', 'GET', '/api/payable-bills?per_page=100')).data as any[]).filter(
+      (b) => b.source_type === 'goods_purchase',
+    );
+    assert.ok(bills.length > 0);
+    for (const bill of bills) {
+      const purchase = await data('finance', 'GET', `/api/goods-purchases/${bill.source_id}`);
+      assert.equal(bill.counterparty_type, 'goods_supplier');
+      assert.equal(purchase.supplier_name, bill.counterparty_name);
+      assert.equal(purchase.goods_supplier_id, purchase.supplier_id);
+      assert.match(purchase.total_amount, /^\d+\.\d{2}$/);
+    }
+  });
+});
+
+describe('rights and categories', () => {
+  test('403 without the codes, 200 with them', async () => {
+    const cases: [string, string, string, number][] = [
+      ['staff', 'GET', '/api/goods-skus', 403],
+      ['staff', 'GET', '/api/goods-suppliers', 403],
+      ['manager', 'GET', '/api/goods-suppliers', 403],
+      ['manager', 'GET', '/api/goods-skus', 200],
+      ['finance', 'GET', '/api/goods-suppliers', 200],
+      ['finance', 'GET', '/api/goods-inventory', 403],
+      ['manager', 'GET', '/api/goods-inventory', 200],
+      ['manager', 'POST', '/api/goods/categories', 403],
+    ];
+    for (const [user, method, path, status] of cases) {
+      const res = await call(user, method, path, method === 'POST' ? { name: '新分类' } : undefined);
+      assert.equal(res.status, status, `${user} ${method} ${path}`);
+    }
+  });
+
+  test('a category is created once by name and deleted only when empty', async () => {
+    const created = await data('admin', 'POST', '/api/goods/categories', { name: '纪念品', sort: 9 });
+    assert.equal((await call('admin', 'POST', '/api/goods/categories', { name: '纪念品' })).status, 409);
+    const list = (await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[];
+    assert.deepEqual(list.map((c) => c.name), ['旅行用品', '地方特产', '增值服务', '纪念品']);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${list[0].category_id}`)).status, 409);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${created.category_id}`)).status, 204);
+  });
+
+  test('cents of decimal texts', () => {
+    const cases: [string, number | null][] = [['12.5', 1250], ['0', 0], ['3.05', 305], ['1.005', null], ['-1', null], ['', null]];
+    for (const [input, expected] of cases) assert.equal(cents(input), expected, input);
+  });
+});

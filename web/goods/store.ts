@@ -1,0 +1,33 @@
+// The `goods` store: the category and store look-ups of the goods pages. Loaded when a goods
+// page opens; categories again after one is created or deleted.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { enterpriseApi } from '../enterprise/api'
+import type { ServerStoreRecord } from '../enterprise/api'
+import { goodsInventory } from './api'
+import { categoryRecord, pageRows, type GoodsCategory } from './records'
+
+export const useGoodsStore = defineStore('goods', () => {
+  const categories = ref<GoodsCategory[]>([])
+  const stores = ref<ServerStoreRecord[]>([])
+
+  /** Errors pass to the caller. */
+  async function loadCategories(): Promise<GoodsCategory[]> {
+    const answer = await goodsInventory.listGoodsCategories({ page: 1, per_page: 500 })
+    categories.value = pageRows(answer).map(categoryRecord)
+    return categories.value
+  }
+
+  /** Categories and the active stores side by side; never fails. */
+  async function loadLookups(): Promise<void> {
+    const [, found] = await Promise.all([
+      loadCategories().catch(() => {
+        categories.value = []
+      }),
+      enterpriseApi.listStores({ page: 1, per_page: 100, status: 'active' }).catch(() => null),
+    ])
+    if (Array.isArray(found)) stores.value = found
+  }
+
+  return { categories, stores, loadCategories, loadLookups }
+})
