@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
+import { By, Key } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
@@ -101,7 +101,7 @@ describe('customer pages in the desktop program', { skip: ready ? false : 'progr
   test('the lead detail window converts through the page', async () => {
     await go('#/customer-leads', '意向客户列表')
     await ui.typeInto(await ui.css('.lead-page__keyword input'), '13700005555')
-    await (await ui.css('.lead-page__keyword input')).sendKeys('\n')
+    await (await ui.css('.lead-page__keyword input')).sendKeys(Key.ENTER)
     await waitFor('the one lead', async () => (await bodyText()).includes('显示 1-1 条，共 1 条'))
     await (await visible('.lead-page__detail')).click()
     const label = await ui.switchToPrefix('dialog-intent-customer-detail-')
