@@ -109,9 +109,14 @@ describe('customer pages in the desktop program', { skip: ready ? false : 'progr
     await ui.waitForText('客户处理')
     await checkLayout(driver, 'lead-detail-window')
     await (await ui.css('.lead-window__convert')).click()
+    // the question comes in its own window
+    await ui.switchToPrefix('dialog-confirmation-')
+    await ui.waitForText('确认将“桌面线索”转为正式客户吗？转化后仍可查看历史跟进记录。')
     await (await ui.byText('button', '确认转化')).click()
-    await ui.waitForText('已转为正式客户')
-    await waitFor('the processing section to go', async () => !(await bodyText()).includes('客户处理'))
+    await ui.switchToPrefix(label)
+    // the answered lead replaces the shown one: converted, no processing, no follow form
+    await waitFor('the converted lead', async () => !(await bodyText()).includes('客户处理') && (await bodyText()).includes('已转化'), 20000)
+    assert.equal((await driver.findElements(By.css('.lead-window__follow'))).length, 0)
     const [lead] = await leads('13700005555')
     assert.equal(lead.status, 'converted')
     assert.ok(lead.converted_customer_id)
