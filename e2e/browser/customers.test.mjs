@@ -354,7 +354,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await report.getByText('共 2 条，成功 1 条，跳过 1 条，失败 0 条').waitFor()
     await report.getByText('手机号已登记').waitFor()
     await checkLayout(page, 'customer-leads-import')
-    await report.getByRole('button', { name: '关闭' }).click()
+    await report.locator('.lead-report-dialog__cancel').click()
     await report.waitFor({ state: 'hidden' })
 
     // the order of a lead, in the page (no window here): the form starts from its name and phone
@@ -372,6 +372,12 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
       await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
       await lists()
     }
+    // a lead is no customer yet: the form starts as a new customer with the lead's name and phone
+    assert.equal(await order.locator('.order-create__new-name input').inputValue(), '导入线索甲')
+    assert.equal(await order.locator('.order-create__phone input').inputValue(), '13700003333')
+    await order.locator('input[placeholder="请输入新客户身份证号"]').fill('11010519491231002X')
+    if ((await order.locator('.order-tourists__row').count()) === 0) await order.locator('.order-tourists__add').click()
+    await order.locator('.order-tourists__row .order-tourists__name input').first().fill('导入线索甲')
     await checkLayout(page, 'customer-leads-order')
     await order.locator('.order-create-dialog__confirm').click()
     await toastShown(page, '订单已创建，意向客户转化由后端订单流程处理')
