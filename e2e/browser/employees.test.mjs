@@ -152,6 +152,17 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
   })
 
   test('detail drawer: file, orders, customers, and a sales task published, edited and deleted', async () => {
+    // signed in (when run alone), and the list without the name filter the first test left
+    await page.goto(`${run.site.url}/#/`)
+    await page.reload()
+    const login = page.getByPlaceholder('用户名或手机号')
+    await Promise.race([login.waitFor(), page.locator('.sidebar-menu').waitFor()])
+    if (await login.isVisible()) {
+      await login.fill('admin')
+      await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+      await page.getByRole('button', { name: '登录' }).click()
+      await page.locator('.sidebar-menu').waitFor()
+    }
     await page.goto(`${run.site.url}/#/enterprise/employees`)
     await row('王海燕').waitFor()
     await row('王海燕').locator('.employee-page__detail').click()

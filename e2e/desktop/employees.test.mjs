@@ -160,15 +160,20 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     const tasks = async () => (await fetch(`${service.url}/api/employees/${employeeId}/sales-tasks`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json())).data
     /** A detail-window action: the window main opens for it, at its size. */
     async function newActionWindow(known, what) {
+      await driver.switchTo().window(mainHandle)
       let opened
       await waitFor(what, async () => (opened = (await windows()).find((l) => !known.includes(l) && l.startsWith('dialog-action-'))), 30000)
       await switchToLabel(driver, opened)
       return opened
     }
     async function detailAction(label, size) {
-      await switchToLabel(driver, win)
+      await driver.switchTo().window(mainHandle)
+      await (await visibleRowButton('王海燕', '详情')).click()
+      await ui.switchToPrefix('dialog-module-detail-')
+      await ui.byText('button', label, 20000)
       const known = await windows()
       await (await ui.byText('button', label)).click()
+      // the detail window closes itself once it handed the action to main
       const opened = await newActionWindow(known, `the window for ${label}`)
       await css('.action-window__confirm', 20000)
       assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, size)
@@ -183,7 +188,12 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
       })
       await item.click()
     }
-    const closed = (label) => waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
+    const closed = async (label) => {
+      await driver.switchTo().window(mainHandle)
+      await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
+    }
+    await invoke(driver, 'plugin:window|close', { label: win })
+    await closed(win)
 
     const form = await detailAction('发布销售任务', { width: 700, height: 620 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '发布销售任务')
@@ -202,6 +212,7 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     await (await css('.action-window__confirm')).click()
     const edit = await newActionWindow(before, 'the task form for the chosen task')
     await closed(choice)
+    await switchToLabel(driver, edit)
     await waitFor('the task in the form', async () => (await (await css('[data-field-key="task_name"] input', 20000)).getAttribute('value')) === '窗口任务')
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '编辑销售任务')
     await ui.typeInto(await css('[data-field-key="task_name"] input'), '窗口任务二')
@@ -212,13 +223,10 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     const removal = await detailAction('删除销售任务', { width: 580, height: 420 })
     await (await css('.action-window__confirm')).click()
     await waitFor('the refusal without a choice', async () => (await bodyText()).includes('请选择需要删除的销售任务'), 20000)
+    await checkLayout(driver, 'sales-task-delete-window')
     await chooseTask(`窗口任务二（截止 ${today}）`)
     await (await css('.action-window__confirm')).click()
     await closed(removal)
     assert.deepEqual(await tasks(), [])
-
-    await driver.switchTo().window(mainHandle)
-    await invoke(driver, 'plugin:window|close', { label: win })
-    await waitFor('the detail window to close', async () => !(await windows()).includes(win), 30000)
   })
 })
