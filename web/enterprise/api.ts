@@ -136,6 +136,12 @@ export const enterpriseApi = {
     if (!Array.isArray(answer)) throw new ApiRequestError(TEXT_BAD_DEPARTMENT_LIST, 0)
     return answer as ServerDepartmentRecord[]
   },
+  getDepartment: (id: string) => apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`),
+  saveDepartment: (id: string, body: Record<string, unknown>) =>
+    id
+      ? apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) })
+      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body) }),
+  deleteDepartment: (id: string) => apiRequest<unknown>(`departments/${pathSegment(id)}`, { method: 'DELETE' }),
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),
   getRole: async (id: string) => apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`),
