@@ -4,6 +4,7 @@ import type { FastifyInstance } from 'fastify';
 import { defaultPresent, registerCollection } from '../../collections.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { allRecords } from '../../records.ts';
+import { presentStore, registerStoreWrites } from './stores.ts';
 import { checkDepartmentDelete, departmentBodyRules, departmentListAnswer, departmentMembers, prepareDepartment } from './rules.ts';
 
 export function registerEnterprise(app: FastifyInstance, service: Service): void {
@@ -18,7 +19,9 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     filters: { status: { op: 'eq' }, keyword: { op: 'like', fields: ['store_name', 'store_code', 'address'] } },
     defaultSort: [{ field: 'sort', dir: 'asc' }],
     rules: {},
+    present: (rec) => presentStore(db, rec),
   });
+  registerStoreWrites(app, service);
 
   registerCollection(app, service, {
     name: 'departments',

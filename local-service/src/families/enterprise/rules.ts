@@ -70,7 +70,7 @@ export function departmentTreeSwitch(db: DB, body: Doc): Doc {
 
 /** The listed departments nested under their parents; a department whose parent is not listed is a root. */
 export function departmentTree(items: Doc[]): Doc[] {
-  const byId = new Map(items.map((d) => [String(d.department_id), { ...d, children: [] as Doc[] }]));
+  const byId = new Map<string, Doc>(items.map((d) => [String(d.department_id), { ...d, children: [] as Doc[] }]));
   const roots: Doc[] = [];
   for (const node of byId.values()) {
     const parent = node.parent_id ? byId.get(String(node.parent_id)) : undefined;
