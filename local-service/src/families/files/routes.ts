@@ -4,7 +4,14 @@ import type { FastifyInstance } from 'fastify';
 import { notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { pdfToImages } from './pdf.ts';
-import { controlledScene, INLINE_TYPES, pdfType, scanStatus, type FileRow } from './rules.ts';
+import { controlledScene, INLINE_TYPES, pdfType, scanStatus, takeScriptedStatus, VOUCHER_MAX_BYTES, voucherType, type FileRow } from './rules.ts';
+
+// Finance scenes take vouchers only: JPEG, PNG, WEBP or PDF by their bytes, up to 10 MiB.
+const FINANCE_VOUCHER = {
+  maxBytes: { bytes: VOUCHER_MAX_BYTES, message: '付款凭证不能超过 10MB' },
+  contentType: (content: Buffer) => voucherType(content),
+  typeMessage: '付款凭证仅支持 JPG、PNG、WEBP 或 PDF',
+};
 import { fileUrl, receiveUpload, storeFile } from './upload.ts';
 
 export function registerFiles(app: FastifyInstance, service: Service): void {
@@ -42,7 +49,9 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
         kind: 'controlled',
         scene: controlledScene,
         scanReadyAt: () => Date.now() + options.scanDelayMs,
+        fieldRules: (fields) => (controlledScene(fields).startsWith('finance_') ? FINANCE_VOUCHER : {}),
       });
+      takeScriptedStatus(db, up.fileId);
       return {
         file_id: up.fileId,
         file_name: up.name,

@@ -11,6 +11,7 @@ import { getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { sendFile } from '../orders/export.ts';
 import { confirmPayments } from '../orders/routes.ts';
 import { LEDGER } from '../workbench/ledger.ts';
+import { registerFinanceActions } from './actions.ts';
 import {
   INVOICE_APPLICATIONS,
   PAYABLE_BILLS,
@@ -178,4 +179,6 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
     defaultSort: [{ field: 'created_at', dir: 'desc' }],
     rules: {},
   });
+
+  registerFinanceActions(app, service);
 }

@@ -8,6 +8,7 @@ import { LEDGER, LEDGER_FILTERS, ledgerScope } from '../workbench/ledger.ts';
 
 export const PAYABLE_BILLS = 'payable-bills';
 export const INVOICE_APPLICATIONS = 'invoice-applications';
+export const RECEIVING_ACCOUNTS = 'receiving-accounts';
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const str = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
