@@ -19,7 +19,10 @@ const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 export function ledgerRecords(db: DB, query: Record<string, unknown>): StoredRecord[] {
   return queryRecords(db, LEDGER, {
     where: [...ledgerScope(query), ...filterConditions(LEDGER_FILTERS, query)],
-    orderBy: [{ field: 'record_date', dir: 'desc' }],
+    orderBy: [
+      { field: 'record_date', dir: 'desc' },
+      { field: 'created_at', dir: 'desc' },
+    ],
   }).rows;
 }
 
