@@ -18,7 +18,7 @@ const { call, data } = userCalls(() => svc, tokens);
 const PDF = '%PDF-1.4 voucher';
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 
-async function upload(user: string, scene: string, content: string | Uint8Array = PDF, type = 'application/pdf') {
+async function upload(user: string, scene: string, content: string | Uint8Array<ArrayBuffer> = PDF, type = 'application/pdf') {
   const form = new FormData();
   form.append('scene', scene);
   form.append('file', new Blob([content], { type }), '凭证.pdf');
@@ -106,7 +106,7 @@ describe('payable bills', () => {
 
 describe('controlled uploads of finance scenes', () => {
   test('only the four voucher types by their bytes, up to 10 MiB', async () => {
-    const cases: [string, string | Uint8Array, string, number][] = [
+    const cases: [string, string | Uint8Array<ArrayBuffer>, string, number][] = [
       ['pdf', PDF, 'application/pdf', 200],
       ['png declared as pdf', PNG, 'application/pdf', 200],
       ['text declared as png', 'hello', 'image/png', 400],
@@ -200,5 +200,46 @@ describe('receiving accounts and rights', () => {
       ['GET', '/api/receiving-accounts'],
     ];
     for (const [method, path, body] of cases) assert.equal((await call('staff', method, path, body)).status, 403, `${method} ${path}`);
+  });
+});
+
+describe('order correction from finance', () => {
+  async function pendingReceipt() {
+    const rows = (await data('finance', 'GET', '/api/financial-records?per_page=500&type=income&status=pending')).data as any[];
+    const row = rows.find((r) => r.order_id && r.payment_id);
+    assert.ok(row, 'a pending receipt of an order');
+    return row;
+  }
+
+  test('only the fields sent change; the pending receipt follows; the reason is required', async () => {
+    const receipt = await pendingReceipt();
+    const before = await data('finance', 'GET', `/api/orders/${receipt.order_id}`);
+    const put = (body: unknown) => call('finance', 'PUT', `/api/orders/${receipt.order_id}/finance-correction`, body);
+    assert.equal((await put({ remark: '改备注' })).status, 400, 'no reason');
+    const fixed = await data('finance', 'PUT', `/api/orders/${receipt.order_id}/finance-correction`, { customer_name: '更正后的客户', correction_reason: '销售录错姓名' });
+    assert.equal(fixed.customer_name, '更正后的客户');
+    assert.deepEqual([fixed.contact_phone, fixed.total_amount, fixed.remark], [before.contact_phone, before.total_amount, before.remark]);
+    const record = await data('finance', 'GET', `/api/financial-records/${receipt.record_id}`);
+    assert.equal(record.customer_name, '更正后的客户');
+  });
+
+  test('a total below what was confirmed, a deposit above the total, or no right is refused', async () => {
+    const orders = (await data('admin', 'GET', '/api/orders?per_page=200')).data as any[];
+    const paid = orders.find((o) => o.paid_amount > 0);
+    assert.ok(paid, 'an order with confirmed payments');
+    const put = (user: string, body: unknown) => call(user, 'PUT', `/api/orders/${paid.order_id}/finance-correction`, { correction_reason: '核对', ...(body as object) });
+    const cases: [string, string, unknown, number, string?][] = [
+      ['below paid', 'finance', { total_amount: paid.paid_amount - 0.01 }, 400, '订单总金额不能低于已确认收款金额'],
+      ['deposit above total', 'finance', { total_amount: paid.paid_amount, deposit_amount: paid.paid_amount + 1 }, 400, '定金金额不能大于订单总金额'],
+      ['a bad date', 'finance', { departure_date: '2026/01/02' }, 400],
+      ['no right', 'staff', { remark: 'x' }, 403],
+    ];
+    for (const [name, user, body, status, message] of cases) {
+      const res = await put(user, body);
+      assert.equal(res.status, status, name);
+      if (message) assert.equal(res.json.message, message, name);
+    }
+    const same = await data('finance', 'GET', `/api/orders/${paid.order_id}`);
+    assert.equal(same.total_amount, paid.total_amount);
   });
 });

@@ -12,6 +12,7 @@ import { sendFile } from '../orders/export.ts';
 import { confirmPayments } from '../orders/routes.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { registerFinanceActions } from './actions.ts';
+import { registerOrderCorrection } from './correction.ts';
 import {
   INVOICE_APPLICATIONS,
   PAYABLE_BILLS,
@@ -181,4 +182,5 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
   });
 
   registerFinanceActions(app, service);
+  registerOrderCorrection(app, service);
 }
