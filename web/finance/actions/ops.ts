@@ -30,6 +30,9 @@ export interface FinanceOps {
   approveInvoiceApplication(applicationID: string, approval: Doc): Promise<unknown>
   issueInvoiceApplication(applicationID: string, issue: Doc, key: string): Promise<unknown>
   voidInvoiceApplication(applicationID: string, voidRequest: { reason: string }): Promise<unknown>
+  getFinancialRecord(recordID: string): Promise<unknown>
+  getOrder(orderID: string): Promise<unknown>
+  correctOrder(orderID: string, update: Doc): Promise<unknown>
 }
 
 export const directOps: FinanceOps = {
@@ -50,6 +53,9 @@ export const directOps: FinanceOps = {
   approveInvoiceApplication: (id, approval) => financeApi.approveInvoiceApplication(id, approval),
   issueInvoiceApplication: (id, issue, key) => financeApi.issueInvoiceApplication(id, issue, key),
   voidInvoiceApplication: (id, voidRequest) => financeApi.voidInvoiceApplication(id, voidRequest),
+  getFinancialRecord: (id) => financeApi.getFinancialRecord(id),
+  getOrder: (id) => ordersApi.getOrder(id),
+  correctOrder: (id, update) => financeApi.correctOrderFromFinance(id, update),
 }
 
 export const mainWindowOps: FinanceOps = {
@@ -70,6 +76,9 @@ export const mainWindowOps: FinanceOps = {
   approveInvoiceApplication: (applicationID, approval) => requestFinanceAction('approve-invoice-application', { applicationID, approval }),
   issueInvoiceApplication: (applicationID, issue, idempotencyKey) => requestFinanceAction('issue-invoice-application', { applicationID, issue, idempotencyKey }),
   voidInvoiceApplication: (applicationID, voidRequest) => requestFinanceAction('void-invoice-application', { applicationID, voidRequest }),
+  getFinancialRecord: (recordID) => requestFinanceAction('get-financial-record', { recordID }),
+  getOrder: (orderID) => requestFinanceAction('get-reconciliation-order', { orderID }),
+  correctOrder: (orderID, update) => requestFinanceAction('update-reconciliation-order', { orderID, update }),
 }
 
 /** Uploads a voucher, waits for its scan and gives its attachment. */

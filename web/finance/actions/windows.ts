@@ -37,6 +37,8 @@ async function open(kind: keyof typeof WINDOW_SIZES, title: string, payload: unk
 export const openActionWindow = (mode: BusinessMode, row: FinanceRow | null) =>
   open('finance-action', MODE_TEXTS[mode].title, { mode, row: row ? { ...row } : null })
 export const openCreateWindow = () => open('finance-create', '新增收支明细', {})
+export const openDetailWindow = (row: FinanceRow) => open('finance-detail', '财务详情', { ...row })
+export const openCorrectionWindow = (row: FinanceRow) => open('finance-order-correction', '修正订单信息', { ...row })
 
 /** While the page is mounted: answers the finance windows and hears their updates. */
 export function useFinanceWindows(deps: AnswerDeps, onUpdate: () => void): void {
