@@ -128,6 +128,44 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     assert.equal(records.length, 1)
     assert.deepEqual([records[0].amount, records[0].status, records[0].store_name_snapshot !== ''], [321.5, 'pending', true])
 
+    // 详情 of that record: its window reads the full record through main and shows the voucher
+    known = await windows()
+    await (await visibleIn('窗口登记的场地退款', '.finance-center__detail')).click()
+    const detailWindow = await newWindow(known, 'dialog-finance-detail-')
+    await css('.finance-voucher', 20000)
+    assert.deepEqual(await size(), { width: 980, height: 780 })
+    const voucherText = await driver.findElement(By.css('.finance-voucher')).getText()
+    assert.match(voucherText, new RegExp(`凭证编号：${records[0].record_id}`))
+    assert.match(voucherText, /\+¥321\.50/)
+    assert.equal(await driver.findElement(By.css('.finance-detail__print')).isEnabled(), true)
+    await checkLayout(driver, 'finance-detail-window')
+    await invoke(driver, 'plugin:window|close', { label: detailWindow })
+    await driver.switchTo().window(mainHandle)
+
+    // 修正订单 from reconciliation: only the remark changes, with its reason
+    await driver.executeScript("location.hash = '#/finance/reconciliation'")
+    const receipt = await waitFor('a receipt to correct', async () => {
+      for (const b of await driver.findElements(By.css('.finance-center__order-correction'))) if (await b.isDisplayed()) return b
+      return false
+    }, 20000)
+    known = await windows()
+    await receipt.click()
+    const correctionWindow = await newWindow(known, 'dialog-finance-order-correction-')
+    await css('.finance-correction__reason textarea', 20000)
+    assert.deepEqual(await size(), { width: 860, height: 800 })
+    const orderNo = (await driver.findElement(By.css('.finance-correction__notice')).getText()).split(' · ')[0].trim()
+    await typeInto(await css('.finance-correction__remark textarea'), '财务核对后补充的备注')
+    await typeInto(await css('.finance-correction__reason textarea'), '销售漏填备注')
+    await checkLayout(driver, 'finance-correction-window')
+    await (await css('.finance-correction__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the correction window to close', async () => !(await windows()).includes(correctionWindow), 40000)
+    const corrected = (await api(`orders?per_page=5&keyword=${encodeURIComponent(orderNo)}`)).data.find((o) => o.order_no === orderNo)
+    assert.equal(corrected.remark, '财务核对后补充的备注')
+    assert.deepEqual(corrected.finance_corrections.at(-1).fields, ['remark'])
+    await driver.executeScript("location.hash = '#/finance/records'")
+    await css('.finance-center__create', 20000)
+
     // a window that cannot be made: the same form opens in the page
     known = await windows()
     await (await css('.finance-center__create')).click()
