@@ -243,3 +243,37 @@ describe('order correction from finance', () => {
     assert.equal(same.total_amount, paid.total_amount);
   });
 });
+
+describe('receiving account writes', () => {
+  test('created with its number once, answered masked; edits keep the number; the status table; the balance', async () => {
+    const created = await data('finance', 'POST', '/api/receiving-accounts', {
+      account_alias: '测试户', bank_name: '招商银行', account_holder: '青禾', account_no: '6225 8888 0000 1234', opening_balance: 0, opening_balance_date: '2026-12-01',
+    });
+    assert.deepEqual([created.status, created.masked_account_no, created.account_no, created.book_balance], ['active', '**** **** 1234', undefined, 0]);
+    const missingDate = await call('finance', 'POST', '/api/receiving-accounts', { account_alias: 'a', bank_name: 'b', account_holder: 'c', account_no: '12345', opening_balance: 1 });
+    assert.equal(missingDate.status, 400);
+    const edited = await data('finance', 'PUT', `/api/receiving-accounts/${created.account_id}`, { account_alias: '测试户二', bank_name: '招商银行', account_holder: '青禾', remark: '', account_no: '9999', reason: '维护' });
+    assert.deepEqual([edited.account_alias, edited.masked_account_no], ['测试户二', '**** **** 1234']);
+    const step = (op: string) => call('finance', 'POST', `/api/receiving-accounts/${created.account_id}/${op}`, { reason: '' });
+    const cases: [string, number, string][] = [
+      ['activate', 409, 'active'], ['suspend', 200, 'suspended'], ['suspend', 409, 'suspended'], ['archive', 200, 'archived'],
+      ['archive', 409, 'archived'], ['activate', 200, 'active'],
+    ];
+    for (const [op, status, after] of cases) {
+      assert.equal((await step(op)).status, status, op);
+      assert.equal((await data('finance', 'GET', `/api/receiving-accounts/${created.account_id}`)).status, after, op);
+    }
+    const balance = await data('finance', 'GET', `/api/receiving-accounts/${created.account_id}/balance`);
+    assert.deepEqual(Object.keys(balance).sort(), ['book_balance', 'confirmed_inflow', 'confirmed_outflow', 'unassigned_bank_records']);
+    assert.equal((await call('staff', 'POST', `/api/receiving-accounts/${created.account_id}/suspend`, {})).status, 403);
+  });
+
+  test('a payment from an account lowers its book balance', async () => {
+    const { bill, account } = await goodsBill();
+    const before = (await data('finance', 'GET', `/api/receiving-accounts/${account.account_id}/balance`)).book_balance;
+    await data('finance', 'POST', `/api/payable-bills/${bill.bill_id}/payments`, {
+      amount: 25.5, payment_method: 'cash', payment_account_id: account.account_id, paid_at: '2026-12-01', voucher_attachments: [await voucher()],
+    });
+    assert.equal((await data('finance', 'GET', `/api/receiving-accounts/${account.account_id}/balance`)).book_balance, Math.round((before - 25.5) * 100) / 100);
+  });
+});

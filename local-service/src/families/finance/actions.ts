@@ -340,6 +340,8 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
     });
   }
 
+  registerReceivingAccountWrites(app, service);
+
   registerCollection(app, service, {
     name: RECEIVING_ACCOUNTS,
     idField: 'account_id',
@@ -352,6 +354,134 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
     },
     defaultSort: [{ field: 'created_at', dir: 'asc' }],
     rules: {},
-    present: presentAccount,
+    present: (rec) => ({ ...presentAccount(rec), book_balance: accountBalance(db, rec).book_balance }),
   });
+}
+
+/** Which statuses each change may leave from. */
+export const ACCOUNT_STEPS = {
+  activate: { from: ['suspended', 'archived'], to: 'active', verb: '启用' },
+  suspend: { from: ['active'], to: 'suspended', verb: '停用' },
+  archive: { from: ['active', 'suspended'], to: 'archived', verb: '归档' },
+} as const;
+
+/** The book balance: the opening balance, plus confirmed income on the account, less confirmed payments from it. */
+export function accountBalance(db: DB, rec: StoredRecord): Doc {
+  let inflow = 0;
+  let outflow = 0;
+  let unassigned = 0;
+  for (const r of allRecords(db, LEDGER)) {
+    const d = r.data;
+    const onIt = (v: unknown) => !!v && typeof v === 'object' && str((v as Doc).account_id) === rec.id;
+    if (recordStatus(d) === 'confirmed' && d.type !== 'expense' && onIt(d.receiving_account)) inflow += num(d.amount);
+    else if (recordStatus(d) === 'confirmed' && d.type === 'expense' && onIt(d.payment_account)) outflow += num(d.amount);
+    else if (recordStatus(d) === 'pending' && d.payment_method === 'bank_transfer' && !d.receiving_account && !d.payment_account) unassigned += 1;
+  }
+  for (const b of allRecords(db, PAYABLE_BILLS)) {
+    for (const p of Array.isArray(b.data.payments) ? (b.data.payments as Doc[]) : []) {
+      if (p.payment_account && str((p.payment_account as Doc).account_id) === rec.id) outflow += num(p.amount);
+    }
+  }
+  return {
+    book_balance: round2(num(rec.data.opening_balance) + inflow - outflow),
+    confirmed_inflow: round2(inflow),
+    confirmed_outflow: round2(outflow),
+    unassigned_bank_records: unassigned,
+  };
+}
+
+const ACCOUNT_TEXTS: Rules = {
+  account_alias: { type: 'string', required: true, max: 100 },
+  bank_name: { type: 'string', required: true, max: 100 },
+  account_holder: { type: 'string', required: true, max: 100 },
+  remark: { type: 'string', max: 500 },
+};
+
+function registerReceivingAccountWrites(app: FastifyInstance, service: Service): void {
+  const { db } = service;
+  const MANAGE = 'finance.receiving_account.manage';
+  const answer = (rec: StoredRecord) => ({ ...presentAccount(rec), ...accountBalance(db, rec) });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'receiving-accounts',
+    permission: MANAGE,
+    message: '收款账户已创建',
+    handler: (ctx) => {
+      const input = validateBody('ReceivingAccountRequest', ctx.body ?? {}, {
+        ...ACCOUNT_TEXTS,
+        account_no: { type: 'string', required: true, min: 4, max: 40 },
+        opening_balance: { type: 'number', required: true, min: 0, max: 1_000_000_000 },
+        opening_balance_date: { type: 'string', required: true, max: 10 },
+        opening_balance_remark: { type: 'string', max: 500 },
+      });
+      if (!/^\d{4}-\d{2}-\d{2}$/.test(str(input.opening_balance_date))) throw new ApiError(400, '期初日期格式应为 YYYY-MM-DD');
+      const id = crypto.randomUUID();
+      const now = new Date().toISOString();
+      const accountNo = str(input.account_no).replace(/\s+/g, '');
+      return answer(
+        insertRecord(db, RECEIVING_ACCOUNTS, id, {
+          account_id: id,
+          account_alias: input.account_alias,
+          bank_name: input.bank_name,
+          account_holder: input.account_holder,
+          account_no: accountNo,
+          masked_account_no: maskAccountNo(accountNo),
+          opening_balance: round2(num(input.opening_balance)),
+          opening_balance_date: input.opening_balance_date,
+          opening_balance_remark: str(input.opening_balance_remark),
+          remark: str(input.remark),
+          status: 'active',
+          last_difference_amount: null,
+          created_at: now,
+          updated_at: now,
+        }),
+      );
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'PUT',
+    path: 'receiving-accounts/:id',
+    permission: MANAGE,
+    message: '收款账户已更新',
+    handler: (ctx) => {
+      // the number and the opening balance are fixed once the account exists
+      const input = validateBody('ReceivingAccountUpdateRequest', ctx.body ?? {}, { ...ACCOUNT_TEXTS, reason: { type: 'string', max: 200 } });
+      const rec = getRecord(db, RECEIVING_ACCOUNTS, ctx.params.id);
+      if (!rec) throw notFound('收款账户不存在');
+      const { reason: _reason, ...fields } = input;
+      return answer(save(db, RECEIVING_ACCOUNTS, rec, { ...rec.data, ...fields, updated_at: new Date().toISOString() }));
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'receiving-accounts/:id/balance',
+    permission: 'finance.receiving_account.view',
+    handler: (ctx) => {
+      const rec = getRecord(db, RECEIVING_ACCOUNTS, ctx.params.id);
+      if (!rec) throw notFound('收款账户不存在');
+      return accountBalance(db, rec);
+    },
+  });
+
+  for (const op of Object.keys(ACCOUNT_STEPS) as (keyof typeof ACCOUNT_STEPS)[]) {
+    const step = ACCOUNT_STEPS[op];
+    addRoute(app, service, {
+      method: 'POST',
+      path: `receiving-accounts/:id/${op}`,
+      permission: MANAGE,
+      message: `账户已${step.verb}`,
+      handler: (ctx) => {
+        const input = validateBody('ReceivingAccountStatusRequest', ctx.body ?? {}, { reason: { type: 'string', max: 200 } });
+        const rec = getRecord(db, RECEIVING_ACCOUNTS, ctx.params.id);
+        if (!rec) throw notFound('收款账户不存在');
+        if (!(step.from as readonly string[]).includes(str(rec.data.status))) throw new ApiError(CONFLICT, `当前状态不能${step.verb}`);
+        return answer(
+          save(db, RECEIVING_ACCOUNTS, rec, { ...rec.data, status: step.to, status_reason: str(input.reason), updated_at: new Date().toISOString() }),
+        );
+      },
+    });
+  }
 }
