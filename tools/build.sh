@@ -31,7 +31,10 @@ if [ -f "$root/web/package.json" ]; then
   (cd "$root/web" && VITE_E2E_HOOKS=1 npx --no-install vite build --outDir dist-e2e --emptyOutDir --logLevel warn)
 fi
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+# One compile per batch of source files (UNITY_BUILD=OFF for one per file):
+# the GTK, WebKit, JSON and GoogleTest headers are then read a few times
+# instead of once per file, which halves a fresh build.
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_UNITY_BUILD="${UNITY_BUILD:-ON}" >/dev/null
 cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
 others_done
 trap - EXIT

@@ -1,6 +1,7 @@
 // Customers in Chromium against the stand-in: the customer detail over the
 // page with its tabs, a recording that plays segment after segment and one
-// whose file is gone, the edit form and the merge dialog.
+// whose file is gone, the edit form and the merge dialog; the customer list
+// with its import and batch operations.
 import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
@@ -193,5 +194,162 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await box.getByRole('button', { name: '确认删除' }).click()
     await toastShown(page, '列表测试客户 已删除')
     await list.getByText('没有符合条件的客户').waitFor()
+
+    // import: seven customers, a row with letters for a phone skipped here
+    await list.locator('.customer-list__import').click()
+    const importing = page.locator('.customer-import-dialog')
+    await importing.getByText('支持 CSV 文件。', { exact: false }).waitFor()
+    await checkLayout(page, 'customer-list-import')
+    const names = Array.from({ length: 7 }, (_, i) => `批量导入${i + 1}`)
+    const sheet = ['\ufeff姓名,手机,意向目的地', ...names.map((n, i) => `${n},1390000010${i},三亚`), '', '', '坏号码,abcdefg,'].join('\r\n')
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), importing.getByRole('button', { name: '选择 CSV 文件' }).click()])
+    await chooser.setFiles({ name: '客户.csv', mimeType: 'text/csv', buffer: Buffer.from(sheet, 'utf8') })
+    await toastShown(page, '客户导入完成：成功 7 位，跳过 1 位，失败 0 位')
+    await importing.waitFor({ state: 'hidden' })
+
+    // pool moves: at most five at once; two refused ones stay ticked off and listed
+    await list.locator('.customer-list__keyword input').fill('批量导入')
+    await list.getByText('当前显示 1-7 位，共 7 位客户，按最近跟进时间排序').waitFor()
+    await list.locator('.customer-list__select-page').click()
+    await list.getByText('已选择 7 位客户').waitFor()
+    await list.locator('.customer-list__batch-open').click()
+    const batch = page.locator('.customer-batch-dialog')
+    await batch.getByText('请选择要对 7 位客户执行的操作。').waitFor()
+    await batch.locator('.customer-batch-dialog__option--pool').click()
+    await batch.getByText('将把已选择的 7 位客户转入公海，后续可由具备权限的员工认领。').waitFor()
+    await checkLayout(page, 'customer-list-batch')
+    const held = []
+    let most = 0
+    await page.route('**/api/customers/*/abandon', (route) => {
+      held.push(route)
+      most = Math.max(most, held.length)
+    })
+    await batch.getByRole('button', { name: '确认转入公海' }).click()
+    const until = async (ok) => {
+      for (let n = 0; !ok(); n += 1) {
+        assert.ok(n < 500, 'the page stopped sending moves')
+        await new Promise((r) => setTimeout(r, 20))
+      }
+    }
+    for (let released = 0; released < 7; released += 1) {
+      await until(() => held.length >= Math.min(5, 7 - released))
+      const route = held.shift()
+      if (released === 1 || released === 3) await route.fulfill({ status: 500, contentType: 'application/json', body: JSON.stringify({ code: 500, message: '服务繁忙' }) })
+      else await route.continue()
+    }
+    await toastShown(page, '已转入公海 5 位客户，2 位操作失败')
+    await page.unroute('**/api/customers/*/abandon')
+    assert.equal(most, 5)
+    await list.getByText('当前显示 1-2 位，共 2 位客户，按最近跟进时间排序').waitFor()
+    await list.getByText('已选择 0 位客户').waitFor()
+
+    await list.locator('.customer-list__select-page').click()
+    await list.locator('.customer-list__batch-open').click()
+    await batch.locator('.customer-batch-dialog__option--delete').click()
+    await batch.getByRole('button', { name: '确认批量删除' }).click()
+    await toastShown(page, '已删除 2 位客户')
+    await list.getByText('没有符合条件的客户').waitFor()
+  })
+
+  test('the pool: the rule saved, a batch claim refused beyond the daily limit, administrators assign, import and export', async () => {
+    await page.goto(`${site.url}/#/customer-pool`)
+    const pool = page.locator('.customer-pool')
+    await pool.locator('.customer-pool__table').waitFor()
+    await pool.getByText('公海客户总数').waitFor()
+    await checkLayout(page, 'customer-pool')
+
+    await pool.locator('.customer-pool__rule').click()
+    const rule = page.locator('.pool-rule-dialog')
+    await rule.getByText('无跟进回收天数').waitFor()
+    await rule.locator('.pool-rule-dialog__limit input').fill('2')
+    await checkLayout(page, 'customer-pool-rule')
+    await rule.getByRole('button', { name: '保存规则' }).click()
+    await toastShown(page, '公海规则已保存并启用')
+    await rule.waitFor({ state: 'hidden' })
+
+    const ticks = pool.locator('.customer-pool__table .el-table__body-wrapper .customer-pool__select')
+    for (const n of [0, 1, 2]) await ticks.nth(n).click()
+    await pool.getByText('已选择 3 位客户').waitFor()
+    await pool.locator('.customer-pool__batch-claim').click()
+    await toastShown(page, '今日认领已达上限（2 个），请明天再试')
+    await toastShown(page, '已领取 2 位公海客户')
+    await toastShown(page, '1 位公海客户未领取，已由服务端按每日领取上限和权限规则保留在公海')
+
+    await ticks.nth(0).click()
+    await pool.locator('.customer-pool__batch-assign').click()
+    const assign = page.locator('.pool-assign-dialog')
+    await assign.getByText('管理员批量分配不受员工每日领取上限限制。').waitFor()
+    await assign.getByRole('button', { name: '确认分配' }).click()
+    await toastShown(page, '请选择至少一位负责人')
+    await assign.locator('.pool-assign-dialog__owners').click()
+    await page.locator('.el-select-dropdown__item:visible').first().click()
+    // the multiple choice stays open over the buttons until the notice is clicked
+    await assign.getByText('管理员批量分配不受员工每日领取上限限制。').click()
+    await page.locator('.el-select-dropdown__item:visible').first().waitFor({ state: 'hidden' })
+    await checkLayout(page, 'customer-pool-assign')
+    await assign.getByRole('button', { name: '确认分配' }).click()
+    await toastShown(page, '已分配 1 位公海客户')
+
+    await pool.locator('.customer-pool__import').click()
+    const importing = page.locator('.pool-import-dialog')
+    await importing.getByText('支持 CSV 批量导入').waitFor()
+    await checkLayout(page, 'customer-pool-import')
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), importing.getByRole('button', { name: '选择 CSV 文件' }).click()])
+    await chooser.setFiles({ name: 'pool.csv', mimeType: 'text/csv', buffer: Buffer.from('客户姓名,联系电话\n=公海导入,13900000201\n没有电话,\n', 'utf8') })
+    await toastShown(page, '公海客户导入完成：成功 1 位，跳过 1 位，失败 0 位')
+
+    await pool.locator('.customer-pool__keyword input').fill('13900000201')
+    await pool.getByText('显示第 1-1 位，共 1 位客户，按公海沉淀优先级排序').waitFor()
+    const [download] = await Promise.all([page.waitForEvent('download'), pool.locator('.customer-pool__export').click()])
+    assert.match(download.suggestedFilename(), /^公海客户-\d{4}-\d{2}-\d{2}\.csv$/)
+    const csv = await readFile(await download.path(), 'utf8')
+    assert.equal(csv, '\ufeff客户姓名,联系电话,入海方式,客户类型,意向目的地,累计消费,公海原因\n\'=公海导入,13900000201,批量导入,individual,\'-,0,暂无负责人')
+    await toastShown(page, '已导出 1 位公海客户')
+  })
+
+  test('leads: register, follow up and convert in the drawer, an import with its report', async () => {
+    await page.goto(`${site.url}/#/customer-leads`)
+    const leads = page.locator('.lead-page')
+    await leads.locator('.lead-page__table .el-table__body-wrapper tr').first().waitFor()
+    await checkLayout(page, 'customer-leads')
+
+    await leads.locator('.lead-page__create').click()
+    const form = page.locator('.lead-form-dialog')
+    await form.getByText('登记意向客户').waitFor()
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '请填写客户姓名和手机号')
+    await form.locator('.lead-form-dialog__name input').fill('浏览器线索')
+    await form.locator('.lead-form-dialog__phone input').fill('137 0000 2222')
+    await checkLayout(page, 'customer-leads-form')
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '意向客户登记成功')
+
+    await leads.locator('.lead-page__keyword input').fill('13700002222')
+    await leads.locator('.lead-page__keyword input').press('Enter')
+    const row = leads.locator('.lead-page__table .el-table__body-wrapper tr').filter({ hasText: '浏览器线索' })
+    await leads.getByText('显示 1-1 条，共 1 条').waitFor()
+    await row.locator('.lead-page__detail').click()
+    const drawer = page.locator('.lead-drawer')
+    await drawer.getByText('暂无跟进记录').waitFor()
+    await drawer.locator('.lead-drawer__content textarea').fill('电话沟通，想去三亚')
+    await drawer.locator('.lead-drawer__save-follow').click()
+    await toastShown(page, '跟进已保存')
+    await drawer.getByText('电话沟通，想去三亚').waitFor()
+    await checkLayout(page, 'customer-leads-drawer')
+    await drawer.locator('.lead-drawer__convert').click()
+    await toastShown(page, '已转为正式客户')
+    await drawer.locator('.lead-drawer__status').getByText('已转化').waitFor()
+    await drawer.locator('.lead-drawer__cancel').click()
+    await drawer.waitFor({ state: 'hidden' })
+    // a converted lead offers neither edit nor delete
+    await row.getByText('已转化').waitFor()
+    assert.equal(await row.locator('.lead-page__edit').count(), 0)
+
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), leads.locator('.lead-page__import').click()])
+    await chooser.setFiles({ name: 'leads.csv', mimeType: 'text/csv', buffer: Buffer.from('姓名,手机号,来源\n导入线索甲,13700003333,抖音\n重复号码,13700002222,\n', 'utf8') })
+    const report = page.locator('.lead-report-dialog')
+    await report.getByText('共 2 条，成功 1 条，跳过 1 条，失败 0 条').waitFor()
+    await report.getByText('手机号已登记').waitFor()
+    await checkLayout(page, 'customer-leads-import')
   })
 })

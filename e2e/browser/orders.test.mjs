@@ -4,6 +4,7 @@
 // settings page's two saves and a logo chosen then reset; an order's detail in the page.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
 
@@ -148,6 +149,166 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.locator('.logo-preview img').waitFor({ state: 'detached' })
     const reads = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'GET')
     assert.ok(reads.length >= 2)
+  })
+
+  test('receipt tab: the preview follows the edits, the save sends them normalised and they come back so', async () => {
+    await signIn('admin', '/enterprise/settings')
+    await page.getByPlaceholder('请输入企业简称').waitFor()
+    await page.waitForFunction(() => document.querySelector('input[placeholder="请输入企业简称"]')?.value === '青禾旅行')
+    await page.getByRole('tab', { name: '小票打印设置' }).click()
+    const tab = page.locator('[data-testid="receipt-print-settings"]')
+    const preview = tab.locator('[data-testid="receipt-preview"]')
+    const previewFields = () => preview.locator('.receipt-paper__field').evaluateAll((ps) => ps.map((p) => p.dataset.field))
+    await preview.locator('[data-field="customer_phone"]').waitFor()
+    await checkLayout(page, 'orders-settings-receipt')
+
+    await tab.getByLabel('小票标题').fill('')
+    assert.equal(await preview.locator('.receipt-paper__title').textContent(), '订单收款小票')
+    await tab.locator('.el-form-item').filter({ hasText: '每行字符数' }).locator('.el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '48 字符' }).click()
+    await tab.locator('[data-testid="receipt-preview-width"]').filter({ hasText: '48 字符' }).waitFor()
+    const fieldRows = tab.locator('[data-testid="receipt-fields"] .el-table__body tr')
+    // the 字段名称 of each row, in table order
+    const rowLabels = () => fieldRows.evaluateAll((trs) => trs.map((tr) => tr.querySelector('td:nth-child(3) input')?.value))
+    const fieldRow = async (label) => fieldRows.nth((await rowLabels()).indexOf(label))
+    await (await fieldRow('客户电话')).locator('.el-switch').first().click()
+    await preview.locator('[data-field="customer_phone"]').waitFor({ state: 'detached' })
+    const sort = (await fieldRow('打印时间')).locator('.receipt-sort input')
+    await sort.fill('15')
+    await sort.blur()
+    await page.waitForFunction(() => document.querySelectorAll('.receipt-paper__field')[1]?.dataset.field === 'printed_at')
+    await tab.getByRole('button', { name: '添加分割线' }).click()
+    await page.locator('.el-message').filter({ hasText: '已添加第 4 条分割线' }).waitFor()
+    assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
+
+    await tab.getByRole('button', { name: '保存小票设置' }).click()
+    await page.locator('.el-message').filter({ hasText: '保存设置成功' }).waitFor()
+    const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
+    const sent = put.body.receipt_print_settings
+    assert.equal(sent.title, '订单收款小票')
+    assert.equal(sent.line_width, 48)
+    assert.deepEqual(sent.fields.slice(0, 2).map((f) => f.id), ['enterprise_name', 'printed_at'])
+    assert.equal(sent.fields.find((f) => f.id === 'customer_phone').visible, false)
+    assert.equal(sent.dividers.length, 4)
+    // the answer comes back through the normaliser: the table is in print order now
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="receipt-fields"] .el-table__body tr')[1]?.querySelector('td:nth-child(3) input')?.value === '打印时间')
+    assert.deepEqual((await rowLabels()).slice(0, 3), ['企业名称', '打印时间', '订单编号'])
+    assert.deepEqual((await previewFields()).slice(0, 2), ['enterprise_name', 'printed_at'])
+  })
+
+  test('operating report: final and legacy rows, a status filter, the page size, the drill-down, CSV of the page', async () => {
+    await signIn('finance', '/finance/operating-report')
+    const table = page.locator('[data-testid="operating-report-table"]')
+    const bodyRows = table.locator('.el-table__body-wrapper tbody tr')
+    await bodyRows.first().waitFor({ timeout: 20000 })
+    const pills = () => table.locator('.el-table__body-wrapper .report-pill').allTextContents()
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill').length >= 3)
+    assert.deepEqual([...new Set(await pills())].sort(), ['已最终结算', '未最终结算'].sort())
+    await checkLayout(page, 'orders-operating-report')
+
+    await page.locator('.filter-select').nth(2).locator('.el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: /^已最终结算$/ }).click()
+    await page.getByRole('button', { name: '查询' }).click()
+    await page.waitForFunction(() => {
+      const p = [...document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill')]
+      return p.length > 0 && p.every((x) => x.textContent.trim() === '已最终结算')
+    })
+    const filtered = await lastQuery('statistics/order-operating-report')
+    assert.deepEqual([filtered.settlement_status, filtered.receipt_status, filtered.include_unsettled, filtered.page], ['已最终结算', 'all', 'true', '1'])
+
+    await page.locator('.el-pagination .el-select__wrapper').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '20' }).click()
+    await page.locator('.operating-report__footer').filter({ hasText: '每页 20 条' }).waitFor()
+    assert.equal((await lastQuery('statistics/order-operating-report')).per_page, '20')
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '导出' }).click()])
+    assert.match(download.suggestedFilename(), /^订单经营分类统计-\d{4}-\d{2}-\d{2}\.csv$/)
+    const csv = await readFile(await download.path(), 'utf8')
+    const lines = csv.split('\n')
+    assert.ok(lines[0].startsWith('\ufeff日期,线路,人数,'), lines[0])
+    assert.equal(lines.length, 1 + (await bodyRows.count()))
+    await page.locator('.el-message').filter({ hasText: `已导出当前页 ${lines.length - 1} 条记录` }).waitFor()
+
+    // the workbench's drill-down with one date: no range, the store still goes
+    await page.goto(`${site.url}/#/finance/operating-report?workbench_context=operating-report&start_date=2026-01-01&store_id=no-such-store`)
+    await table.getByText('暂无符合条件的经营统计').waitFor()
+    const drilled = await lastQuery('statistics/order-operating-report')
+    assert.deepEqual([drilled.store_id, drilled.start_date, drilled.page], ['no-such-store', undefined, '1'])
+    await page.getByRole('button', { name: '导出' }).click()
+    await page.locator('.el-message').filter({ hasText: '没有可导出的经营统计数据' }).waitFor()
+    // back on the plain page the store is dropped again
+    await page.goto(`${site.url}/#/finance/operating-report`)
+    await bodyRows.first().waitFor()
+    assert.equal((await lastQuery('statistics/order-operating-report')).store_id, undefined)
+  })
+
+  test('settlement in the page: an exception, finalize, a stale version after a change elsewhere, then a revision', async () => {
+    const login = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'finance', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const token = (await login.json()).data.token
+    const api = async (method, apiPath) => (await (await fetch(`${run.service.url}/api/${apiPath}`, { method, headers: { Authorization: `Bearer ${token}` } })).json()).data
+    const [order] = (await api('GET', `statistics/order-operating-report?settlement_status=${encodeURIComponent('未最终结算')}`)).data
+    // a payment taken after completion, still waiting for finance: income is not confirmed
+    await ctl.family('order-settlements', 'late-payment', { order_id: order.order_id })
+
+    await signIn('finance', '/orders')
+    await rows().first().waitFor({ timeout: 20000 })
+    await page.locator('.module-filter').first().locator('input').fill(order.order_no)
+    await page.locator('.module-filter').first().locator('input').press('Enter')
+    const row = rows().filter({ hasText: order.order_no })
+    await row.first().waitFor({ timeout: 20000 })
+    await row.first().click()
+    const panel = page.locator('[data-testid="order-detail-panel"]')
+    await panel.locator('[data-field="order_no"] dd').filter({ hasText: order.order_no }).waitFor({ timeout: 20000 })
+    await page.locator('.order-action-settlement').click()
+    const settlement = panel.locator('[data-testid="order-settlement-panel"]')
+    const items = settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row')
+    const finalize = settlement.getByRole('button', { name: '确认最终结算' })
+    await settlement.getByRole('button', { name: '执行预检' }).click()
+    await page.locator('.el-message').filter({ hasText: '预检已完成，请处理未通过项目' }).waitFor()
+    assert.equal(await finalize.isDisabled(), true)
+
+    await items.filter({ hasText: '收入已由财务确认' }).getByRole('button', { name: '填写说明' }).click()
+    const prompt = page.locator('.el-message-box')
+    await prompt.locator('input').fill('尾款已线下结清')
+    await prompt.getByRole('button', { name: '确认例外' }).click()
+    await items.filter({ hasText: '尾款已线下结清' }).waitFor()
+    await page.waitForFunction(() => ![...document.querySelectorAll('[data-testid="order-settlement-panel"] button')].find((b) => b.textContent.trim() === '确认最终结算')?.disabled)
+
+    // someone else prechecks the same order meanwhile: the version this panel read is stale
+    await api('POST', `order-settlements/orders/${order.order_id}/precheck`)
+    await finalize.click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
+    await page.locator('.el-message').filter({ hasText: '数据已被其他操作更新，请刷新后重试' }).waitFor()
+    assert.equal((await api('GET', `order-settlements/orders/${order.order_id}`))[0].status, 'precheck_failed')
+
+    await settlement.getByRole('button', { name: '执行预检' }).click()
+    await items.filter({ hasText: '收入已由财务确认' }).getByRole('button', { name: '填写说明' }).click()
+    await prompt.locator('input').fill('尾款已线下结清')
+    await prompt.getByRole('button', { name: '确认例外' }).click()
+    await finalize.click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
+    await page.locator('.el-message').filter({ hasText: '订单已完成最终结算' }).waitFor()
+    await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V1' }).waitFor()
+    await settlement.locator('[data-testid="settlement-commissions"] .el-table__row').first().waitFor()
+    const [settledV1] = await api('GET', `order-settlements/orders/${order.order_id}`)
+    assert.deepEqual(settledV1.exceptions, [{ code: 'income_confirmed', reason: '尾款已线下结清' }])
+    await checkLayout(page, 'orders-detail-settled')
+
+    await settlement.getByRole('button', { name: '创建修订' }).click()
+    const dialog = page.locator('.el-dialog').filter({ hasText: '创建结算修订' })
+    await dialog.waitFor()
+    assert.equal(Math.round((await dialog.boundingBox()).width), 520)
+    await dialog.getByRole('button', { name: '提交修订' }).click()
+    await page.locator('.el-message').filter({ hasText: '请填写结算修订原因' }).waitFor()
+    await dialog.locator('input[data-testid="revision-reason"]').fill('补录地接发票')
+    await dialog.getByRole('button', { name: '提交修订' }).click()
+    await page.locator('.el-message').filter({ hasText: '已创建新的结算修订版本' }).waitFor()
+    await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V2' }).waitFor()
+    const history = await settlement.locator('[data-testid="settlement-history"] .el-table__row').allTextContents()
+    assert.ok(history[0].includes('V2') && history[0].includes('补录地接发票') && history[1].includes('V1'), history.join(' | '))
   })
 
   test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {

@@ -2,7 +2,8 @@
 // each departure window at its mode's size, the window's work goes through
 // the page in the main window (the roster export saved through the host's
 // save dialog, an edit saved), and a tourist saved in the small window shows
-// in the departure window that opened it.
+// in the departure window that opened it. A scattered-tour plan window
+// confirms its plan through the plan page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
@@ -160,5 +161,38 @@ describe('departure windows in the desktop program', { skip: ready ? false : 'pr
       else await invoke(driver, 'plugin:window|close').catch(() => undefined)
       await closedWindow(label)
     }
+  })
+
+  test('a scattered-tour plan window at its size confirms through the plan page', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/scattered-tour-plans'")
+    await ui.css('.scattered-plans__table tbody tr')
+    // a pending, fully paid plan: its confirm button is enabled
+    const orderNo = await waitFor('a plan to confirm', () => driver.executeScript(`
+      for (const row of document.querySelectorAll('.scattered-plans__table .el-table__body-wrapper tbody tr')) {
+        const button = row.querySelector('.scattered-plans__confirm')
+        if (button && !button.disabled) return row.querySelectorAll('td')[1].innerText.trim()
+      }
+      return ''`))
+    const label = await openFromMain(() => driver.executeScript(`
+      for (const row of document.querySelectorAll('.scattered-plans__table .el-table__body-wrapper tbody tr')) {
+        if (row.querySelectorAll('td')[1].innerText.trim() === arguments[0]) row.querySelector('.scattered-plans__confirm').click()
+      }`, orderNo), '.scattered-decision__days input')
+    assert.deepEqual(await sizeAndTitle(), [{ width: 1080, height: 760 }, `确认客户信息 · ${orderNo}`])
+    await checkLayout(driver, 'scattered-plan-window')
+    const days = await ui.css('.scattered-decision__days input')
+    await ui.typeInto(days, '7')
+    await ui.typeInto(await ui.css('.scattered-decision__remark textarea'), '窗口确认')
+    await clickAndLeave('.scattered-plan-window__confirm')
+    await closedWindow(label)
+    const plans = await api(`orders/scattered-tour-plans?per_page=500&keyword=${encodeURIComponent(orderNo)}`)
+    const confirmed = plans.data.find((p) => p.order_no === orderNo)
+    assert.equal(confirmed.scattered_plan_status, 'confirmed')
+    assert.equal(confirmed.travel_days, 7)
+    assert.equal(confirmed.scattered_plan_confirm_remark, '窗口确认')
+    // the page reloads once the window's decision is answered
+    await waitFor('the confirmed row', () => driver.executeScript(`
+      return [...document.querySelectorAll('.scattered-plans__table .el-table__body-wrapper tbody tr')]
+        .some((row) => row.innerText.includes(arguments[0]) && row.innerText.includes('已确认') && !row.innerText.includes('待确认'))`, orderNo))
   })
 })

@@ -34,28 +34,43 @@ export async function freePort() {
 }
 
 // Starts Xvfb on a display it picks itself; resolves with { display, proc }.
-export async function startXvfb() {
+// Servers started side by side can race for one display number, and the
+// loser exits ("server already running"): such a start is tried again.
+export async function startXvfb(attempts = 3) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startXvfbOnce()
+    } catch (error) {
+      if (attempt >= attempts) throw error
+      await new Promise((resolve) => setTimeout(resolve, 200 * attempt))
+    }
+  }
+}
+
+function startXvfbOnce() {
   const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   })
   let stderr = ''
   proc.stderr.on('data', (d) => (stderr += d))
-  const display = await new Promise((resolve, reject) => {
+  return new Promise((resolve, reject) => {
     let out = ''
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${stderr}`)), 10000)
+    const fail = (error) => {
+      clearTimeout(timer)
+      proc.kill('SIGKILL')
+      reject(error)
+    }
+    // generous: a loaded machine can take long to start a server
+    const timer = setTimeout(() => fail(new Error(`Xvfb did not start: ${stderr}`)), 30000)
     proc.stdio[3].on('data', (d) => {
       out += d
       if (out.includes('\n')) {
         clearTimeout(timer)
-        resolve(':' + out.trim())
+        resolve({ display: ':' + out.trim(), proc })
       }
     })
-    proc.on('exit', (code) => {
-      clearTimeout(timer)
-      reject(new Error(`Xvfb exited with ${code}: ${stderr}`))
-    })
+    proc.on('exit', (code) => fail(new Error(`Xvfb exited with ${code}: ${stderr}`)))
   })
-  return { display, proc }
 }
 
 // A fresh HOME and XDG folders; returns the environment to run with.

@@ -1,7 +1,9 @@
 // An order's detail in the real program: the order list opens a module-detail window at its
 // size, whose panel reads the order through the main window; 小票打印 writes the tenant's
 // layout with its options to the fixture printer and says it was sent; the settlement tab
-// prechecks through the main window.
+// prechecks through the main window; a settled order's revision goes into a settlement-revision
+// window whose submission the panel that opened it answers, and into the in-page dialog when
+// the window cannot be created.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
@@ -27,7 +29,7 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     return (await res.json()).data
   }
   const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  let css, typeInto
+  let css, typeInto, switchToPrefix
   /** The first truthy value of check within the limit. */
   async function waitFor(what, check, timeoutMs = 20000) {
     const deadline = Date.now() + timeoutMs
@@ -56,7 +58,7 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
       env: { MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'), MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev') },
     })
     driver = app.driver
-    ;({ css, typeInto } = pageHelpers(driver, { timeout: 20000 }))
+    ;({ css, typeInto, switchToPrefix } = pageHelpers(driver, { timeout: 20000 }))
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
     await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
@@ -99,5 +101,68 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     await css('[data-testid="settlement-precheck-items"] .el-table__row', 20000)
     await checkLayout(driver, 'order-detail-window-settlement')
     await driver.switchTo().window(mainHandle)
+  })
+
+  test('a revision in its own window, answered by the panel that opened it; the in-page dialog when the window fails', async () => {
+    const [order] = (await api('GET', `statistics/order-operating-report?settlement_status=${encodeURIComponent('已最终结算')}`)).data
+    const versions = async () => (await api('GET', `order-settlements/orders/${order.order_id}`)).map((v) => [v.settlement_version, v.status])
+    const before = await versions()
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/orders'")
+    const keyword = await css('.module-filter input')
+    await typeInto(keyword, order.order_no)
+    await keyword.sendKeys('\uE007')
+    const cell = await waitFor('the order row', async () => {
+      for (const row of await driver.findElements(By.css('.module-table .el-table__body-wrapper tbody tr'))) {
+        if ((await row.getText()).includes(order.order_no)) return row.findElement(By.css('td:nth-child(3) .cell'))
+      }
+    })
+    const known = await windows()
+    await driver.executeScript('arguments[0].click()', cell)
+    const detail = await waitFor('the detail window', async () => (await windows()).find((l) => !known.includes(l) && l.startsWith('dialog-module-detail-')), 30000)
+    await switchToLabel(driver, detail)
+    await (await css('.order-action-settlement', 30000)).click()
+    const revise = await driver.wait(until.elementLocated(By.xpath('//*[@data-testid="order-settlement-panel"]//button[normalize-space(.)="创建修订"]')), 20000)
+    const beforeRevision = await windows()
+    await driver.executeScript('arguments[0].click()', revise)
+    const label = await waitFor('the revision window', async () => (await windows()).find((l) => !beforeRevision.includes(l) && l.startsWith('dialog-settlement-revision-')), 30000)
+    await driver.switchTo().window(mainHandle)
+    // asked from the main window: a secondary window's bridge answers for itself
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size', { label })).value, { width: 620, height: 500 })
+    await switchToPrefix(label)
+    await typeInto(await css('input[data-testid="revision-window-reason"]'), '补开地接发票')
+    await checkLayout(driver, 'settlement-revision-window')
+    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="提交修订"]')), 10000)).click()
+    // the success closes the window: watched from the main window
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the revision window to close', async () => !(await windows()).includes(label), 30000)
+    const next = before[0][0] + 1
+    assert.deepEqual((await versions()).slice(0, 2), [[next, 'settled'], [before[0][0], 'revised']])
+    await switchToLabel(driver, detail)
+    await waitFor('the new version in the panel', async () => (await (await css('[data-testid="settlement-current"]')).getText()).includes(`V${next}`))
+
+    // the next window repeats the label of this detail window, which the host refuses: the dialog opens in the page
+    await driver.executeScript('window.__qvdTest.orders.failNextRevisionWindowWithLabelOf(arguments[0])', detail)
+    const open = await windows()
+    await driver.executeScript('arguments[0].click()', await driver.findElement(By.xpath('//*[@data-testid="order-settlement-panel"]//button[normalize-space(.)="创建修订"]')))
+    const reason = await css('input[data-testid="revision-reason"]')
+    await driver.wait(until.elementIsVisible(reason), 10000)
+    assert.deepEqual((await windows()).sort(), [...open].sort())
+    await typeInto(reason, '页面内修订')
+    await driver.executeScript('arguments[0].click()', await driver.findElement(By.xpath('//button[normalize-space(.)="提交修订"]')))
+    await waitFor('the in-page revision', async () => (await versions())[0][0] === next + 1)
+    await driver.switchTo().window(mainHandle)
+  })
+
+  test('the receipt-print tab and the operating report in the main window', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/enterprise/settings'")
+    const tab = await driver.wait(until.elementLocated(By.xpath('//*[@role="tab" and normalize-space(.)="小票打印设置"]')), 20000)
+    await driver.executeScript('arguments[0].click()', tab)
+    await css('[data-testid="receipt-preview"] [data-field="order_no"]')
+    await checkLayout(driver, 'enterprise-settings-receipt')
+    await driver.executeScript("location.hash = '#/finance/operating-report'")
+    await css('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill', 20000)
+    await checkLayout(driver, 'operating-report')
   })
 })

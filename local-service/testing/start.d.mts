@@ -34,6 +34,8 @@ export interface StandInControl {
   requests(): Promise<LoggedRequest[]>
   clearRequests(): Promise<unknown>
   generate(family: string, count: number): Promise<unknown>
+  /** A family's own control operation, at /__control/<family>/<operation>. */
+  family(family: string, operation: string, body?: Record<string, unknown>): Promise<unknown>
 }
 
 export interface RunningStandIn {

@@ -26,9 +26,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Batched compiles, as in tools/build.sh: the cross compiler is the slowest step.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DHOST_BUILD_DESKTOP=OFF -DHOST_BUILD_TESTS=ON >/dev/null
+  -DHOST_BUILD_DESKTOP=OFF -DHOST_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD="${UNITY_BUILD:-ON}" >/dev/null
 cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
 
 # Wine keeps its server socket folder under TMPDIR: inside the scratch folder

@@ -1,13 +1,14 @@
 // The `customer` store: the main window's session copy of customer data — the
 // reference lists forms and filters offer, the owners, and the customers this
 // window wrote — and every customer write of the pages and the shell.
-// (The intent-customer half comes with the lead pages.)
+// The lead half lives in leads/leadState.ts.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { apiRequest } from '../core/api/client'
 import type { ApiQuery } from '../core/api/types'
 import { enterpriseApi } from '../enterprise/api'
 import { customerFieldsApi, customerPoolApi, customersApi } from './api'
+import { createLeadState } from './leads/leadState'
 import {
   CATEGORY_KEYS,
   DEFAULT_CUSTOMER_TYPES,
@@ -162,7 +163,10 @@ export const useCustomerStore = defineStore('customer', () => {
     return store(await customersApi.getCustomer(id))
   }
 
+  const leads = createLeadState(owners, store)
+
   return {
+    ...leads,
     items,
     listRevision,
     owners,

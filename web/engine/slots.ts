@@ -17,6 +17,11 @@ export const ENGINE_SLOT_NAMES = [
   'MarketingActivityDetailPanel', // payload; emits change(recordId, patch), order-created(order)
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
+  // page answerers: renderless components a page mounts to answer its windows while it is shown
+  'DepartureCostClaimAnswerer', // can
+  'ScatteredTourCostClaimAnswerer', // permissions {canView, canCreate, canWithdraw, canUpload}
+  // the scattered-plan dialog's 成本报账 tab: orderId, permissions; emits changed(claims)
+  'ScatteredTourCostClaimWorkspace',
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -30,6 +35,9 @@ const discovered = import.meta.glob<Component>(
     '../*/components/MarketingActivityDetailPanel.vue',
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
+    '../*/components/DepartureCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimWorkspace.vue',
   ],
   { import: 'default' },
 )

@@ -20,7 +20,8 @@ export interface DistributionBody {
 export const marketingEventsApi = {
   listHuixiaoEvents: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('huixiao/events', { query }),
   getHuixiaoEvent: async (id: string) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`),
-  createHuixiaoEvent: (body: EventWriteBody) => apiRequest<Row>('huixiao/events', post(body)),
+  createHuixiaoEvent: (body: EventWriteBody, idempotencyKey?: string) =>
+    apiRequest<Row>('huixiao/events', { ...post(body), ...(idempotencyKey ? { headers: { 'X-Idempotency-Key': idempotencyKey } } : {}) }),
   updateHuixiaoEvent: async (id: string, body: EventWriteBody) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`, put(body)),
   deleteHuixiaoEvent: async (id: string) => apiRequest<void>(`huixiao/events/${pathSegment(id)}`, del),
   listHuixiaoEventProducts: async (id: string) => apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/products`),

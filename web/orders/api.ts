@@ -34,3 +34,7 @@ export const ordersApi = {
   getOrderRefundEligibility: async (id: string) => apiRequest<Doc>(`${o(id)}/refund-eligibility`),
   createOrderRefund: async (id: string, body: Doc) => apiRequest<Doc>(`${o(id)}/refunds`, { method: 'POST', body: jsonBody(body) }),
 }
+
+export const orderOperatingReportApi = {
+  getOrderOperatingReport: (query: ApiQuery) => apiRequest<ApiPage<Doc>>('statistics/order-operating-report', { query }),
+}

@@ -10,6 +10,18 @@ export const TEXT_NOT_READY = '桌面窗口通信尚未就绪，请稍后重试'
 export const TEXT_PENDING = '订单正在提交，请稍后重试'
 export const TEXT_WINDOW_CLOSED = '订单创建窗口已关闭'
 
+/** One order-create submission to `main`; a closed sender fails with `closedText`, an unreachable host with the fixed text. */
+export async function requestOrderCreate(body: Record<string, unknown>, options: { signal: AbortSignal; correlationId?: string }, closedText: string): Promise<void> {
+  try {
+    const result = await requestOverBridge(orderCreateTopic, body as never, options)
+    if (typeof result.error === 'string' && result.error) throw new Error(result.error)
+  } catch (error) {
+    if (error instanceof BridgeRequestError && error.kind === 'cancelled') throw new Error(closedText)
+    if (error instanceof BridgeRequestError && error.kind === 'unavailable') throw new Error(TEXT_CREATE_UNSENDABLE)
+    throw error
+  }
+}
+
 export function createOrderSubmitter(editOrderID: () => string) {
   let pending: AbortController | null = null
   return {
@@ -23,12 +35,7 @@ export function createOrderSubmitter(editOrderID: () => string) {
       const edit = editOrderID()
       if (edit) body.editOrderID = edit
       try {
-        const result = await requestOverBridge(orderCreateTopic, body as never, { signal: abort.signal })
-        if (typeof result.error === 'string' && result.error) throw new Error(result.error)
-      } catch (error) {
-        if (error instanceof BridgeRequestError && error.kind === 'cancelled') throw new Error(TEXT_WINDOW_CLOSED)
-        if (error instanceof BridgeRequestError && error.kind === 'unavailable') throw new Error(TEXT_CREATE_UNSENDABLE)
-        throw error
+        await requestOrderCreate(body, { signal: abort.signal }, TEXT_WINDOW_CLOSED)
       } finally {
         if (pending === abort) pending = null
       }

@@ -2,9 +2,13 @@
 // order window repeats the label of a window that is still open, so the host
 // refuses to create it (a real creation failure, not a failed look-up).
 import { repeatLabelForNextOrderWindow } from './orderWindows'
+import { repeatLabelForNextRevisionWindow } from './settlement/revisionBridge'
 
 export const orderTestHooks = {
   failNextWindowWithLabelOf(label: string): void {
     repeatLabelForNextOrderWindow(label)
+  },
+  failNextRevisionWindowWithLabelOf(label: string): void {
+    repeatLabelForNextRevisionWindow(label)
   },
 }

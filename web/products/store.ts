@@ -90,8 +90,9 @@ export const useProductStore = defineStore('product', () => {
     return row
   }
 
-  async function createTourProductAPI(record: Record<string, unknown>): Promise<ProductRecord> {
-    const row = productRecord(await productsApi.createProduct(productWriteBody(record)))
+  /** One key per opened form: a retried create replays the first one instead of adding another. */
+  async function createTourProductAPI(record: Record<string, unknown>, idempotencyKey = ''): Promise<ProductRecord> {
+    const row = productRecord(await productsApi.createProduct(productWriteBody(record), idempotencyKey))
     save(PRODUCT_PAGE_KEY, row)
     return row
   }

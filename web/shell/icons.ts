@@ -14,6 +14,7 @@ import cupStar from '@iconify-icons/solar/cup-star-linear'
 import documentAdd from '@iconify-icons/solar/document-add-linear'
 import documentText from '@iconify-icons/solar/document-text-linear'
 import download from '@iconify-icons/solar/download-minimalistic-linear'
+import upload from '@iconify-icons/solar/upload-minimalistic-linear'
 import eye from '@iconify-icons/solar/eye-linear'
 import eyeClosed from '@iconify-icons/solar/eye-closed-linear'
 import filter from '@iconify-icons/solar/filter-linear'
@@ -52,6 +53,7 @@ export const icons = {
   closeCircle,
   documentAdd,
   download,
+  upload,
   eye,
   eyeClosed,
   filter,

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "support.hpp"
 #include "wvf/args.hpp"
 #include "wvf/assets.hpp"
 #include "wvf/config.hpp"
@@ -139,11 +140,7 @@ TEST(Args, ReadsAndNamesFailures) {
   EXPECT_THROW(none.string("username"), wvf::ArgumentError);
 }
 
-// Runs the default main context until `done` or a time limit.
-void pump_until(const std::function<bool()>& done) {
-  gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-}
+using wvftest::pump_until;
 
 TEST(Responder, FirstAnswerWinsOnTheMainLoop) {
   std::vector<wvf::Outcome> got;

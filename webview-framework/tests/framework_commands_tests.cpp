@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support.hpp"
 #include "wvf/framework_commands.hpp"
 
 using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kNonce = "0123456789abcdef0123456789abcdef";
+using wvftest::kNonce;
+using wvftest::pump_until;
 
 class StandInWindows : public wvf::WindowSystem {
  public:
@@ -100,10 +102,6 @@ wvf::Context test_context() {
   return c;
 }
 
-void pump_until(const std::function<bool()>& done) {
-  gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE), g_usleep(500);
-}
 void pump_pending() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

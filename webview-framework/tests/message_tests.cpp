@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support.hpp"
 #include "wvf/message.hpp"
 
 using nlohmann::json;
@@ -11,7 +12,7 @@ using Kind = wvf::BridgeMessage::Kind;
 
 namespace {
 
-constexpr std::string_view kNonce = "0123456789abcdef0123456789abcdef";
+using wvftest::kNonce;
 
 wvf::BridgeMessage read(const std::string& text) { return wvf::parse_bridge_message(kNonce, text, kNonce); }
 

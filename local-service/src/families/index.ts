@@ -20,6 +20,7 @@ import { customers } from './customers/index.ts';
 import { customerPool } from './customer-pool/index.ts';
 import { customerFields } from './customer-fields/index.ts';
 import { customerBalances } from './customer-balances/index.ts';
+import { intentCustomers } from './intent-customers/index.ts';
 import { couponRecords } from './coupon-records/index.ts';
 import { messages } from './messages/index.ts';
 import { roles } from './roles/index.ts';
@@ -28,6 +29,8 @@ import { orderSettlements } from './order-settlements/index.ts';
 import { scatteredTourPlans } from './scattered-tour-plans/index.ts';
 import { employees } from './employees/index.ts';
 import { goods } from './goods/index.ts';
+import { huixiao } from './huixiao/index.ts';
+import { tourCostClaims } from './tour-cost-claims/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -45,6 +48,7 @@ export const families: readonly Family[] = [
   customerPool,
   customerFields,
   customerBalances,
+  intentCustomers,
   couponRecords,
   messages,
   roles,
@@ -53,6 +57,8 @@ export const families: readonly Family[] = [
   scatteredTourPlans,
   employees,
   goods,
+  huixiao,
+  tourCostClaims,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -35,6 +35,12 @@ describe('permissions: 401 before 403', () => {
     ['custom', 'POST', `/api/customer-pool/${poolCustomerId(0)}/claim`, 403],
     ['manager', 'PUT', '/api/customer-pool/rules', 403],
     ['custom', 'DELETE', `/api/customers/${poolCustomerId(0)}`, 403],
+    ['staff', 'DELETE', '/api/customers/batch', 403],
+    ['staff', 'POST', '/api/customers/batch-assign', 403],
+    ['manager', 'POST', '/api/customers/batch-update-store', 403],
+    ['manager', 'POST', '/api/customers/batch-import', 403],
+    ['manager', 'POST', '/api/customer-pool/batch-assign', 403],
+    ['staff', 'POST', '/api/customer-pool/batch-import', 403],
     ['staff', 'GET', '/api/customer-fields', 200],
     ['staff', 'GET', '/api/users/intent-customer-owner-candidates', 200],
   ];
@@ -249,14 +255,24 @@ describe('pool', () => {
     const claimed = await data('staff', `/api/customers/${poolCustomerId(1)}`);
     assert.equal(claimed.is_in_pool, false);
     assert.equal(claimed.owner_id, userId('staff'));
-    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`)).status, 404);
+    // taken already: refused as such
+    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(1)}/claim`)).status, 409);
     await ok('staff', 'POST', `/api/customer-pool/${poolCustomerId(2)}/claim`);
     const third = await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
     assert.equal(third.status, 400);
     assert.match(third.json.message, /今日认领已达上限（2 个）/);
     // another user has a limit of their own
     await ok('manager', 'POST', `/api/customer-pool/${poolCustomerId(3)}/claim`);
-    assert.equal((await call('admin', 'PUT', '/api/customer-pool/rules', { rules: [{ name: 'x', days_no_follow: 0, daily_claim_limit: 1, is_enabled: true }] })).status, 400);
+    const bounds: [number, number, number][] = [[0, 1, 400], [366, 1, 400], [12.5, 1, 400], [30, -1, 400], [30, 1000, 400], [365, 999, 204], [1, 0, 204]];
+    for (const [days, limit, status] of bounds) {
+      const res = await call('admin', 'PUT', '/api/customer-pool/rules', { rules: [{ name: 'x', days_no_follow: days, daily_claim_limit: limit, is_enabled: false }, { name: '默认公海规则', days_no_follow: 30, daily_claim_limit: 2, is_enabled: true }] });
+      assert.equal(res.status, status, `days ${days}, limit ${limit}: ${res.text}`);
+    }
+    // an administrator's batch assignment is not a claim: the staff member at the limit still gets them
+    const assigned = await ok('admin', 'POST', '/api/customer-pool/batch-assign', { customer_ids: [poolCustomerId(5), poolCustomerId(6), poolCustomerId(1)], owner_id: userId('staff'), owner_ids: [userId('staff')] });
+    assert.equal(assigned.assigned_count, 2);
+    assert.equal((await data('staff', `/api/customers/${poolCustomerId(6)}`)).owner_id, userId('staff'));
+    assert.equal((await call('staff', 'POST', `/api/customer-pool/${poolCustomerId(7)}/claim`)).status, 400);
   });
 
   test('pool update and follow-up', async () => {
@@ -274,7 +290,7 @@ describe('pool', () => {
     assert.equal((await call('manager', 'POST', `/api/customers/${c.customer_id}/abandon`)).status, 204);
     assert.equal((await call('manager', 'GET', `/api/customers?customer_ids=${c.customer_id}`)).json.data.total, 0);
     const inPool = await data('manager', `/api/customer-pool?keyword=${encodeURIComponent(c.phone)}`);
-    assert.equal(inPool.data[0].pool_entry_source, 'abandon');
+    assert.equal(inPool.data[0].pool_entry_source, 'manual_reclaim');
   });
 });
 
@@ -333,5 +349,72 @@ describe('create and export', () => {
     assert.ok(lines[1].startsWith(page.data[0].customer_name));
     assert.equal((await call('staff', 'POST', '/api/customers/export', { customer_ids: ids })).status, 403);
     assert.equal((await call('manager', 'POST', '/api/customers/export', { customer_ids: [] })).status, 400);
+  });
+});
+
+describe('batches and import', () => {
+  const row = (name: string, extra: Record<string, unknown> = {}) => ({ customer_name: name, phone: '', id_card: '', gender: '', customer_type: 'individual', ...extra });
+  const find = async (keyword: string) => (await data('admin', `/api/customers?keyword=${encodeURIComponent(keyword)}`)).data;
+
+  test('import: created, matched by id card or by name and phone, repeats in the file skipped, bad rows failed', async () => {
+    const [known] = (await data('admin', '/api/customers?per_page=1')).data;
+    const res = await call('admin', 'POST', '/api/customers/batch-import', {
+      owner_id: userId('staff'),
+      store_id: storeId('haidian'),
+      store_name_snapshot: '海淀店',
+      customers: [
+        row('导入甲', { phone: '13912340001', id_card: '11010519900101001x', tag_name: '高意向', extra_fields: [{ name: '意向目的地', value: '三亚' }] }),
+        row('导入甲乙', { id_card: '11010519900101001X' }),
+        row(known.customer_name, { phone: known.phone, address: '新地址 1 号' }),
+        row('导入乙', { phone: '12ab' }),
+        row(''),
+      ],
+    });
+    assert.equal(res.status, 200, res.text);
+    assert.deepEqual([res.json.data.imported, res.json.data.skipped, res.json.data.errors], [2, 1, 2]);
+    const [created] = await find('13912340001');
+    assert.deepEqual([created.owner_id, created.store_id, created.id_card, created.is_in_pool], [userId('staff'), storeId('haidian'), '11010519900101001X', false]);
+    const [matched] = await find(known.phone);
+    assert.deepEqual([matched.customer_id, matched.address, matched.owner_id], [known.customer_id, '新地址 1 号', userId('staff')]);
+    assert.equal((await call('admin', 'POST', '/api/customers/batch-import', { owner_id: userId('staff'), store_id: storeId('haidian'), customers: [] })).status, 400);
+  });
+
+  test('assign, store change and delete count the distinct customers the user reaches', async () => {
+    const made = await Promise.all(['批量一', '批量二', '批量三'].map((n, i) => ok('admin', 'POST', '/api/customers', { customer_name: n, phone: `1391234010${i}` })));
+    const ids = made.map((c: any) => c.customer_id);
+    const cases: [string, string, Record<string, unknown>, string, number][] = [
+      ['POST', '/api/customers/batch-assign', { customer_ids: [...ids, ids[0], poolCustomerId(0)], owner_id: userId('manager'), owner_ids: [userId('manager')], store_id: storeId('haidian') }, 'assigned_count', 3],
+      ['POST', '/api/customers/batch-update-store', { customer_ids: ids.slice(0, 2), store_id: storeId('chaoyang'), store_name_snapshot: '朝阳店' }, 'updated_count', 2],
+      ['DELETE', '/api/customers/batch', { customer_ids: [...ids, ids[2]] }, 'deleted_count', 3],
+    ];
+    for (const [method, path, body, field, count] of cases) {
+      const res = await call('admin', method, path, body);
+      assert.equal(res.status, 200, `${path}: ${res.text}`);
+      assert.equal(res.json.data[field], count, path);
+      if (field === 'assigned_count') {
+        const [one] = await find('13912340100');
+        assert.deepEqual([one.owner_id, one.store_id], [userId('manager'), storeId('haidian')]);
+      }
+      if (field === 'updated_count') assert.equal((await find('13912340101'))[0].store_id, storeId('chaoyang'));
+    }
+    assert.equal((await find('1391234010')).length, 0);
+    const refusals: [string, Record<string, unknown>][] = [
+      ['/api/customers/batch-assign', { customer_ids: [ids[0]], owner_id: 'nobody' }],
+      ['/api/customers/batch-update-store', { customer_ids: [ids[0]], store_id: 'nowhere' }],
+      ['/api/customers/batch-assign', { customer_ids: [], owner_id: userId('manager') }],
+    ];
+    for (const [path, body] of refusals) assert.equal((await call('admin', 'POST', path, body)).status, 400, path);
+  });
+
+  test('pool import: new customers enter the pool without owner; one someone works stays theirs', async () => {
+    const [worked] = (await data('admin', '/api/customers?per_page=1')).data;
+    const res = await ok('admin', 'POST', '/api/customer-pool/batch-import', {
+      store_id: storeId('chaoyang'),
+      customers: [row('公海导入一', { phone: '13912340201' }), row(worked.customer_name, { phone: worked.phone })],
+    });
+    assert.deepEqual([res.imported, res.skipped, res.errors], [1, 1, 0]);
+    const [entered] = (await data('admin', '/api/customer-pool?keyword=13912340201')).data;
+    assert.deepEqual([entered.is_in_pool, entered.owner_id, entered.pool_entry_source, entered.store_id], [true, '', 'batch_import', storeId('chaoyang')]);
+    assert.equal((await data('admin', `/api/customers/${worked.customer_id}`)).is_in_pool, false);
   });
 });

@@ -91,10 +91,13 @@ describe('payable bills', () => {
     const { bill } = await goodsBill();
     const pay = async (v: unknown) =>
       call('finance', 'POST', `/api/payable-bills/${bill.bill_id}/payments`, { amount: 1, payment_method: 'cash', paid_at: '2026-12-01', voucher_attachments: [v] });
-    await control('files/scan-script', { statuses: ['infected', 'Scanning'] });
+    const scripted = async (state: string) => {
+      await control('tour-cost-claims/scan-script', { states: [state] });
+      return voucher();
+    };
     const cases: [string, () => Promise<unknown>][] = [
-      ['infected', () => voucher()],
-      ['still scanning', () => voucher()],
+      ['infected', () => scripted('infected')],
+      ['still scanning', () => scripted('Scanning')],
       ['another user’s', () => voucher('admin')],
       ['the refund scene', () => voucher('finance', 'finance_refund_payment')],
       ['unknown', async () => ({ file_id: 'nope' })],

@@ -142,3 +142,41 @@ describe('order settlements', () => {
     assert.equal((await call('finance', 'POST', `/api/order-settlements/${seedId('nothing')}/revise`, { expected_version: 1, reason: 'x' })).status, 404);
   });
 });
+
+describe('order operating report', () => {
+  const report = async (query: string) => data('finance', 'GET', `/api/statistics/order-operating-report?${query}`);
+
+  test('settled orders with their final figures, completed ones as legacy rows; filters and paging', async () => {
+    const all = await report('per_page=500&settlement_status=all&receipt_status=all&expense_status=all')
+    const final = all.data.filter((r: any) => r.is_final_settlement);
+    const legacy = all.data.filter((r: any) => !r.is_final_settlement);
+    assert.ok(final.length >= 2 && legacy.length >= 1, JSON.stringify(all.data.map((r: any) => r.settlement_status)));
+    const [order] = final;
+    const [settled] = (await data('finance', 'GET', `/api/order-settlements/orders/${order.order_id}`)).filter((s: any) => s.status === 'settled');
+    assert.deepEqual([order.income, order.coupon_cost, order.expense, order.profit], [settled.gross_revenue, settled.coupon_cost, settled.direct_cost_total, settled.net_profit]);
+    // the reversed commissions of a revised version do not count
+    const commissions = (await data('finance', 'GET', `/api/commission-records?order_id=${order.order_id}&per_page=100`)).data;
+    const eligible = commissions.filter((c: any) => c.settlement_id === settled.settlement_id && c.status !== 'reversed');
+    assert.equal(order.commission, Math.round(eligible.reduce((a: number, c: any) => a + c.amount, 0) * 100) / 100);
+    assert.deepEqual([order.settlement_status, order.receipt_status, order.expense_status], ['已最终结算', '财务已确认', '已最终结算']);
+    assert.deepEqual([legacy[0].settlement_status, legacy[0].receipt_status, legacy[0].expense_status], ['未最终结算', '未最终核对', '历史兼容口径']);
+
+    const cases: [string, (r: any) => boolean][] = [
+      ['include_unsettled=false', (r) => r.is_final_settlement],
+      ['settlement_status=未最终结算', (r) => !r.is_final_settlement],
+      ['expense_status=已最终结算', (r) => r.is_final_settlement],
+      [`keyword=${encodeURIComponent(order.order_no)}`, (r) => r.order_id === order.order_id],
+      [`start_date=${order.date}&end_date=${order.date}`, (r) => r.date === order.date],
+      [`store_id=${order.store_id}`, (r) => r.store_id === order.store_id],
+      [`sales=${encodeURIComponent(order.sales)}`, (r) => r.sales === order.sales],
+    ];
+    for (const [query, keep] of cases) {
+      const page = await report(`per_page=500&${query}`);
+      assert.deepEqual(page.data.map((r: any) => r.order_id), all.data.filter(keep).map((r: any) => r.order_id), query);
+    }
+    const second = await report('per_page=1&page=2');
+    assert.deepEqual([second.total, second.data[0].order_id], [all.total, all.data[1].order_id]);
+    assert.equal((await report('')).per_page, 10);
+    assert.equal((await call('manager', 'GET', '/api/statistics/order-operating-report')).status, 403);
+  });
+});

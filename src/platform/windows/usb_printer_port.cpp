@@ -29,10 +29,10 @@ class DeviceInfoSet {
 
 // One interface of the set: its device path and instance identifier, or
 // nothing when either cannot be read (the interface is then skipped).
-std::optional<UsbPrintInterface> read_interface(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& interface) {
+std::optional<UsbPrintInterface> read_interface(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& device_interface) {
   DWORD required = 0;
   // Asks only for the size; the call fails with ERROR_INSUFFICIENT_BUFFER by design.
-  SetupDiGetDeviceInterfaceDetailW(set, &interface, nullptr, 0, &required, nullptr);
+  SetupDiGetDeviceInterfaceDetailW(set, &device_interface, nullptr, 0, &required, nullptr);
   if (required == 0) return std::nullopt;
 
   // Rounded up to whole 8-byte words, which also aligns the structure.
@@ -44,7 +44,7 @@ std::optional<UsbPrintInterface> read_interface(HDEVINFO set, SP_DEVICE_INTERFAC
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   const DWORD buffer_bytes = static_cast<DWORD>(words * 8);
-  if (!SetupDiGetDeviceInterfaceDetailW(set, &interface, detail, buffer_bytes, nullptr, &device))
+  if (!SetupDiGetDeviceInterfaceDetailW(set, &device_interface, detail, buffer_bytes, nullptr, &device))
     return std::nullopt;
 
   DWORD id_length = 0;
@@ -84,11 +84,11 @@ std::vector<UsbPrintInterface> SetupApiUsbPrinterPort::enumerate() {
 
   std::vector<UsbPrintInterface> found;
   for (DWORD index = 0;; ++index) {
-    SP_DEVICE_INTERFACE_DATA interface{};
-    interface.cbSize = sizeof interface;
+    SP_DEVICE_INTERFACE_DATA device_interface{};
+    device_interface.cbSize = sizeof device_interface;
     // Any failure, "no more items" or another, ends the list.
-    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintInterface, index, &interface)) break;
-    if (auto entry = read_interface(set.get(), interface)) found.push_back(std::move(*entry));
+    if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintInterface, index, &device_interface)) break;
+    if (auto entry = read_interface(set.get(), device_interface)) found.push_back(std::move(*entry));
   }
   return found;
 }

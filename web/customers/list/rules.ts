@@ -138,21 +138,25 @@ export interface OwnerChoice {
 }
 
 /**
- * The owner filter's choices: the signed-in user first when missing, one entry per name;
- * a name two owners share stays one entry and filters by the first owner's id.
+ * The owner choices (filter, import, batch assign): the signed-in user first when missing,
+ * one entry per id; a name two owners share gets "（" and the id's last six characters
+ * so that neither namesake is picked for the other.
  */
 export function ownerChoices(owners: readonly CustomerOwner[], user: { id?: string; name?: string } | null): OwnerChoice[] {
   const list = [...owners]
   if (user?.id && !list.some((o) => o.id === user.id)) list.unshift({ id: user.id, name: user.name || user.id })
   const seen = new Set<string>()
-  const out: OwnerChoice[] = []
+  const entries: Array<{ id: string; name: string }> = []
   for (const o of list) {
+    const id = (o.id || '').trim()
     const name = (o.name || o.id || '').trim()
-    if (!name || seen.has(name)) continue
-    seen.add(name)
-    out.push({ label: name, value: o.id })
+    if (!id || !name || seen.has(id)) continue
+    seen.add(id)
+    entries.push({ id, name })
   }
-  return out
+  const uses = new Map<string, number>()
+  for (const e of entries) uses.set(e.name, (uses.get(e.name) ?? 0) + 1)
+  return entries.map((e) => ({ label: (uses.get(e.name) ?? 0) > 1 ? `${e.name}（${e.id.slice(-6)}）` : e.name, value: e.id }))
 }
 
 // ---- create form ----

@@ -1,6 +1,7 @@
 // The customer list's state and actions: the numbered page and figure loads,
 // the filters, the detail (window or page), the create form (window or page
-// dialog, answered here), quick follow-up, quick order, delete and export.
+// dialog, answered here), quick follow-up, quick order, delete, export, and
+// the import and batch operations (useCustomerBatch).
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { getAuthToken } from '../../core/api/client'
@@ -25,6 +26,8 @@ import { openCustomerDetail } from '../customerDetailBridge'
 import { askToConfirm } from '../detail/confirm'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
+import { useCustomerBatch } from './useCustomerBatch'
+import { usePagedCustomers } from './usePagedCustomers'
 import type { CustomerRecord } from '../types'
 import {
   CREATE_ACTION_LABEL,
@@ -58,13 +61,12 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   const status = ref<CustomerListStatus>('all')
   const filters = reactive(emptyFilters())
-  const page = ref(1)
-  const pageSize = ref(10)
-  const rows = ref<CustomerRecord[]>([])
-  const total = ref(0)
-  const loading = ref(false)
+  const paged = usePagedCustomers(
+    (n, perPage) => store.queryCustomerPage({ ...listQuery(filters, status.value, premiumOnly()), page: n, per_page: perPage }),
+    '加载客户列表失败',
+  )
+  const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
   const summary = reactive<CustomerSummary>({ total: 0, birthday: 0, pending: 0, ordered: 0 })
-  const selection = ref<string[]>([])
   const selected = ref<CustomerRecord | null>(null)
   const detailOpen = ref(false)
   const deleting = ref('')
@@ -77,30 +79,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
   const canExport = computed(() => may('customer.export'))
 
   // ---- loading ----
-  let listRequest = 0
   let statsRequest = 0
-
-  async function loadPage(): Promise<void> {
-    const number = ++listRequest
-    loading.value = true
-    try {
-      const answer = await store.queryCustomerPage({ ...listQuery(filters, status.value, premiumOnly()), page: page.value, per_page: pageSize.value })
-      if (number !== listRequest) return
-      if (page.value > 1 && answer.data.length === 0) {
-        page.value = 1
-        return
-      }
-      rows.value = answer.data
-      total.value = Number(answer.total) || 0
-    } catch (error) {
-      if (number !== listRequest) return
-      rows.value = []
-      total.value = 0
-      toast('error', errorText(error, '加载客户列表失败'))
-    } finally {
-      if (number === listRequest) loading.value = false
-    }
-  }
 
   async function loadStatistics(): Promise<void> {
     const number = ++statsRequest
@@ -123,22 +102,13 @@ export function useCustomerList(premiumOnly: () => boolean) {
     }
   }
 
-  /** Page 1: loads it, or goes there (which loads). */
-  function firstPage(): void {
-    selection.value = []
-    if (page.value !== 1) page.value = 1
-    else void loadPage()
-  }
-
   function refresh(): void {
     firstPage()
     void loadStatistics()
   }
 
-  watch(page, () => {
-    selection.value = []
-    void loadPage()
-  })
+  // ticks survive a page change: a batch takes customers from several pages
+  watch(page, () => void loadPage())
   watch([() => ({ ...filters }), status, pageSize], firstPage, { deep: true })
   watch(premiumOnly, () => {
     resetFilters()
@@ -168,16 +138,6 @@ export function useCustomerList(premiumOnly: () => boolean) {
     filters.store_id = routeText(route.query.store_id) || 'all'
   }
   watch(() => route.fullPath, applyRoute)
-
-  // ---- selection ----
-  const allOnPage = computed(() => rows.value.length > 0 && rows.value.every((r) => selection.value.includes(r.customer_id)))
-  function selectPage(on: boolean): void {
-    const ids = rows.value.map((r) => r.customer_id)
-    selection.value = on ? [...new Set([...selection.value, ...ids])] : selection.value.filter((id) => !ids.includes(id))
-  }
-  function toggle(row: CustomerRecord, on: boolean): void {
-    selection.value = on ? [...new Set([...selection.value, row.customer_id])] : selection.value.filter((id) => id !== row.customer_id)
-  }
 
   // ---- detail ----
   async function openDetail(row: CustomerRecord): Promise<void> {
@@ -427,6 +387,8 @@ export function useCustomerList(premiumOnly: () => boolean) {
     }
   }
 
+  const bulk = useCustomerBatch({ selection, selected, owners, stores: () => store.stores, may, refresh })
+
   function start(): void {
     applyRoute()
     void loadPage()
@@ -437,7 +399,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   return {
     store, status, filters, page, pageSize, rows, total, loading, selection, selected, detailOpen, deleting, exporting,
-    cards, range, owners, canDelete, canExport, allOnPage, create, follow, order,
+    cards, range, owners, canDelete, canExport, allOnPage, create, follow, order, bulk,
     start, refresh, resetFilters, selectPage, toggle, openDetail, saveDetail, mergeDetail, redeemGift,
     openCreate, submitCreateInPage, openFollow, saveFollow, openOrder, saveOrder, remove, exportList, may,
   }

@@ -1,7 +1,7 @@
 // Scattered-tour plans (散客计划): one plan per order recorded after the fact, its
 // labels, money with two decimals, the list query and the export rows.
 import type { CsvValue } from '../../core/utils/csv'
-import { todayISO } from '../../core/utils/dates'
+import { shanghaiDateTime, todayISO } from '../../core/utils/dates'
 
 type Doc = Record<string, unknown>
 
@@ -212,3 +212,11 @@ export function planCsvRows(plans: readonly ScatteredTourPlan[]): CsvValue[][] {
 export type PlanWindowMode = 'view' | 'confirm' | 'reject'
 export const PLAN_TITLES: Readonly<Record<PlanWindowMode, string>> = { confirm: '确认客户信息', reject: '驳回散客计划', view: '散客订单信息' }
 export const PLAN_WINDOW_SIZE = { width: 1080, height: 760, minWidth: 920, minHeight: 620 } as const
+
+/** A server instant (ISO with a zone) shown in business time; other texts as they are. */
+export function planTime(value: string | undefined): string {
+  const v = (value ?? '').trim()
+  if (!/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/.test(v)) return v
+  const at = Date.parse(v)
+  return Number.isNaN(at) ? v : shanghaiDateTime(at)
+}

@@ -16,6 +16,13 @@ export interface RevisionWindows {
   stop(): void
 }
 
+// End-to-end builds only (orders/testHooks.ts): the next revision window repeats the label of
+// one still open, which the host refuses, a real creation failure.
+let repeatedLabel = ''
+export function repeatLabelForNextRevisionWindow(label: string): void {
+  repeatedLabel = label
+}
+
 export function revisionWindows(orderId: () => string, revise: (reason: string, remark: string) => Promise<RevisionOutcome>): RevisionWindows {
   const opened = new Set<string>()
   const stop = answerBridgeRequests(settlementRevisionTopic, async (request) => ({ ...(await revise(request.reason, request.remark)), replyTo: request.replyTo }), {
@@ -23,7 +30,8 @@ export function revisionWindows(orderId: () => string, revise: (reason: string, 
   })
   return {
     async open() {
-      const label = makeDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
+      const label = repeatedLabel || makeDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
+      repeatedLabel = ''
       const own = currentWindowLabel()
       if (!own) return false
       opened.add(label)

@@ -68,12 +68,12 @@ describe('cards and texts', () => {
     expect(tagChips(namesOnly, options)).toEqual([{ label: '老客' }])
   })
 
-  test('owner choices: the user first when missing, a shared name once', () => {
-    const owners = [{ id: 'u2', name: '李娜' }, { id: 'u3', name: '李娜' }, { id: 'u4', name: '周强' }]
+  test('owner choices: the user first when missing, one per id, namesakes told apart by the id', () => {
+    const owners = [{ id: 'user-000002', name: '李娜' }, { id: 'user-000003', name: '李娜' }, { id: 'u4', name: '周强' }, { id: 'u4', name: '周强' }]
     expect(ownerChoices(owners, { id: 'u1', name: '王经理' })).toEqual([
-      { label: '王经理', value: 'u1' }, { label: '李娜', value: 'u2' }, { label: '周强', value: 'u4' },
+      { label: '王经理', value: 'u1' }, { label: '李娜（000002）', value: 'user-000002' }, { label: '李娜（000003）', value: 'user-000003' }, { label: '周强', value: 'u4' },
     ])
-    expect(ownerChoices(owners, { id: 'u4', name: '周强' }).map((o) => o.value)).toEqual(['u2', 'u4'])
+    expect(ownerChoices(owners, { id: 'u4', name: '周强' }).map((o) => o.value)).toEqual(['user-000002', 'user-000003', 'u4'])
   })
 })
 

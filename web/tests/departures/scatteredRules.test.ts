@@ -11,6 +11,7 @@ import {
   planCsvRows,
   planListQuery,
   planMoney,
+  planTime,
   scatteredTourPlan,
   touristTypeLabel,
   travellers,
@@ -70,4 +71,12 @@ describe('scattered-tour plans', () => {
     expect(rows[0]).toHaveLength(21)
     expect(rows[1]).toEqual(['SO1', '', '', '', '', '', '', '', 1, 0, 0, 1, 100, 50, '未确认全款', '待确认', '', 80, '', '', ''])
   })
+
+  test.each<[string | undefined, string]>([
+    ['2026-12-14T12:51:19.210Z', '2026-12-14 20:51:19'],
+    ['2026-12-31T23:30:00+08:00', '2026-12-31 23:30:00'],
+    ['2026-07-10 09:00:00', '2026-07-10 09:00:00'],
+    ['2026-07-10', '2026-07-10'],
+    [undefined, ''],
+  ])('a time %s reads %s in business time', (value, shown) => expect(planTime(value)).toBe(shown))
 })

@@ -42,11 +42,11 @@ const base: ModuleDetailPayload = { pageKey: 'orders', title: 't', pageTitle: 'è
 
 describe('component slots', () => {
   test('empty until a subsystem provides one; registering and removing; a registered one replaces the discovered one', () => {
-    expect(engineSlot('MarketingActivityDetailPanel')).toBeNull()
-    const remove = registerEngineSlot('MarketingActivityDetailPanel', Panel)
-    expect(engineSlot('MarketingActivityDetailPanel')).not.toBeNull()
+    expect(engineSlot('DepartmentEmployeeTable')).toBeNull()
+    const remove = registerEngineSlot('DepartmentEmployeeTable', Panel)
+    expect(engineSlot('DepartmentEmployeeTable')).not.toBeNull()
     remove()
-    expect(engineSlot('MarketingActivityDetailPanel')).toBeNull()
+    expect(engineSlot('DepartmentEmployeeTable')).toBeNull()
     // the orders subsystem provides its detail panel
     const discovered = engineSlot('OrderDetailPanel')
     expect(discovered).not.toBeNull()

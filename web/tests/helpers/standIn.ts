@@ -30,6 +30,8 @@ export const standIn = {
   reset: () => control(standInUrl).reset(),
   /** Adds generated records to a family's main list (paging past 100 and 500). */
   generate: (family: string, count: number) => control(standInUrl).generate(family, count),
+  /** A family's own control operation, at /__control/<family>/<operation>. */
+  family: (family: string, operation: string, body: Record<string, unknown> = {}) => control(standInUrl).family(family, operation, body),
   rule: (rule: Rule) => control(standInUrl).rule(rule),
   clearRules: () => control(standInUrl).clearRules(),
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),

@@ -11,8 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 // One call, as a row of the table sees it.
 struct Call {
   const Context& context;
@@ -51,7 +49,7 @@ struct Call {
     std::string event = args.string("event");
     if (event.empty()) args.fail("event", "不能为空");
     // The framework's own notices come from the host alone.
-    if (starts_with(event, kReservedEventPrefix)) args.fail("event", std::string("不能以 ") + kReservedEventPrefix + " 开头");
+    if (event.starts_with(kReservedEventPrefix)) args.fail("event", std::string("不能以 ") + kReservedEventPrefix + " 开头");
     return event;
   }
   // The payload goes on as the page wrote it, read and checked but not written again.
@@ -273,7 +271,7 @@ void CommandBridge::call(WindowRecord* caller, bool on_app_page, BridgeMessage& 
     responder.reject(foreign_page_error(command));
   } else if (message.kind == BridgeMessage::Kind::malformed) {
     responder.reject(message.error);
-  } else if (starts_with(command, "plugin:") && !message.invalid_text_argument.empty()) {
+  } else if (command.starts_with("plugin:") && !message.invalid_text_argument.empty()) {
     // Host commands apply their own rules to such text; the framework's refuse it.
     responder.reject(argument_error(command, message.invalid_text_argument, kReasonNotUnicode));
   } else {
@@ -284,7 +282,7 @@ void CommandBridge::call(WindowRecord* caller, bool on_app_page, BridgeMessage& 
 void CommandBridge::dispatch(WindowRecord& caller, BridgeMessage& message, const Responder& responder) {
   const std::string& command = message.command;
   try {
-    if (starts_with(command, "plugin:")) {
+    if (command.starts_with("plugin:")) {
       // Framework commands: granted to the calling window's label, or nothing happens.
       if (!context_.permission_set.allows(command, caller.label)) return responder.reject(not_allowed_error(command, caller.label));
       return framework_.run(caller, message, responder);

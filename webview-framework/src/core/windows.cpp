@@ -9,8 +9,6 @@
 namespace wvf {
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 bool label_char(char c) {
   // ASCII only, whatever the locale says about bytes above 0x7F.
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
@@ -25,8 +23,8 @@ std::optional<std::string> app_address(std::string_view url) {
   const std::string origin = kOrigin;
   if (url.empty()) return origin + "/index.html";
   if (url == origin) return origin + "/";
-  if (starts_with(url, origin + "/")) return std::string(url);
-  if (starts_with(url, "//")) return std::nullopt;
+  if (url.starts_with(origin + "/")) return std::string(url);
+  if (url.starts_with("//")) return std::nullopt;
   // Any other scheme ("https:", "file:", "app://localhost:1/", ...) is not ours.
   auto colon = url.find(':');
   if (colon != std::string_view::npos && colon < url.find_first_of("/?#")) return std::nullopt;
@@ -36,14 +34,14 @@ std::optional<std::string> app_address(std::string_view url) {
 
 bool is_app_address(std::string_view uri) {
   const std::string_view origin = kOrigin;
-  return uri == origin || (starts_with(uri, origin) && uri.size() > origin.size() && uri[origin.size()] == '/');
+  return uri == origin || (uri.starts_with(origin) && uri.size() > origin.size() && uri[origin.size()] == '/');
 }
 
 Navigation decide_navigation(std::string_view uri, bool new_window, bool user_gesture) {
-  if (!new_window && (is_app_address(uri) || starts_with(uri, "about:") || starts_with(uri, "blob:") ||
-                      starts_with(uri, "data:")))
+  if (!new_window && (is_app_address(uri) || uri.starts_with("about:") || uri.starts_with("blob:") ||
+                      uri.starts_with("data:")))
     return Navigation::allow;
-  if (user_gesture && (starts_with(uri, "http://") || starts_with(uri, "https://"))) return Navigation::external;
+  if (user_gesture && (uri.starts_with("http://") || uri.starts_with("https://"))) return Navigation::external;
   return Navigation::ignore;
 }
 

@@ -6,8 +6,11 @@ import { expectedVersion, pageOfRows } from '../../collections.ts';
 import { NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { deleteRecord, insertRecord, allRecords } from '../../records.ts';
+import { batchIds, importCustomers } from '../customers/batch.ts';
 import { addFollowUp, saveCustomer, updateCustomerFrom } from '../customers/routes.ts';
-import { isTrue, listedCustomers, nowText, ownerOfUser, poolCounters, poolCustomer, presentCustomer, shanghaiDate } from '../customers/rules.ts';
+import { ApiError } from '../../http/envelope.ts';
+import { getRecord, type Doc } from '../../records.ts';
+import { CUSTOMERS, canSeePoolCustomer, isTrue, listedCustomers, nowText, ownerOf, ownerOfUser, poolCounters, poolCustomer, presentCustomer, shanghaiDate, str } from '../customers/rules.ts';
 import { POOL_CLAIMS, POOL_RULES, checkDailyLimit, poolRules, ruleList } from './rules.ts';
 
 export function registerCustomerPool(app: FastifyInstance, service: Service): void {
@@ -67,6 +70,9 @@ export function registerCustomerPool(app: FastifyInstance, service: Service): vo
     handler: (ctx) => {
       const user = requireUser(ctx);
       db.transaction(() => {
+        const stored = getRecord(db, CUSTOMERS, ctx.params.id);
+        // someone else took it first: say so rather than "not found"
+        if (stored && stored.data.is_in_pool !== true) throw new ApiError(409, '该客户已不在公海，可能已被他人领取');
         const rec = poolCustomer(db, user, ctx.params.id);
         checkDailyLimit(db, user.row.user_id);
         saveCustomer(db, rec, {
@@ -80,6 +86,44 @@ export function registerCustomerPool(app: FastifyInstance, service: Service): vo
         insertRecord(db, POOL_CLAIMS, crypto.randomUUID(), { user_id: user.row.user_id, customer_id: rec.id, date: shanghaiDate(), claimed_at: nowText() });
       })();
       return NO_CONTENT;
+    },
+  });
+
+  // Administrators hand pool customers out in bulk; the claims' daily limit does not apply.
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'customer-pool/batch-assign',
+    permission: 'customer_pool.batch_assign',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      if (!user.isAdmin) throw new ApiError(403, '仅管理员可批量分配公海客户');
+      const ids = batchIds(ctx.body);
+      const body = ctx.body as Doc;
+      const owner = typeof body.owner_id === 'string' && body.owner_id ? ownerOf(db, body.owner_id) : undefined;
+      if (!owner) throw new ApiError(400, '负责员工不存在', [{ field: 'owner_id', message: '负责员工不存在' }]);
+      let assigned = 0;
+      db.transaction(() => {
+        for (const id of ids) {
+          const rec = getRecord(db, CUSTOMERS, id);
+          if (!rec || !canSeePoolCustomer(user, rec.data)) continue;
+          saveCustomer(db, rec, { ...rec.data, owner_id: owner.owner_id, owner_employee_id: owner.owner_employee_id, is_in_pool: false, pool_entry_source: '', pool_entered_at: null });
+          assigned += 1;
+        }
+      })();
+      return { assigned_count: assigned };
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'customer-pool/batch-import',
+    permission: 'customer.import',
+    handler: (ctx) => {
+      requireUser(ctx);
+      const body = (ctx.body ?? {}) as Doc;
+      const store = typeof body.store_id === 'string' && body.store_id ? getRecord(db, 'stores', body.store_id) : undefined;
+      if (!store) throw new ApiError(400, '门店不存在', [{ field: 'store_id', message: '门店不存在' }]);
+      return importCustomers(db, body.customers, { store: { store_id: store.id, store_name_snapshot: str(store.data.store_name) }, pool: true });
     },
   });
 }

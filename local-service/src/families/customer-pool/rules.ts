@@ -33,8 +33,8 @@ export function ruleList(body: unknown): Doc[] {
     const rule = validateBody(`CustomerPoolRule[${i}]`, raw, {
       name: { type: 'string', required: true, max: 50 },
       conditions: { type: 'object' },
-      days_no_follow: { type: 'integer', required: true, min: 1, max: 3650 },
-      daily_claim_limit: { type: 'integer', required: true, min: 0, max: 1000 },
+      days_no_follow: { type: 'integer', required: true, min: 1, max: 365 },
+      daily_claim_limit: { type: 'integer', required: true, min: 0, max: 999 },
       is_enabled: { type: 'boolean', required: true },
     });
     if (rule.conditions !== undefined && Array.isArray(rule.conditions)) throw validationError('CustomerPoolRule', [{ field: 'conditions', tag: 'object' }]);

@@ -155,7 +155,9 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
       const user = requireUser(ctx);
       const rows = listedCustomers(db, user, ctx.query, false);
       if (isTrue(ctx.query, 'statistics_only')) return customerCounters(rows, isTrue(ctx.query, 'include_consumption_statistics'));
-      const page = pageOfRows(rows, ctx.query);
+      // pickers send page_size beside (or instead of) per_page
+      const paging = ctx.query.per_page === undefined && ctx.query.page_size !== undefined ? { ...ctx.query, per_page: ctx.query.page_size } : ctx.query;
+      const page = pageOfRows(rows, paging);
       if (isTrue(ctx.query, 'include_follow_up')) {
         page.data = page.data.map((c) => ({ ...c, follow_ups: followUpsOf(db, str(c.customer_id)).slice(0, 3).map(presentFollowUp) }));
       }
@@ -274,7 +276,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
         saveCustomer(db, rec, {
           ...rec.data,
           is_in_pool: true,
-          pool_entry_source: 'abandon',
+          pool_entry_source: 'manual_reclaim',
           pool_entered_at: nowText(),
           owner_id: '',
           owner_employee_id: '',

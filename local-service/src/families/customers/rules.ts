@@ -186,6 +186,13 @@ const yes = (text: string) => text === 'true' || text === '1';
 /** Fields a caller may match exactly (`match_field` / `match_value`). */
 export const MATCH_FIELDS = ['customer_name', 'phone', 'id_card', 'passport', 'wechat', 'contact_email'];
 
+/** Whole years from a `YYYY-MM-DD` birthday to a day; undefined without a birthday. */
+export function ageOn(birthday: string, day: string): number | undefined {
+  if (!/^\d{4}-\d{2}-\d{2}/.test(birthday)) return undefined;
+  const years = Number(day.slice(0, 4)) - Number(birthday.slice(0, 4));
+  return day.slice(5, 10) < birthday.slice(5, 10) ? years - 1 : years;
+}
+
 /** The list filters of the customers and of the pool, over answered customers. */
 export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: Doc) => boolean {
   const keyword = queryText(q, 'keyword');
@@ -195,7 +202,9 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
     const v = queryText(q, field);
     if (!v || v === 'all') continue;
     if (field === 'status' && !pool) continue;
-    tests.push((c) => str(c[field]) === v);
+    // a pool customer without an entry source came in unassigned
+    if (field === 'pool_entry_source') tests.push((c) => (str(c[field]) || 'unassigned') === v);
+    else tests.push((c) => str(c[field]) === v);
   }
   const cf = (c: Doc) => (c.custom_fields ?? {}) as Doc;
   const tagId = queryText(q, 'tag_id');
@@ -204,6 +213,21 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
   if (tagLabel) tests.push((c) => (cf(c).tag_names as string[]).includes(tagLabel));
   const visited = queryText(q, 'visited_destination');
   if (visited) tests.push((c) => (Array.isArray(cf(c).visited_destinations) ? (cf(c).visited_destinations as unknown[]) : []).some((d) => contains(d, visited)));
+  for (const field of ['customer_name', 'phone', 'id_card']) {
+    const v = queryText(q, field);
+    if (v) tests.push((c) => contains(c[field], v));
+  }
+  const unvisited = queryText(q, 'unvisited_destination');
+  if (unvisited) tests.push((c) => !(Array.isArray(cf(c).visited_destinations) ? (cf(c).visited_destinations as unknown[]) : []).some((d) => contains(d, unvisited)));
+  const minAge = numberQuery(q, 'min_age');
+  const maxAge = numberQuery(q, 'max_age');
+  if (minAge !== undefined || maxAge !== undefined) {
+    const today = shanghaiDate();
+    tests.push((c) => {
+      const age = ageOn(str(c.birthday), today);
+      return age !== undefined && (minAge === undefined || age >= minAge) && (maxAge === undefined || age <= maxAge);
+    });
+  }
   const wanted = queryText(q, 'wanted_destination');
   if (wanted) tests.push((c) => contains(cf(c).wanted_destination, wanted));
   const min = numberQuery(q, 'min_total_spent');

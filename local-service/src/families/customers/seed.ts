@@ -145,7 +145,8 @@ export function seedCustomers(db: DB, { now, nowMs }: SeedContext): void {
       store_id: storeId(store),
       store_name_snapshot: storeName(storeId(store)),
       is_in_pool: true,
-      pool_entry_source: ['expired', 'abandon', 'import'][i % 3],
+      // every entry source, and one without (a new customer nobody was given)
+      pool_entry_source: ['batch_import', 'manual_reclaim', 'employee_departure', 'auto_reclaim', ''][i % 5],
       pool_entered_at: new Date(nowMs - (3 + i * 4) * DAY).toISOString(),
       total_spent: (i % 4) * 2600,
       order_count: i % 4,

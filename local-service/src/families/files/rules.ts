@@ -2,7 +2,6 @@
 // and which stored types a page may show.
 import type { DB } from '../../db.ts';
 import { validationError } from '../../http/envelope.ts';
-import { deleteRecord, getRecord, insertRecord } from '../../records.ts';
 
 export const CONTROLLED_SCENES = ['finance_refund_payment', 'finance_payable_payment', 'tour_cost_claim_business'] as const;
 
@@ -44,36 +43,60 @@ export function voucherType(content: Buffer): string | undefined {
   return undefined;
 }
 
-// Test control: the statuses the next controlled uploads will end their scan with, in turn.
-const SCRIPT = 'files-scan-script';
-const SCRIPTED = 'files-scan-scripted';
-
-export function setScanScript(db: DB, statuses: readonly string[]): void {
-  deleteRecord(db, SCRIPT, 'next');
-  if (statuses.length > 0) insertRecord(db, SCRIPT, 'next', { statuses: [...statuses] });
-}
-
-/** Gives the next scripted status to a new upload (nothing when no script is set). */
-export function takeScriptedStatus(db: DB, fileId: string): void {
-  const rec = getRecord(db, SCRIPT, 'next');
-  const statuses = Array.isArray(rec?.data.statuses) ? (rec.data.statuses as string[]) : [];
-  if (statuses.length === 0) return;
-  const [first, ...rest] = statuses;
-  setScanScript(db, rest);
-  insertRecord(db, SCRIPTED, fileId, { status: first });
-}
-
 /** The scan status now: pending until its time has come, then clean or infected for good. */
 export function scanStatus(db: DB, row: FileRow): string {
   if (row.scan_status !== 'pending' || row.scan_ready_at === null || Date.now() < row.scan_ready_at) {
     return row.scan_status ?? 'pending';
   }
   const { content } = db.prepare('SELECT content FROM files WHERE file_id = ?').get(row.file_id) as { content: Buffer };
-  const scripted = getRecord(db, SCRIPTED, row.file_id)?.data.status;
-  const final = typeof scripted === 'string' ? scripted : content.includes(Buffer.from(EICAR, 'latin1')) ? 'infected' : 'clean';
+  const final = content.includes(Buffer.from(EICAR, 'latin1')) ? 'infected' : 'clean';
   db.prepare("UPDATE files SET scan_status = ? WHERE file_id = ? AND scan_status = 'pending'").run(final, row.file_id);
   return final;
 }
 
 // Types shown in the page; everything else is offered as a download, never rendered.
 export const INLINE_TYPES = /^(image\/(png|jpeg|gif|webp|bmp)|application\/pdf|audio\/(mpeg|mp4|ogg|wav|x-wav|webm|aac)|video\/(mp4|webm|ogg))$/;
+
+// Test control: scripted scan answers for the next controlled uploads, so a client's wait can
+// be driven through long, failing or oddly worded scans. Kept per database (one per stand-in).
+export interface ScanScript {
+  states: string[];
+  /** `status` answers only that field, as some scanners do. */
+  field: 'scan_status' | 'status';
+  read: number;
+}
+const queued = new WeakMap<DB, ScanScript[]>();
+const attached = new WeakMap<DB, Map<string, ScanScript>>();
+const FAILED_WORDS = ['failed', 'blocked', 'rejected', 'malicious', 'infected'];
+
+export function queueScanScript(db: DB, states: string[], field: ScanScript['field']): void {
+  const list = queued.get(db) ?? [];
+  list.push({ states, field, read: 0 });
+  queued.set(db, list);
+}
+
+/** Gives a new upload the next queued script; its stored state becomes the script's verdict. */
+export function attachScanScript(db: DB, fileId: string): void {
+  const script = queued.get(db)?.shift();
+  if (!script) return;
+  const map = attached.get(db) ?? new Map<string, ScanScript>();
+  map.set(fileId, script);
+  attached.set(db, map);
+  const last = (script.states.at(-1) ?? '').toLowerCase();
+  const verdict = FAILED_WORDS.includes(last) ? 'infected' : ['clean', 'passed', 'safe', 'completed', 'ready', 'approved', 'available'].includes(last) ? 'clean' : 'pending';
+  db.prepare('UPDATE files SET scan_status = ?, scan_ready_at = NULL WHERE file_id = ?').run(verdict, fileId);
+}
+
+/** The scripted answer of one scan read, or undefined for a file without a script. */
+export function scriptedScan(db: DB, fileId: string): Record<string, string> | undefined {
+  const script = attached.get(db)?.get(fileId);
+  if (!script || script.states.length === 0) return undefined;
+  const state = script.states[Math.min(script.read, script.states.length - 1)];
+  script.read += 1;
+  return script.field === 'status' ? { status: state } : { scan_status: state, status: state };
+}
+
+export function clearScanScripts(db: DB): void {
+  queued.delete(db);
+  attached.delete(db);
+}

@@ -9,7 +9,7 @@ import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { ORDERS } from '../orders/rules.ts';
+import { ORDERS, PAYMENTS, round2 } from '../orders/rules.ts';
 import { COMMISSIONS, SETTLEMENTS, STALE_BASE_COSTS, commissionsOf, finalizeRefusal, orderFigures, precheckItems } from './rules.ts';
 
 const present = (rec: StoredRecord) => defaultPresent({ idField: 'settlement_id', versioned: true }, rec);
@@ -198,4 +198,17 @@ export function baseCostControl(db: DB, body: Doc): Doc {
   if (body.stale === false) deleteRecord(db, STALE_BASE_COSTS, orderId);
   else if (!getRecord(db, STALE_BASE_COSTS, orderId)) insertRecord(db, STALE_BASE_COSTS, orderId, { order_id: orderId });
   return { ok: true };
+}
+
+/** Test control: a payment taken after the order completed, still waiting for finance. */
+export function latePaymentControl(db: DB, body: Doc): Doc {
+  const orderId = String(body.order_id ?? '');
+  if (!getRecord(db, ORDERS, orderId)) throw new ApiError(400, 'unknown order_id');
+  const id = crypto.randomUUID();
+  const now = new Date().toISOString();
+  insertRecord(db, PAYMENTS, id, {
+    payment_id: id, order_id: orderId, amount: round2(Number(body.amount) || 100), payment_method: 'cash', method: 'cash', receipt_no: '',
+    payment_date: now.slice(0, 10), payer_name: '', remark: '补收尾款', status: 'pending', operator_name: '测试', created_at: now,
+  });
+  return { payment_id: id };
 }

@@ -15,6 +15,8 @@ namespace hp = host::platform;
 namespace wi = host::platform::windows_impl;
 using nlohmann::json;
 
+using wintest::read_file;
+
 namespace {
 
 // Answers like a user who typed a location, and records what was asked.
@@ -30,11 +32,6 @@ class TypedAnswer final : public hp::SaveDialog {
  private:
   std::filesystem::path path_;
 };
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // True when no window can be made at all (wine without a display).
 bool headless() {

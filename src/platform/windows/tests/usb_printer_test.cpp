@@ -17,12 +17,9 @@ namespace hp = host::platform;
 namespace wi = host::platform::windows_impl;
 using nlohmann::json;
 
-namespace {
+using wintest::read_file;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace {
 
 std::string failure_of(const json& args, hp::Platform& platform) {
   try {

@@ -1,0 +1,130 @@
+// Tour products in Chromium against the stand-in: the planner creates a route
+// with two price options, a day, a pasted description (its markup cleaned),
+// an uploaded image and the pages of a PDF as images, then edits it; an
+// administrator's delete of a route with departures is refused with the
+// service's reason.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
+
+describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page, fixture
+
+  async function signIn(username) {
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+    await page.goto(`${run.site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill(username)
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.goto(`${run.site.url}/#/tour/products`)
+    await rows().first().waitFor()
+  }
+  /** Reads the service as a user (to check what was stored). */
+  async function serviceAs(username) {
+    const login = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const { token } = (await login.json()).data
+    return async (p) => (await (await fetch(`${run.service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+  }
+  const rows = () => page.locator('.tour-products__table .el-table__body-wrapper tbody tr')
+  const dialog = () => page.locator('.route-form.el-dialog, .el-dialog.route-form').first()
+  const item = (label) => dialog().locator('.el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) }).first()
+  async function pick(label, option) {
+    await item(label).locator('.el-select').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item', { hasText: option }).first().click()
+  }
+
+  before(async () => {
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-products-'))
+    await writeFile(path.join(fixture, 'dot.png'), PNG)
+    execFileSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-sDEVICE=pdfwrite', `-sOutputFile=${path.join(fixture, 'pages.pdf')}`,
+      '-c', '/Helvetica findfont 20 scalefont setfont 72 700 moveto (one) show showpage 72 700 moveto (two) show showpage'])
+    run = await startBrowserRun()
+  })
+  after(async () => {
+    await run?.stop(context)
+    if (fixture) await rm(fixture, { recursive: true, force: true })
+  })
+
+  test('the planner creates a route with options, a day, a cleaned description, an image and PDF pages, then edits it', async () => {
+    await signIn('planner')
+    await checkLayout(page, 'products-page')
+    assert.equal(await page.locator('.tour-products__delete').count(), 0, 'no delete without its right')
+    await page.locator('.tour-products__create').click()
+    await dialog().getByText('线路价格').waitFor()
+    await checkLayout(page, 'products-form')
+
+    const name = `洱海环线 ${Date.now()}`
+    await item('线路名称').locator('input').fill(name)
+    await pick('线路类型', '国内游')
+    await pick('长短线', '长线')
+    await item('出发城市').locator('input').fill('上海')
+    await item('目的地').locator('input').fill('大理')
+    await dialog().locator('.route-form__add-price').click()
+    const second = dialog().locator('.route-form__price').nth(1)
+    await second.locator('input').first().fill('早鸟价')
+    await second.locator('.route-form__default').click()
+    await dialog().locator('.route-form__add-day').click()
+    await dialog().getByPlaceholder('例如：各地出发 - 抵达丽江 - 专车接机').fill('抵达大理')
+
+    const area = dialog().locator('.route-editor__area')
+    await area.click()
+    await area.evaluate((el) => {
+      const data = new DataTransfer()
+      data.setData('text/html', '<p style="text-align:center" onclick="alert(1)">苍山洱海</p><script>alert(2)</script><img src="javascript:alert(3)">')
+      data.setData('text/plain', '苍山洱海')
+      el.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    })
+    assert.equal(await area.innerHTML(), '<p style="text-align: center;">苍山洱海</p>')
+    await dialog().locator('.route-editor input[type=file]').first().setInputFiles(path.join(fixture, 'dot.png'))
+    await toastShown(page, '图片已上传并插入线路描述')
+    await dialog().locator('.route-editor input[type=file]').nth(1).setInputFiles(path.join(fixture, 'pages.pdf'))
+    await toastShown(page, 'PDF 已转换为 2 张图片并插入线路描述')
+    assert.equal(await area.locator('img[alt="线路描述图片"]').count(), 3)
+
+    await dialog().locator('.route-form__confirm').click()
+    await toastShown(page, '线路已创建')
+    await page.locator('.tour-products__keyword input').fill(name)
+    await page.locator('.tour-products__range', { hasText: '共 1 条' }).waitFor()
+    await rows().filter({ hasText: name }).first().waitFor()
+
+    const api = await serviceAs('planner')
+    const saved = (await api(`products?per_page=50&keyword=${encodeURIComponent(name)}`)).data.find((p) => p.product_name === name)
+    assert.ok(saved, 'the route was saved')
+    assert.match(saved.description, /^<p style="text-align: center;">苍山洱海<\/p>(<p><img src="http:\/\/127\.0\.0\.1:\d+\/uploads\/[^"]+" alt="线路描述图片"><\/p>){3}$/)
+    assert.equal(saved.adult_price, 0)
+    assert.deepEqual(saved.price_options.map((o) => [o.description, o.is_default]), [['默认价格', false], ['早鸟价', true]])
+
+    await rows().filter({ hasText: name }).first().locator('.tour-products__edit').click()
+    await dialog().getByText('编辑旅游线路').waitFor()
+    assert.equal(await area.locator('img').count(), 3)
+    await item('目的地').locator('input').fill('大理 丽江')
+    await dialog().locator('.route-form__confirm').click()
+    await toastShown(page, '线路已更新')
+    await rows().filter({ hasText: '大理 丽江' }).first().waitFor()
+  })
+
+  test('an administrator\'s delete of a route with departures is refused with the reason', async () => {
+    await signIn('admin')
+    const api = await serviceAs('admin')
+    const used = (await api('tour-departures?per_page=1')).data[0]
+    const product = await api(`products/${encodeURIComponent(used.product_id)}`)
+    await page.locator('.tour-products__keyword input').fill(product.product_name)
+    const row = rows().filter({ hasText: product.product_name }).first()
+    await row.waitFor()
+    await row.locator('.tour-products__delete').click()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '该线路已有团期计划，不能删除')
+    await row.waitFor()
+  })
+})

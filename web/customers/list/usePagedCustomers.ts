@@ -1,0 +1,56 @@
+// One numbered, paged table of customers (the list and the pool): loads whose
+// superseded answers are dropped, a page past the end sent back to page 1,
+// and the ticks of the page.
+import { computed, ref } from 'vue'
+import { errorText, toast } from '../../shell/workbench/toast'
+import type { CustomerPage, CustomerRecord } from '../types'
+
+export function usePagedCustomers(fetchPage: (page: number, perPage: number) => Promise<CustomerPage<CustomerRecord>>, failure: string, pageSize = 10) {
+  const page = ref(1)
+  const size = ref(pageSize)
+  const rows = ref<CustomerRecord[]>([])
+  const total = ref(0)
+  const loading = ref(false)
+  const selection = ref<string[]>([])
+  let request = 0
+
+  async function loadPage(): Promise<void> {
+    const number = ++request
+    loading.value = true
+    try {
+      const answer = await fetchPage(page.value, size.value)
+      if (number !== request) return
+      if (page.value > 1 && answer.data.length === 0) {
+        page.value = 1
+        return
+      }
+      rows.value = answer.data
+      total.value = Number(answer.total) || 0
+    } catch (error) {
+      if (number !== request) return
+      rows.value = []
+      total.value = 0
+      toast('error', errorText(error, failure))
+    } finally {
+      if (number === request) loading.value = false
+    }
+  }
+
+  /** Page 1: loads it, or goes there (which loads through the caller's page watch). */
+  function firstPage(): void {
+    selection.value = []
+    if (page.value !== 1) page.value = 1
+    else void loadPage()
+  }
+
+  const allOnPage = computed(() => rows.value.length > 0 && rows.value.every((r) => selection.value.includes(r.customer_id)))
+  function selectPage(on: boolean): void {
+    const ids = rows.value.map((r) => r.customer_id)
+    selection.value = on ? [...new Set([...selection.value, ...ids])] : selection.value.filter((id) => !ids.includes(id))
+  }
+  function toggle(row: CustomerRecord, on: boolean): void {
+    selection.value = on ? [...new Set([...selection.value, row.customer_id])] : selection.value.filter((id) => id !== row.customer_id)
+  }
+
+  return { page, pageSize: size, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle }
+}

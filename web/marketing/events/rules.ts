@@ -1,0 +1,174 @@
+// The events page: rows, product choices, the detail description handed to the
+// record-detail view, the form checks and the difference of event products.
+import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
+import { EVENT_STATUS_LABELS, eventStatus } from '../rules'
+import { checkinLabel, invitationRecord, periodLabel, timeText, yuan, type Invitation } from '../marketingActivityDetailPanel'
+
+type Row = Record<string, unknown>
+const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
+const num = (v: unknown): number => (Number.isFinite(Number(v)) ? Number(v) : 0)
+
+export const PAGE_KEY = 'marketing-activities'
+export const SAVE_LABEL = '保存会销活动'
+export const DETAIL_WINDOW = { width: 1120, height: 860, minWidth: 960, minHeight: 680 } as const
+export const TEXT_PRODUCT_ROW = '请为活动产品同时选择线路并填写有效活动价'
+export const TEXT_INCOMPLETE = '请完整填写活动信息'
+
+export interface EventRow extends Row {
+  id: string
+  event_id: string
+  title: string
+  subtitle: string
+  event_status_code: string
+  participation_count: number
+}
+
+export function eventRow(server: Row): EventRow {
+  return {
+    ...server,
+    id: text(server.event_id),
+    event_id: text(server.event_id),
+    title: text(server.name) || '未命名活动',
+    subtitle: text(server.description),
+    event_status_code: text(server.status),
+    participation_count: num(server.participant_count),
+  }
+}
+
+export interface ProductChoice {
+  id: string
+  product_id: string
+  product_name: string
+  title: string
+  adultPrice: number
+}
+
+export function productChoice(server: Row): ProductChoice {
+  const id = text(server.product_id) || text(server.id)
+  const name = text(server.product_name) || text(server.name) || text(server.title) || '未命名产品'
+  const adult = server.adult_price ?? server.price_adult ?? server.amount
+  return { id, product_id: id, product_name: name, title: name, adultPrice: num(adult) }
+}
+
+export const day10 = (v: unknown): string => text(v).slice(0, 10)
+
+export function rangeText(start: unknown, end: unknown): string {
+  const a = day10(start)
+  const b = day10(end)
+  if (a && b) return `${a} 至 ${b}`
+  return a || b || '-'
+}
+
+export const statusOf = (row: Row) => EVENT_STATUS_LABELS[eventStatus(row)]
+
+export interface FormRow {
+  productID: string
+  price: number | null | undefined
+}
+
+export interface EventForm {
+  name: string
+  startDate: string
+  endDate: string
+  location: string
+  description: string
+  rows: FormRow[]
+}
+
+/** The product rows to keep, or the problem that stops the save. */
+export function formProducts(rows: readonly FormRow[], choices: readonly ProductChoice[]): { product_id: string; price: number; sort: number }[] | string {
+  const known = new Set(choices.map((c) => c.product_id))
+  const out: { product_id: string; price: number; sort: number }[] = []
+  for (const row of rows) {
+    const hasPrice = typeof row.price === 'number' && Number.isFinite(row.price)
+    if (!row.productID && !hasPrice) continue
+    if (!known.has(row.productID) || !hasPrice || (row.price as number) < 0) return TEXT_PRODUCT_ROW
+    out.push({ product_id: row.productID, price: Math.round((row.price as number) * 100) / 100, sort: out.length })
+  }
+  return out
+}
+
+export interface ProductDifference {
+  remove: string[]
+  add: { product_id: string; price: number; sort: number }[]
+}
+
+/** Only the difference: unchanged rows stay, removed or changed ones go, new or changed ones are added in order. */
+export function productDifference(current: readonly Row[], wanted: readonly { product_id: string; price: number; sort: number }[]): ProductDifference {
+  const same = (c: Row, w: { product_id: string; price: number; sort: number }) => text(c.product_id) === w.product_id && num(c.price) === w.price && num(c.sort) === w.sort
+  const remove = current.filter((c) => !wanted.some((w) => same(c, w))).map((c) => text(c.product_id))
+  const add = wanted.filter((w) => !current.some((c) => same(c, w)))
+  return { remove, add }
+}
+
+export interface EventDetail extends EventRow {
+  activity_products: { product_id: string; product_name: string; price: number; sort: number; status: string }[]
+  invitations: Invitation[]
+  invitation_count: number
+  order_amount: number
+}
+
+export function eventDetail(row: Row, products: readonly Row[], invitations: readonly Row[], stats: Row, choices: readonly ProductChoice[]): EventDetail {
+  const names = new Map(choices.map((c) => [c.product_id, c.product_name]))
+  return {
+    ...eventRow(row),
+    activity_products: products
+      .map((p) => ({ product_id: text(p.product_id), product_name: names.get(text(p.product_id)) ?? text(p.product_id), price: num(p.price), sort: num(p.sort), status: '活动中' }))
+      .sort((a, b) => a.sort - b.sort),
+    invitations: invitations.map(invitationRecord),
+    invitation_count: num(stats.invitation_count),
+    participation_count: num(stats.participation_count),
+    order_amount: num(stats.order_amount),
+    potential_customer_count: 0,
+    signed_order_count: 0,
+  }
+}
+
+const field = (key: string, label: string, value: unknown): DetailField => ({ key, label, value: text(value) || '-' })
+
+/** The record-detail description of an event (the panel fills its body). */
+export function eventDetailPayload(d: EventDetail): ModuleDetailPayload {
+  const status = statusOf(d)
+  const checked = d.invitations.filter((i) => i.checkin_status === 'checked_in')
+  return {
+    pageKey: PAGE_KEY,
+    title: '会销活动详情',
+    subtitle: d.subtitle || '活动信息与邀约统计',
+    pageTitle: text(d.name) || '会销活动',
+    actionLabel: status.label,
+    recordId: d.event_id,
+    tags: [status.label, rangeText(d.start_date, d.end_date)],
+    primaryText: '关闭',
+    secondaryActions: [],
+    readOnly: true,
+    showRecordId: false,
+    summaryFields: [field('expected', '计划参与人数', num(d.expected_attendees)), field('participation', '参与人数', d.participation_count), field('invited', '已邀约', d.invitation_count)],
+    sections: [
+      { title: '活动信息', fields: [field('dates', '活动日期', rangeText(d.start_date, d.end_date)), field('location', '活动地点', d.location), field('organizer', '负责人', d.organizer_name)] },
+      {
+        title: '活动线路',
+        fields: d.activity_products.length
+          ? d.activity_products.map((p) => field(p.product_id, p.product_name, yuan(p.price)))
+          : [field('none', '活动线路', '暂未配置')],
+      },
+      { title: '邀约概览', fields: [field('in', '已签到', checked.length), field('pending', '待签到', d.invitations.length - checked.length), field('amount', '活动订单金额', yuan(d.order_amount))] },
+    ],
+    tabs: [
+      {
+        key: 'invitations', title: '邀约客户列表',
+        tables: [{ title: '邀约客户列表', columns: ['序号', '邀约人', '被邀约客户', '联系电话', '邀约时间', '计划参加时间', '签到状态'].map((l, i) => ({ key: `c${i}`, label: l })),
+          rows: d.invitations.map((r, i) => ({ c0: i + 1, c1: r.staff_name || '—', c2: r.customer_name, c3: r.customer_phone, c4: timeText(r.invitation_time), c5: `${r.attendance_date} ${periodLabel(r.attendance_period)}`.trim(), c6: checkinLabel(r.checkin_status) })) }],
+      },
+      {
+        key: 'checkins', title: '已签到客户',
+        tables: [{ title: '已签到客户', columns: ['客户姓名', '联系电话', '邀约人', '签到时间', '签单状态', '订单金额'].map((l, i) => ({ key: `c${i}`, label: l })),
+          rows: checked.map((r) => ({ c0: r.customer_name, c1: r.customer_phone, c2: r.staff_name, c3: timeText(r.checkin_at), c4: r.signed_order_id ? '已签约' : '未签约', c5: yuan(r.order_amount) })) }],
+      },
+      {
+        key: 'products', title: '活动线路',
+        tables: [{ title: '活动线路', columns: ['线路名称', '线路编号', '活动价', '排序', '状态'].map((l, i) => ({ key: `c${i}`, label: l })),
+          rows: d.activity_products.map((p) => ({ c0: p.product_name, c1: p.product_id, c2: yuan(p.price), c3: p.sort + 1, c4: p.status })) }],
+      },
+    ],
+  }
+}

@@ -1,0 +1,173 @@
+// The events page: the list with its filters and pager, the detail (window or
+// drawer), the page dialog's save (only the difference of the products) and delete.
+import { computed, reactive, ref } from 'vue'
+import { hasPermission } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { todayISO } from '../../core/utils/dates'
+import { askToConfirm } from '../../departures/confirm'
+import { openModuleDetail } from '../../engine/moduleDetailBridge'
+import { orderListReloadNotice } from '../../orders/topics'
+import { productsApi } from '../../products/api'
+import { listenBridgeNotice } from '../../shell/bridge/answerer'
+import { errorText, toast } from '../../shell/workbench/toast'
+import { marketingEventsApi } from '../api'
+import { eventWriteBody } from '../rules'
+import {
+  DETAIL_WINDOW, eventDetail, eventDetailPayload, eventRow, formProducts, productChoice, productDifference, TEXT_INCOMPLETE,
+  type EventDetail, type EventForm, type EventRow, type ProductChoice,
+} from './rules'
+
+type Row = Record<string, unknown>
+const rowsOf = (v: unknown): Row[] => (Array.isArray(v) ? (v as Row[]) : Array.isArray((v as { data?: unknown })?.data) ? ((v as { data: Row[] }).data) : [])
+
+export function useActivityEvents() {
+  const session = useSessionStore()
+  const can = (code: string) => hasPermission(session.user, code)
+  const rights = computed(() => ({ create: can('huixiao.create'), update: can('huixiao.update'), remove: can('huixiao.delete') }))
+  const filters = reactive({ keyword: '', status: 'all' })
+  const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false })
+  const rows = ref<EventRow[]>([])
+  const choices = ref<ProductChoice[]>([])
+  let sequence = 0
+
+  async function load(): Promise<void> {
+    const mine = ++sequence
+    state.loading = true
+    rows.value = []
+    try {
+      const query: Record<string, string | number> = { page: state.page, per_page: state.pageSize }
+      if (filters.keyword.trim()) query.keyword = filters.keyword.trim()
+      if (filters.status !== 'all') query.status = filters.status
+      const [page, products] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), productsApi.listProducts({ page: 1, per_page: 100 })])
+      if (mine !== sequence) return
+      state.total = Number(page?.total) || 0
+      choices.value = rowsOf(products).map(productChoice)
+      rows.value = rowsOf(page).map(eventRow)
+      const last = Math.max(1, Math.ceil(state.total / state.pageSize))
+      if (state.page > last) {
+        state.page = last
+        return load()
+      }
+    } catch (error) {
+      if (mine !== sequence) return
+      rows.value = []
+      choices.value = []
+      toast('error', errorText(error, '加载会销活动失败'))
+    } finally {
+      if (mine === sequence) state.loading = false
+    }
+  }
+  const search = () => {
+    state.page = 1
+    return load()
+  }
+
+  // the detail
+  const detail = ref<EventDetail | null>(null)
+  const drawerOpen = ref(false)
+  const panelKey = ref(0)
+  async function loadDetail(id: string): Promise<EventDetail> {
+    const [event, products, invitations, stats] = await Promise.all([
+      marketingEventsApi.getHuixiaoEvent(id),
+      marketingEventsApi.listHuixiaoEventProducts(id),
+      marketingEventsApi.listHuixiaoInvitations(id, { page: 1, per_page: 500 }),
+      marketingEventsApi.getHuixiaoEventStats(id),
+    ])
+    const d = eventDetail(event, rowsOf(products), rowsOf(invitations), stats ?? {}, choices.value)
+    const index = rows.value.findIndex((r) => r.event_id === id)
+    if (index >= 0) rows.value[index] = { ...rows.value[index], ...d }
+    detail.value = d
+    return d
+  }
+  async function openDetail(row: EventRow): Promise<void> {
+    try {
+      const d = await loadDetail(row.event_id)
+      if (await openModuleDetail(eventDetailPayload(d), DETAIL_WINDOW)) return
+      drawerOpen.value = true
+    } catch (error) {
+      toast('error', errorText(error, '加载活动详情失败'))
+    }
+  }
+  const reloadDetail = () => (detail.value ? loadDetail(detail.value.event_id).catch((e: unknown) => toast('error', errorText(e, '加载活动详情失败'))) : undefined)
+  const stopReload = listenBridgeNotice(orderListReloadNotice, () => {
+    if (drawerOpen.value) void reloadDetail()
+  })
+
+  // the page dialog
+  const dialog = reactive({ open: false, editing: '', saving: false, key: '', createdId: '' })
+  const form = ref<EventForm>({ name: '', startDate: '', endDate: '', location: '', description: '', rows: [] })
+  function openForm(target: EventDetail | null): void {
+    if (target ? !rights.value.update : !rights.value.create) return toast('warning', target ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限')
+    const today = todayISO()
+    form.value = target
+      ? {
+          name: String(target.name ?? ''), startDate: String(target.start_date ?? '').slice(0, 10), endDate: String(target.end_date ?? '').slice(0, 10),
+          location: String(target.location ?? ''), description: String(target.description ?? ''),
+          rows: target.activity_products.length ? target.activity_products.map((p) => ({ productID: p.product_id, price: p.price })) : [{ productID: '', price: null }],
+        }
+      : { name: '', startDate: today, endDate: today, location: '', description: '', rows: [{ productID: '', price: null }] }
+    // one key per opened form: a repeat after a failure continues with the event it made
+    Object.assign(dialog, { open: true, editing: target?.event_id ?? '', key: crypto.randomUUID(), createdId: '' })
+  }
+  async function saveForm(): Promise<void> {
+    if (dialog.saving) return
+    const wanted = formProducts(form.value.rows, choices.value)
+    if (typeof wanted === 'string') return toast('warning', wanted)
+    const userId = String(session.user.user_id ?? '')
+    const f = form.value
+    if (!f.name.trim() || !f.startDate || !f.endDate || !userId) return toast('warning', TEXT_INCOMPLETE)
+    const body = eventWriteBody({ name: f.name, start_date: f.startDate, end_date: f.endDate, location: f.location, description: f.description }, userId)
+    dialog.saving = true
+    const existing = dialog.editing || dialog.createdId
+    let id = existing
+    try {
+      if (existing) await marketingEventsApi.updateHuixiaoEvent(existing, body)
+      else {
+        const made = await marketingEventsApi.createHuixiaoEvent(body, dialog.key)
+        id = String(made?.event_id ?? made?.id ?? '')
+        dialog.createdId = id
+      }
+      const current = rowsOf(await marketingEventsApi.listHuixiaoEventProducts(id))
+      const diff = productDifference(current, wanted)
+      await Promise.all(diff.remove.map((productId) => marketingEventsApi.deleteHuixiaoEventProduct(id, productId)))
+      for (const p of diff.add) await marketingEventsApi.addHuixiaoEventProduct(id, p)
+    } catch (error) {
+      dialog.saving = false
+      toast('error', errorText(error, '保存活动失败'))
+      // the true state, not the form's hope
+      if (id) {
+        await loadDetail(id).catch(() => undefined)
+        if (detail.value?.event_id === id) {
+          panelKey.value += 1
+          toast('warning', '活动产品未全部保存，已显示当前配置，请核对后重试')
+        }
+      }
+      return
+    }
+    dialog.saving = false
+    dialog.open = false
+    state.page = 1
+    await load()
+    await loadDetail(id).catch(() => undefined)
+    panelKey.value += 1
+    drawerOpen.value = true
+    toast('success', existing && !dialog.createdId ? '活动已更新' : '活动已创建')
+  }
+
+  async function remove(row: EventRow): Promise<void> {
+    if (!rights.value.remove) return toast('warning', '当前账号暂无删除活动权限')
+    const ok = await askToConfirm({ title: '删除活动', message: `确认删除活动“${row.title}”吗？`, confirmText: '删除', cancelText: '取消', danger: true })
+    if (!ok) return
+    try {
+      await marketingEventsApi.deleteHuixiaoEvent(row.event_id)
+      if (detail.value?.event_id === row.event_id) drawerOpen.value = false
+      state.page = 1
+      await load()
+      toast('success', '活动已删除')
+    } catch (error) {
+      toast('error', errorText(error, '删除活动失败'))
+    }
+  }
+
+  return { rights, filters, state, rows, choices, detail, drawerOpen, panelKey, dialog, form, load, search, openDetail, reloadDetail, openForm, saveForm, remove, stopReload }
+}

@@ -1,0 +1,88 @@
+// Where the event panel and its forms read and write. In the main window they
+// call the API client; a secondary window holds no token and asks `main` for
+// the same operations instead, so both paths share the panel's code.
+import type { ApiPage, ApiQuery } from '../../core/api/types'
+import { enterpriseApi } from '../../enterprise/api'
+import { customersApi } from '../../customers/api'
+import { apiRequest } from '../../core/api/client'
+import { ordersApi } from '../../orders/api'
+import { productsApi } from '../../products/api'
+import { useDepartureStore, type DeparturePage } from '../../departures/store'
+import { isDesktopRuntime, isMainWindow } from '../../core/desktop/bridge'
+import { requestOverBridge } from '../../shell/bridge/requester'
+import { marketingEventsApi } from '../api'
+import { ACTIVITY_OPERATIONS, activityDataTopic, type ActivityOperation } from '../topics'
+
+type Row = Record<string, unknown>
+
+export interface ActivityPanelData {
+  getEvent(id: string): Promise<Row>
+  listEventProducts(id: string): Promise<Row[]>
+  getEventStats(id: string): Promise<Row>
+  listInvitations(id: string, query: ApiQuery): Promise<ApiPage<Row>>
+  createInvitations(id: string, body: Row): Promise<Row[]>
+  createTemporaryInvitation(id: string, body: Row): Promise<Row>
+  updateInvitation(id: string, body: Row): Promise<Row>
+  deleteInvitation(id: string): Promise<void>
+  listTourProducts(): Promise<Row[]>
+  listActiveEmployees(): Promise<Row[]>
+  listEventOrders(id: string): Promise<Row[]>
+  listDepartures(query: ApiQuery): Promise<DeparturePage>
+  listCustomers(query: ApiQuery): Promise<ApiPage<Row>>
+  listCustomerTags(): Promise<Row[]>
+  listCustomerCategories(): Promise<Row[]>
+  listCurrentStores(): Promise<Row[]>
+}
+
+const rows = (page: unknown): Row[] => {
+  const data = (page as { data?: unknown } | null)?.data
+  return Array.isArray(data) ? (data as Row[]) : Array.isArray(page) ? (page as Row[]) : []
+}
+
+/** The main window's source: the API client itself. */
+export function directActivityData(): ActivityPanelData {
+  return {
+    getEvent: (id) => marketingEventsApi.getHuixiaoEvent(id),
+    listEventProducts: async (id) => {
+      const answer = await marketingEventsApi.listHuixiaoEventProducts(id)
+      return Array.isArray(answer) ? answer : rows(answer)
+    },
+    getEventStats: (id) => marketingEventsApi.getHuixiaoEventStats(id),
+    listInvitations: (id, query) => marketingEventsApi.listHuixiaoInvitations(id, query),
+    createInvitations: async (id, body) => {
+      const answer = await marketingEventsApi.createHuixiaoInvitations(id, body)
+      return Array.isArray(answer) ? answer : rows(answer)
+    },
+    createTemporaryInvitation: (id, body) => marketingEventsApi.createTemporaryHuixiaoInvitation(id, body),
+    updateInvitation: (id, body) => marketingEventsApi.updateHuixiaoInvitation(id, body),
+    deleteInvitation: (id) => marketingEventsApi.deleteHuixiaoInvitation(id),
+    listTourProducts: async () => rows(await productsApi.listProducts({ page: 1, per_page: 500 })),
+    listActiveEmployees: async () => rows(await enterpriseApi.listEmployees({ page: 1, per_page: 500, status: 'active' })),
+    listEventOrders: async (id) => rows(await ordersApi.listOrders({ page: 1, per_page: 200, activity_id: id, is_activity_order: true })),
+    listDepartures: (query) => useDepartureStore().listPage(query),
+    listCustomers: async (query) => {
+      const answer = await customersApi.listCustomers(query)
+      return { data: rows(answer), total: Number(answer?.total) || 0, current_page: Number(answer?.current_page) || 1, per_page: Number(answer?.per_page) || 0 }
+    },
+    listCustomerTags: async () => rows(await customersApi.listCustomerTags()),
+    listCustomerCategories: async () => rows(await customersApi.listCustomerCategories()),
+    listCurrentStores: async () => rows(await apiRequest<unknown>('stores/current')),
+  }
+}
+
+/** A secondary window's source: every operation asked of `main` (which holds the token and checks the rights). */
+export function bridgedActivityData(): ActivityPanelData {
+  const ask = async <T>(operation: ActivityOperation, ...args: unknown[]): Promise<T> => {
+    const answer = await requestOverBridge(activityDataTopic, { operation, args })
+    if (typeof answer.error === 'string' && answer.error) throw new Error(answer.error)
+    return answer.data as T
+  }
+  const source = {} as Record<ActivityOperation, (...args: unknown[]) => Promise<unknown>>
+  for (const operation of ACTIVITY_OPERATIONS) source[operation] = (...args: unknown[]) => ask(operation, ...args)
+  return source as unknown as ActivityPanelData
+}
+
+/** Direct in `main` (and in a browser), through `main` in a secondary window. */
+export function activityPanelData(): ActivityPanelData {
+  return isDesktopRuntime() && !isMainWindow() ? bridgedActivityData() : directActivityData()
+}

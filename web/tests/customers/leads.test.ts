@@ -1,0 +1,129 @@
+import { createPinia, setActivePinia } from 'pinia'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { leadsApi } from '../../customers/leads/leadState'
+import {
+  TOO_MANY_OWNERS,
+  emptyLeadForm,
+  intentCustomerRecord,
+  intentCustomerWriteBody,
+  leadFormFrom,
+  leadStatusCode,
+  leadStatusLabel,
+  leadTime,
+  ownerKeywordQuery,
+  readLeadImport,
+} from '../../customers/leads/rules'
+import { useCustomerStore } from '../../customers/store'
+
+describe('lead status and times', () => {
+  test.each([
+    ['新线索', 'pending', '新线索'], ['pending', 'pending', '新线索'], ['跟进中', 'following', '跟进中'], ['已转客户', 'converted', '已转客户'],
+    ['invalid', 'invalid', '无效线索'], ['流失', 'lost', '流失'], ['', 'pending', '新线索'], ['待定', '待定', '待定'],
+  ])('%s -> code %s, label %s', (value, code, label) => {
+    expect([leadStatusCode(value), leadStatusLabel(value)]).toEqual([code, label])
+  })
+
+  test.each([
+    ['2026-12-01T08:30:00.123Z', '2026-12-01 08:30:00'],
+    ['2026-12-01T08:30:00.5+08:00', '2026-12-01 08:30:00'],
+    ['2026-12-01T08:30:00Z', '2026-12-01 08:30:00'],
+    ['2026-12-01 08:30:00', '2026-12-01 08:30:00'],
+    ['', ''],
+  ])('time %s', (value, shown) => {
+    expect(leadTime(value)).toBe(shown)
+  })
+
+  test('the record: owner name from the owners, else 已分配 or 未分配; tabs and tones', () => {
+    const owners = [{ id: 'u1', name: '张伟' }]
+    const a = intentCustomerRecord({ intent_customer_id: 'l1', customer_name: '陆明轩', phone: '137', source: '', intended_destination: '三亚', owner_id: 'u1', status: 'lost', budget: '3000', travel_date: '2027-01-02T00:00:00Z' }, owners)
+    expect([a.owner_name, a.subtitle, a.lead_source, a.tab, a.tone, a.budget, a.travel_date]).toEqual(['张伟', '137 · 想了解三亚', '其他', 'invalid', 'danger', 3000, '2027-01-02'])
+    expect(intentCustomerRecord({ intent_customer_id: 'l2', owner_id: 'u9', status: 'converted' }, owners)).toMatchObject({ owner_name: '已分配', tab: 'converted', tags: ['已转化'] })
+    expect(intentCustomerRecord({ intent_customer_id: 'l3' })).toMatchObject({ owner_name: '未分配', status: '新线索', tab: 'new', tone: 'warn' })
+  })
+
+  test('the write body: trimmed, dates and budgets null when empty, a converted status never sent, the store kept on update', () => {
+    const form = { ...emptyLeadForm(), customerName: ' 王芳 ', phone: ' 13700000000 ', travelerCount: 2.7, budget: null, status: '已转客户' }
+    const lead = intentCustomerRecord({ intent_customer_id: 'l1', status: 'following', store_id: 's1' })
+    expect(intentCustomerWriteBody(form, lead)).toMatchObject({ customer_name: '王芳', phone: '13700000000', travel_date: null, traveler_count: 2, budget: null, status: 'following', store_id: 's1' })
+    expect(intentCustomerWriteBody({ ...form, travelerCount: -3, status: '' })).toMatchObject({ traveler_count: 0, status: 'pending' })
+    expect(leadFormFrom(intentCustomerRecord({ intent_customer_id: 'l', status: 'converted', budget: 0 }))).toMatchObject({ status: '新线索', budget: null })
+  })
+})
+
+describe('owner keyword', () => {
+  const owners = [{ id: 'u1', name: '张伟' }, { id: 'u2', name: '张丽' }, { id: 'u3', name: '李娜' }]
+  test.each([
+    ['张', 'u1,u2', '', ''],
+    ['已分', '', 'u1,u2,u3', ''],
+    ['客户 李', '', '', '[["u3","李娜"]]'],
+  ])('"%s"', (keyword, ids, known, labels) => {
+    const got = ownerKeywordQuery(keyword, owners)
+    expect(got.ok && [got.query.keyword_owner_ids, got.query.keyword_known_owner_ids, got.query.keyword_owner_labels]).toEqual([ids, known, labels])
+  })
+
+  test('more than 500 owners by name, or a query too long to send, is refused', () => {
+    const many = Array.from({ length: 501 }, (_, i) => ({ id: `u-${i}`, name: `王${i}` }))
+    expect(ownerKeywordQuery('王', many)).toEqual({ ok: false, message: TOO_MANY_OWNERS })
+    expect(ownerKeywordQuery('王', many.slice(0, 500)).ok).toBe(true)
+    const long = Array.from({ length: 300 }, (_, i) => ({ id: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`, name: `王${i}` }))
+    expect(ownerKeywordQuery('王', long)).toEqual({ ok: false, message: TOO_MANY_OWNERS })
+  })
+})
+
+describe('lead import file', () => {
+  test('exact headers, rows numbered from 2, records without name and phone dropped', () => {
+    const read = readLeadImport('\ufeff客户姓名,手机号码,人数,预算,备注\n王芳,13700000000,,5000, 想去海边 \n,,,,\n李娜,13700000001,3,,\n')
+    expect(read).toEqual({
+      ok: true,
+      items: [
+        { source_row_no: 2, customer_name: '王芳', phone: '13700000000', source: '', intended_destination: '', travel_date: null, traveler_count: 0, budget: 5000, remark: '想去海边' },
+        { source_row_no: 3, customer_name: '李娜', phone: '13700000001', source: '', intended_destination: '', travel_date: null, traveler_count: 3, budget: null, remark: '' },
+      ],
+    })
+    expect(readLeadImport('姓名\n王芳\n')).toEqual({ ok: false, message: '导入文件必须包含“姓名”和“手机号”列' })
+  })
+})
+
+describe('loading leads', () => {
+  beforeEach(() => setActivePinia(createPinia()))
+  afterEach(() => vi.restoreAllMocks())
+
+  test('a superseded answer is dropped; the summary counts come with a reset', async () => {
+    const held: Array<(v: unknown) => void> = []
+    vi.spyOn(leadsApi, 'list').mockImplementation((query) => {
+      if (query.per_page === 1) return Promise.resolve({ data: [], total: query.status === 'pending' ? 3 : query.status ? 1 : 9, page: 1, per_page: 1 })
+      return new Promise((resolve) => held.push(resolve as (v: unknown) => void)) as never
+    })
+    const store = useCustomerStore()
+    const older = store.loadLeads(true, { keyword: '旧' })
+    const newer = store.loadLeads(true, { keyword: '新' })
+    held[1]!({ data: [{ intent_customer_id: 'new', customer_name: '新' }], total: 1 })
+    await newer
+    held[0]!({ data: [{ intent_customer_id: 'old', customer_name: '旧' }], total: 1 })
+    await older
+    expect(store.leadItems.map((l) => l.id)).toEqual(['new'])
+    expect(store.leadSummary).toEqual({ total: 9, pending: 3, following: 1, converted: 1 })
+    expect(store.leadLoading).toBe(false)
+    // an invalid query loads nothing until a new query comes
+    store.invalidateLeadQuery()
+    await store.loadLeads()
+    expect(held.length).toBe(2)
+  })
+
+  test('a write on a lead converted meanwhile is refused before any write', async () => {
+    vi.spyOn(leadsApi, 'get').mockResolvedValue({ intent_customer_id: 'l1', status: 'converted' })
+    const update = vi.spyOn(leadsApi, 'update')
+    const store = useCustomerStore()
+    expect(await store.updateLead('l1', { ...emptyLeadForm(), customerName: '王芳', phone: '137' })).toEqual({ success: false, message: '已转化意向客户不能编辑' })
+    expect(update).not.toHaveBeenCalled()
+  })
+
+  test.each([
+    ['源'.repeat(51), false, '来源名称不能超过 50 个字符'],
+    ['  ', false, '请输入来源名称'],
+    ['源'.repeat(50), true, '客户来源已新增'],
+  ])('source %#', async (name, success, message) => {
+    vi.spyOn(leadsApi, 'addSource').mockResolvedValue({ name })
+    expect(await useCustomerStore().addLeadSource(name)).toEqual({ success, message })
+  })
+})

@@ -1,0 +1,109 @@
+// The event panel in the page (browser mode), against the stand-in.
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import { marketingEventsApi } from '../../marketing/api'
+import MarketingActivityDetailPanel from '../../marketing/components/MarketingActivityDetailPanel.vue'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+const global = { components: { ElDialog: WebModeDialog } }
+const settle = async () => {
+  for (let i = 0; i < 8; i += 1) {
+    await flushPromises()
+    await new Promise((r) => setTimeout(r, 15))
+  }
+}
+const until = async (check: () => boolean) => {
+  for (let i = 0; i < 100 && !check(); i += 1) await settle()
+  expect(check()).toBe(true)
+}
+const body = () => document.body.textContent ?? ''
+const buttons = (label: string) => [...document.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent?.trim() === label)
+const tabTo = async (label: string) => {
+  ;[...document.querySelectorAll<HTMLElement>('.el-tabs__item')].find((t) => t.textContent?.trim() === label)!.click()
+  await settle()
+}
+
+describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60000 }, () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  const events: Record<string, string> = {}
+  let wrapper: VueWrapper | null = null
+  const open = async (key: string, actionLabel = '进行中') => {
+    wrapper = mount(MarketingActivityDetailPanel, { props: { payload: { recordId: events[key], pageTitle: key, actionLabel } }, global, attachTo: document.body })
+    await until(() => !document.querySelector('.el-loading-mask') && body().includes('邀约客户列表'))
+    return wrapper
+  }
+  const logged = async (method: string, part: string) => (await standIn.requests()).filter((r) => r.method === method && r.path.includes(part))
+
+  beforeAll(async () => {
+    await standIn.reset()
+    await signInAs('manager')
+    for (const e of (await marketingEventsApi.listHuixiaoEvents({ per_page: 50 })).data) events[String(e.status)] = String(e.event_id)
+  })
+  beforeEach(async () => {
+    await standIn.reset()
+    await signInAs('manager')
+    await standIn.clearRequests()
+  })
+  afterEach(() => {
+    wrapper?.unmount()
+    wrapper = null
+    document.body.innerHTML = ''
+  })
+
+  test('an ongoing event: pending guests first; a check-in is sent, reloads and shows the guest checked in', async () => {
+    await open('ongoing')
+    const statuses = [...document.querySelectorAll('#pane-invitations .el-table__body tr')].map((tr) => tr.textContent ?? '').map((t) => (t.includes('已签到') ? 'in' : 'pending'))
+    expect(statuses.indexOf('in')).toBeGreaterThan(statuses.lastIndexOf('pending'))
+    const listQuery = (await logged('GET', '/invitations'))[0]!.query
+    expect(listQuery).toMatchObject({ page: '1', per_page: '20', page_size: '20' })
+    const before = buttons('签到').length
+    expect(before).toBeGreaterThan(0)
+    buttons('签到')[0]!.click()
+    await until(() => buttons('签到').length === before - 1)
+    const [put] = await logged('PUT', '/api/huixiao/invitations/')
+    expect(put!.body).toEqual({ checkin_status: 'checked_in' })
+    expect(body()).toContain('已签到')
+  })
+
+  test('an upcoming event: check-in disabled; a walk-in ticked for check-in is sent without it', async () => {
+    await open('upcoming', '即将开始')
+    buttons('临时邀约')[0]!.click()
+    await until(() => body().includes('保存后立即签到'))
+    const checkbox = document.querySelector<HTMLInputElement>('.el-checkbox input')!
+    expect(checkbox.disabled).toBe(true)
+    const inputs = [...document.querySelectorAll<HTMLInputElement>('.el-dialog input')]
+    const type = async (placeholder: string, value: string) => {
+      const input = inputs.find((i) => i.placeholder === placeholder)!
+      input.value = value
+      input.dispatchEvent(new Event('input'))
+      await settle()
+    }
+    await type('请输入客户姓名', '现场客户')
+    await type('请输入手机号', '13911112222')
+    buttons('确认临时邀约')[0]!.click()
+    await until(() => !body().includes('保存后立即签到'))
+    const [post] = await logged('POST', '/invitations/temporary')
+    expect(post!.body).toMatchObject({ customer_name: '现场客户', customer_phone: '13911112222', auto_checkin: false, attendance_period: 'morning' })
+    expect(String((post!.body as Record<string, unknown>).attendance_date)).toMatch(/^\d{4}-\d{2}-\d{2}T00:00:00\+08:00$/)
+    await until(() => body().includes('现场客户'))
+    const row = [...document.querySelectorAll('#pane-invitations .el-table__body tr')].find((tr) => tr.textContent?.includes('现场客户'))!
+    expect(row.querySelector<HTMLButtonElement>('button')!.disabled).toBe(true)
+  })
+
+  test('check-ins are read 500 at a time and grouped by day; the statistics tab opens first for a statistics label', async () => {
+    await standIn.family('huixiao', 'checkins', { count: 520 })
+    await open('ended', '活动统计')
+    expect(document.querySelector('.el-tabs__item.is-active')?.textContent?.trim()).toBe('活动统计')
+    await until(() => body().includes('524'))
+    await tabTo('已签到客户')
+    await until(() => document.querySelectorAll('.activity-group h4').length > 0)
+    const pages = (await logged('GET', '/invitations')).filter((r) => r.query.status === 'checked_in').map((r) => r.query.page)
+    expect(pages).toEqual(['1', '2'])
+    const headings = [...document.querySelectorAll('.activity-group h4')].map((h) => h.textContent ?? '')
+    expect(headings[0]).toMatch(/^第1天 \d{4}-\d{2}-\d{2} 上午 · 已签到 \d+ 人$/)
+    expect(headings.some((h) => h.startsWith('第3天'))).toBe(true)
+  })
+})
