@@ -79,11 +79,11 @@ describe('the form component', () => {
     await click()
     await click()
     expect(submitted()).toHaveLength(2)
-    expect(submitted()[0].submission_idempotency_key).toBe(submitted()[1].submission_idempotency_key)
+    expect(submitted()[0]!.submission_idempotency_key).toBe(submitted()[1]!.submission_idempotency_key)
     state.values.display_name = '总部微信收款'
     await flushPromises()
     await click()
-    expect(submitted()[2].submission_idempotency_key).not.toBe(submitted()[0].submission_idempotency_key)
+    expect(submitted()[2]!.submission_idempotency_key).not.toBe(submitted()[0]!.submission_idempotency_key)
 
     // the secret inputs ask browsers not to fill them
     expect(wrapper.find('.integration-form__v3 input').attributes('autocomplete')).toBe('new-password')
@@ -159,7 +159,7 @@ describe("the windows' reading of the page's answers", () => {
     const save = { dialog: { pageKey: 'payment-configuration', actionLabel: 'save-payment-channel-application', title: '新增支付接入' } }
     const ok = answering({ success: true, message: '' })
     expect(await saveThroughPage(save, { display_name: 'x' }, ok.send)).toEqual({ success: true, message: '支付接入已保存' })
-    expect(ok.sent[0].timeoutMs).toBe(300000)
+    expect(ok.sent[0]!.timeoutMs).toBe(300000)
     expect(await saveThroughPage(save, {}, answering({ success: false, message: '' }).send)).toEqual({ success: false, message: '保存支付接入失败' })
     expect(await saveThroughPage(null, {}, ok.send)).toEqual({ success: false, message: '未找到支付接入配置' })
   })
