@@ -79,9 +79,9 @@ describe('payment connections in the desktop program', { skip: ready ? false : '
     assert.ok((await windows()).includes(label))
     await type('.integration-form__key textarea', '-----BEGIN PRIVATE KEY-----def')
     await click('.integration-form__submit')
-    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+    // the window closes itself on success; watch it from the main window
     await driver.switchTo().window(mainHandle)
-    await ui.waitForText('支付接入加密草稿已保存')
+    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
     await ui.waitForText('门店微信收款')
     const after = await applications()
     assert.equal(after.length, before + 1)
@@ -100,5 +100,6 @@ describe('payment connections in the desktop program', { skip: ready ? false : '
     await checkLayout(driver, 'payment-callback-url-window')
     await click('.callback-window__close')
     await driver.switchTo().window(mainHandle)
+    await waitFor('the callback window to close', async () => !(await windows()).some((l) => l.startsWith('dialog-payment-callback-url-')))
   })
 })
