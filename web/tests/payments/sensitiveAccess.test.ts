@@ -1,9 +1,13 @@
 // The second-confirmation topic: its shape checks, each window getting only the answer
 // addressed to it with no time limit, and the page answering only its own application's
 // requests from the window that really sent them.
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
+import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import MerchantSensitiveAccessWindowView from '../../payments/views/MerchantSensitiveAccessWindowView.vue'
+import { encodeDialogPayload } from '../../shell/windows/payload'
 import {
   isSensitiveAccessRequest,
   isSensitiveAccessResult,
@@ -23,6 +27,7 @@ const body = { applicationID: 'APP1', password: 'secret-1', reason: '核对门�
 afterEach(() => {
   uninstallHost()
   vi.useRealTimers()
+  document.body.innerHTML = ''
 })
 
 describe('shapes', () => {
@@ -105,5 +110,69 @@ describe('windows and the page', () => {
     ])
     wrapper.unmount()
     expect(host.listenerCount(REQUEST)).toBe(0)
+  })
+})
+
+describe('the window', () => {
+  async function openWindow(payload: unknown) {
+    const host = new FakeHost()
+    host.install(A)
+    host.on('plugin:window|close', () => null)
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/w', component: MerchantSensitiveAccessWindowView }] })
+    await router.push(`/w?payload=${encodeURIComponent(encodeDialogPayload(payload))}`)
+    const wrapper = mount(defineComponent({ setup: () => () => h(RouterView) }), { global: { plugins: [router], components: { ElDialog: WebModeDialog } }, attachTo: document.body })
+    await flushPromises()
+    const input = (selector: string) => document.querySelector(`${selector} input, ${selector} textarea`) as HTMLInputElement
+    const fill = async (selector: string, value: string) => {
+      input(selector).value = value
+      input(selector).dispatchEvent(new Event('input'))
+      await flushPromises()
+    }
+    const confirm = async () => {
+      ;(document.querySelector('.sensitive-access-window__confirm') as HTMLButtonElement).click()
+      await flushPromises()
+    }
+    const requests = () => host.sent.filter((e) => e.event === REQUEST).map((e) => e.payload as SensitiveAccessRequest)
+    const closed = () => host.calls.filter((c) => c.cmd === 'plugin:window|close').length
+    const messages = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
+    return { host, wrapper, input, fill, confirm, requests, closed, messages }
+  }
+
+  test('a blank reason is refused here; a wrong password keeps it open and empties the field; the right one closes it', async () => {
+    const w = await openWindow({ applicationID: 'APP1', title: '预览受控材料', purpose: 'file_preview', fileID: 'F1' })
+    expect(document.body.textContent).toContain('预览受控材料')
+    expect(w.input('.sensitive-access-window__password').getAttribute('autocomplete')).toBe('current-password')
+    await w.fill('.sensitive-access-window__password', 'wrong')
+    await w.fill('.sensitive-access-window__reason', '   ')
+    await w.confirm()
+    expect(w.messages()).toContain('请填写登录密码和访问原因')
+    expect(w.requests()).toEqual([])
+
+    await w.fill('.sensitive-access-window__reason', ' 核对门店照片 ')
+    await w.confirm()
+    expect(w.requests()).toEqual([{ applicationID: 'APP1', password: 'wrong', reason: '核对门店照片', purpose: 'file_preview', fileID: 'F1', replyTo: A }])
+    w.host.deliver(RESULT, { success: false, message: '登录密码错误', replyTo: A }, 'main')
+    await flushPromises()
+    expect(w.messages()).toContain('登录密码错误')
+    expect(w.input('.sensitive-access-window__password').value).toBe('')
+    expect(w.closed()).toBe(0)
+
+    await w.fill('.sensitive-access-window__password', 'right')
+    await w.confirm()
+    w.host.deliver(RESULT, { success: true, message: '敏感访问已授权', replyTo: A }, 'main')
+    await flushPromises()
+    expect(w.closed()).toBe(1)
+    expect(w.input('.sensitive-access-window__password').value).toBe('')
+    w.wrapper.unmount()
+  })
+
+  test('without an application nothing is sent', async () => {
+    const w = await openWindow({ title: '查看签约二维码' })
+    await w.fill('.sensitive-access-window__password', 'x')
+    await w.fill('.sensitive-access-window__reason', '签约')
+    await w.confirm()
+    expect(w.messages()).toContain('未找到微信商户申请')
+    expect(w.requests()).toEqual([])
+    w.wrapper.unmount()
   })
 })
