@@ -1,0 +1,157 @@
+// The merchant application's draft: reading with markers, labels, the first-save rule, the
+// If-Match header; the draft store against the stand-in: the automatic save's timing, markers
+// going back unchanged, a conflict, and submit and upload stopping when their first save fails.
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { ifMatch } from '../../payments/api'
+import { canCreate, defaultDraft, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
+import { AUTOSAVE_MS, CONFLICT_TEXT, useMerchantDraft, type Timers } from '../../payments/onboarding/useMerchantDraft'
+import { expectConsole } from '../helpers/console'
+import { signInAs } from '../helpers/signIn'
+import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+type Doc = Record<string, unknown>
+
+describe('draft rules', () => {
+  test('a server draft over the defaults: markers kept, lists copied, the declaration only when truthy', () => {
+    const server = { subject_type: 'individual_business', identity_info: { legal_person_id_number: { has_value: true } }, ubo_info_list: [{ client_key: 'ubo_1', ubo_id_doc_name: '张三' }], declaration_confirmed: 'yes', settlement_info: null }
+    const draft = readDraft(server)
+    expect(draft.subject_type).toBe('individual_business')
+    expect(draft.identity_info).toMatchObject({ legal_person_id_number: { has_value: true }, merchant_name: '' })
+    expect(draft.settlement_info).toEqual({ settlement_id: '716', qualification_type: '休闲娱乐/旅游服务' })
+    expect(draft.declaration_confirmed).toBe(true)
+    draft.ubo_info_list[0]!.ubo_id_doc_name = '李四'
+    expect(server.ubo_info_list[0]!.ubo_id_doc_name).toBe('张三')
+    expect(readDraft('x')).toEqual(defaultDraft())
+  })
+
+  test.each<[string, (d: ReturnType<typeof defaultDraft>) => void, boolean]>([
+    ['empty', () => undefined, false],
+    ['only a contact phone', (d) => (d.contact_info.mobile_phone = '13800000000'), true],
+    ['only a store name', (d) => (d.business_info.store_name = '王府井店'), false],
+    ['a blank short name', (d) => (d.merchant_shortname = '  '), false],
+    ['a legal person', (d) => (d.identity_info.legal_person_name = '张三'), true],
+  ])('first save: %s', (_name, edit, ok) => {
+    const d = defaultDraft()
+    edit(d)
+    expect(canCreate(d)).toBe(ok)
+  })
+
+  test.each<[unknown, string, string]>([
+    ['wechat_editting', '微信要求修改', 'warn'],
+    ['wechat_finished', '进件已完成', 'success'],
+    ['platform_rejected', '平台已驳回', 'danger'],
+    ['wechat_unknown', '微信状态待人工处理', 'danger'],
+    ['pending_platform_review', '平台审核中', 'warn'],
+    ['draft', '草稿待完善', 'muted'],
+    ['', '暂无申请', 'muted'],
+  ])('status %s', (status, label, tone) => {
+    expect([statusLabel(status), statusTone(status)]).toEqual([label, tone])
+  })
+
+  test('If-Match only above version 0', () => {
+    expect([ifMatch(0), ifMatch(-1), ifMatch(3)]).toEqual([undefined, undefined, { 'If-Match': '3' }])
+  })
+})
+
+describe.runIf(standInAvailable)('the draft store against the stand-in', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let said: string[] = []
+  const notices = { success: (t: string) => said.push(t), warning: (t: string) => said.push(t), error: (t: string) => said.push(t) }
+  // a clock the test runs by hand: what is due and after how long
+  let due: Array<{ run: () => void; ms: number; cleared: boolean }> = []
+  const timers: Timers = {
+    set: (run, ms) => {
+      const t = { run, ms, cleared: false }
+      due.push(t)
+      return t
+    },
+    clear: (t) => ((t as { cleared: boolean }).cleared = true),
+  }
+  const pending = () => due.filter((t) => !t.cleared)
+  async function runDue(): Promise<void> {
+    const now = pending()
+    due = []
+    for (const t of now) t.run()
+    for (let i = 0; i < 50; i++) await new Promise((r) => setTimeout(r, 10))
+  }
+  const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.includes('wechat-merchant')).map((r) => `${r.method} ${r.path.replace(/[0-9a-f-]{36}/g, ':id')}`)
+
+  beforeEach(async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    said = []
+    due = []
+  })
+  afterEach(() => {
+    due = []
+  })
+
+  test('a contact phone alone creates the draft after 900 ms; a store name alone does not; markers go back unchanged', async () => {
+    const store = useMerchantDraft(notices, undefined, timers)
+    await store.load()
+    expect(store.state.application).toBeNull()
+
+    store.change({ ...store.state.draft, business_info: { ...store.state.draft.business_info, store_name: '王府井店' } })
+    expect(pending().map((t) => t.ms)).toEqual([AUTOSAVE_MS])
+    await runDue()
+    expect(await writes()).toEqual([])
+
+    const draft = readDraft(store.state.draft)
+    draft.contact_info.mobile_phone = '13800000000'
+    draft.identity_info.legal_person_id_number = '110101199001011234'
+    store.change(draft)
+    store.change(readDraft(draft)) // a second change inside the wait replaces the first timer
+    expect(pending()).toHaveLength(1)
+    await runDue()
+    expect(await writes()).toEqual(['POST /api/payments/tenant/wechat-merchant-applications'])
+    expect(store.state.application?.id).toBeTruthy()
+    expect(store.state.dirty).toBe(false)
+
+    // the server's answer masks the number; reloading reads the marker, and a change elsewhere sends it back as it is
+    await store.load()
+    expect(store.state.draft.identity_info.legal_person_id_number).toEqual({ has_value: true })
+    store.change({ ...store.state.draft, merchant_shortname: '青禾' })
+    await runDue()
+    await store.load()
+    expect(store.state.draft.identity_info.legal_person_id_number).toEqual({ has_value: true })
+    expect(store.state.draft.merchant_shortname).toBe('青禾')
+  })
+
+  test('a 409 on an automatic save shows the conflict and the draft stays dirty', async () => {
+    const store = useMerchantDraft(notices, undefined, timers)
+    await store.load()
+    const draft = readDraft(null)
+    draft.merchant_shortname = '青禾'
+    store.change(draft)
+    await runDue()
+    // another session saves in between
+    const app = store.state.application as Doc
+    const login = await fetch(`${currentStandInUrl()}/api/users/login`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const token = ((await login.json()) as { data: { token: string } }).data.token
+    const other = await fetch(`${currentStandInUrl()}/api/payments/tenant/wechat-merchant-applications/${String(app.id)}/draft`, {
+      method: 'PUT',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${token}`, 'if-match': String(app.version) },
+      body: JSON.stringify({ payload: { merchant_shortname: '别人' }, version: app.version }),
+    })
+    expect(other.status).toBe(200)
+    store.change({ ...store.state.draft, merchant_shortname: '青禾旅行' })
+    await runDue()
+    await expectConsole('error', /409/)
+    expect(store.state.conflict).toBe(CONFLICT_TEXT)
+    expect(store.state.dirty).toBe(true)
+  })
+
+  test('submit and upload stop when their first save fails', async () => {
+    const store = useMerchantDraft(notices, undefined, timers)
+    await store.load()
+    await store.submit()
+    await expect(store.upload('identity_info.license_copy', new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], 'a.png', { type: 'image/png' }))).rejects.toThrow('请先保存草稿后上传材料')
+    expect(await writes()).toEqual([])
+    expect(said).toContain('提交平台审核失败')
+  })
+})
