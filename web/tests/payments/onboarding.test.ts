@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { ifMatch } from '../../payments/api'
 import { canCreate, defaultDraft, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
+import { checkedSigningURL, materialFileProblem, materialLabel, requiredMaterials, scanLabel, sizeText } from '../../payments/onboarding/materials'
 import { AUTOSAVE_MS, CONFLICT_TEXT, useMerchantDraft, type Timers } from '../../payments/onboarding/useMerchantDraft'
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
@@ -153,5 +154,44 @@ describe.runIf(standInAvailable)('the draft store against the stand-in', () => {
     await expect(store.upload('identity_info.license_copy', new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], 'a.png', { type: 'image/png' }))).rejects.toThrow('请先保存草稿后上传材料')
     expect(await writes()).toEqual([])
     expect(said).toContain('提交平台审核失败')
+  })
+})
+
+describe('materials and the signing address', () => {
+  test.each<[string, unknown, string | null]>([
+    ['valid', 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1', 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1'],
+    ['trimmed', '  https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1 ', 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1'],
+    ['plain http', 'http://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1', null],
+    ['another host', 'https://mp.weixin.qq.com.evil.example/cgi-bin/showqrcode?ticket=T1', null],
+    ['a port', 'https://mp.weixin.qq.com:8443/cgi-bin/showqrcode?ticket=T1', null],
+    ['credentials', 'https://u:p@mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1', null],
+    ['another path', 'https://mp.weixin.qq.com/cgi-bin/other?ticket=T1', null],
+    ['no ticket', 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=', null],
+    ['javascript', 'javascript:alert(1)', null],
+    ['too long', `https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=${'x'.repeat(4100)}`, null],
+    ['not text', 42, null],
+  ])('signing address: %s', (_name, value, expected) => {
+    expect(checkedSigningURL(value, 'mp.weixin.qq.com')).toBe(expected)
+  })
+
+  test.each<[string, number, string]>([
+    ['a.PNG', 6 * 1024 * 1024, '图片文件不能超过 5 MB'],
+    ['a.pdf', 7 * 1024 * 1024, ''],
+    ['a.pdf', 8 * 1024 * 1024, 'PDF 文件不能超过 7.5 MB'],
+    ['a.jpeg', 5 * 1024 * 1024, ''],
+    ['a.gif', 10, '仅支持 JPG、JPEG、BMP、PNG 图片或 PDF'],
+    ['png', 10, '仅支持 JPG、JPEG、BMP、PNG 图片或 PDF'],
+  ])('file %s of %i bytes', (name, size, expected) => {
+    expect(materialFileProblem({ name, size })).toBe(expected)
+  })
+
+  test('sizes, required materials by scene and contact, labels', () => {
+    expect([sizeText(1536), sizeText(3145728), sizeText(0), sizeText('x')]).toEqual(['2 KB', '3.00 MB', '-', '-'])
+    expect(requiredMaterials('ONLINE').map((m) => m.label)).toEqual(['营业执照', '身份证正面', '身份证反面'])
+    expect(requiredMaterials('BOTH', 'SUPER').map((m) => m.fieldPath)).toEqual([
+      'identity_info.license_copy', 'identity_info.id_card_copy', 'identity_info.id_card_national',
+      'business_info.store_entrance_pic', 'business_info.indoor_pic', 'contact_info.contact_id_doc_copy', 'contact_info.contact_id_doc_copy_back',
+    ])
+    expect([materialLabel('business_info.indoor_pic'), materialLabel('x.y'), scanLabel('infected').text, scanLabel('').text]).toEqual(['门店内景照', 'x.y', '扫描异常', '未知'])
   })
 })
