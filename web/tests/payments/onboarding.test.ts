@@ -1,7 +1,9 @@
 // The merchant application's draft: reading with markers, labels, the first-save rule, the
 // If-Match header; the draft store against the stand-in: the automatic save's timing, markers
 // going back unchanged, a conflict, and submit and upload stopping when their first save fails.
+import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import MerchantOnboardingMaterials from '../../payments/components/MerchantOnboardingMaterials.vue'
 import { configureApiClient } from '../../core/api/client'
 import { ifMatch } from '../../payments/api'
 import { canCreate, defaultDraft, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
@@ -193,5 +195,47 @@ describe('materials and the signing address', () => {
       'business_info.store_entrance_pic', 'business_info.indoor_pic', 'contact_info.contact_id_doc_copy', 'contact_info.contact_id_doc_copy_back',
     ])
     expect([materialLabel('business_info.indoor_pic'), materialLabel('x.y'), scanLabel('infected').text, scanLabel('').text]).toEqual(['门店内景照', 'x.y', '扫描异常', '未知'])
+  })
+})
+
+describe('the materials component', () => {
+  afterEach(() => {
+    document.body.innerHTML = ''
+  })
+  const files = [
+    { id: 'F1', field_path: 'identity_info.license_copy', file_name: '执照.png', size_bytes: 1536, scan_status: 'clean', frozen_at: '2026-12-01T00:00:00Z' },
+    { id: 'F2', field_path: 'identity_info.id_card_copy', file_name: '正面.png', size_bytes: 3145728, scan_status: 'pending', frozen_at: null },
+  ]
+  const choose = async (fieldPath: string, file: File) => {
+    const input = document.querySelector(`[data-field="${fieldPath}"] input[type=file]`) as HTMLInputElement
+    Object.defineProperty(input, 'files', { value: [file], configurable: true })
+    input.dispatchEvent(new Event('change'))
+    await flushPromises()
+  }
+
+  test('cards by scene, states, frozen files kept, a file too large refused before the upload', async () => {
+    const uploads: string[] = []
+    const wrapper = mount(MerchantOnboardingMaterials, {
+      props: { files, editable: true, canPreview: false, salesSceneType: 'BOTH', upload: async (path: string, f: File) => void uploads.push(`${path}:${f.name}`) },
+      attachTo: document.body,
+    })
+    expect(wrapper.findAll('.merchant-materials__card')).toHaveLength(5)
+    expect(wrapper.find('[data-field="identity_info.license_copy"]').text()).toContain('重新上传')
+    expect(wrapper.find('[data-field="identity_info.license_copy"]').text()).toContain('已上传 · 扫描通过')
+    const rows = wrapper.findAll('.merchant-materials__table tbody tr')
+    expect(rows.map((r) => r.findAll('td').map((c) => c.text()).slice(0, 4))).toEqual([
+      ['营业执照', '执照.png', '2 KB', '扫描通过'],
+      ['身份证正面', '正面.png', '3.00 MB', '等待扫描'],
+    ])
+    expect(rows.map((r) => r.find('.merchant-materials__remove').exists())).toEqual([false, true])
+    expect(wrapper.find('.merchant-materials__preview').exists()).toBe(false)
+
+    const big = new File([new Uint8Array(6 * 1024 * 1024)], '门头.png', { type: 'image/png' })
+    await choose('business_info.store_entrance_pic', big)
+    expect(uploads).toEqual([])
+    expect(document.body.textContent).toContain('图片文件不能超过 5 MB')
+    await choose('business_info.indoor_pic', new File([new Uint8Array(10)], '内景.jpg', { type: 'image/jpeg' }))
+    expect(uploads).toEqual(['business_info.indoor_pic:内景.jpg'])
+    wrapper.unmount()
   })
 })
