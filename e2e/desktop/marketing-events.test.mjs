@@ -195,4 +195,49 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await checkLayout(driver, 'marketing-event-window-signed')
     await driver.switchTo().window(mainHandle)
   })
+
+  test('the event form window creates one event across a repeat after a failed route', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/marketing/activities'")
+    const open = await windows()
+    await click(await visible("//button[normalize-space(.)='新建活动']"))
+    const form = await newWindow(open, 'dialog-action-')
+    assert.deepEqual(await sizeOf(form), { width: 820, height: 760 })
+    await switchToLabel(driver, form)
+    await typeInto(await css('[data-field-key="name"] input'), '窗口创建品鉴会')
+    await typeInto(await css('[data-field-key="location"] input'), '海淀分店')
+    for (const n of [1, 2]) {
+      await click(await css('[data-field-key="product_ids"] .el-select__wrapper'))
+      const option = await waitFor('a route', async () => {
+        const shown = []
+        for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if (await item.isDisplayed()) shown.push(item)
+        return shown[n - 1]
+      })
+      await click(option)
+    }
+    await driver.executeScript('document.activeElement && document.activeElement.blur()')
+    await checkLayout(driver, 'marketing-event-form-window')
+    await service.control.rule({ method: 'POST', path: '/api/huixiao/events/*', fail: { status: 500, body: { code: 500, message: '线路保存失败' } }, times: 1 })
+    await service.control.clearRequests()
+    await click(await css('.action-window__confirm'))
+    await toastShown('线路保存失败')
+    await click(await css('.action-window__confirm'))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the form window to close', async () => !(await windows()).includes(form), 30000)
+    const logged = await service.control.requests()
+    const creations = logged.filter((r) => r.method === 'POST' && r.path === '/api/huixiao/events')
+    assert.equal(creations.length, 1, 'the repeat continued with the event it made')
+    const events = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEvents({ page: 1, per_page: 50, keyword: '窗口创建品鉴会' }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    assert.equal(events.length, 1)
+    const products = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEventProducts(arguments[0]).then((p) => done(p.data ?? p), (e) => done(String(e)))`,
+      events[0].event_id,
+    )
+    assert.deepEqual(products.map((p) => p.sort).sort(), [0, 1])
+    await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='窗口创建品鉴会']]", 'the new event in the list')
+  })
 })
