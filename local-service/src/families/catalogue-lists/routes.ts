@@ -50,13 +50,21 @@ export function registerCatalogueLists(app: FastifyInstance, service: Service): 
     name: 'coupon-gifts',
     idField: 'gift_id',
     struct: 'CouponGiftRequest',
-    operations: { list: 'gift.view', get: 'gift.view' },
+    operations: { list: 'gift.view', get: 'gift.view', create: 'gift.create', update: 'gift.update', delete: 'gift.delete' },
     paging: 'page',
     filters: {
       keyword: { op: 'like', fields: ['name', 'description'] },
       status: { op: 'eq' },
       type: { op: 'eq' },
     },
-    rules: {},
+    rules: {
+      name: { type: 'string', required: true, min: 1, max: 100 },
+      type: { type: 'string', oneof: ['physical', 'virtual'] },
+      stock_count: { type: 'integer', required: true, min: 0, max: 1_000_000 },
+      points_cost: { type: 'number', min: 0 },
+      claim_end_at: { type: 'string', max: 40, nullable: true },
+      status: { type: 'string', oneof: ['active', 'inactive', 'sold_out', 'expired'] },
+      description: { type: 'string', max: 2000 },
+    },
   });
 }

@@ -8,7 +8,7 @@ import { isUuid } from '../../http/validate.ts';
 import { getRecord } from '../../records.ts';
 import { satisfies } from '../../users.ts';
 import { visibleCustomer } from '../customers/rules.ts';
-import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
+import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, distributeGift, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
 import { validateBody } from '../../http/validate.ts';
 
 const MARKETING = { any: ['coupon.view', 'gift.view', 'coupon_package.view'] } as const;
@@ -87,6 +87,28 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
       const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
       if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('CouponDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
       db.transaction(() => distributeBatch(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name }))();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'coupon-gifts/:id/distribute',
+    permission: 'coupon.distribute',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const body = validateBody('GiftDistributeRequest', ctx.body, {
+        scope: { type: 'string', required: true, oneof: ['all', 'specified'] },
+        customer_ids: { type: 'array', max: 5000 },
+        quantity_per_customer: { type: 'integer', required: true, min: 1, max: 1000 },
+        idempotency_key: { type: 'string', required: true, min: 8, max: 200 },
+      });
+      if (body.scope === 'all' && !user.isAdmin) throw new ApiError(403, '仅管理员可向所有客户发放');
+      const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
+      if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('GiftDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
+      db.transaction(() =>
+        distributeGift(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name, key: body.idempotency_key as string }),
+      )();
       return NO_CONTENT;
     },
   });

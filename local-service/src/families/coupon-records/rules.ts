@@ -189,3 +189,44 @@ export function cancelCoupon(db: DB, id: string, operator: string): void {
     if (rec.data.coupon_id === coupon.id && rec.data.action === 'issue' && rec.data.status === 'pending') updateRecord(db, RECORDS, rec.id, { ...rec.data, status: 'cancelled' });
   }
 }
+
+const GIFT_DISTRIBUTIONS = 'gift-distributions';
+
+/**
+ * Hands a gift out within its stock. A key already used replays: the same request again is
+ * answered without a second hand-out, another request under that key is a 409.
+ */
+export function distributeGift(db: DB, giftId: string, o: { scope: string; customerIds: string[]; quantity: number; operator: string; key: string }): void {
+  const fingerprint = JSON.stringify([giftId, o.scope, [...new Set(o.customerIds)].sort(), o.quantity]);
+  const keyId = crypto.createHash('sha256').update(o.key).digest('hex').slice(0, 32).replace(/^(.{8})(.{4})(.{4})(.{4})(.{12})$/, '$1-$2-$3-$4-$5');
+  const seen = getRecord(db, GIFT_DISTRIBUTIONS, keyId);
+  if (seen) {
+    if (seen.data.fingerprint !== fingerprint) throw new ApiError(409, '该发放请求已使用过，请重新打开发放窗口');
+    return;
+  }
+  const gift = isUuid(giftId) ? getRecord(db, 'coupon-gifts', giftId) : undefined;
+  if (!gift) throw new ApiError(404, '礼品不存在');
+  if (gift.data.status !== 'active') throw new ApiError(400, '礼品未上架，不能发放');
+  const customers = o.scope === 'all'
+    ? allRecords(db, CUSTOMERS).filter((c) => c.data.is_in_pool !== true)
+    : [...new Set(o.customerIds)].map((id) => {
+        const c = getRecord(db, CUSTOMERS, id);
+        if (!c) throw new ApiError(404, '客户不存在');
+        return c;
+      });
+  const stock = Number(gift.data.stock_count) || 0;
+  const wanted = customers.length * o.quantity;
+  if (wanted > stock) throw new ApiError(409, `礼品库存不足（剩余 ${stock} 份）`);
+  const at = new Date().toISOString();
+  const name = str(gift.data.name);
+  for (const c of customers) {
+    const recordId = crypto.randomUUID();
+    insertRecord(db, RECORDS, recordId, {
+      record_id: recordId, record_type: 'gift', action: 'issue', status: 'pending', item_name: name, coupon_id: '', gift_id: gift.id, package_id: '',
+      customer_id: c.id, customer_name: str(c.data.customer_name), quantity: o.quantity, scene: '门店发放', issue_method: o.scope === 'all' ? 'all_customers' : 'specified_customers',
+      operator_name: o.operator, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
+    });
+  }
+  updateRecord(db, 'coupon-gifts', gift.id, { ...gift.data, stock_count: stock - wanted, ...(stock - wanted === 0 ? { status: 'sold_out' } : {}) });
+  insertRecord(db, GIFT_DISTRIBUTIONS, keyId, { gift_id: gift.id, fingerprint, created_at: at });
+}

@@ -23,7 +23,7 @@ const batchBody = (over: Record<string, unknown> = {}) => ({
 });
 const customerIds = async (n: number) => (await data('admin', 'GET', '/api/customers?per_page=20')).data.slice(0, n).map((c: any) => c.customer_id);
 
-describe('coupon batches', () => {
+describe('coupon batches and gifts', () => {
   test('the number of coupons is fixed once the batch exists; an edit without it keeps it', async () => {
     const made = await data('admin', 'POST', '/api/coupon-batches', batchBody());
     assert.equal(made.available_count, 3);
@@ -65,6 +65,25 @@ describe('coupon batches', () => {
     assert.equal((await call('admin', 'POST', `/api/coupons/${seedId('coupon:0')}/cancel`)).status, 409);
   });
 
+  test('a gift distribution within its stock; the same key replays without a second hand-out, another body under it is refused', async () => {
+    const gift = await data('admin', 'POST', '/api/coupon-gifts', { name: '定制行李牌', type: 'physical', stock_count: 5, points_cost: 0, status: 'active', description: '' });
+    const ids = await customerIds(2);
+    const body = { scope: 'specified', customer_ids: ids, quantity_per_customer: 2, idempotency_key: `gift-distribution:${gift.gift_id}:k1` };
+    const stockAfter = async () => (await data('admin', 'GET', `/api/coupon-gifts/${gift.gift_id}`)).stock_count;
+    const issued = async () => (await data('admin', 'GET', '/api/coupon-records/page?record_type=gift&action=issue&per_page=200')).data.filter((r: any) => r.gift_id === gift.gift_id).length;
+    for (const [name, payload, status, stock, records] of [
+      ['the first hand-out', body, 204, 1, 2],
+      ['the same request again', body, 204, 1, 2],
+      ['another body under the key', { ...body, quantity_per_customer: 1 }, 409, 1, 2],
+      ['beyond the stock', { ...body, idempotency_key: `gift-distribution:${gift.gift_id}:k2` }, 409, 1, 2],
+      ['every customer by a non-administrator', { ...body, scope: 'all', customer_ids: [], idempotency_key: `gift-distribution:${gift.gift_id}:k3` }, 403, 1, 2],
+    ] as const) {
+      const user = name.includes('non-administrator') ? 'manager' : 'admin';
+      assert.equal((await call(user, 'POST', `/api/coupon-gifts/${gift.gift_id}/distribute`, payload)).status, status, name);
+      assert.deepEqual([await stockAfter(), await issued()], [stock, records], name);
+    }
+  });
+
   test('each write needs its code', async () => {
     const batch = seedId('coupon-batch:0');
     for (const [method, path, body] of [
@@ -73,6 +92,8 @@ describe('coupon batches', () => {
       ['DELETE', `/api/coupon-batches/${batch}`, undefined],
       ['POST', `/api/coupon-batches/${batch}/distribute`, { scope: 'specified', customer_ids: [], quantity_per_customer: 1 }],
       ['POST', `/api/coupons/${seedId('coupon:1')}/cancel`, undefined],
+      ['POST', '/api/coupon-gifts', { name: 'x', stock_count: 1 }],
+      ['POST', `/api/coupon-gifts/${seedId('gift:0')}/distribute`, { scope: 'specified', customer_ids: [], quantity_per_customer: 1, idempotency_key: 'gift-distribution:x:y' }],
     ] as const) {
       assert.equal((await call('finance', method, path, body)).status, 403, `${method} ${path}`);
     }
