@@ -23,7 +23,7 @@ const batchBody = (over: Record<string, unknown> = {}) => ({
 });
 const customerIds = async (n: number) => (await data('admin', 'GET', '/api/customers?per_page=20')).data.slice(0, n).map((c: any) => c.customer_id);
 
-describe('coupon batches and gifts', () => {
+describe('coupon batches, gifts and packages', () => {
   test('the number of coupons is fixed once the batch exists; an edit without it keeps it', async () => {
     const made = await data('admin', 'POST', '/api/coupon-batches', batchBody());
     assert.equal(made.available_count, 3);
@@ -84,6 +84,41 @@ describe('coupon batches and gifts', () => {
     }
   });
 
+  test('a package names existing batches or gifts; issuing keeps to its state, dates and limits; an unused issue is cancelled once', async () => {
+    const today = new Date(Date.now() + 8 * 3600_000).toISOString().slice(0, 10);
+    const items = [{ item_type: 'coupon', item_uuid: seedId('coupon-batch:0'), quantity: 2, sort_order: 1 }, { item_type: 'gift', item_uuid: seedId('gift:0'), quantity: 1, sort_order: 2 }];
+    const body = { name: '周年礼包', status: 'active', start_date: `${today}T00:00:00+08:00`, end_date: `${today}T00:00:00+08:00`, max_issue_count: 2, customer_limit: 1, description: '', items };
+    assert.equal((await call('admin', 'POST', '/api/coupon-packages', { ...body, items: [{ item_type: 'gift', item_uuid: seedId('coupon-batch:0'), quantity: 1 }] })).status, 400, 'a batch id as a gift');
+    const pkg = await data('admin', 'POST', '/api/coupon-packages', body);
+    assert.deepEqual([pkg.item_count, pkg.items.map((i: any) => i.item_name).every(Boolean)], [2, true]);
+    const [a, b, c] = await customerIds(3);
+    const issue = (ids: string[]) => call('admin', 'POST', `/api/coupon-packages/${pkg.package_id}/issue`, { customer_ids: ids, remark: '周年' });
+    assert.equal((await issue([a])).status, 204);
+    for (const [name, ids, status] of [['the customer limit', [a], 409], ['the issue limit', [b, c], 409]] as const) {
+      assert.equal((await issue([...ids])).status, status, name);
+    }
+    const own = async (customer: string) => (await data('admin', 'GET', `/api/coupon-records/page?customer_id=${customer}&per_page=200`)).data.filter((r: any) => r.package_id === pkg.package_id);
+    const records = await own(a);
+    const packageRecord = records.find((r: any) => r.record_type === 'package');
+    assert.deepEqual(records.map((r: any) => r.record_type).sort(), ['coupon', 'coupon', 'gift', 'package']);
+    assert.equal(packageRecord.can_cancel, true);
+    assert.equal((await call('admin', 'POST', `/api/coupon-packages/issues/${packageRecord.record_id}/cancel`)).status, 204);
+    assert.equal((await call('admin', 'POST', `/api/coupon-packages/issues/${packageRecord.record_id}/cancel`)).status, 409, 'once');
+    assert.deepEqual([...new Set((await own(a)).map((r: any) => r.status))], ['cancelled']);
+    // a used coupon of an issue keeps it
+    assert.equal((await issue([b])).status, 204);
+    const coupon = (await own(b)).find((r: any) => r.record_type === 'coupon');
+    await data('admin', 'POST', `/api/coupon-records/${coupon.record_id}/redeem`);
+    const held = (await own(b)).find((r: any) => r.record_type === 'package');
+    assert.equal(held.can_cancel, false);
+    assert.equal((await call('admin', 'POST', `/api/coupon-packages/issues/${held.record_id}/cancel`)).status, 409);
+    // switched off: no issue
+    await data('admin', 'POST', `/api/coupon-packages/${pkg.package_id}/status`, { status: 'inactive' });
+    assert.equal((await issue([c])).status, 400);
+    const empty = await data('admin', 'GET', `/api/coupon-packages/${seedId('coupon-package:1')}`);
+    assert.equal(empty.item_count, 0);
+  });
+
   test('each write needs its code', async () => {
     const batch = seedId('coupon-batch:0');
     for (const [method, path, body] of [
@@ -93,6 +128,9 @@ describe('coupon batches and gifts', () => {
       ['POST', `/api/coupon-batches/${batch}/distribute`, { scope: 'specified', customer_ids: [], quantity_per_customer: 1 }],
       ['POST', `/api/coupons/${seedId('coupon:1')}/cancel`, undefined],
       ['POST', '/api/coupon-gifts', { name: 'x', stock_count: 1 }],
+      ['POST', '/api/coupon-packages', { name: 'x', start_date: '2026-01-01', end_date: '2026-01-02', items: [] }],
+      ['POST', `/api/coupon-packages/${seedId('coupon-package:0')}/status`, { status: 'inactive' }],
+      ['POST', `/api/coupon-packages/${seedId('coupon-package:0')}/issue`, { customer_ids: [seedId('coupon-package:0')], remark: '' }],
       ['POST', `/api/coupon-gifts/${seedId('gift:0')}/distribute`, { scope: 'specified', customer_ids: [], quantity_per_customer: 1, idempotency_key: 'gift-distribution:x:y' }],
     ] as const) {
       assert.equal((await call('finance', method, path, body)).status, 403, `${method} ${path}`);

@@ -10,17 +10,22 @@ import { satisfies } from '../../users.ts';
 import { visibleCustomer } from '../customers/rules.ts';
 import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, distributeGift, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
 import { validateBody } from '../../http/validate.ts';
+import { registerPackages, withCanCancel } from './packages.ts';
 
 const MARKETING = { any: ['coupon.view', 'gift.view', 'coupon_package.view'] } as const;
 
 export function registerCouponRecords(app: FastifyInstance, service: Service): void {
   const { db } = service;
+  registerPackages(app, service);
 
   addRoute(app, service, {
     method: 'GET',
     path: 'coupon-records/page',
     permission: MARKETING,
-    handler: (ctx) => pageOfRows(filteredRecords(db, ctx.query), ctx.query),
+    handler: (ctx) => {
+      const page = pageOfRows(filteredRecords(db, ctx.query), ctx.query);
+      return { ...page, data: page.data.map((row) => withCanCancel(db, row)) };
+    },
   });
 
   addRoute(app, service, { method: 'GET', path: 'coupon-records/summary', permission: MARKETING, handler: () => summary(db) });
