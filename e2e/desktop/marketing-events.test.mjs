@@ -4,7 +4,8 @@
 // through main and hands a selection back that the panel creates; the walk-in
 // and plan windows submit; a notice from a window the panel did not open is
 // ignored; 下单 on a checked-in guest opens the order window, and once the
-// order is saved the panel shows the guest as 已签约.
+// order is saved the panel shows the guest as 已签约. The event form window
+// creates one event across a repeat; a refused window gives the page dialog.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -203,6 +204,13 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await click(await visible("//button[normalize-space(.)='新建活动']"))
     const form = await newWindow(open, 'dialog-action-')
     assert.deepEqual(await sizeOf(form), { width: 820, height: 760 })
+    // a window the host refuses (its label is taken) gives the page dialog
+    await driver.executeScript('window.__qvdTest.marketing.failNextFormWindowWithLabelOf(arguments[0])', form)
+    const before = await windows()
+    await click(await visible("//button[normalize-space(.)='新建活动']"))
+    const dialog = await visible("//div[contains(@class,'el-dialog')][.//*[normalize-space(.)='新建活动']]", 'the page dialog')
+    assert.deepEqual((await windows()).sort(), [...before].sort())
+    await click(await dialog.findElement(By.xpath(".//button[normalize-space(.)='取消']")))
     await switchToLabel(driver, form)
     await typeInto(await css('[data-field-key="name"] input'), '窗口创建品鉴会')
     await typeInto(await css('[data-field-key="location"] input'), '海淀分店')
