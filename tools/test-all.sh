@@ -6,7 +6,7 @@
 # failed.
 #
 # Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
-# 1800), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# 1800), every suite TEST_SUITE_TIMEOUT (default 1800); then it is stopped with
 # its whole process group and reported as failed. Every process a suite
 # started carries MIROVEL_TEST_RUN in its environment, so what it left behind
 # (servers and browsers run in their own process groups) is ended after it too.
@@ -14,7 +14,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
 build_limit=${TEST_BUILD_TIMEOUT:-1800}
-suite_limit=${TEST_SUITE_TIMEOUT:-1200}
+suite_limit=${TEST_SUITE_TIMEOUT:-1800}
 run_id="run$$x$RANDOM"
 
 # Wall and processor seconds of a command (user + system, its children

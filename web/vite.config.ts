@@ -20,9 +20,8 @@ export default defineConfig({
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
   test: {
     environment: 'happy-dom',
-    // Worker threads rather than child processes: each test file's start-up
-    // (environment and set-up) costs half as much, and no test needs a process
-    // of its own.
+    // Worker threads rather than child processes: each test file starts
+    // quicker, and no test needs a process of its own.
     pool: 'threads',
     include: ['tests/**/*.test.ts'],
     // the app's wiring: views and permission fallback (app/wiring.ts)
