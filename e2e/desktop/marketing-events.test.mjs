@@ -214,14 +214,19 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await switchToLabel(driver, form)
     await typeInto(await css('[data-field-key="name"] input'), '窗口创建品鉴会')
     await typeInto(await css('[data-field-key="location"] input'), '海淀分店')
-    for (const n of [1, 2]) {
-      await click(await css('[data-field-key="product_ids"] .el-select__wrapper'))
+    // a multiple choice stays open after a pick; it is opened again only when it closed
+    const unpicked = async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item:not(.is-selected)'))) if (await item.isDisplayed()) return item
+      return null
+    }
+    for (let n = 0; n < 2; n++) {
       const option = await waitFor('a route', async () => {
-        const shown = []
-        for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if (await item.isDisplayed()) shown.push(item)
-        return shown[n - 1]
+        const item = await unpicked()
+        if (!item) await click(await css('[data-field-key="product_ids"] .el-select__wrapper'))
+        return item
       })
       await click(option)
+      await waitFor('the pick', async () => (await driver.findElements(By.css('[data-field-key="product_ids"] .el-tag'))).length > 0)
     }
     await driver.executeScript('document.activeElement && document.activeElement.blur()')
     await checkLayout(driver, 'marketing-event-form-window')
