@@ -111,13 +111,18 @@ describe('rights and categories', () => {
     }
   });
 
-  test('a category is created once by name and deleted only when empty', async () => {
+  test('a category is created once by name; deleting one leaves its goods uncategorised', async () => {
     const created = await data('admin', 'POST', '/api/goods/categories', { name: '纪念品', sort: 9 });
     assert.equal((await call('admin', 'POST', '/api/goods/categories', { name: '纪念品' })).status, 409);
     const list = (await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[];
     assert.deepEqual(list.map((c) => c.name), ['旅行用品', '地方特产', '增值服务', '纪念品']);
-    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${list[0].category_id}`)).status, 409);
+    const inFirst = ((await data('admin', 'GET', `/api/goods?per_page=100&category_id=${list[0].category_id}`)).data as any[]).map((g) => g.id);
+    assert.ok(inFirst.length > 0);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${list[0].category_id}`)).status, 204);
     assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${created.category_id}`)).status, 204);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${created.category_id}`)).status, 404);
+    for (const id of inFirst) assert.equal((await data('admin', 'GET', `/api/goods/${id}`)).category_id, '');
+    assert.deepEqual(((await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[]).map((c) => c.name), ['地方特产', '增值服务']);
   });
 
   test('cents of decimal texts', () => {

@@ -6,7 +6,7 @@ import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
@@ -175,7 +175,10 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const id = ctx.params.id!;
       if (!getRecord(db, 'goods-categories', id)) throw notFound('分类不存在');
-      if (allRecords(db, 'goods').some((g) => g.data.category_id === id)) throw new ApiError(409, '分类下仍有商品，不能删除');
+      // its goods stay, uncategorised
+      for (const g of allRecords(db, 'goods').filter((r) => r.data.category_id === id)) {
+        updateRecord(db, 'goods', g.id, { ...g.data, category_id: '' });
+      }
       deleteRecord(db, 'goods-categories', id);
       return NO_CONTENT;
     },
