@@ -93,6 +93,42 @@ describe('goods suppliers', () => {
   });
 });
 
+describe('goods status and stock filters', () => {
+  test('status moves among draft, active and inactive only, with goods.update', async () => {
+    const [pillow] = (await data('admin', 'GET', '/api/goods?keyword=颈枕')).data as any[];
+    const steps: [string, unknown, number, string][] = [
+      ['admin', { status: 'inactive' }, 200, 'inactive'],
+      ['admin', { status: 'draft' }, 200, 'draft'],
+      ['admin', { status: 'active' }, 200, 'active'],
+      ['admin', {}, 400, 'active'],
+      ['admin', { status: 'archived' }, 400, 'active'],
+      ['manager', { status: 'inactive' }, 403, 'active'],
+    ];
+    for (const [user, body, status, after] of steps) {
+      const res = await call(user, 'POST', `/api/goods/${pillow.id}/status`, body);
+      assert.equal(res.status, status, `${user} ${JSON.stringify(body)}`);
+      assert.equal((await data('admin', 'GET', `/api/goods/${pillow.id}`)).status, after);
+    }
+    assert.equal((await call('admin', 'POST', '/api/goods/none/status', { status: 'active' })).status, 404);
+  });
+
+  test('low stock is below the safety stock; idle is stock on hand without a sale in 30 days', async () => {
+    const rows = async (query: string) => ((await data('admin', 'GET', `/api/goods-inventory?per_page=100&${query}`)).data as any[]);
+    const everything = await rows('');
+    const low = await rows('low_stock=true');
+    assert.deepEqual(low.map((r) => `${r.goods_name}@${r.store_id}`).sort(), everything.filter((r) => r.available < r.safety_stock).map((r) => `${r.goods_name}@${r.store_id}`).sort());
+    assert.ok(low.length > 0 && low.every((r) => r.low_stock === true));
+    const idle = await rows('idle_only=true');
+    assert.deepEqual(idle.length, everything.filter((r) => r.on_hand > 0).length, 'nothing was sold yet');
+    assert.equal('idle' in idle[0], false);
+  });
+
+  test('stocktakes list empty until one is made', async () => {
+    assert.deepEqual((await data('manager', 'GET', '/api/goods-stocktakes')).data, []);
+    assert.equal((await call('staff', 'GET', '/api/goods-stocktakes')).status, 403);
+  });
+});
+
 describe('rights and categories', () => {
   test('403 without the codes, 200 with them', async () => {
     const cases: [string, string, string, number][] = [

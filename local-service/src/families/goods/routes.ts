@@ -113,6 +113,17 @@ export const goodsControl = {
   },
 };
 
+const IDLE_DAYS = 30;
+const GOODS_STATUSES = ['draft', 'active', 'inactive'];
+
+/** Whether a sale took stock of the SKU out of the store within the last days. */
+function soldSince(db: DB, storeId: string, skuId: string, days: number): boolean {
+  const since = Date.now() - days * 24 * 3600 * 1000;
+  return allRecords(db, 'goods-movements').some(
+    (m) => m.data.store_id === storeId && m.data.sku_id === skuId && m.data.movement_type === 'sale_out' && Date.parse(text(m.data.created_at)) >= since,
+  );
+}
+
 export function registerGoods(app: FastifyInstance, service: Service): void {
   const { db } = service;
   const page = (rows: Doc[], query: Record<string, unknown>) => pageOfRows(rows, query);
@@ -193,6 +204,20 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       .sort(byName);
   });
   addRoute(app, service, {
+    method: 'POST',
+    path: 'goods/:id/status',
+    permission: 'goods.update',
+    handler: (ctx) => {
+      const rec = getRecord(db, 'goods', ctx.params.id!);
+      if (!rec) throw notFound('商品不存在');
+      const status = text((ctx.body as Doc | undefined)?.status);
+      if (!GOODS_STATUSES.includes(status)) throw validationError('GoodsStatusRequest', [{ field: 'status', tag: 'oneof' }]);
+      const out = updateRecord(db, 'goods', rec.id, { ...rec.data, status });
+      if (typeof out === 'string') throw notFound('商品不存在');
+      return { ...out.data, id: out.id, updated_at: out.updated_at };
+    },
+  });
+  addRoute(app, service, {
     method: 'GET',
     path: 'goods-skus',
     permission: GOODS_READ,
@@ -213,10 +238,14 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
           const stock = stockOf(db, text(r.data.store_id), text(r.data.sku_id));
           return [{
             store_id: r.data.store_id, sku_id: r.data.sku_id, goods_name: goods.data.name, sku_code: sku.sku_code,
-            ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) <= num(sku.safety_stock), updated_at: r.updated_at,
+            ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) < num(sku.safety_stock), updated_at: r.updated_at,
+            idle: num(stock.on_hand) > 0 && !soldSince(db, text(r.data.store_id), text(r.data.sku_id), IDLE_DAYS),
           }];
         })
         .filter((r) => keywordMatch(ctx.query, r.goods_name, r.sku_code))
+        .filter((r) => !flag(ctx.query.low_stock) || r.low_stock)
+        .filter((r) => !flag(ctx.query.idle_only) || r.idle)
+        .map(({ idle: _idle, ...row }) => row)
         .sort(byName);
       return page(rows, ctx.query);
     },
@@ -244,6 +273,13 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
+  readRoutes('goods-stocktakes', 'goods-stocktakes', { any: ['goods.inventory.adjust', 'goods.inventory.view'] }, '盘点单不存在', (r) => ({ ...r.data, id: r.id, stocktake_id: r.id, created_at: r.created_at }), (rows, query) => {
+    const status = queryText(query.status);
+    const store = queryText(query.store_id);
+    return rows
+      .filter((r) => (!status || r.status === status) && (!store || r.store_id === store) && keywordMatch(query, r.stocktake_id, r.remark))
+      .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at)));
+  });
   readRoutes('goods-purchases', 'goods-purchases', PURCHASE_READ, '采购单不存在', (r) => purchaseAnswer(db, r), (rows, query) => {
     const supplier = queryText(query.supplier_id);
     return rows.filter((r) => !supplier || r.supplier_id === supplier);
