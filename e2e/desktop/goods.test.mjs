@@ -45,21 +45,26 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     return label
   }
 
-  test('category management: listed and deleted through main after the confirmation window, main hears the reload', async () => {
+  test('from the goods centre: category management at its size deletes through main after the confirmation window; the list reloads', async () => {
     const { css, byText, typeInto } = ui
     await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
     await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
     await (await byText('button', '登录')).click()
     await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    await driver.executeScript("location.hash = '#/goods/products'")
+    const wifiRow = "//div[contains(@class,'el-table__body-wrapper')]//tr[contains(@class,'el-table__row')][.//span[contains(.,'境外随身 WiFi')]]"
+    await waitFor('the catalogue', async () => (await driver.findElement(By.xpath(wifiRow)).getText()).includes('增值服务'))
+    await checkLayout(driver, 'goods-products-desktop')
     await driver.executeScript(
       `window.__goodsReloads = []
        return window.__hostBridge.listen('larkspan:goods-dialog:reload', (e) => window.__goodsReloads.push({ payload: e.payload, source: e.source }))`,
     )
 
-    const label = await openGoodsWindow({ mode: 'category-management', categoryDeleteAllowed: true }, { width: 760, height: 620 })
-    await switchToLabel(driver, label)
+    await (await css('.goods-centre__categories')).click()
+    const label = await ui.switchToPrefix('dialog-goods-')
     await waitFor('the categories', async () => (await bodyText()).includes('增值服务'))
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 760, height: 620 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品分类管理')
     const text = await bodyText()
     for (const part of ['商品分类管理', '核对商品、库存与金额后继续办理。', '分类仅在当前企业内使用', '旅行用品', '地方特产']) assert.ok(text.includes(part), part)
     await checkLayout(driver, 'goods-window-categories')
@@ -79,12 +84,9 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     await switchToLabel(driver, 'main')
     await waitFor('the reload notice', async () => (await driver.executeScript('return window.__goodsReloads.length')) > 0)
     assert.deepEqual(await driver.executeScript('return window.__goodsReloads'), [{ payload: { scope: 'categories' }, source: label }])
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    }).then((r) => r.json())
-    const listed = await fetch(`${service.url}/api/goods/categories?per_page=500`, { headers: { authorization: `Bearer ${login.data.token}` } }).then((r) => r.json())
-    assert.deepEqual(listed.data.data.map((c) => c.name), ['旅行用品', '地方特产'])
+    // the centre heard it too: the goods of the deleted category are uncategorised
+    await waitFor('the reloaded catalogue', async () => (await driver.findElement(By.xpath(wifiRow)).getText()).includes('未分类'))
+    await invoke(driver, 'plugin:window|close', { label })
   })
 
   test('a window without a known mode shows the not-found text and no footer', async () => {
