@@ -86,6 +86,24 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     assert.deepEqual(await driver.executeScript('return window.__goodsReloads'), [{ payload: { scope: 'categories' }, source: label }])
     // the centre heard it too: the goods of the deleted category are uncategorised
     await waitFor('the reloaded catalogue', async () => (await driver.findElement(By.xpath(wifiRow)).getText()).includes('未分类'))
+
+    // a window that cannot be created (its label is taken) leaves the mode in the page
+    const known = (await invoke(driver, 'plugin:window|get_all_windows')).value
+    const [, ms, random] = /^dialog-goods-(\d+)-(\d+)$/.exec(label)
+    await driver.executeScript(
+      `const [ms, random] = arguments
+       const now = Date.now, rnd = Math.random
+       Date.now = () => ms
+       Math.random = () => random / 1000
+       document.querySelector('.goods-centre__categories').click()
+       Date.now = now
+       Math.random = rnd`,
+      Number(ms),
+      Number(random),
+    )
+    await waitFor('the in-page categories', async () => (await driver.findElements(By.css('.goods-fallback'))).length > 0 && (await bodyText()).includes('共 2 条 · 第 1 页'))
+    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value.sort(), known.sort())
+    await checkLayout(driver, 'goods-categories-in-page-desktop')
     await invoke(driver, 'plugin:window|close', { label })
   })
 
