@@ -76,6 +76,24 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     const lows = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
     assert.ok(lows.length > 0 && lows.every((t) => /\t是\t|\n是\n|是/.test(t)), lows.join(' | '))
     await checkLayout(page, 'goods-inventory-browser')
+    // the older draft: confirmed, then received, each after its question
+    await page.goto(`${run.site.url}/#/goods/purchases`)
+    const draftRow = () => page.locator('.goods-centre__table tr.el-table__row').filter({ hasText: '草稿' })
+    await draftRow().first().waitFor()
+    for (const [button, question, status] of [
+      ['确认采购', '确认后采购单不可再按草稿修改，是否继续？', '已确认'],
+      ['确认入库', '入库会写入不可变库存流水并生成应付记录，是否继续？', '已入库'],
+    ]) {
+      await page.locator('.goods-centre__table tr.el-table__row').getByRole('button', { name: button }).first().click()
+      await box().getByText(question).waitFor()
+      await box().getByRole('button', { name: '确认' }).click()
+      await toastShown(page, '操作成功')
+      await box().waitFor({ state: 'detached' })
+      await page.waitForLoadState('networkidle')
+      assert.equal(await draftRow().count(), 0)
+      assert.ok((await page.locator('.goods-centre__table .el-table__body-wrapper').innerText()).includes(status), status)
+    }
+    assert.equal(await page.locator('.goods-centre__table tr.el-table__row').getByRole('button', { name: '采购退货' }).count() >= 3, true)
     for (const [path, name] of [['/goods/purchases', 'goods-purchases-browser'], ['/goods/stocktakes', 'goods-stocktakes-browser']]) {
       await page.goto(`${run.site.url}/#${path}`)
       await page.locator('.goods-centre__table').waitFor()

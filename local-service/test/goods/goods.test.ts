@@ -129,6 +129,41 @@ describe('goods status and stock filters', () => {
   });
 });
 
+describe('purchase drafts', () => {
+  test('draft → confirmed → received writes purchase_in stock and a payable; refused steps leave it as it was', async () => {
+    const drafts = ((await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[]).filter((p) => p.status === 'draft');
+    assert.equal(drafts.length, 1);
+    const id = drafts[0].id;
+    const stock = async () => ((await data('admin', 'GET', `/api/goods-inventory?per_page=100&store_id=${chaoyang}&keyword=晴雨伞`)).data as any[])[0].on_hand;
+    const before = await stock();
+    const steps: [string, string, number, string][] = [
+      ['admin', 'receive', 409, 'draft'],
+      ['staff', 'confirm', 403, 'draft'],
+      ['admin', 'confirm', 200, 'confirmed'],
+      ['admin', 'confirm', 409, 'confirmed'],
+      ['admin', 'receive', 200, 'received'],
+      ['admin', 'cancel', 409, 'received'],
+    ];
+    for (const [user, verb, status, after] of steps) {
+      assert.equal((await call(user, 'POST', `/api/goods-purchases/${id}/${verb}`)).status, status, `${user} ${verb}`);
+      assert.equal((await data('admin', 'GET', `/api/goods-purchases/${id}`)).status, after, `${user} ${verb}`);
+    }
+    assert.equal(await stock(), before + 10);
+    const bills = ((await data('finance', 'GET', '/api/payable-bills?per_page=100')).data as any[]).filter((b) => b.source_id === id);
+    assert.equal(bills.length, 1);
+    assert.equal(bills[0].source_type, 'goods_purchase');
+    assert.equal(bills[0].planned_amount, 180);
+    assert.equal((await data('admin', 'GET', `/api/goods-purchases/${id}`)).payable_amount, '180.00');
+    assert.equal((await call('admin', 'POST', '/api/goods-purchases/none/confirm')).status, 404);
+  });
+
+  test('a draft or a confirmed purchase can be cancelled, and then never again moves', async () => {
+    const [draft] = ((await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[]).filter((p) => p.status === 'draft');
+    assert.equal((await call('admin', 'POST', `/api/goods-purchases/${draft.id}/cancel`)).status, 200);
+    for (const verb of ['confirm', 'receive', 'cancel']) assert.equal((await call('admin', 'POST', `/api/goods-purchases/${draft.id}/${verb}`)).status, 409, verb);
+  });
+});
+
 describe('rights and categories', () => {
   test('403 without the codes, 200 with them', async () => {
     const cases: [string, string, string, number][] = [

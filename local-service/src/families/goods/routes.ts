@@ -10,6 +10,8 @@ import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type D
 import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
+import { changeStock } from './stock.ts';
+import { PAYABLE_BILLS } from '../finance/rules.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
 const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
@@ -97,6 +99,7 @@ function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
     goods_supplier_id: rec.data.supplier_id,
     supplier_name: text(supplier?.name),
     total_amount: yuanText(total),
+    payable_amount: yuanText(total),
   };
 }
 
@@ -280,6 +283,42 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       .filter((r) => (!status || r.status === status) && (!store || r.store_id === store) && keywordMatch(query, r.stocktake_id, r.remark))
       .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at)));
   });
+  // purchase drafts: confirm, receive (stock and a payable), cancel
+  const transition = (verb: string, from: string[], to: string, permission: string) =>
+    addRoute(app, service, {
+      method: 'POST',
+      path: `goods-purchases/:id/${verb}`,
+      permission,
+      handler: (ctx) => {
+        const rec = getRecord(db, 'goods-purchases', ctx.params.id!);
+        if (!rec) throw notFound('采购单不存在');
+        if (!from.includes(text(rec.data.status))) throw new ApiError(409, '采购单当前状态不能执行该操作');
+        const now = new Date().toISOString();
+        if (to === 'received') {
+          const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
+          changeStock(db, items.map((item) => ({
+            storeId: text(rec.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), movementType: 'purchase_in', bizType: 'goods_purchase', bizId: rec.id,
+          })));
+          const answer = purchaseAnswer(db, rec);
+          const amount = (cents(answer.total_amount) ?? 0) / 100;
+          const billId = crypto.randomUUID();
+          insertRecord(db, PAYABLE_BILLS, billId, {
+            bill_id: billId, source_type: 'goods_purchase', source_id: rec.id, counterparty_type: 'goods_supplier',
+            counterparty_name: answer.supplier_name, departure_id: '', order_id: '', cost_category: 'goods',
+            planned_amount: amount, confirmed_amount: amount, outstanding_amount: amount, status: 'pending', due_date: now.slice(0, 10),
+            payment_reference: '', payment_method: '', store_name_snapshot: '', created_by: '', departure_product_name: '',
+            departure_date: '', customer_name: '', remark: '', created_at: now,
+          });
+        }
+        const out = updateRecord(db, 'goods-purchases', rec.id, { ...rec.data, status: to, [`${to}_at`]: now });
+        if (typeof out === 'string') throw notFound('采购单不存在');
+        return purchaseAnswer(db, out);
+      },
+    });
+  transition('confirm', ['draft'], 'confirmed', 'goods.purchase.confirm');
+  transition('receive', ['confirmed'], 'received', 'goods.purchase.confirm');
+  transition('cancel', ['draft', 'confirmed'], 'cancelled', 'goods.purchase.create');
+
   readRoutes('goods-purchases', 'goods-purchases', PURCHASE_READ, '采购单不存在', (r) => purchaseAnswer(db, r), (rows, query) => {
     const supplier = queryText(query.supplier_id);
     return rows.filter((r) => !supplier || r.supplier_id === supplier);

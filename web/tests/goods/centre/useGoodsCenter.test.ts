@@ -69,7 +69,7 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     await new Promise((resolve) => setTimeout(resolve, 800))
     expect(names()).toEqual(['普洱茶礼盒'])
     pageKey.value = 'goods-purchases'
-    await vi.waitFor(() => expect(centre.rows.value.length).toBe(2), { timeout: 10000 })
+    await vi.waitFor(() => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received']), { timeout: 10000 })
     expect(centre.filters.keyword).toBe('')
     expect((await listed('/api/goods-purchases')).at(-1)).toEqual({ page: '1', per_page: '20' })
     wrapper.unmount()
