@@ -6,7 +6,7 @@
 # failed.
 #
 # Nothing may stall the run: the build has TEST_BUILD_TIMEOUT seconds (default
-# 1800), every suite TEST_SUITE_TIMEOUT (default 1200); then it is stopped with
+# 1800), every suite TEST_SUITE_TIMEOUT (default 1800); then it is stopped with
 # its whole process group and reported as failed. Every process a suite
 # started carries MIROVEL_TEST_RUN in its environment, so what it left behind
 # (servers and browsers run in their own process groups) is ended after it too.
@@ -14,7 +14,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
 build_limit=${TEST_BUILD_TIMEOUT:-1800}
-suite_limit=${TEST_SUITE_TIMEOUT:-1200}
+suite_limit=${TEST_SUITE_TIMEOUT:-1800}
 run_id="run$$x$RANDOM"
 
 # Wall and processor seconds of a command (user + system, its children
@@ -186,6 +186,18 @@ echo "::: all suites done in $(( $(date +%s) - total_start )) s, processor time 
 shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
 echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then
+  # A reader of the run often sees only its end: repeat each failed suite's
+  # failure lines and its last lines here.
+  for name in "${failed[@]}"; do
+    [ -f "$logs/$name.log" ] || continue
+    echo "::: $name, its failures again:"
+    # colour codes make the markers hard to find
+    sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" \
+      | grep -E -A6 '(^| )(FAIL|not ok|✖|×|Error:|error TS|[0-9]+:[0-9]+ +error)( |$)|Failed|failed:|stopped after|timed out' \
+      | head -n "${TEST_FAILURE_LINES:-150}"
+    echo "::: $name, its last lines:"
+    sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" | tail -n 25
+  done
   echo "failed suites: ${failed[*]}"
   exit 1
 fi

@@ -1,9 +1,10 @@
 // The employees page in Chromium (browser mode, so every form is in the page): add an
 // employee, open the account (the initial password shown once), reset the password and sign
 // in with it, move the employee to another store through the organisation confirmation,
-// export the list and delete the employee.
+// export the list, import a workbook in the in-page dialog and delete the employee.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { createRequire } from 'node:module'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
@@ -113,6 +114,34 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.employee-page__export').click()])
     assert.match(download.suggestedFilename(), /^员工列表-\d{4}-\d{2}-\d{2}\.xlsx$/)
     await toastShown(page, '员工列表导出成功')
+
+    // the stand-in's own workbook library makes the import file
+    const ExcelJS = createRequire(new URL('../../local-service/package.json', import.meta.url))('exceljs')
+    const book = new ExcelJS.Workbook()
+    const sheet = book.addWorksheet('员工')
+    sheet.addRow(['工号', '姓名', '性别', '手机号', '部门', '主门店', '角色'])
+    sheet.addRow(['', '页面导入员工', '女', '13912380001', '销售部', '', '员工'])
+    const workbook = Buffer.from(await book.xlsx.writeBuffer())
+    const headcount = async () => Number(await page.locator('.summary-card__value').first().textContent())
+    const before = await headcount()
+    await page.locator('.employee-page__import').click()
+    const dialog = page.locator('.employee-import-dialog').first()
+    await dialog.locator('.employee-import__store .el-select__selected-item', { hasText: '朝阳总店' }).first().waitFor()
+    const input = dialog.locator('[data-testid="employee-import-file"]')
+    await input.setInputFiles({ name: '员工.csv', mimeType: 'text/csv', buffer: Buffer.from('a,b') })
+    await toastShown(page, '员工导入仅支持后端模板生成的 XLSX 文件')
+    await input.setInputFiles({ name: '员工导入.xlsx', mimeType: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', buffer: workbook })
+    await dialog.getByText('已选择：员工导入.xlsx').waitFor()
+    await dialog.locator('.employee-import-dialog__preview').click()
+    await toastShown(page, '预校验通过，共 1 条员工记录')
+    await dialog.getByText('未填写门店，使用默认门店“朝阳总店”').waitFor()
+    await checkLayout(page, 'employee-import-browser')
+    await dialog.locator('.employee-import-dialog__import').click()
+    await toastShown(page, '员工导入完成，共 1 条')
+    await dialog.getByText('导入完成：1 条').waitFor()
+    await dialog.locator('.employee-import-dialog__cancel').click()
+    // the page reloaded after the import
+    await page.waitForFunction((n) => Number(document.querySelector('.summary-card__value')?.textContent) === n, before + 1, { timeout: 15000 })
 
     await more('浏览器员工', '删除员工')
     await box.getByText('确定删除员工“浏览器员工”吗？').waitFor()

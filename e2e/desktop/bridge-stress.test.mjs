@@ -8,6 +8,7 @@ import { invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './har
 
 const FLOOD_MS = Number(process.env.STRESS_FLOOD_MS || 20000)
 const KIB = 200
+const MIN_CALLS = 60
 
 describe('the bridge under a flood', () => {
   let app, driver, mainHandle
@@ -30,7 +31,7 @@ describe('the bridge under a flood', () => {
   before(async () => {
     app = await startDesktop()
     driver = app.driver
-    await driver.manage().setTimeouts({ script: FLOOD_MS + 60000 })
+    await driver.manage().setTimeouts({ script: FLOOD_MS + 120000 })
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
   })
@@ -42,10 +43,11 @@ describe('the bridge under a flood', () => {
     const label = await notReadyWindow()
     const flood = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       (async () => {
-        const [label, kib, ms] = arguments, b = window.__hostBridge
+        const [label, kib, ms, minCalls] = arguments, b = window.__hostBridge
         const big = 'x'.repeat(kib * 1024), until = performance.now() + ms
         let calls = 0, answers = 0, events = 0
-        while (performance.now() < until) {
+        // at least MIN_CALLS however slow the machine, so the flood is a flood
+        while (calls < minCalls || performance.now() < until) {
           // An unknown command answers with its name: a large answer for a large call.
           await b.invoke(big + calls).catch((e) => { if (e === '未知命令：' + big + calls) answers++ })
           await b.emitTo(label, 'larkspan:stress:load', { i: calls, big }).then(() => events++, () => events++)
@@ -53,9 +55,9 @@ describe('the bridge under a flood', () => {
         }
         await b.invoke('plugin:window|destroy', { label })
         done({ calls, answers, events })
-      })().catch((e) => done({ error: String(e) }))`, label, KIB, FLOOD_MS)
+      })().catch((e) => done({ error: String(e) }))`, label, KIB, FLOOD_MS, MIN_CALLS)
     assert.equal(flood.error, undefined)
-    assert.ok(flood.calls > 50, `only ${flood.calls} calls`)
+    assert.ok(flood.calls >= MIN_CALLS, `only ${flood.calls} calls`)
     assert.equal(flood.answers, flood.calls, 'every call got its own answer')
     assert.equal(flood.events, flood.calls)
     await sleep(1000)

@@ -1,7 +1,13 @@
-// The employees page's action windows in the real program: the employee form saves a change
-// through main, and the reset-password window sets a password the account then signs in with.
+// The employees page's windows in the real program: the employee form saves a change through
+// main, the reset-password window sets a password the account then signs in with, and the
+// import window previews and imports a workbook through main, and the detail window's
+// sub-table loads the employee's orders through main.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { createRequire } from 'node:module'
+import os from 'node:os'
+import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
@@ -11,7 +17,7 @@ import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './h
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('employee action windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui
+  let service, app, driver, mainHandle, ui, fixture
 
   before(async () => {
     service = await startStandIn()
@@ -20,10 +26,12 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     ui = pageHelpers(driver)
     assert.equal(await waitForBridge(driver), 'main')
     mainHandle = await driver.getWindowHandle()
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-employee-import-'))
   })
   after(async () => {
     if (app) await app.stop()
     if (service) await service.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 
   const bodyText = () => driver.executeScript('return document.body.innerText')
@@ -92,5 +100,61 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     await waitFor('the reset window to close', async () => !(await windows()).includes(reset), 30000)
     assert.equal((await signIn('manager', PASSWORD)).status, 401)
     assert.equal((await signIn('manager', 'Window2026')).status, 200)
+  })
+
+  test('the import window previews and imports a workbook through main', async () => {
+    const { css, byText, switchToPrefix } = ui
+    // the stand-in's own workbook library makes the fixture
+    const ExcelJS = createRequire(new URL('../../local-service/package.json', import.meta.url))('exceljs')
+    const book = new ExcelJS.Workbook()
+    const sheet = book.addWorksheet('员工')
+    sheet.addRow(['工号', '姓名', '性别', '手机号', '部门', '主门店', '角色', '入职日期'])
+    sheet.addRow(['', '窗口导入甲', '男', '13912370001', '销售部', '', '员工', '2024-05-06'])
+    sheet.addRow(['', '窗口导入乙', '女', '13912370002', '计调部', '海淀门店', '员工', ''])
+    const file = path.join(fixture, '员工导入.XLSX')
+    await writeFile(file, Buffer.from(await book.xlsx.writeBuffer()))
+
+    await driver.switchTo().window(mainHandle)
+    const headcount = async () => Number(await (await css('.summary-card__value')).getText())
+    const before = await headcount()
+    await (await byText('button', '导入员工')).click()
+    const win = await switchToPrefix('dialog-employee-import-')
+    await css('.employee-import-window__preview', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '导入员工')
+    await (await css('[data-testid="employee-import-file"]')).sendKeys(file)
+    await waitFor('the chosen file', async () => (await bodyText()).includes('已选择：员工导入.XLSX'))
+    // 开始导入 before any preview runs the preview
+    await (await css('.employee-import-window__import')).click()
+    await waitFor('the preview', async () => (await bodyText()).includes('预校验：共 2 行，有效 2 行，错误 0 行'), 30000)
+    assert.match(await bodyText(), /未填写门店，使用默认门店“朝阳总店”/)
+    await checkLayout(driver, 'employee-import-window')
+    await (await css('.employee-import-window__import')).click()
+    await waitFor('the import', async () => (await bodyText()).includes('员工导入完成，共 2 条'), 30000)
+    // the window may be gone before the click is answered
+    await (await css('.employee-import-window__close')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the import window to close', async () => !(await windows()).includes(win), 30000)
+    // the page reloads after the import
+    await waitFor('the reloaded list', async () => (await headcount()) === before + 2, 20000)
+  })
+
+  test("the detail window's orders tab loads through main", async () => {
+    const { css } = ui
+    await driver.switchTo().window(mainHandle)
+    await (await visibleRowButton('王海燕', '详情')).click()
+    const win = await ui.switchToPrefix('dialog-module-detail-')
+    await css('.employee-detail-table', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 820 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '王海燕 · 员工详情')
+    await waitFor('the summary from main', async () => /订单数[\s\S]*订单金额[\s\S]*已登记收款/.test(await bodyText()), 30000)
+    assert.match(await bodyText(), /基础资料[\s\S]*登录账号\s*manager/)
+    await waitFor('rows or the empty text', async () => (await driver.findElements(By.css('.employee-detail-table__rows .el-table__row'))).length > 0 || (await bodyText()).includes('当前范围暂无数据'))
+    await checkLayout(driver, 'employee-detail-window')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: win })
+    await waitFor('the detail window to close', async () => !(await windows()).includes(win), 30000)
   })
 })

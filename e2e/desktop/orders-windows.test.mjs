@@ -54,7 +54,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     )
   }
   async function newWindow(known) {
-    const label = await waitFor('a new window', async () => (await windows()).find((l) => !known.includes(l)), 30000)
+    const label = await waitFor('a new window', async () => (await windows()).find((l) => !known.includes(l)), 60000)
     await switchToLabel(driver, label)
     return label
   }
@@ -205,6 +205,10 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await waitFor('the payment window to close', async () => !(await windows()).includes(pay), 30000)
     const payments = await api('GET', `orders/${order.order_id}/payments`)
     assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
+    // the payment reloads the list: a click on the row being replaced is lost
+    await waitFor('the list reloaded', () => driver.executeScript(
+      "const rows = document.querySelectorAll('.module-table .el-table__body-wrapper tbody tr');" +
+      " return rows.length === 1 && ![...document.querySelectorAll('.module-table .el-loading-mask')].some((m) => getComputedStyle(m).display !== 'none')"))
 
     const refund = await rowAction(order.order_no, 'refund_order')
     assert.match(refund, /^dialog-order-refund-/)

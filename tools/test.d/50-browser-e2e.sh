@@ -3,10 +3,10 @@
 # stand-in service. Each file starts its own stand-in on a free port and serves
 # the end-to-end build (web/dist-e2e, from tools/build.sh) from a small static
 # server that hands the page the stand-in's address. Files run side by side
-# (BROWSER_E2E_CONCURRENCY, default 2): they mostly wait on the browser. A
+# (BROWSER_E2E_CONCURRENCY, default 3): they mostly wait on the browser. A
 # file that has not ended after ten minutes fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${TZ:-}" ] || [ "$TZ" = "Asia/Shanghai" ]; then export TZ=America/New_York; fi
 cd "$root/e2e"
-node --test --test-concurrency="${BROWSER_E2E_CONCURRENCY:-2}" --test-timeout=600000 browser/
+node --test --test-concurrency="${BROWSER_E2E_CONCURRENCY:-3}" --test-timeout=600000 browser/

@@ -4,6 +4,7 @@
 // family here with one line.
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
+import { costClaimsApi } from '../costs/api'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
 import { departuresApi } from '../departures/api'
 import { enterpriseApi } from '../enterprise/api'
@@ -38,6 +39,7 @@ export const apiFamilies = {
   orderPaymentIntents: orderPaymentIntentsApi,
   paymentConfiguration: paymentConfigurationApi,
   finance: financeApi,
+  costClaims: costClaimsApi,
   orderSettlements: orderSettlementsApi,
 }
 

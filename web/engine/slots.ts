@@ -17,6 +17,13 @@ export const ENGINE_SLOT_NAMES = [
   'MarketingActivityDetailPanel', // payload; emits change(recordId, patch), order-created(order)
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
+  // workspaces
+  'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid; throughMain inside a window
+  // page answerers: renderless components a page mounts to answer its windows while it is shown
+  'DepartureCostClaimAnswerer', // can
+  'ScatteredTourCostClaimAnswerer', // permissions {canView, canCreate, canWithdraw, canUpload}
+  // the scattered-plan dialog's 成本报账 tab: orderId, permissions; emits changed(claims)
+  'ScatteredTourCostClaimWorkspace',
 ] as const
 
 export type EngineSlotName = (typeof ENGINE_SLOT_NAMES)[number]
@@ -30,6 +37,10 @@ const discovered = import.meta.glob<Component>(
     '../*/components/MarketingActivityDetailPanel.vue',
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
+    '../*/components/ProductBaseCostWorkspace.vue',
+    '../*/components/DepartureCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimAnswerer.vue',
+    '../*/components/ScatteredTourCostClaimWorkspace.vue',
   ],
   { import: 'default' },
 )

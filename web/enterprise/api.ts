@@ -1,6 +1,7 @@
 // Enterprise-info, roles, employees and departments families.
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
+import type { SalesStatistics, ServerSalesTask } from './employees/salesTasks'
 
 /** The server's enterprise record (`enterprises/info`). */
 export interface ServerEnterpriseInfo {
@@ -150,6 +151,30 @@ export const enterpriseApi = {
     return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
   },
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
+  listSalesTasks: async (employeeId: string) => {
+    const answer = await apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks`)
+    return Array.isArray(answer) ? (answer as ServerSalesTask[]) : []
+  },
+  saveSalesTask: (employeeId: string, taskId: string, body: Record<string, unknown>) =>
+    taskId
+      ? apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'PUT', body: jsonBody(body) })
+      : apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks`, { method: 'POST', body: jsonBody(body) }),
+  deleteSalesTask: (employeeId: string, taskId: string) =>
+    apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'DELETE' }),
+  employeeSalesStatistics: (query: ApiQuery) => apiRequest<SalesStatistics>('orders/employee-sales-statistics', { query }),
+  /** Orders by handler (`handler_id`, `date_from`, `date_to`, paging). */
+  handledOrders: (query: ApiQuery) => apiRequest<ApiPage<Record<string, unknown>>>('orders', { query }),
+  handledOrderStatistics: (query: ApiQuery) => apiRequest<Record<string, unknown>>('orders/statistics', { query }),
+  /** Customers by owner (`owner_id`, follow-up dates, paging). */
+  ownedCustomers: (query: ApiQuery) => apiRequest<ApiPage<Record<string, unknown>>>('customers', { query: { ...query, include_follow_up: true } }),
+  ownedCustomerStatistics: (query: ApiQuery) => apiRequest<Record<string, unknown>>('customers', { query: { ...query, statistics_only: true } }),
+  /** Preview (`preview`) or import of an XLSX file; the default store fields only when one is chosen. */
+  sendEmployeeImport: (action: 'preview' | 'import', file: File, fields: [string, string][]) => {
+    const data = new FormData()
+    data.append('file', file, file.name)
+    for (const [name, value] of fields) data.append(name, value)
+    return apiRequest<unknown>(action === 'preview' ? 'employees/import/preview' : 'employees/import', { method: 'POST', body: data })
+  },
   createEmployee: (body: EmployeeWriteBody) =>
     apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
   updateEmployee: async (id: string, body: EmployeeWriteBody | { account_status: 'active' | 'disabled' }) =>

@@ -153,7 +153,7 @@ describe('files/controlled-upload and its scan status', () => {
   });
 
   test('a file holding the anti-virus test text ends infected', async () => {
-    const res = await upload(`header ${EICAR} trailer`, 'tour_cost_claim_business');
+    const res = await upload(`header ${EICAR} trailer`, 'finance_payable_payment');
     await sleep(SCAN_DELAY + 100);
     assert.equal((await status(res.json.data.file_id)).json.data.scan_status, 'infected');
   });

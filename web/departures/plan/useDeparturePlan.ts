@@ -342,7 +342,7 @@ export function useDeparturePlan() {
 
   return {
     activeTab, filters, currentPage, pageSize, selectedIds, selectedDepartures, stats, departures, visibleDepartures, totalRecords, loading, workbenchRange,
-    mayCreate, mayUpdate, mayDelete, mayExport, mayConfirmCapacity,
+    can, mayCreate, mayUpdate, mayDelete, mayExport, mayConfirmCapacity,
     start, load, resetFilters, clearSelection, selectPage, toggle, exportRows, exportSelected,
     record, ledger, capacity, calendar, saving,
     openRecord, openCreate, saveRecord, openLedger, refreshLedger, openCapacity, confirmCapacity, rejectCapacity, account, remove, openCalendar, openFromCalendar,

@@ -167,5 +167,7 @@ export function useScatteredPlans() {
     },
   })
 
-  return { store, filters, page, pageSize, loading, stores, mayDecide, mayViewClaims, dialog, start, load, reset, exportRows, openPlan, submitDialog }
+  const claimPermissions = computed(() => ({ canView: can('tour_cost_claim.view'), canCreate: can('tour_cost_claim.create'), canWithdraw: can('tour_cost_claim.withdraw'), canUpload: can('file.create') }))
+
+  return { store, filters, page, pageSize, loading, stores, mayDecide, mayViewClaims, claimPermissions, dialog, start, load, reset, exportRows, openPlan, submitDialog }
 }

@@ -30,11 +30,19 @@ import {
 } from './employeeForm'
 import { activeRoles, departmentChoices, employeeCards, employeeRows, isActiveStore, roleChoices, storeChoices, type Choice } from './pageRows'
 import { resetPasswordProblem } from './passwordRules'
+import { importWindowPayload, TEXT_NO_IMPORT } from './importRules'
+import { answerDetailQuery, DETAIL_LABEL, DETAIL_WINDOW, employeeDetailPayload } from './employeeDetail'
+import { loadTaskProgress } from './salesTasks'
+import { openModuleDetail } from '../../engine/moduleDetailBridge'
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { answerImportRequest, employeeImportTopic } from './importTopic'
+import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 
 export const PAGE_KEY = 'enterprise-employees'
 export const SAVE_LABEL = '保存员工'
 export const RESET_LABEL = '重置员工密码'
 export const EMPLOYEE_FORM_WINDOW = { width: 980, height: 840, minWidth: 760, minHeight: 620 } as const
+export const IMPORT_WINDOW = { kind: 'employee-import', title: '导入员工', width: 980, height: 760, minWidth: 760, minHeight: 560 } as const
 export const RESET_WINDOW = { width: 520, height: 430, minWidth: 420, minHeight: 350 } as const
 export const VIEW_CODES = ['employee.view', 'employee.update', 'employee.delete', 'employee.sales_statistics_view', 'employee.sales_task'] as const
 export const TEXT_NO_VIEW = '当前账号暂无查看员工权限。'
@@ -369,7 +377,7 @@ export function useEmployeeManagement() {
 
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
-    actionLabels: [SAVE_LABEL, RESET_LABEL],
+    actionLabels: [SAVE_LABEL, RESET_LABEL, DETAIL_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,
     singleFlight: false,
@@ -377,6 +385,16 @@ export function useEmployeeManagement() {
     handle: async (s: ModuleActionSubmission) => {
       const values = (s.values ?? {}) as Record<string, unknown>
       const id = text(s.dialog.recordId)
+      if (s.dialog.actionLabel === DETAIL_LABEL) {
+        return answerDetailQuery(id, values, {
+          can, viewCodes: VIEW_CODES,
+          getEmployee: enterpriseApi.getEmployee,
+          orders: enterpriseApi.handledOrders,
+          orderStatistics: enterpriseApi.handledOrderStatistics,
+          customers: enterpriseApi.ownedCustomers,
+          customerStatistics: enterpriseApi.ownedCustomerStatistics,
+        })
+      }
       if (s.dialog.actionLabel === RESET_LABEL) {
         const e = findEmployee(id)
         if (!e || !text(e.user_id)) return { success: false, message: '员工账号不存在' }
@@ -460,6 +478,40 @@ export function useEmployeeManagement() {
     else void remove(e)
   }
 
+  // Detail: a record-detail window whose sub-tables ask this page.
+  const mayDetail = computed(() => mayView.value && isDesktopRuntime())
+  async function openDetail(e: ServerEmployeeRecord): Promise<void> {
+    if (!mayView.value) return void toast('warning', '当前账号暂无查看员工权限')
+    const id = text(e.employee_id)
+    try {
+      const fresh = await enterpriseApi.getEmployee(id)
+      records.value = records.value.map((r) => (text(r.employee_id) === id ? fresh : r))
+      let tasks: Awaited<ReturnType<typeof loadTaskProgress>> = []
+      if (can('employee.sales_task')) {
+        try {
+          tasks = await loadTaskProgress(id, await enterpriseApi.listSalesTasks(id), (q) => enterpriseApi.employeeSalesStatistics(q))
+        } catch (error) {
+          toast('error', errorText(error, '加载销售任务失败'))
+        }
+      }
+      const payload = employeeDetailPayload(fresh, { can, storeName: (sid) => nameOf(allStoreNames.value, sid), tasks, products: [], taskActions: false })
+      if (!(await openModuleDetail(payload, DETAIL_WINDOW))) toast('error', '无法打开员工详情窗口')
+    } catch (error) {
+      toast('error', errorText(error, '加载员工详情失败'))
+    }
+  }
+
+  // Import: the window hands its file to this page; without a window the in-page dialog.
+  const importDialog = ref(false)
+  async function openImport(): Promise<void> {
+    if (!can('employee.import')) return void toast('warning', TEXT_NO_IMPORT)
+    if (await openDesktopDialogWindow({ ...IMPORT_WINDOW, payload: importWindowPayload(stores.value) })) return
+    importDialog.value = true
+  }
+  useBridgeAnswerer(employeeImportTopic, (request) =>
+    answerImportRequest(request, { can, send: enterpriseApi.sendEmployeeImport, imported: () => void load() }),
+  )
+
   async function exportList(): Promise<void> {
     if (!can('employee.export')) return void toast('warning', '当前账号暂无导出员工权限')
     try {
@@ -475,5 +527,6 @@ export function useEmployeeManagement() {
     can, mayView, mayMenu, filters, page, pageSize, rows, cards, range, total, loading, statusChoices: STATUS_CHOICES,
     departmentList, storeList, roleList, allStoreNames, load, search, reset, openEditor, editor, editorImpact, storesLocked,
     idCardBlur, chooseAvatar, storesChanged, saveInPage, resetForm, resetInPage, closeReset, account, closeAccount, runCommand, exportList,
+    importDialog, openImport, mayDetail, openDetail,
   }
 }

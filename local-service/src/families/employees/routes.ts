@@ -6,13 +6,15 @@ import { hashPassword, revokeAllTokens } from '../../auth.ts';
 import { filterConditions, registerCollection, type QueryFilter } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
-import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
-import { allRecords, getRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, getRecord, insertRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, userByName, userById, type AuthUser } from '../../users.ts';
 import { passwordAcceptable } from '../account/rules.ts';
 import { sendFile, xlsxBuffer } from '../orders/export.ts';
 import { roleId } from '../../seed.ts';
+import { readUpload, requireFile } from '../files/upload.ts';
+import { IMPORT_MAX_BYTES, planImport, TEXT_IMPORT_TOO_LARGE, writeImport } from './import.ts';
 import {
   accountOf,
   checkPasswordReset,
@@ -202,6 +204,49 @@ export function registerEmployees(app: FastifyInstance, service: Service): void 
         status_label: statusLabels[text(r.data.status)] ?? text(r.data.status),
       })));
       return sendFile(ctx.reply, bytes, 'employees.xlsx');
+    },
+  });
+
+  // Import: the same form twice, first for the preview, then for the write.
+  const readImport = async (ctx: RouteContext) => {
+    const user = requireUser(ctx);
+    const form = await readUpload(ctx.req);
+    const file = requireFile('EmployeeImportRequest', form);
+    if (file.content.length > IMPORT_MAX_BYTES) throw new ApiError(413, TEXT_IMPORT_TOO_LARGE);
+    const primary = text(form.fields.default_primary_store_id);
+    const others = text(form.fields.default_store_ids);
+    const storeIds = [...new Set([primary, others].filter(Boolean))];
+    return { user, plan: await planImport(db, user, file.content, { primaryStoreId: primary || others, storeIds }) };
+  };
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'employees/import/preview',
+    permission: 'employee.import',
+    multipart: true,
+    handler: async (ctx) => {
+      const { plan } = await readImport(ctx);
+      const { planned: _planned, ...answer } = plan;
+      return answer;
+    },
+  });
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'employees/import',
+    permission: 'employee.import',
+    multipart: true,
+    handler: async (ctx) => {
+      const { user, plan } = await readImport(ctx);
+      const { created, updated } = writeImport(db, plan, (input, existing) => {
+        if (existing) {
+          save(existing, completeEmployee(db, user, { ...existing.data, ...input }, existing));
+          return;
+        }
+        const id = crypto.randomUUID();
+        const data = completeEmployee(db, user, input);
+        insertRecord(db, 'employees', id, { ...data, employee_id: id, created_at: new Date().toISOString() });
+      });
+      // Without updates the count says it all; the client words that itself.
+      return updated ? { imported: created + updated, message: `员工导入完成：新增 ${created} 名，更新 ${updated} 名` } : { imported: created };
     },
   });
 

@@ -4,7 +4,9 @@ import type { FastifyInstance } from 'fastify';
 import { notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { pdfToImages } from './pdf.ts';
-import { controlledScene, INLINE_TYPES, pdfType, scanStatus, type FileRow } from './rules.ts';
+import { ApiError } from '../../http/envelope.ts';
+import { satisfies } from '../../users.ts';
+import { attachScanScript, controlledScene, INLINE_TYPES, pdfType, scanStatus, scriptedScan, type FileRow } from './rules.ts';
 import { fileUrl, receiveUpload, storeFile } from './upload.ts';
 
 export function registerFiles(app: FastifyInstance, service: Service): void {
@@ -38,11 +40,17 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
     handler: async (ctx) => {
       const up = await receiveUpload(ctx, {
         struct: 'ControlledUploadRequest',
-        checkFields: (fields) => void controlledScene(fields),
+        checkFields: (fields) => {
+          // cost-claim vouchers are the claimant's own business files
+          if (controlledScene(fields) === 'tour_cost_claim_business' && !satisfies(requireUser(ctx), 'file.create')) {
+            throw new ApiError(403, '权限不足，无法执行此操作', null, { required_permission: 'file.create' });
+          }
+        },
         kind: 'controlled',
         scene: controlledScene,
         scanReadyAt: () => Date.now() + options.scanDelayMs,
       });
+      attachScanScript(db, up.fileId);
       return {
         file_id: up.fileId,
         file_name: up.name,
@@ -64,6 +72,8 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
         .prepare("SELECT file_id, kind, original_name, content_type, size, scene, scan_status, scan_ready_at, created_at FROM files WHERE file_id = ? AND kind = 'controlled'")
         .get(ctx.params.id) as FileRow | undefined;
       if (!row) throw notFound();
+      const scripted = scriptedScan(db, row.file_id);
+      if (scripted) return { file_id: row.file_id, ...scripted, file_name: row.original_name, size: row.size };
       const status = scanStatus(db, row);
       return { file_id: row.file_id, scan_status: status, status, file_name: row.original_name, size: row.size };
     },

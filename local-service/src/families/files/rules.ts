@@ -46,3 +46,47 @@ export function scanStatus(db: DB, row: FileRow): string {
 
 // Types shown in the page; everything else is offered as a download, never rendered.
 export const INLINE_TYPES = /^(image\/(png|jpeg|gif|webp|bmp)|application\/pdf|audio\/(mpeg|mp4|ogg|wav|x-wav|webm|aac)|video\/(mp4|webm|ogg))$/;
+
+// Test control: scripted scan answers for the next controlled uploads, so a client's wait can
+// be driven through long, failing or oddly worded scans. Kept per database (one per stand-in).
+export interface ScanScript {
+  states: string[];
+  /** `status` answers only that field, as some scanners do. */
+  field: 'scan_status' | 'status';
+  read: number;
+}
+const queued = new WeakMap<DB, ScanScript[]>();
+const attached = new WeakMap<DB, Map<string, ScanScript>>();
+const FAILED_WORDS = ['failed', 'blocked', 'rejected', 'malicious', 'infected'];
+
+export function queueScanScript(db: DB, states: string[], field: ScanScript['field']): void {
+  const list = queued.get(db) ?? [];
+  list.push({ states, field, read: 0 });
+  queued.set(db, list);
+}
+
+/** Gives a new upload the next queued script; its stored state becomes the script's verdict. */
+export function attachScanScript(db: DB, fileId: string): void {
+  const script = queued.get(db)?.shift();
+  if (!script) return;
+  const map = attached.get(db) ?? new Map<string, ScanScript>();
+  map.set(fileId, script);
+  attached.set(db, map);
+  const last = (script.states.at(-1) ?? '').toLowerCase();
+  const verdict = FAILED_WORDS.includes(last) ? 'infected' : ['clean', 'passed', 'safe', 'completed', 'ready', 'approved', 'available'].includes(last) ? 'clean' : 'pending';
+  db.prepare('UPDATE files SET scan_status = ?, scan_ready_at = NULL WHERE file_id = ?').run(verdict, fileId);
+}
+
+/** The scripted answer of one scan read, or undefined for a file without a script. */
+export function scriptedScan(db: DB, fileId: string): Record<string, string> | undefined {
+  const script = attached.get(db)?.get(fileId);
+  if (!script || script.states.length === 0) return undefined;
+  const state = script.states[Math.min(script.read, script.states.length - 1)];
+  script.read += 1;
+  return script.field === 'status' ? { status: state } : { scan_status: state, status: state };
+}
+
+export function clearScanScripts(db: DB): void {
+  queued.delete(db);
+  attached.delete(db);
+}

@@ -1,0 +1,160 @@
+// Departure cost claims in the real program, as the planner: the ledger window opens the
+// cost-claim window at its size, which lists through the departure page in the main window,
+// uploads a voucher through main, submits once, and the ledger that opened it refreshes; the
+// scattered-tour claim window, opened from a plan window, submits through the plan page.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
+import { control, DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('departure cost claims in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui, token
+
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+  async function waitFor(what, check, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs
+    for (;;) {
+      const value = await check().catch(() => undefined)
+      if (value) return value
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
+      await sleep(100)
+    }
+  }
+  async function newWindow(known, prefix) {
+    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 30000)
+    await switchToLabel(driver, label)
+    return label
+  }
+  const click = async (selector) => driver.executeScript('document.querySelector(arguments[0]).click()', selector)
+  async function chooseOption(selectSelector, text) {
+    await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
+    const item = await waitFor(`the option ${text}`, async () => {
+      for (const candidate of await driver.findElements(By.css('.el-select-dropdown__item'))) {
+        if ((await candidate.isDisplayed()) && (await candidate.getText()).trim() === text) return candidate
+      }
+      return null
+    })
+    await item.click()
+  }
+
+  before(async () => {
+    service = await startStandIn()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'planner', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver, { timeout: 20000 })
+    mainHandle = await driver.getWindowHandle()
+    assert.equal(await waitForBridge(driver), 'main')
+    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'planner')
+    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await ui.byText('button', '登录')).click()
+    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    await driver.executeScript("location.hash = '#/tour/departures'")
+    await ui.css('.departure-plan__table tbody tr')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  test('from a ledger window: the claim window lists, uploads through main, submits once and the ledger refreshes', async () => {
+    let known = await windows()
+    await driver.executeScript('document.querySelector(".departure-plan__table tbody tr:first-child .departure-plan__more").click()')
+    const item = await waitFor('the ledger menu item', async () => {
+      for (const candidate of await driver.findElements(By.css('.el-dropdown-menu__item'))) {
+        if ((await candidate.isDisplayed()) && (await candidate.getText()).trim() === '经营账') return candidate
+      }
+      return null
+    })
+    await driver.executeScript('arguments[0].click()', item)
+    const ledger = await newWindow(known, 'dialog-tour-departure-')
+    await ui.css('.departure-ledger__claims')
+    known = await windows()
+    await click('.departure-ledger__claims')
+    const claimWindow = await newWindow(known, 'dialog-tour-cost-claim-')
+    await ui.waitForText('暂无成本报账记录')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1180, height: 820 })
+    await checkLayout(driver, 'cost-claim-list-window')
+
+    await click('.cost-claim-window__create')
+    await ui.css('.cost-claim-window__supplier')
+    const agents = await api('ground-agents?per_page=1')
+    await chooseOption('.cost-claim-window__supplier', agents.data[0].name)
+    await ui.typeInto(await ui.css('.cost-claim-window__amount input'), '1280.5')
+    await ui.typeInto(await ui.css('.cost-claim-window__description textarea'), '地接车辆费用')
+    await control(service.url).family('tour-cost-claims', 'scan-script', { states: ['pending', 'clean'] })
+    await driver.executeScript(`
+      const input = document.querySelector('.cost-claim-window__file')
+      const transfer = new DataTransfer()
+      transfer.items.add(new File(['%PDF-1.4 车费'], '车费发票.pdf', { type: 'application/pdf' }))
+      input.files = transfer.files
+      input.dispatchEvent(new Event('change'))`)
+    await ui.waitForText('业务凭证上传成功')
+    await checkLayout(driver, 'cost-claim-form-window')
+    await click('.cost-claim-window__submit')
+    await ui.waitForText('成本报账已提交至应付管理')
+    await waitFor('the submitted claim in the list', async () => (await bodyText()).includes('待付款') && (await bodyText()).includes('¥1,280.50'))
+
+    await checkLayout(driver, 'cost-claim-submitted-window')
+    const claims = await api('tour-cost-claims')
+    assert.deepEqual(claims.map((c) => [c.status, c.requested_amount, c.business_attachments.length]), [['pending_finance', 1280.5, 1]])
+
+    await switchToLabel(driver, ledger)
+    await ui.waitForText('团期经营账已刷新')
+    await switchToLabel(driver, claimWindow)
+    await click('.cost-claim-window__close')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the claim window to close', async () => !(await windows()).includes(claimWindow))
+  })
+
+  test('the scattered-tour claim window, opened from a plan window, saves and submits through the plan page', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/scattered-tour-plans'")
+    await ui.css('.scattered-plans__table tbody tr')
+    let known = await windows()
+    await click('.scattered-plans__table tbody tr:first-child .scattered-plans__view')
+    await newWindow(known, 'dialog-scattered-tour-plan-')
+    await ui.css('.scattered-plan-window__claims')
+    known = await windows()
+    await click('.scattered-plan-window__claims')
+    const claimWindow = await newWindow(known, 'dialog-scattered-tour-cost-claim-')
+    await ui.waitForText('暂无成本报账记录')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1180, height: 820 })
+    await checkLayout(driver, 'scattered-cost-claim-list-window')
+    await click('.scattered-claims__create')
+    await ui.css('.scattered-claims__payee-type')
+    await (await ui.byText('span', '临时收款方')).click()
+    await ui.typeInto(await ui.css('.scattered-claims__payee-name input'), '景区售票处')
+    await ui.typeInto(await ui.css('.scattered-claims__amount input'), '360')
+    await ui.typeInto(await ui.css('.scattered-claims__description textarea'), '景区门票')
+    await control(service.url).family('tour-cost-claims', 'scan-script', { states: ['pending', 'ready'], field: 'status' })
+    await driver.executeScript(`
+      const input = document.querySelector('.scattered-claims__file')
+      const transfer = new DataTransfer()
+      transfer.items.add(new File(['%PDF-1.4 门票'], '门票.pdf', { type: 'application/pdf' }))
+      input.files = transfer.files
+      input.dispatchEvent(new Event('change'))`)
+    await ui.waitForText('业务凭证已上传并完成安全扫描')
+    await checkLayout(driver, 'scattered-cost-claim-form-window')
+    await click('.scattered-claims__submit')
+    await ui.waitForText('成本报账已提交至应付管理')
+    await waitFor('the claim in the list', async () => (await bodyText()).includes('¥360.00'))
+    await checkLayout(driver, 'scattered-cost-claim-submitted-window')
+    const claims = (await api('tour-cost-claims')).filter((c) => c.order_id)
+    assert.deepEqual(claims.map((c) => [c.status, c.payee_name_snapshot]), [['pending_finance', '景区售票处']])
+    await click('.scattered-claim-window__close')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the claim window to close', async () => !(await windows()).includes(claimWindow))
+  })
+})

@@ -1,0 +1,22 @@
+// The tour-cost-claims family: a departure's or an order's claims, payable options, the
+// replayed create, versioned draft, submit and withdraw, and voucher tickets.
+import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
+import type { ApiQuery } from '../core/api/types'
+
+type Doc = Record<string, unknown>
+const c = (id: string) => `tour-cost-claims/${pathSegment(id)}`
+
+export const costClaimsApi = {
+  listCostClaims: (query: ApiQuery) => apiRequest<Doc[]>('tour-cost-claims', { query }),
+  getCostClaim: async (id: string) => apiRequest<Doc>(c(id)),
+  listCostClaimPayableOptions: (query: ApiQuery) => apiRequest<Doc[]>('tour-cost-claims/payable-options', { query }),
+  /** The key goes as header (and, on the departure path, also in the body). */
+  createCostClaim: (body: Doc, idempotencyKey: string) =>
+    apiRequest<Doc>('tour-cost-claims', { method: 'POST', body: jsonBody(body), headers: { 'X-Idempotency-Key': idempotencyKey } }),
+  updateCostClaimDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${c(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
+  submitCostClaim: async (id: string, version: number) => apiRequest<Doc>(`${c(id)}/submit`, { method: 'POST', body: jsonBody({ version }) }),
+  withdrawCostClaim: async (id: string, version: number, reviewRemark: string) =>
+    apiRequest<Doc>(`${c(id)}/withdraw`, { method: 'POST', body: jsonBody({ version, review_remark: reviewRemark }) }),
+  issueCostClaimAttachmentTicket: async (id: string, fileId: string) =>
+    apiRequest<Doc>(`${c(id)}/attachments/${pathSegment(fileId)}/access-ticket`, { method: 'POST' }),
+}

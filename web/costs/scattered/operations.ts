@@ -1,0 +1,102 @@
+// The scattered-tour claim operations as the main window does them: the in-page workspace
+// calls them directly, the window through the plan page's answers. Save and submit runs once
+// per order at a time and remembers a draft whose submission failed.
+import { apiRequest, pathSegment } from '../../core/api/client'
+import { filesApi } from '../../core/api/files'
+import { departuresApi } from '../../departures/api'
+import { workbenchApi } from '../../shell/workbench/api'
+import { costClaimsApi } from '../api'
+import { decodeWindowVoucher, realClock, type Clock } from '../rules'
+import { useScatteredClaimMemory } from './memory'
+import { SCATTERED_TYPE_TEXT, waitScatteredScan, type SaveRequest } from './rules'
+
+type Doc = Record<string, unknown>
+const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
+const list = (v: unknown): Doc[] => (Array.isArray(v) ? v.map((x) => ({ ...(x as Doc) })) : [])
+
+export interface ScatteredContext {
+  claims: Doc[]
+  stores: Doc[]
+  payableOptions: Doc[]
+  suppliers: Doc[]
+}
+export interface ScatteredUpload extends Record<string, unknown> {
+  file_name: string
+  file_type: string
+  file_data_base64: string
+  size: number
+}
+
+export interface ScatteredOperations {
+  load(): Promise<ScatteredContext>
+  getDetail(claimId: string): Promise<Doc>
+  loadSupplierAccounts(agentId: string): Promise<Doc[]>
+  saveAndSubmit(request: SaveRequest): Promise<Doc>
+  withdraw(claimId: string, version: number): Promise<Doc>
+  upload(request: ScatteredUpload): Promise<Doc>
+  issueAttachmentTicket(claimId: string, fileId: string): Promise<Doc>
+}
+
+export const TEXT_SAVE_RUNNING = '成本报账操作正在处理中，请稍后重试'
+
+/** The main window's operations for one order; `canCreate` decides whether the form's lists load. */
+export function scatteredOperations(orderId: string, options: { canCreate: boolean; clock?: Clock }): ScatteredOperations {
+  const memory = useScatteredClaimMemory()
+  const none = () => Promise.resolve([] as Doc[])
+  return {
+    async load() {
+      const [claims, stores, payableOptions, suppliers] = await Promise.all([
+        costClaimsApi.listCostClaims({ order_id: orderId }),
+        options.canCreate ? workbenchApi.listCurrentStores().catch(() => []) : none(),
+        options.canCreate ? costClaimsApi.listCostClaimPayableOptions({ order_id: orderId }).catch(() => []) : none(),
+        options.canCreate ? departuresApi.listGroundAgents({ page: 1, per_page: 500 }).then((p) => p?.data ?? []).catch(() => []) : none(),
+      ])
+      return { claims: list(claims), stores: list(stores), payableOptions: list(payableOptions), suppliers: list(suppliers) }
+    },
+    async getDetail(claimId) {
+      return { ...(await costClaimsApi.getCostClaim(claimId)) }
+    },
+    async loadSupplierAccounts(agentId) {
+      return list(await apiRequest<unknown>(`ground-agents/${pathSegment(agentId)}/bank-accounts`))
+    },
+    async saveAndSubmit(request) {
+      if (!memory.begin(orderId)) throw new Error(TEXT_SAVE_RUNNING)
+      try {
+        const payload = { ...request.payload, order_id: orderId }
+        const remembered = memory.drafts[orderId]
+        let saved: Doc
+        if (request.claim_id) saved = await costClaimsApi.updateCostClaimDraft(request.claim_id, { ...payload, version: Number(request.version) || 0 })
+        else if (remembered) saved = await costClaimsApi.updateCostClaimDraft(remembered.claimID, { ...payload, version: remembered.version })
+        else saved = await costClaimsApi.createCostClaim(payload, memory.keyFor(orderId))
+        const claimID = text(saved?.claim_id)
+        if (!claimID) throw new Error('成本报账保存返回异常')
+        if (!request.claim_id) memory.remember(orderId, { claimID, version: Number(saved.version) || 0 })
+        const submitted = await costClaimsApi.submitCostClaim(claimID, Number(saved.version) || 0)
+        memory.forget(orderId)
+        return { ...submitted }
+      } finally {
+        memory.end(orderId)
+      }
+    },
+    async withdraw(claimId, version) {
+      return { ...(await costClaimsApi.withdrawCostClaim(claimId, Number(version) || 0, '申请人撤回')) }
+    },
+    async upload(request) {
+      const { bytes, type } = decodeWindowVoucher({ contentType: text(request.file_type), base64: text(request.file_data_base64) }, { type: SCATTERED_TYPE_TEXT, size: '业务凭证大小不能超过 10MB' })
+      const name = text(request.file_name).trim() || 'voucher'
+      const answer = await filesApi.uploadControlledFile(new File([bytes], name, { type }), 'tour_cost_claim_business')
+      const fileId = text(answer?.file_id)
+      if (!fileId) throw new Error('业务凭证上传返回异常')
+      await waitScatteredScan(() => filesApi.getControlledFileScanStatus(fileId) as Promise<Doc>, options.clock ?? realClock)
+      return {
+        file_id: fileId,
+        file_name: text(answer.original_name) || text(answer.file_name) || text(answer.name) || name,
+        content_type: text(answer.content_type) || type,
+        size: Number(answer.size) || bytes.length,
+      }
+    },
+    async issueAttachmentTicket(claimId, fileId) {
+      return { ...(await costClaimsApi.issueCostClaimAttachmentTicket(claimId, fileId)) }
+    },
+  }
+}

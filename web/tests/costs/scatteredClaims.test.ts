@@ -1,0 +1,106 @@
+// The scattered-tour claim path: its checks and scan wait by count, and the main window's
+// save and submit against the stand-in (a failed submission's draft remembered per order for
+// the sign-in, one save per order at a time, the suspected-duplicate acknowledgement).
+import { beforeEach, describe, expect, test } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { scatteredPlansApi } from '../../departures/scattered/api'
+import { costClaimsApi } from '../../costs/api'
+import { useScatteredClaimMemory } from '../../costs/scattered/memory'
+import { scatteredOperations, TEXT_SAVE_RUNNING } from '../../costs/scattered/operations'
+import { newScatteredForm, scatteredClaimProblem, scatteredSaveRequest, waitScatteredScan, type ScatteredClaimForm } from '../../costs/scattered/rules'
+import { control } from '../../../local-service/testing/start.mjs'
+import { expectConsole } from '../helpers/console'
+import { signInAs } from '../helpers/signIn'
+import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
+
+const PDF = '%PDF-1.4 scattered'
+const family = (op: string, body: Record<string, unknown>) => control(currentStandInUrl()).family('tour-cost-claims', op, body)
+
+describe('rules', () => {
+  const valid = (): ScatteredClaimForm => ({
+    ...newScatteredForm('o1', [{ value: 's2', label: '海淀店' }, { value: 's1', label: '朝阳总店', primary: true }], '2026-12-16'),
+    supplier_id: 'a1',
+    requested_amount: 10,
+    description: '门票',
+    business_attachments: [{ file_id: 'f', file_name: 'a.pdf', content_type: 'application/pdf', size: 1 }],
+  })
+  test('the primary store is the default', () => expect(valid().store_id).toBe('s1'))
+  test.each<[string, Partial<ScatteredClaimForm>, { uploading?: boolean; acknowledging?: boolean }, string]>([
+    ['no store', { store_id: '' }, {}, '当前账号暂无可用门店，不能新增报账'],
+    ['an upload running comes before the amount', { requested_amount: 0 }, { uploading: true }, '业务凭证正在安全扫描，请稍候'],
+    ['amount 0', { requested_amount: 0 }, {}, '请填写申请金额'],
+    ['short description before the date', { description: '票', expense_date: '' }, {}, '费用说明至少填写2个字'],
+    ['no voucher comes before the payee', { business_attachments: [], supplier_id: '' }, {}, '请上传业务凭证'],
+    ['a temporary payee without contact is fine', { payee_type: 'temporary', payee_name: '如家酒店', expense_category: 'hotel' }, {}, ''],
+    ['a 4-character reason', { duplicate_warning_reason: '四个字符' }, { acknowledging: true }, '请填写至少5个字的重复确认原因'],
+    ['a 5-character reason', { duplicate_warning_reason: '五个字原因' }, { acknowledging: true }, ''],
+  ])('%s', (_n, change, state, problem) =>
+    expect(scatteredClaimProblem({ ...valid(), ...change }, { uploading: false, acknowledging: false, ...state })).toBe(problem))
+
+  test.each<[string, Record<string, string>[], string, number]>([
+    ['status ready without scan_status', [{ status: 'pending' }, { status: 'ready' }], '', 2],
+    ['malicious fails at once', [{ scan_status: 'malicious' }], '业务凭证安全扫描未通过', 1],
+    ['pending after 30 reads', [{ scan_status: 'pending' }], '业务凭证仍在安全扫描，请稍后重试', 30],
+  ])('scan: %s', async (_n, answers, outcome, expectedReads) => {
+    let reads = 0
+    const clock = { now: () => 0, sleep: async () => undefined }
+    const read = async () => answers[Math.min(reads++, answers.length - 1)]!
+    await expect(waitScatteredScan(read, clock).then(() => '', (e: Error) => e.message)).resolves.toBe(outcome)
+    expect(reads).toBe(expectedReads)
+  })
+})
+
+describe('save and submit in the main window', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let orderId = ''
+  beforeEach(async () => {
+    await standIn.reset()
+    await signInAs('planner')
+    const plans = await scatteredPlansApi.list({ per_page: 1 })
+    orderId = String(plans.data[0]!.order_id)
+  })
+
+  async function filled() {
+    const ops = scatteredOperations(orderId, { canCreate: true, clock: { now: () => 0, sleep: async () => undefined } })
+    const context = await ops.load()
+    await family('scan-script', { states: ['pending', 'ready'], field: 'status' })
+    const voucher = await ops.upload({ file_name: '门票.pdf', file_type: 'application/pdf', file_data_base64: btoa(PDF), size: PDF.length })
+    const stores = context.stores.map((s) => ({ value: String(s.store_id), label: String(s.store_name), primary: s.is_primary === true }))
+    const form = { ...newScatteredForm(orderId, stores), payee_type: 'temporary' as const, payee_name: '景区售票处', requested_amount: 360, description: '景区门票', business_attachments: [voucher as never] }
+    return { ops, context, form }
+  }
+  const creates = async () => (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims').length
+
+  test('a failed submission’s draft is updated by the next attempt, from another window too; the memory ends with the sign-in', async () => {
+    const { ops, context, form } = await filled()
+    expect(context.stores.length).toBeGreaterThan(0)
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('服务暂不可用')
+    await expectConsole('error', /submit 500/)
+    // a newly opened window asks through fresh operations; the memory is the main window's
+    const again = scatteredOperations(orderId, { canCreate: true })
+    const claim = await again.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
+    expect(claim.status).toBe('pending_finance')
+    expect(await creates()).toBe(1)
+    expect((await costClaimsApi.listCostClaims({ order_id: orderId })).length).toBe(1)
+
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
+    await expect(again.saveAndSubmit(scatteredSaveRequest({ ...form, requested_amount: 99 }, null, false, ''))).rejects.toThrow()
+    await expectConsole('error', /submit 500/)
+    expect(Object.keys(useScatteredClaimMemory().drafts)).toEqual([orderId])
+    await signInAs('planner')
+    expect(useScatteredClaimMemory().drafts).toEqual({})
+  })
+
+  test('one save per order at a time; a suspected duplicate needs the acknowledgement', async () => {
+    const { ops, form } = await filled()
+    const first = ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow(TEXT_SAVE_RUNNING)
+    await first
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow(/疑似重复/)
+    await expectConsole('error', /tour-cost-claims 400/)
+    const acknowledged = await ops.saveAndSubmit(scatteredSaveRequest({ ...form, duplicate_warning_reason: '同日两次购票' }, null, true, ''))
+    expect(acknowledged.duplicate_warning_acknowledged).toBe(true)
+    expect((await costClaimsApi.listCostClaims({ order_id: orderId })).length).toBe(2)
+  })
+})
