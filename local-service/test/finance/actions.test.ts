@@ -87,6 +87,29 @@ describe('payable bills', () => {
     assert.ok(!JSON.stringify(paid).includes('6217000011112222333'));
   });
 
+  test('a bank transfer to a ground agent names one of that agent’s own accounts in use, kept masked', async () => {
+    const bills = (await data('finance', 'GET', '/api/payable-bills?per_page=100')).data as any[];
+    const bill = bills.find((b) => b.counterparty_type === 'ground_agent' && b.status !== 'paid' && b.outstanding_amount > 0);
+    const agents = (await data('finance', 'GET', '/api/ground-agents?per_page=100')).data as any[];
+    const withAccounts = [];
+    for (const a of agents) {
+      const list = (await data('finance', 'GET', `/api/ground-agents/${a.agent_id ?? a.id}/bank-accounts`)) as any[];
+      if (list.length) withAccounts.push({ agent: a.agent_id ?? a.id, accounts: list });
+    }
+    assert.ok(bill && withAccounts.length >= 2, 'a ground-agent payable and two agents with accounts');
+    const [mine, other] = withAccounts;
+    const account = (await data('finance', 'GET', '/api/receiving-accounts?status=active')).data[0];
+    const pay = async (payeeAccount: string) =>
+      call('finance', 'POST', `/api/payable-bills/${bill.bill_id}/payments`, {
+        amount: 1, payment_method: 'bank_transfer', payment_account_id: account.account_id, payee_supplier_type: 'ground_agent', payee_agent_id: mine.agent,
+        payee_account_id: payeeAccount, paid_at: '2026-12-01', payment_reference: 'HD-GA', voucher_attachments: [await voucher()],
+      });
+    assert.equal((await pay(other.accounts[0].account_id)).status, 400, 'another agent’s account');
+    const paid = await pay(mine.accounts[0].account_id);
+    assert.equal(paid.status, 200, paid.text);
+    assert.equal(paid.json.data.payment.payee_masked_account_no, mine.accounts[0].masked_account_no);
+  });
+
   test('vouchers must be the caller’s own, of the payment scene, scanned clean', async () => {
     const { bill } = await goodsBill();
     const pay = async (v: unknown) =>
