@@ -1,7 +1,7 @@
 // The finance centre in Chromium, signed in as finance: the ledger's filters and export, the
 // reconciliation page's batch receipt confirmation with one row failing, the workbench's refund
-// link, the payables and invoices pages, receiving accounts, and a salary entered, paid and found
-// in the ledger.
+// link, the payables and invoices pages, a payable paid with a clean voucher, receiving accounts,
+// and a salary entered, paid and found in the ledger.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
@@ -99,7 +99,27 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     }
   })
 
-  test('an invoice created and issued in the page; a receiving account created and suspended', async () => {
+  test('a payable paid with a clean voucher; an invoice created and issued in the page; a receiving account created and suspended', async () => {
+    // 确认付款 on a goods-purchase payable in the page: transfer to the supplier's default account, a voucher scanned clean
+    const supplier = '云南山货供应链有限公司'
+    await page.goto(`${run.site.url}/#/finance/payables`)
+    await waitForRows()
+    await page.locator('.finance-center__table tr.el-table__row', { hasText: supplier }).locator('.finance-center__payable-payment:visible').first().click()
+    const pay = page.locator('.finance-action')
+    await pay.locator('.finance-action__confirm').waitFor()
+    await pay.locator('.finance-action__payee-account', { hasText: '中国建设银行' }).waitFor()
+    await pay.locator('.finance-action__account .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item', { hasText: '企业基本户' }).first().click()
+    await pay.locator('.finance-action__receipt input').fill('HD-BROWSER-1')
+    await pay.locator('.finance-action__file').setInputFiles({ name: '付款回单.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% receipt\n') })
+    await pay.locator('.finance-action__file-name', { hasText: '付款回单.pdf' }).waitFor()
+    await checkLayout(page, 'finance-payable-payment-browser')
+    await pay.locator('.finance-action__confirm').click()
+    await toastShown(page, '确认应付付款已提交', 45000)
+    const payments = (await run.ctl.requests()).filter((r) => r.method === 'POST' && /^\/api\/payable-bills\/[^/]+\/payments$/.test(r.path))
+    assert.equal(payments.length, 1)
+    assert.deepEqual([payments[0].body.payment_reference, payments[0].body.voucher_attachments[0].file_name], ['HD-BROWSER-1', '付款回单.pdf'])
+
     // 新建开票: the in-page dialog approves at creation; 完成开票 issues it
     await page.goto(`${run.site.url}/#/finance/invoices`)
     await waitForRows()
