@@ -1,20 +1,9 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sleep, startService, userCalls, type TestService } from '../helpers.ts';
+import { sleep, useResetService } from '../helpers.ts';
 
 const SCAN_DELAY = 50;
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true, scanDelayMs: SCAN_DELAY });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['finance', 'staff', 'admin']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
-
-const { call, data } = userCalls(() => svc, tokens);
+const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin'], { scanDelayMs: SCAN_DELAY });
 const PDF = '%PDF-1.4 voucher';
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 
@@ -22,7 +11,7 @@ async function upload(user: string, scene: string, content: string | Uint8Array<
   const form = new FormData();
   form.append('scene', scene);
   form.append('file', new Blob([content], { type }), '凭证.pdf');
-  return svc.call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
+  return service().call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
 }
 /** A voucher of that scene, uploaded and scanned. */
 async function voucher(user = 'finance', scene = 'finance_payable_payment') {
@@ -33,7 +22,7 @@ async function voucher(user = 'finance', scene = 'finance_payable_payment') {
   return { file_id: d.file_id, file_name: d.file_name, content_type: d.content_type, size: d.size };
 }
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
 async function goodsBill() {
   const bills = (await data('finance', 'GET', '/api/payable-bills?per_page=100&source_type=goods_purchase')).data as any[];

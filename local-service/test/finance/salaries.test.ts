@@ -1,19 +1,8 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['finance', 'staff', 'admin']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
-
-const { call, data } = userCalls(() => svc, tokens);
+const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin']);
 const parts = { base_salary: 5000, performance_salary: 1000, group_tour_allowance: 0, operation_fee: 0, social_security: 800, deduction: 200 };
 
 async function salaries(query = 'per_page=100') {
@@ -93,7 +82,7 @@ describe('salary register', () => {
 
   test('a pending record is deleted; the export follows the filters as CSV', async () => {
     const made = await newSalary();
-    const res = await svc.call('GET', `/api/salaries/export?salary_month=2030-01`, { token: tokens.finance });
+    const res = await service().call('GET', '/api/salaries/export?salary_month=2030-01', { token: tokens.finance });
     assert.equal(res.status, 200);
     const lines = res.text.replace(/^\ufeff/, '').split('\r\n');
     assert.match(lines[0], /^薪资月份,员工,部门,基本工资/);
