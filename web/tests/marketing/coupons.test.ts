@@ -1,6 +1,6 @@
 // The coupons page: its rules as tables, and the page's state against the stand-in.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h, nextTick } from 'vue'
 import { configureApiClient } from '../../core/api/client'
 import { couponsApi } from '../../marketing/api'
@@ -259,6 +259,13 @@ describe('distribution checks', () => {
     const key = giftDistributionKey('g1')
     expect(key).toMatch(/^gift-distribution:g1:[0-9a-f-]{36}$/)
     expect(giftDistributionKey('g1')).not.toBe(key)
+    // a runtime without a UUID source: the time and random base-36 characters
+    vi.stubGlobal('crypto', {})
+    try {
+      expect(giftDistributionKey('g1')).toMatch(/^gift-distribution:g1:\d{13}-[0-9a-z]+$/)
+    } finally {
+      vi.unstubAllGlobals()
+    }
   })
 })
 
@@ -307,6 +314,17 @@ describe.skipIf(!standInAvailable)('the coupons page against the stand-in', { ti
     page.state.page = Math.ceil(page.state.total / 10) + 2
     await until(() => page.state.page === 1 && !page.state.loading && page.rows.value.length > 0)
     expect((await asked('GET', '/coupon-records/page')).map((r) => r.query.page)).toEqual([String(Math.ceil(page.state.total / 10) + 2), '1'])
+  })
+
+  test('customer labels of rows no longer shown are dropped when their look-up answers late', async () => {
+    await standIn.rule({ method: 'GET', path: '/api/customers', delayHeadersMs: 1500, times: 1 })
+    page.view.tab = 'issue-records'
+    await until(() => page.rows.value.length > 0 && page.rows.value.every((r) => r.tab === 'issue-records'))
+    page.view.tab = 'usage-records'
+    await until(() => page.rows.value.length > 0 && page.rows.value.every((r) => r.tab === 'usage-records') && page.labels.value.size > 0)
+    await new Promise((r) => setTimeout(r, 1800))
+    const shown = new Set(page.rows.value.map((r) => String(r.customer_id)))
+    expect([...page.labels.value.keys()].filter((id) => !shown.has(id))).toEqual([])
   })
 
   test('a gift distribution failed once and repeated carries one key; reopening makes another; one hand-out on the stand-in', async () => {
