@@ -304,7 +304,13 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await click(await css('.action-window__confirm'))
     await waitFor('the refusal', async () => /剩余|不足|超出/.test(await toastText()), 30000)
     await choose("//*[@data-field-key='scope']", '指定客户')
+    // the scope's options gone, so the next pick is a customer
+    await waitFor('the scope list to close', async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await item.isDisplayed()) && (await item.getText()).includes('所有客户')) return false
+      return true
+    })
     await choose("//*[@data-field-key='customer_ids']")
+    await waitFor('the chosen customer', async () => (await driver.findElements(By.css("[data-field-key='customer_ids'] .el-tag"))).length > 0)
     await driver.executeScript('document.activeElement && document.activeElement.blur()')
     await checkLayout(driver, 'coupon-distribution-window')
     await click(await css('.action-window__confirm'))
