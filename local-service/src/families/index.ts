@@ -31,6 +31,8 @@ import { employees } from './employees/index.ts';
 import { goods } from './goods/index.ts';
 import { huixiao } from './huixiao/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
+import { operationLogs } from './operation-logs/index.ts';
+import { tickets } from './tickets/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -59,6 +61,8 @@ export const families: readonly Family[] = [
   goods,
   huixiao,
   tourCostClaims,
+  operationLogs,
+  tickets,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
