@@ -47,7 +47,8 @@ function actionOf(method: string, path: string): string {
   if (/(^|\/)import$/.test(path)) return 'import';
   if (/(^|\/)status$/.test(path)) return 'status';
   if (/settings/.test(path)) return 'settings';
-  if (method === 'DELETE') return 'delete';
+  if (method === 'DELETE' || /(^|\/|-)delete$/.test(path)) return 'delete';
+  if (/\/replies$/.test(path)) return 'send';
   if (method === 'POST') return 'create';
   return 'update';
 }
