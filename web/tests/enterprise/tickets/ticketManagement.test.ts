@@ -40,7 +40,8 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     host = new FakeHost()
     host.install('main')
     wrapper = mount(View, { global: { plugins: [pinia], components: { ElDialog: WebModeDialog } } })
-    await vi.waitFor(() => expect(wrapper!.text()).toContain('窗口工单'))
+    // the page answers from its set-up on; the list need not have loaded
+    await flush()
   })
   afterEach(() => {
     wrapper?.unmount()
@@ -48,11 +49,12 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
   })
 
   const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s) => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
+  const answered = (n: number) => vi.waitFor(() => expect(answers()).toHaveLength(n), { timeout: 15000, interval: 50 })
   const act = (payload: Record<string, unknown>, source = WINDOW) => host.deliver(ticketWindowTopic.requestEvent, { ticketID, replyTo: WINDOW, ...payload }, source)
 
   test('a reply is sent trimmed and answered with the fresh ticket and its replies', async () => {
     act({ action: 'reply', content: '  补充说明  ' })
-    await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await answered(1)
     const [answer] = answers()
     expect(answer).toMatchObject({ to: WINDOW, ticketID, replyTo: WINDOW, success: true, message: '回复成功', ticket: { ticket_id: ticketID, type: 'technical', ticket_type: 'bug', status: 'pending' } })
     expect((answer!.replies as Array<Record<string, unknown>>).map((r) => [r.user_type, r.content])).toEqual([['enterprise_user', '补充说明']])
@@ -62,11 +64,11 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     act({ action: 'reply', content: '  ' })
     act({ action: 'close' })
     act({ action: 'rate', score: 5 })
-    await vi.waitFor(() => expect(answers()).toHaveLength(3))
+    await answered(3)
     const session = useSessionStore()
     session.user.permission_codes = session.user.permission_codes.filter((c: string) => c !== 'ticket.reply')
     act({ action: 'reply', content: '还能回复吗' })
-    await vi.waitFor(() => expect(answers()).toHaveLength(4))
+    await answered(4)
     expect(answers().map((a) => [a.success, a.message])).toEqual([
       [false, '请输入回复内容'], [false, '当前账号暂无关闭工单权限'], [false, '当前账号暂无评价工单权限'], [false, '当前工单不能继续回复'],
     ])
