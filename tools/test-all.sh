@@ -186,6 +186,18 @@ echo "::: all suites done in $(( $(date +%s) - total_start )) s, processor time 
 shots=$(find "$E2E_SCREENSHOT_DIR" -name '*.png' | wc -l)
 echo "screenshots of the pages and windows the end-to-end tests checked ($shots): $E2E_SCREENSHOT_DIR"
 if [ ${#failed[@]} -gt 0 ]; then
+  # A reader of the run often sees only its end: repeat each failed suite's
+  # failure lines and its last lines here.
+  for name in "${failed[@]}"; do
+    [ -f "$logs/$name.log" ] || continue
+    echo "::: $name, its failures again:"
+    # colour codes make the markers hard to find
+    sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" \
+      | grep -E -A6 '(^| )(FAIL|not ok|✖|×|Error:|error TS|[0-9]+:[0-9]+ +error)( |$)|Failed|failed:|stopped after|timed out' \
+      | head -n "${TEST_FAILURE_LINES:-150}"
+    echo "::: $name, its last lines:"
+    sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" | tail -n 25
+  done
   echo "failed suites: ${failed[*]}"
   exit 1
 fi

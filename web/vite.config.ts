@@ -20,9 +20,9 @@ export default defineConfig({
   build: { outDir: 'dist', emptyOutDir: true, target: 'es2022', chunkSizeWarningLimit: 800 },
   test: {
     environment: 'happy-dom',
-    // Worker threads rather than child processes: each test file starts
-    // quicker, and no test needs a process of its own.
-    pool: 'threads',
+    // Child processes, not worker threads: threads gained a tenth of the
+    // run's time but left workers that would not end under load.
+    pool: 'forks',
     include: ['tests/**/*.test.ts'],
     // the app's wiring: views and permission fallback (app/wiring.ts)
     setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],

@@ -2,7 +2,8 @@
 // with two price options, a day, a pasted description (its markup cleaned),
 // an uploaded image and the pages of a PDF as images, then edits it; an
 // administrator's delete of a route with departures is refused with the
-// service's reason.
+// service's reason, the detail and the share link of a route are shown, and a
+// route type is added and removed again (the type filter forgetting it).
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -126,5 +127,42 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
     await toastShown(page, '该线路已有团期计划，不能删除')
     await row.waitFor()
+
+    await row.locator('.tour-products__detail').click()
+    const drawer = page.locator('.product-detail-drawer')
+    await drawer.getByText('价格方案').waitFor()
+    await drawer.getByText(product.product_name).first().waitFor()
+    await checkLayout(page, 'products-detail')
+    await drawer.locator('.el-dialog__headerbtn').click()
+    await drawer.waitFor({ state: 'hidden' })
+
+    if (product.status === 'active') {
+      await row.locator('.tour-products__share').click()
+      const share = page.locator('.tour-products__share-dialog')
+      await share.locator('.product-share__link input').waitFor()
+      assert.match(await share.locator('.product-share__link input').inputValue(), /^https?:\/\//)
+      await checkLayout(page, 'products-share')
+      await share.locator('.product-share__close').click()
+      await share.waitFor({ state: 'hidden' })
+    }
+
+    const code = `e2e_${Date.now()}`
+    await page.locator('.tour-products__types').click()
+    const types = page.locator('.tour-products__type-dialog')
+    await types.locator('.type-settings__name input').fill('研学专线')
+    await types.locator('.type-settings__code input').fill(code)
+    await types.locator('.type-settings__save').click()
+    await toastShown(page, '线路类型“研学专线”已保存')
+    await types.locator('tr', { hasText: code }).waitFor()
+    await checkLayout(page, 'products-types')
+    await types.locator('.el-dialog__headerbtn').click()
+    await page.locator('.tour-products__type').click()
+    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item', { hasText: '研学专线' }).click()
+    await page.locator('.tour-products__range').filter({ hasText: '共 0 条' }).waitFor()
+    await page.locator('.tour-products__types').click()
+    await types.locator('tr', { hasText: code }).locator('.type-settings__delete').click()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '线路类型已删除')
+    assert.equal(await page.locator('.tour-products__type .el-select__selected-item:not(.is-hidden)').first().innerText(), '全部类型')
   })
 })

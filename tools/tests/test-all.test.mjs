@@ -80,10 +80,18 @@ describe('test command limits', () => {
       out: [/started\n::: b-hangs stopped after 3 s \(TEST_SUITE_TIMEOUT\)/, /::: b-hangs FAILED in [3-9] s/, /::: c-passes passed/, /failed suites: b-hangs$/m],
     },
     {
-      name: 'a failing suite: the run fails',
-      suites: { 'd-fails': 'echo broken; exit 3', 'e-passes': 'true' },
+      name: 'a failing suite: the run fails, and its end repeats the failure and the last lines',
+      suites: {
+        'd-fails': `echo "\x1b[41m FAIL \x1b[49m tests/x.test.ts > a case"; echo "Error: Test timed out"; for i in $(seq 40); do echo "line $i"; done; exit 3`,
+        'e-passes': 'true',
+      },
       code: 1,
-      out: [/::: d-fails FAILED/, /::: e-passes passed/, /failed suites: d-fails$/m],
+      out: [
+        /::: d-fails FAILED/,
+        /::: e-passes passed/,
+        /::: d-fails, its failures again:\n FAIL  tests\/x\.test\.ts > a case\nError: Test timed out\n/,
+        /::: d-fails, its last lines:\n(line \d+\n){24}line 40\nfailed suites: d-fails$/m,
+      ],
     },
     {
       name: 'a stuck build: stopped, no suite runs',

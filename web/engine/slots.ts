@@ -17,6 +17,8 @@ export const ENGINE_SLOT_NAMES = [
   'MarketingActivityDetailPanel', // payload; emits change(recordId, patch), order-created(order)
   'EmployeeDetailDataTable', // employeeId, kind
   'DepartmentEmployeeTable', // departmentId
+  // workspaces
+  'ProductBaseCostWorkspace', // productID, productName, canManage, canReallocate, canVoid; throughMain inside a window
   // page answerers: renderless components a page mounts to answer its windows while it is shown
   'DepartureCostClaimAnswerer', // can
   'ScatteredTourCostClaimAnswerer', // permissions {canView, canCreate, canWithdraw, canUpload}
@@ -35,6 +37,7 @@ const discovered = import.meta.glob<Component>(
     '../*/components/MarketingActivityDetailPanel.vue',
     '../*/components/EmployeeDetailDataTable.vue',
     '../*/components/DepartmentEmployeeTable.vue',
+    '../*/components/ProductBaseCostWorkspace.vue',
     '../*/components/DepartureCostClaimAnswerer.vue',
     '../*/components/ScatteredTourCostClaimAnswerer.vue',
     '../*/components/ScatteredTourCostClaimWorkspace.vue',

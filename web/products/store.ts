@@ -1,7 +1,7 @@
 // The `product` store: the main window's rows of the tour product list and
 // the route types, and the server operations of the products family.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
+import { computed, ref, toRaw } from 'vue'
 import { readAllPages } from '../core/api/pages'
 import { modulePages, type ModuleRow } from '../engine/modulePages'
 import { productsApi, type ProductListQuery } from './api'
@@ -105,7 +105,8 @@ export const useProductStore = defineStore('product', () => {
 
   async function createTourProductShareAPI(id: string): Promise<ProductRecord> {
     const answer = await productsApi.shareProduct(id)
-    const existing = rows.value(PRODUCT_PAGE_KEY).find((r) => r.id === id || r.product_id === id) ?? {}
+    // the held row is reactive: its raw form can be cloned
+    const existing = toRaw(rows.value(PRODUCT_PAGE_KEY).find((r) => r.id === id || r.product_id === id)) ?? {}
     const row = productRecord({ ...existing, ...(answer && typeof answer === 'object' ? answer : {}), product_id: id })
     save(PRODUCT_PAGE_KEY, row)
     return row

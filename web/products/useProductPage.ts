@@ -1,7 +1,10 @@
 // The tour product page: filters, paging on the server (loads wait 250 ms and
-// replace one still waiting), the route form in the page, delete and export.
+// replace one still waiting), the route form, detail, share link and route
+// types (in a window in the desktop, else in the page), a product's
+// departures and base cost, delete and export.
 import { ElMessage } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
+import { isDesktopRuntime } from '../core/desktop/bridge'
 import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { downloadCsv } from '../core/utils/exportFile'
@@ -11,10 +14,17 @@ import { useEnterpriseStore } from '../enterprise/store'
 import { useOrderStore } from '../orders/store'
 import { failureText } from '../shell/pickers/remoteSearch'
 import { useShellPermissionFallback } from '../shell/permissionFallback'
-import { emptyProductFilters, lastPage, productCsvName, productCsvRows, productListQuery } from './page'
+import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
+import type { ProductOption } from '../departures/types'
+import { engineSlot } from '../engine/slots'
+import { shareLink } from './detail/rules'
+import { useProductPageAnswerers } from './pageAnswerers'
+import { BASE_COST_SIZE, baseCostPayload, fitsWindowPayload, TOUR_PRODUCT_WINDOW_SIZES } from './windows'
+import { defaultPrice, emptyProductFilters, lastPage, productCsvName, productCsvRows, productListQuery } from './page'
 import { text } from './rules'
 import { PRODUCT_PAGE_KEY, useProductStore } from './store'
-import type { ProductRecord } from './types'
+import type { ProductRecord, TourType } from './types'
 
 const LOAD_DELAY_MS = 250
 
@@ -36,6 +46,12 @@ export function useProductPage() {
   const pageSize = ref(20)
   const rows = computed(() => store.rows(PRODUCT_PAGE_KEY) as ProductRecord[])
   const form = reactive<{ open: boolean; record: Record<string, unknown> | null; key: string }>({ open: false, record: null, key: '' })
+  const detail = reactive<{ open: boolean; record: ProductRecord | null }>({ open: false, record: null })
+  const share = reactive<{ open: boolean; record: Record<string, unknown> | null }>({ open: false, record: null })
+  const typeSettings = ref(false)
+  const baseCost = reactive({ open: false, payload: baseCostPayload('', '', false, false, false) })
+  const canManageTypes = computed(() => can('product.create') || can('product.update'))
+  const canOpenBaseCost = computed(() => can('finance.product_base_cost.view') && engineSlot('ProductBaseCostWorkspace') !== null)
   let timer: ReturnType<typeof setTimeout> | null = null
   let sequence = 0
 
@@ -92,12 +108,30 @@ export function useProductPage() {
     }).length
   }
 
-  function openCreate(): void {
+  async function openCreate(): Promise<void> {
     if (!can('product.create')) {
       ElMessage.warning('当前账号暂无新增旅游线路权限')
       return
     }
-    Object.assign(form, { open: true, record: null, key: formKey() })
+    await openForm(null)
+  }
+
+  function employeeRecords(): Record<string, unknown>[] {
+    return enterprise.rows('enterprise-employees') as Record<string, unknown>[]
+  }
+
+  /** The route form: in its window in the desktop, else (or when that fails) in the page. */
+  async function openForm(record: ProductRecord | null): Promise<void> {
+    if (isDesktopRuntime()) {
+      await Promise.allSettled([store.loadTourTypes(), enterprise.loadEmployees()])
+      const payload = { mode: 'form', ...(record ? { record } : {}), tourTypes: store.sortedTourTypes, employeeRecords: employeeRecords() }
+      // a record too large for a window address (an old data-URL cover) is edited in the page
+      if (fitsWindowPayload(payload)) {
+        const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: record ? '编辑旅游线路' : '新增旅游线路', payload, ...TOUR_PRODUCT_WINDOW_SIZES.form })
+        if (opened) return
+      }
+    }
+    Object.assign(form, { open: true, record, key: record ? '' : formKey() })
   }
 
   async function openEdit(row: ProductRecord): Promise<void> {
@@ -107,20 +141,135 @@ export function useProductPage() {
     }
     try {
       const record = await store.getTourProduct(row.id)
-      Object.assign(form, { open: true, record, key: '' })
+      await openForm(record)
     } catch (error) {
       ElMessage.error(failureText(error, '加载旅游线路详情失败'))
     }
   }
 
-  /** The form's save: throws so the form stays open with the message. */
-  async function submitRecord(record: Record<string, unknown>): Promise<void> {
-    const id = text(record.id)
+  async function openDetail(row: ProductRecord): Promise<void> {
+    let record: ProductRecord
+    try {
+      record = await store.getTourProduct(row.id)
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载线路详情失败'))
+      return
+    }
+    const payload = {
+      mode: 'detail',
+      record,
+      tourTypes: store.sortedTourTypes,
+      departuresCount: departureCount(record),
+      canOpenBaseCost: canOpenBaseCost.value,
+      canManageBaseCost: can('finance.product_base_cost.manage'),
+      canReallocateBaseCost: can('finance.product_base_cost.reallocate'),
+      canVoidBaseCost: can('finance.product_base_cost.void'),
+    }
+    const opened = fitsWindowPayload(payload) && (await openDesktopDialogWindow({ kind: 'tour-product', title: '旅游线路详情', payload, ...TOUR_PRODUCT_WINDOW_SIZES.detail }))
+    if (!opened) Object.assign(detail, { open: true, record })
+  }
+
+  async function openShare(row: ProductRecord): Promise<void> {
+    if (!can('product.view')) {
+      ElMessage.warning('当前账号暂无查看线路分享权限')
+      return
+    }
+    try {
+      const shared = await store.createTourProductShareAPI(row.id)
+      const link = shareLink(shared.share_url)
+      if (!link) throw new Error('分享链接地址无效')
+      const record = { ...shared, share_url: link }
+      const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: '线路分享', payload: { mode: 'share', record }, ...TOUR_PRODUCT_WINDOW_SIZES.share })
+      if (!opened) Object.assign(share, { open: true, record })
+    } catch (error) {
+      ElMessage.error(failureText(error, '生成分享链接失败'))
+    }
+  }
+
+  async function openTypeSettings(): Promise<void> {
+    if (!canManageTypes.value) {
+      ElMessage.warning('当前账号暂无线路类型管理权限')
+      return
+    }
+    try {
+      await store.loadTourTypes()
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载线路类型失败'))
+      return
+    }
+    const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: '线路类型设置', payload: { mode: 'type-settings', tourTypes: store.sortedTourTypes }, ...TOUR_PRODUCT_WINDOW_SIZES['type-settings'] })
+    if (!opened) typeSettings.value = true
+  }
+
+  const saveType = (type: Partial<TourType>): Promise<TourType> => store.saveTourTypeAPI(type)
+
+  /** Removes a type; the filter and nothing else forgets it. */
+  async function removeType(type: TourType): Promise<void> {
+    await store.removeTourTypeAPI(type.id)
+    if (filters.type === type.code) filters.type = 'all'
+  }
+
+  async function openDepartures(row: ProductRecord): Promise<void> {
+    if (!can('tour_departure.view')) {
+      ElMessage.warning('当前账号暂无查看团期权限')
+      return
+    }
+    const id = text(row.id) || text(row.product_id)
+    if (!id) {
+      ElMessage.warning('未找到线路编号，无法加载团期')
+      return
+    }
+    try {
+      await departures.ensureReferences()
+    } catch (error) {
+      ElMessage.error(failureText(error, '加载团期创建所需资料失败'))
+      return
+    }
+    const name = text(row.title) || text(row.product_name)
+    const product: ProductOption = departures.productOptions.find((o) => o.value === id) ?? {
+      value: id,
+      label: name || '当前线路',
+      departureCity: text(row.departure_city),
+      days: Math.max(1, Number(row.duration_days ?? row.duration) || 1),
+      price: defaultPrice(row) ?? (Number(row.adult_price ?? row.amount) || 0),
+    }
+    const opened = await openDesktopDialogWindow({
+      kind: 'tour-departure',
+      title: `${name || '当前线路'} - 团期`,
+      payload: { mode: 'product-list', product, productOptions: [product], employeeOptions: departures.employeeOptions, canCreate: can('tour_departure.create') },
+      ...PRODUCT_LIST_SIZE,
+    })
+    if (!opened) ElMessage.warning('团期窗口打开失败，请在团期计划中继续操作')
+  }
+
+  async function openBaseCost(row: Record<string, unknown>): Promise<void> {
+    if (!can('finance.product_base_cost.view')) {
+      ElMessage.warning('当前账号暂无查看线路基础成本权限')
+      return
+    }
+    const id = text(row.id) || text(row.product_id)
+    if (!id) {
+      ElMessage.warning('未找到线路编号，无法打开基础成本')
+      return
+    }
+    const name = text(row.title) || text(row.product_name) || '当前线路'
+    const payload = baseCostPayload(id, name, can('finance.product_base_cost.manage'), can('finance.product_base_cost.reallocate'), can('finance.product_base_cost.void'))
+    const opened = await openDesktopDialogWindow({ kind: 'product-base-cost', title: `${name} - 线路基础成本`, payload, ...BASE_COST_SIZE })
+    if (!opened) Object.assign(baseCost, { open: true, payload })
+  }
+
+  /** Saves a product (from the page's form or a window), then page 1 is loaded again; throws on failure. */
+  async function saveProduct(record: Record<string, unknown>, id: string, idempotencyKey: string): Promise<string> {
     if (id) await store.updateTourProductAPI(id, record)
-    else await store.createTourProductAPI(record, form.key)
-    ElMessage.success(id ? '线路已更新' : '线路已创建')
+    else await store.createTourProductAPI(record, idempotencyKey)
     if (page.value !== 1) page.value = 1
     else await load()
+    return id ? '线路已更新' : '线路已创建'
+  }
+
+  /** The in-page form's save: throws so the form stays open with the message. */
+  async function submitRecord(record: Record<string, unknown>): Promise<void> {
+    ElMessage.success(await saveProduct(record, text(record.id), form.key))
   }
 
   async function remove(row: ProductRecord): Promise<void> {
@@ -161,7 +310,10 @@ export function useProductPage() {
     }
   }
 
+  useProductPageAnswerers({ can, departures, saveProduct, saveType, removeType, types: () => store.sortedTourTypes })
+
   return {
-    store, enterprise, filters, page, pageSize, rows, form, can, start, reset, load, departureCount, openCreate, openEdit, submitRecord, remove, exportRows,
+    store, enterprise, filters, page, pageSize, rows, form, detail, share, typeSettings, baseCost, can, canManageTypes, canOpenBaseCost, start, reset, load,
+    departureCount, saveProduct, openCreate, openEdit, openDetail, openShare, openTypeSettings, saveType, removeType, openDepartures, openBaseCost, submitRecord, remove, exportRows,
   }
 }

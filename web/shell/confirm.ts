@@ -1,12 +1,12 @@
 // Confirmations in a window of their own. The helpers give null when no
 // window can be used (browser mode, not opened, an error): the caller then
 // asks inside the page.
-import { isDesktopRuntime } from '../core/desktop/bridge'
+import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { listenEvent, type Unlisten } from '../core/desktop/events'
 import { getAllWindows } from '../core/desktop/windows'
 import { prefixedRequestId } from './bridge/ids'
 import { defineBridgeNotice, isRecord, isText } from './bridge/topics'
-import { makeDialogWindowLabel } from './windows/labels'
+import { isDialogWindowLabel, makeDialogWindowLabel } from './windows/labels'
 import { openDesktopDialogWindow } from './windows/openDialogWindow'
 
 export interface ConfirmationRequest {
@@ -21,6 +21,14 @@ export interface ConfirmationRequest {
 
 export interface ConfirmationPayload extends ConfirmationRequest {
   requestID: string
+  /** The window that asked and hears the answer (`main` when absent). */
+  replyTo?: string
+}
+
+/** Where a confirmation window answers: the asking window when it is `main` or a secondary window, else `main`. */
+export function confirmationReplyTo(payload: Pick<ConfirmationPayload, 'replyTo'> | null | undefined): string {
+  const asked = payload?.replyTo
+  return asked && (asked === 'main' || isDialogWindowLabel(asked)) ? asked : 'main'
 }
 
 export interface ConfirmationAnswer extends Record<string, unknown> {
@@ -71,6 +79,8 @@ async function askInWindow(request: ConfirmationRequest): Promise<ConfirmationAn
       cancelText: request.cancelText || DEFAULT_CANCEL_TEXT,
       danger: request.danger === true,
       requestID,
+      // a secondary window asking hears the answer itself
+      replyTo: currentWindowLabel() || 'main',
     }
     const opened = await openDesktopDialogWindow({
       kind: CONFIRMATION_KIND,
@@ -140,5 +150,6 @@ export function readConfirmationPayload(value: unknown): ConfirmationPayload | n
     danger: value.danger === true,
     ...(typeof value.inputPlaceholder === 'string' ? { inputPlaceholder: value.inputPlaceholder, maxLength } : {}),
     requestID: text(value.requestID),
+    ...(typeof value.replyTo === 'string' ? { replyTo: value.replyTo } : {}),
   }
 }

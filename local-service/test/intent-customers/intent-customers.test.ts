@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { leadId } from '../../src/families/intent-customers/index.ts';
-import { userId } from '../../src/seed.ts';
+import { seedId, userId } from '../../src/seed.ts';
 import { startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
@@ -89,6 +89,25 @@ describe('intent customers', () => {
     const lead = await ok('manager', 'GET', `/api/intent-customers/${id}`);
     assert.deepEqual([lead.status, lead.converted_customer_id], ['converted', customer.customer_id]);
     assert.equal((await ok('admin', 'GET', `/api/customers/${customer.customer_id}`)).customer_name, '线索测试');
+  });
+
+  test('an order placed for a lead converts it; a second order goes to the customer it became', async () => {
+    const lead = await ok('staff', 'POST', '/api/intent-customers', { customer_name: '下单线索', phone: '13700002222', intended_destination: '桂林' });
+    const product = await ok('admin', 'GET', `/api/products/${seedId('product:2')}`);
+    const departure = (await ok('admin', 'GET', `/api/tour-departures?product_id=${product.product_id}`)).data.find((d: { status: string }) => d.status === 'recruiting');
+    const order = (extra: Record<string, unknown>) => ok('admin', 'POST', '/api/orders', {
+      customer_id: '', intent_customer_id: lead.intent_customer_id, customer_name: '下单线索', contact_phone: '13700002222',
+      product_id: product.product_id, departure_id: departure.departure_id, total_amount: 1000, order_type: 'confirmed', status: 'pending',
+      tourists: [{ name: '下单线索', tourist_type: 'adult', tourist_price: 1000 }], items: [{ type: 'tour', name: 'x', quantity: 1, unit_price: 1000, amount: 1000 }], ...extra,
+    });
+    const first = await order({ idempotency_key: 'lead-order-1' });
+    const after = await ok('staff', 'GET', `/api/intent-customers/${lead.intent_customer_id}`);
+    assert.deepEqual([after.status, after.converted_customer_id, after.last_order_no], ['converted', first.customer_id, first.order_no]);
+    assert.equal((await ok('admin', 'GET', `/api/customers/${first.customer_id}`)).customer_name, '下单线索');
+    const second = await order({ idempotency_key: 'lead-order-2' });
+    assert.equal(second.customer_id, first.customer_id);
+    const missing = await call('admin', 'POST', '/api/orders', { intent_customer_id: crypto.randomUUID(), customer_name: 'x', product_id: product.product_id, departure_id: departure.departure_id, total_amount: 1 });
+    assert.equal(missing.status, 400, missing.text);
   });
 
   test('sources: unique, at most 50 characters', async () => {

@@ -304,5 +304,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     loadLeads, invalidateLeadQuery, createLead, updateLead, deleteLead, assignLead, assignManyLeads, followLead, convertLead,
     loadLeadSources, addLeadSource, loadLeadFollowUps, loadLeadDetail, importLeads,
     exportLeads: (query: ApiQuery) => leadsApi.exportFile(query),
+    /** Page 1 again after a write made elsewhere (an order for a lead); the suffix when it could not follow. */
+    reloadLeadsAfterWrite: listSuffix,
   }
 }

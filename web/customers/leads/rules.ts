@@ -232,3 +232,35 @@ export function readLeadImport(textIn: string): LeadImportRead {
 export const budgetText = (v: number) => (v > 0 ? `¥${v.toLocaleString('zh-CN', { maximumFractionDigits: 2 })}` : '-')
 export const leadRangeText = (page: number, size: number, shown: number, total: number) =>
   shown === 0 ? `显示 0-0 条，共 ${total} 条` : `显示 ${(page - 1) * size + 1}-${(page - 1) * size + shown} 条，共 ${total} 条`
+
+/** The form as it is sent: texts trimmed, numbers as numbers (budget null when empty), a status always. */
+export function leadFormToSend(form: LeadForm): LeadForm {
+  const budget = form.budget === null || form.budget === undefined || (form.budget as unknown) === '' || !Number.isFinite(Number(form.budget)) ? null : Number(form.budget)
+  return {
+    customerName: form.customerName.trim(),
+    phone: form.phone.trim(),
+    source: (form.source ?? '').trim(),
+    destination: form.destination.trim(),
+    travelDate: (form.travelDate ?? '').trim(),
+    travelerCount: Math.max(0, Math.floor(Number(form.travelerCount) || 0)),
+    budget,
+    remark: form.remark.trim(),
+    status: form.status || '新线索',
+  }
+}
+
+export const isConvertedLead = (lead: { status?: unknown; status_code?: unknown }) =>
+  lead.status_code === 'converted' || lead.status === 'converted' || lead.status === '已转客户'
+
+/** The owner choices of a lead: the options, plus its current owner when they lack it. */
+export function leadOwnerChoices(options: ReadonlyArray<{ value: string; label: string }>, lead: { owner_id?: string; owner_name?: string }): Array<{ value: string; label: string }> {
+  const id = lead.owner_id ?? ''
+  if (!id || options.some((o) => o.value === id)) return [...options]
+  const name = lead.owner_name ?? ''
+  return [...options, { value: id, label: name && name !== '已分配' && name !== '未分配' ? name : '当前负责人' }]
+}
+
+/** The follow-ups with a new one first (replacing one of the same id). */
+export function withFollowUpFirst<T extends { follow_up_id: string }>(list: readonly T[], added: T): T[] {
+  return [added, ...list.filter((f) => !added.follow_up_id || f.follow_up_id !== added.follow_up_id)]
+}

@@ -12,6 +12,7 @@ import { askToConfirm } from '../detail/confirm'
 import { ownerChoices } from '../list/rules'
 import { useCustomerStore } from '../store'
 import { omit, type LeadAnswer, type LeadFollowUp } from './leadState'
+import { useLeadWindows } from './useLeadWindows'
 import { emptyLeadForm, leadFormFrom, leadRangeText, ownerKeywordQuery, readLeadImport, type LeadForm, type LeadRecord } from './rules'
 
 export function useLeadPage() {
@@ -83,6 +84,7 @@ export function useLeadPage() {
   async function openCreate(): Promise<void> {
     if (!may('intent_customer.create')) return void toast('warning', '当前账号暂无新增意向客户权限')
     await store.loadLeadSources().catch(() => undefined)
+    if (await windows.openFormWindow(null)) return
     Object.assign(form, { open: true, editing: '', values: emptyLeadForm(), key: `intent-customer:${newSubmissionId()}` })
   }
 
@@ -90,6 +92,7 @@ export function useLeadPage() {
     if (!may('intent_customer.update')) return void toast('warning', '当前账号暂无编辑意向客户权限')
     if (lead.status_code === 'converted') return void toast('warning', '已转化意向客户不能编辑')
     await store.loadLeadSources().catch(() => undefined)
+    if (await windows.openFormWindow(store.getLeadByID(lead.id) ?? lead)) return
     Object.assign(form, { open: true, editing: lead.id, values: leadFormFrom(lead), key: '' })
   }
 
@@ -199,13 +202,14 @@ export function useLeadPage() {
 
   // ---- drawer ----
   const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false })
-  async function openDetail(lead: LeadRecord): Promise<void> {
-    Object.assign(drawer, { open: true, lead, followUps: [], content: '', type: '电话', next: '' })
+  async function openDetail(row: LeadRecord): Promise<void> {
+    if (await windows.openDetailWindow(row)) return
+    const lead = store.getLeadByID(row.id) ?? row
+    Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '' })
     try {
-      drawer.lead = await store.loadLeadDetail(lead.id)
       drawer.followUps = await store.loadLeadFollowUps(lead.id, true)
-    } catch (error) {
-      toast('warning', errorText(error, '意向客户详情加载失败'))
+    } catch {
+      toast('warning', '跟进记录加载失败')
     }
   }
   async function follow(): Promise<void> {
@@ -228,6 +232,8 @@ export function useLeadPage() {
     const lead = drawer.lead
     if (!lead || drawer.busy) return
     if (!may('intent_customer.convert')) return void toast('warning', '当前账号暂无转化意向客户权限')
+    const confirmed = await askToConfirm({ title: '转正式客户', message: `确认将“${lead.customer_name}”转为正式客户吗？转化后原始线索将保留为已转客户。`, confirmText: '确认转化', cancelText: '取消' })
+    if (!confirmed || drawer.busy) return
     drawer.busy = true
     try {
       const answer = await store.convertLead(lead.id)
@@ -238,13 +244,26 @@ export function useLeadPage() {
     }
   }
 
+  const windows = useLeadWindows({
+    store,
+    may,
+    page,
+    owners,
+    drawerLead: () => (drawer.open ? drawer.lead : null),
+    refreshDrawer: (lead) => {
+      drawer.lead = lead
+      drawer.followUps = store.leadFollowUpsByID(lead.id)
+    },
+  })
+
   async function start(): Promise<void> {
     if (may('intent_customer.assign')) await store.loadOwners().catch(() => undefined)
     await Promise.all([load(true), store.loadLeadSources().catch((error) => toast('warning', errorText(error, '意向客户数据加载失败')))])
   }
 
   return {
-    store, filters, page, pageSize, ticks, range, owners, form, assign, sources, report, drawer, may,
+    store, filters, page, pageSize, ticks, range, owners, form, assign, sources, report, drawer, may, ordering: windows.ordering,
+    openOrder: windows.openOrder, submitOrderInPage: windows.submitOrderInPage,
     start, load, firstPage, resetFilters, canTick, toggle, openCreate, openEdit, saveForm, remove, openAssign, confirmAssign,
     openSources, addSource, exportLeads, importFile, openDetail, follow, convert,
   }

@@ -520,7 +520,10 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     selectedKeys.value = []
     const record = editing.value
     if (record) restore(record)
-    else applyAll()
+    else {
+      startAsNewCustomer()
+      applyAll()
+    }
     await nextTick()
     restoring.value = false
 
@@ -561,6 +564,13 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     } else {
       void loadRelatives()
     }
+  }
+
+  /** A person who is no customer yet (a lead): the form starts as a new customer with their name and phone. */
+  function startAsNewCustomer(): void {
+    const initial = props.initialCustomer
+    if (!initial || text(initial.id) || !text(initial.name)) return
+    Object.assign(form, { customer_mode: 'new', customer_id: '', customer_name_input: text(initial.name), contact_phone: text(initial.phone) })
   }
 
   function applyAll(): void {

@@ -67,6 +67,7 @@ describe('confirmation helpers', () => {
     expect(payload).toMatchObject({ title: '删除客户', message: '第一行\n第二行', confirmText: '确定', cancelText: '取消', danger: true })
     expect(payload.requestID).toMatch(/^confirm-[0-9a-z]+-[0-9a-z]{6}$/)
     expect(payload.inputPlaceholder).toBeUndefined()
+    expect(payload.replyTo).toBe('main')
     win.answer(win.label(), { requestID: 'other', confirmed: true })
     win.answer('dialog-confirmation-1-1', { requestID: payload.requestID, confirmed: true })
     win.answer(win.label(), { requestID: payload.requestID, confirmed: 'yes' })
@@ -146,6 +147,18 @@ describe('confirmation window view', () => {
     wrapper.unmount()
     expect(answers(host).map((s) => [s.to, s.payload])).toEqual([['main', { requestID: 'confirm-1', confirmed: true }]])
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|close')).toHaveLength(1)
+  })
+
+  test.each<[string, string | undefined, string]>([
+    ['a secondary window that asked hears the answer', 'dialog-intent-customer-detail-1700000000000-1', 'dialog-intent-customer-detail-1700000000000-1'],
+    ['main that asked', 'main', 'main'],
+    ['no asker named', undefined, 'main'],
+    ['a name that is no window label', '../x', 'main'],
+  ])('the answer goes to the asking window: %s', async (_name, replyTo, to) => {
+    const { host, wrapper } = await mountView({ requestID: 'confirm-3', title: '转化', message: 'x', confirmText: '确认', ...(replyTo === undefined ? {} : { replyTo }) })
+    await wrapper.findAll('button').find((b) => b.text() === '确认')!.trigger('click')
+    await flush()
+    expect(answers(host).map((s) => s.to)).toEqual([to])
   })
 
   test('going away without an answer says not confirmed, with the reason box value', async () => {

@@ -14,15 +14,12 @@ import { batchIds } from '../customers/batch.ts';
 import { CUSTOMERS, nowText, ownerOf, presentCustomer, str } from '../customers/rules.ts';
 import { csvCell } from '../finance/rules.ts';
 import { sendFile } from '../orders/export.ts';
+import { convertLeadRecord, saveLead } from './convert.ts';
 import { LEADS, LEAD_FOLLOW_UPS, LEAD_SOURCES, leadFields, leadFilter, leadOf, notConverted } from './rules.ts';
 
 const present = (rec: StoredRecord): Doc => ({ ...rec.data, intent_customer_id: rec.id, version: rec.version, updated_at: rec.data.updated_at ?? rec.data.created_at });
 
-function save(db: DB, rec: StoredRecord, data: Doc): StoredRecord {
-  const out = updateRecord(db, LEADS, rec.id, { ...data, updated_at: nowText() });
-  if (typeof out === 'string') throw new ApiError(404, '意向客户不存在或已删除');
-  return out;
-}
+const save = saveLead;
 
 function listed(db: DB, q: Record<string, unknown>): Doc[] {
   return allRecords(db, LEADS)
@@ -296,32 +293,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       const customer = db.transaction(() => {
         const rec = leadOf(db, ctx.params.id);
         notConverted(rec, '该意向客户已完成转化');
-        const lead = rec.data;
-        const ownerId = str(lead.owner_id) || user.row.user_id;
-        const owner = ownerOf(db, ownerId);
-        const id = crypto.randomUUID();
-        const created = insertRecord(db, CUSTOMERS, id, {
-          customer_id: id,
-          customer_name: lead.customer_name,
-          name: lead.customer_name,
-          phone: lead.phone,
-          customer_type: 'individual',
-          source: 'other',
-          status: 'active',
-          gender: '',
-          total_spent: 0,
-          order_count: 0,
-          follow_up_count: 0,
-          is_in_pool: false,
-          owner_id: owner?.owner_id ?? user.row.user_id,
-          owner_employee_id: owner?.owner_employee_id ?? '',
-          store_id: str(lead.store_id) || user.row.store_id || '',
-          remark: lead.remark ?? '',
-          custom_fields: { tag_ids: [], wanted_destination: lead.intended_destination ?? '', lead_source: lead.source ?? '' },
-          created_at: nowText(),
-        });
-        save(db, rec, { ...lead, status: 'converted', converted_customer_id: id, converted_at: nowText() });
-        return created;
+        return convertLeadRecord(db, rec, user);
       })();
       return presentCustomer(db, customer);
     },

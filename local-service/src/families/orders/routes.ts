@@ -9,6 +9,8 @@ import { hasPermission } from '../../users.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { book } from '../customer-balances/rules.ts';
+import { convertLeadRecord, saveLead } from '../intent-customers/convert.ts';
+import { LEADS } from '../intent-customers/rules.ts';
 import { useCouponForOrder } from '../coupon-records/rules.ts';
 import { sendFile, xlsxBuffer } from './export.ts';
 import {
@@ -183,7 +185,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
         validateBody('OrderPaymentRequest', p, paymentBodyRules),
       );
       const rec = db.transaction(() => {
-        const data = prepareOrder(db, user, withCustomer(ctx, input));
+        const data = prepareOrder(db, user, withCustomer(ctx, forLead(user, input)));
         const paySum = round2(payments.reduce((s, p) => s + Number(p.amount), 0));
         if (payments.some((p) => !(Number(p.amount) > 0))) throw new ApiError(400, '收款金额必须大于 0');
         if (paySum > round2(Number(data.total_amount) || 0)) throw new ApiError(400, '收款金额不能超过订单金额');
@@ -191,6 +193,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
         const now = new Date().toISOString();
         const created = insertRecord(db, ORDERS, id, { ...data, order_id: id, created_at: now });
         settleOnCreate(created, payments, user.row.real_name);
+        noteLeadOrder(input, created);
         return created;
       })();
       return detail(rec);
@@ -252,6 +255,29 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       insertRecord(db, BATCH_KEYS, keyId, { order_id: id, created_at: new Date().toISOString() });
       return { order_id: id, order_no: String(created.data.order_no) };
     })();
+  }
+
+  /**
+   * An order for a lead is the lead's customer's: a lead not yet converted becomes a customer
+   * here (its last order noted), a converted one lends the customer it became.
+   */
+  function forLead(user: ReturnType<typeof requireUser>, input: Doc): Doc {
+    const leadId = String(input.intent_customer_id ?? '');
+    if (!leadId) return input;
+    const rec = getRecord(db, LEADS, leadId);
+    if (!rec) throw new ApiError(400, '意向客户不存在或已删除');
+    if (input.customer_id) return input;
+    if (rec.data.status === 'converted') {
+      const known = String(rec.data.converted_customer_id ?? '');
+      return getRecord(db, 'customers', known) ? { ...input, customer_id: known } : input;
+    }
+    const customer = convertLeadRecord(db, rec, user);
+    return { ...input, customer_id: customer.id };
+  }
+
+  function noteLeadOrder(input: Doc, order: StoredRecord): void {
+    const lead = input.intent_customer_id ? getRecord(db, LEADS, String(input.intent_customer_id)) : undefined;
+    if (lead) saveLead(db, lead, { ...lead.data, last_order_no: order.data.order_no, last_order_id: order.id });
   }
 
   /** An order for a new customer creates that customer first, when asked to. */
@@ -365,7 +391,8 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
   addRoute(app, service, {
     method: 'POST',
     path: 'orders/:id/payments',
-    permission: 'order.create',
+    // finance registers receipts against the receivable plan as well
+    permission: { any: ['order.create', 'finance.create'] },
     message: '收款已登记，待财务确认',
     handler: (ctx) => {
       const user = requireUser(ctx);

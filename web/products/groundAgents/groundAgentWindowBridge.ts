@@ -1,0 +1,178 @@
+// The `ground-agent` store (suppliers and their accounts) and the
+// `ground-agent:form` topic through which the supplier form window submits
+// to the supplier page (no correlation id, no time limit).
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { ApiRequestError, type ApiQuery } from '../../core/api/types'
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { emitEventTo } from '../../core/desktop/events'
+import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
+import { groundAgentsApi } from './api'
+import { existingAccountBody, groundAgentRecord, newAccountBody, supplierBody, type GroundAgentRecord, type SupplierBankAccount } from './rules'
+
+/** A supplier as the page holds it; `accountsUnavailable` when its accounts could not be read. */
+export type HeldGroundAgent = GroundAgentRecord & { accountsUnavailable?: boolean }
+
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : isRecord(v) && Array.isArray(v.data) ? v.data : [])
+const unavailable = (error: unknown) => error instanceof ApiRequestError && error.status === 503
+
+export interface SaveOptions {
+  /** One per opened form: a retried create (and each new account) replays the first. */
+  formKey?: string
+  /** Whether the user may read accounts (else they are neither read nor written back). */
+  canReadAccounts?: boolean
+}
+
+export const useGroundAgentStore = defineStore('ground-agent', () => {
+  const items = ref<HeldGroundAgent[]>([])
+  const total = ref(0)
+  const loadSequence = ref(0)
+  const loaded = ref(false)
+  const getByID = computed(() => (agentId: string) => items.value.find((a) => a.agent_id === agentId))
+
+  function put(agent: HeldGroundAgent): HeldGroundAgent {
+    const at = items.value.findIndex((a) => a.agent_id === agent.agent_id)
+    const next = [...items.value]
+    if (at >= 0) next[at] = agent
+    else next.unshift(agent)
+    items.value = next
+    return agent
+  }
+
+  async function load(filters: ApiQuery = {}, force = false): Promise<HeldGroundAgent[]> {
+    if (loaded.value && !force && Object.keys(filters).length === 0) return items.value
+    const mine = ++loadSequence.value
+    items.value = []
+    const answer = await groundAgentsApi.list({ page: 1, per_page: 100, ...filters })
+    const rows = list(answer).map((r) => groundAgentRecord(r))
+    if (mine === loadSequence.value) {
+      items.value = rows
+      total.value = isRecord(answer) && typeof answer.total === 'number' ? answer.total : rows.length
+      loaded.value = true
+    }
+    return rows
+  }
+
+  async function loadDetail(agentId: string, canReadAccounts = true): Promise<HeldGroundAgent> {
+    const supplier = await groundAgentsApi.read(agentId)
+    let accounts: unknown[] = []
+    let accountsUnavailable = !canReadAccounts
+    if (canReadAccounts) {
+      try {
+        accounts = list(await groundAgentsApi.accounts(agentId))
+      } catch (error) {
+        if (!unavailable(error)) throw error
+        accountsUnavailable = true
+      }
+    }
+    const record: HeldGroundAgent = { ...groundAgentRecord(supplier, accounts), ...(accountsUnavailable ? { accountsUnavailable } : {}) }
+    return put(record)
+  }
+
+  async function syncBankAccounts(agentId: string, accounts: readonly SupplierBankAccount[], formKey = ''): Promise<void> {
+    let existing: SupplierBankAccount[]
+    try {
+      existing = list(await groundAgentsApi.accounts(agentId)).map((a) => groundAgentRecord({}, [a]).bank_accounts[0]!)
+    } catch (error) {
+      if (unavailable(error) && accounts.length === 0) return
+      throw error
+    }
+    for (const [at, account] of accounts.entries()) {
+      if (account.account_id) {
+        await groundAgentsApi.updateAccount(agentId, account.account_id, existingAccountBody(account))
+        continue
+      }
+      const made = await groundAgentsApi.addAccount(agentId, newAccountBody(account), formKey ? `${formKey}-account-${at}` : '')
+      const id = typeof made?.account_id === 'string' ? made.account_id : ''
+      if (account.is_default && id) await groundAgentsApi.setDefault(agentId, id)
+    }
+    const kept = new Set(accounts.map((a) => a.account_id).filter(Boolean))
+    for (const old of existing) if (old.account_id && !kept.has(old.account_id)) await groundAgentsApi.disable(agentId, old.account_id)
+    const chosen = accounts.find((a) => a.is_default && a.account_id)
+    if (chosen?.account_id) await groundAgentsApi.setDefault(agentId, chosen.account_id)
+  }
+
+  async function save(agent: HeldGroundAgent, options: SaveOptions = {}): Promise<HeldGroundAgent> {
+    const canRead = options.canReadAccounts !== false
+    if (agent.agent_id) {
+      await groundAgentsApi.update(agent.agent_id, supplierBody(agent))
+      // accounts that were never read are left as they are, never disabled for looking absent
+      if (canRead && !agent.accountsUnavailable) await syncBankAccounts(agent.agent_id, agent.bank_accounts, options.formKey)
+      return loadDetail(agent.agent_id, canRead)
+    }
+    const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
+    const created = groundAgentRecord(answer)
+    if (agent.bank_accounts.length > 0 && created.agent_id) return loadDetail(created.agent_id, canRead)
+    const held = items.value.some((a) => a.agent_id === created.agent_id)
+    put(created)
+    if (loaded.value && !held) total.value += 1
+    return created
+  }
+
+  async function remove(agentId: string): Promise<void> {
+    await groundAgentsApi.remove(agentId)
+    items.value = items.value.filter((a) => a.agent_id !== agentId)
+  }
+
+  return { items, total, loadSequence, loaded, getByID, load, loadDetail, save, syncBankAccounts, remove }
+})
+
+// ---- ground-agent:form ----
+
+export interface GroundAgentFormSubmission extends Record<string, unknown> {
+  agent: HeldGroundAgent
+  replyTo: string
+  /** One per opened form window, resent with a repeated save. */
+  formKey?: string
+}
+
+export interface GroundAgentFormResult extends Record<string, unknown> {
+  success: boolean
+  message: string
+  replyTo: string
+}
+
+export const isGroundAgentFormSubmission = (v: unknown): v is GroundAgentFormSubmission =>
+  isRecord(v) && isRecord(v.agent) && isText(v.agent.name) && isText(v.replyTo) && v.replyTo !== '' && (v.formKey === undefined || isText(v.formKey))
+
+export const isGroundAgentFormResult = (v: unknown): v is GroundAgentFormResult =>
+  isRecord(v) && typeof v.success === 'boolean' && isText(v.message) && isText(v.replyTo) && v.replyTo !== ''
+
+export const groundAgentFormTopic = defineBridgeTopic<GroundAgentFormSubmission, GroundAgentFormResult>({
+  topic: 'ground-agent:form',
+  owner: 'products',
+  answeredBy: 'page',
+  requestVerb: 'submit',
+  resultVerb: 'result',
+  address: 'replyTo',
+  correlation: null,
+  timeoutMs: null,
+  answerStyle: 'success',
+  failureMessage: '供应商保存失败',
+  isRequest: isGroundAgentFormSubmission,
+  isResult: isGroundAgentFormResult,
+  matchesRequest: (request, result) => result.replyTo === request.replyTo,
+  echo: (request) => ({ replyTo: request.replyTo }),
+})
+
+/** The window's submission to the page; false outside the desktop or when it cannot be sent. */
+export async function sendGroundAgentForm(submission: GroundAgentFormSubmission): Promise<boolean> {
+  if (!isDesktopRuntime()) return false
+  try {
+    await emitEventTo('main', groundAgentFormTopic.requestEvent, submission)
+    return true
+  } catch {
+    return false
+  }
+}
+
+/** The page's answer to the window; false outside the desktop or when it cannot be sent. */
+export async function sendGroundAgentFormResult(result: GroundAgentFormResult): Promise<boolean> {
+  if (!isDesktopRuntime() || !result.replyTo) return false
+  try {
+    await emitEventTo(result.replyTo, groundAgentFormTopic.resultEvent, result)
+    return true
+  } catch {
+    return false
+  }
+}

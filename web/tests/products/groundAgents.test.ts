@@ -1,0 +1,102 @@
+// Suppliers: the checks, labels and write bodies, and the store's saves
+// against the stand-in (the account calls in their order, from its log).
+import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { configureApiClient } from '../../core/api/client'
+import { useGroundAgentStore } from '../../products/groundAgents/groundAgentWindowBridge'
+import {
+  accountProblem, contractPeriod, existingAccountBody, groundAgentRecord, newAccountBody, newBankAccount, newGroundAgent, ratingText, supplierBankAccount,
+  supplierProblem, supplierTypeLabel, type SupplierBankAccount,
+} from '../../products/groundAgents/rules'
+import { expectConsole } from '../helpers/console'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+const account = (over: Partial<SupplierBankAccount>): SupplierBankAccount => ({
+  ...newBankAccount(), account_alias: '基本户', account_holder: '某公司', bank_name: '工行', account_no: '6222000011112222', ...over,
+})
+
+describe('supplier rules', () => {
+  test.each<[string, SupplierBankAccount[], string]>([
+    ['two defaults', [account({ is_default: true }), account({ is_default: true, account_no: '12345678' })], '只能指定一个默认收款账户'],
+    ['no default at all', [account({}), account({ account_no: '12345678' })], ''],
+    ['a missing holder', [account({ account_holder: ' ' })], '请完整填写收款账户信息'],
+    ['an unknown type', [account({ account_type: 'joint' as never })], '请选择正确的账户类型'],
+    ['a new account without number', [account({ account_no: '' })], '请填写银行账号'],
+    ['16 digits in groups with a blank and a hyphen', [account({ account_no: '6222 0000-1111 2222' })], ''],
+    ['7 digits', [account({ account_no: '1234567' })], '银行账号须为8到32位数字'],
+    ['33 digits', [account({ account_no: '1'.repeat(33) })], '银行账号须为8到32位数字'],
+    ['the same number twice', [account({}), account({ account_no: '6222-0000-1111-2222' })], '同一供应商不能重复填写相同银行账号'],
+    ['a new number equal to a saved account (not checked)', [account({ account_id: 'a1', account_no: '', masked_account_no: '**** 2222' }), account({})], ''],
+  ])('accounts: %s', (_, accounts, problem) => {
+    expect(accountProblem(accounts)).toBe(problem)
+  })
+
+  test.each<[string, string]>([
+    ['13800001111', ''], ['02188886666', ''], ['1380000111', ''], ['021-88886666', '请输入正确的联系电话'], ['123456', '请输入正确的联系电话'], ['', '请输入联系电话'],
+  ])('phone %j', (phone, problem) => {
+    expect(supplierProblem({ ...newGroundAgent(), name: '某酒店', contact_person: '王', contact_phone: phone }, true)).toBe(problem)
+  })
+
+  test('reading: defaults, a number never read back, labels', () => {
+    const read = groundAgentRecord({ agent_id: 'g', name: ' 甲 ', status: 'INACTIVE', cooperation_type: 'x', settlement_cycle: 'weekly', rating: '4.5' })
+    expect([read.name, read.status, read.cooperation_type, read.settlement_cycle, read.rating, read.supplier_type]).toEqual(['甲', 'inactive', 'exclusive', 'after_trip', 4.5, 'ground_agent'])
+    expect(newGroundAgent().cooperation_type).toBe('non-exclusive')
+    expect(supplierBankAccount({ account_id: 'a', account_no: '6222000011112222', masked_account_no: '**** 2222', is_default: 'true', version: 3 })).toMatchObject({ account_no: '', is_default: false, version: 3 })
+    expect([supplierTypeLabel('hotel'), supplierTypeLabel('yacht'), supplierTypeLabel('')]).toEqual(['酒店', 'yacht', '-'])
+    expect([contractPeriod('2026-01-01', ''), contractPeriod('', ''), ratingText(0), ratingText(4)]).toEqual(['2026-01-01 至 -', '-', '-', '4.0'])
+  })
+
+  test('write bodies: a new account sends its digits, a saved one neither number nor default', () => {
+    expect(newAccountBody(account({ account_no: '6222 0000-1111 2222', is_default: true }))).toMatchObject({ account_no: '6222000011112222', is_default: true })
+    const saved = existingAccountBody(account({ account_id: 'a', version: 2, is_default: true }))
+    expect(Object.keys(saved).sort()).toEqual(['account_alias', 'account_holder', 'account_type', 'bank_branch', 'bank_name', 'remark', 'version'])
+  })
+})
+
+describe.skipIf(!standInAvailable)('the ground-agent store against the stand-in', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  beforeAll(() => standIn.reset())
+  beforeEach(() => signInAs('planner'))
+
+  const calls = async (agentId: string) =>
+    (await standIn.requests())
+      .filter((r) => r.path.startsWith(`/api/ground-agents/${agentId}`) && r.method !== 'GET')
+      .map((r) => `${r.method} ${r.path.slice(`/api/ground-agents/${agentId}`.length) || '/'}`.replace(/[0-9a-f-]{36}/g, ':id'))
+
+  test('an edit updates the supplier, writes the accounts in order, disables the removed one, then sets the saved default', async () => {
+    const store = useGroundAgentStore()
+    const made = await store.save({ ...newGroundAgent(), name: `同步 ${Date.now()}`, contact_person: '王', contact_phone: '13800001111', bank_accounts: [account({ account_alias: '甲', is_default: true }), account({ account_alias: '乙', account_no: '87654321' })] })
+    expect(made.bank_accounts.map((a) => [a.account_alias, a.is_default, a.account_no])).toEqual([['甲', true, ''], ['乙', false, '']])
+    const [first, second] = made.bank_accounts
+    await standIn.clearRequests()
+    await store.save({ ...made, bank_accounts: [{ ...second!, is_default: true }, account({ account_alias: '丙', account_no: '11223344' })] })
+    expect(await calls(made.agent_id)).toEqual([
+      'PUT /', 'PUT /bank-accounts/:id', 'POST /bank-accounts', 'POST /bank-accounts/:id/disable', 'POST /bank-accounts/:id/set-default',
+    ])
+    const after = await store.loadDetail(made.agent_id)
+    expect(after.bank_accounts.map((a) => [a.account_alias, a.status, a.is_default])).toEqual([['甲', 'inactive', false], ['乙', 'active', true], ['丙', 'active', false]])
+    expect(after.bank_accounts.find((a) => a.account_id === first!.account_id)?.status).toBe('inactive')
+  })
+
+  test('accounts unread at opening (503) are left alone by the save, even once they can be read again; a sync at 503 fails only with accounts in the form', async () => {
+    const store = useGroundAgentStore()
+    const made = await store.save({ ...newGroundAgent(), name: `停用 ${Date.now()}`, contact_person: '王', contact_phone: '13800001111', bank_accounts: [account({})] })
+    const unavailable = (on: boolean) => standIn.family('ground-agents', 'accounts-unavailable', { on })
+    await unavailable(true)
+    try {
+      const opened = await store.loadDetail(made.agent_id)
+      expect([opened.accountsUnavailable, opened.bank_accounts]).toEqual([true, []])
+      await unavailable(false)
+      await standIn.clearRequests()
+      await store.save({ ...opened, remark: '只改资料' })
+      expect(await calls(made.agent_id)).toEqual(['PUT /'])
+      await unavailable(true)
+      await expect(store.syncBankAccounts(made.agent_id, [account({ account_no: '99887766' })])).rejects.toMatchObject({ status: 503 })
+      await expect(store.syncBankAccounts(made.agent_id, [])).resolves.toBeUndefined()
+      await expectConsole('error', /\/bank-accounts 503 /)
+    } finally {
+      await unavailable(false)
+    }
+    expect((await store.loadDetail(made.agent_id)).bank_accounts.map((a) => a.status)).toEqual(['active'])
+  })
+})
