@@ -168,7 +168,7 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 920, height: 760 })
     await typeInto(await css('.ticket-window__reply-box textarea'), '窗口里的补充说明')
     await (await css('.ticket-window__send')).click()
-    await waitFor('the reply in the window', async () => (await driver.findElements(By.css('.ticket-window__reply'))).length === 1, 20000)
+    await waitFor('the reply in the window', async () => (await driver.findElements(By.css('.ticket-replies__item'))).length === 1, 20000)
     assert.equal(await (await css('.ticket-window__reply-box textarea')).getAttribute('value'), '')
     await checkLayout(driver, 'ticket-detail-window')
     const replies = await api(`tickets/${encodeURIComponent(ticket.ticket_id)}/replies`)

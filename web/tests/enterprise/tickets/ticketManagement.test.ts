@@ -48,7 +48,7 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     uninstallHost()
   })
 
-  const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s) => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
+  const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s): Record<string, unknown> => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
   const answered = (n: number) => vi.waitFor(() => expect(answers()).toHaveLength(n), { timeout: 15000, interval: 50 })
   const act = (payload: Record<string, unknown>, source = WINDOW) => host.deliver(ticketWindowTopic.requestEvent, { ticketID, replyTo: WINDOW, ...payload }, source)
 
@@ -66,7 +66,7 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     act({ action: 'rate', score: 5 })
     await answered(3)
     const session = useSessionStore()
-    session.user.permission_codes = session.user.permission_codes.filter((c: string) => c !== 'ticket.reply')
+    session.user.permission_codes = (session.user.permission_codes ?? []).filter((c: string) => c !== 'ticket.reply')
     act({ action: 'reply', content: '还能回复吗' })
     await answered(4)
     expect(answers().map((a) => [a.success, a.message])).toEqual([
