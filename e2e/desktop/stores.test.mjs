@@ -68,6 +68,11 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
       return item
     })
     await item.click()
+    // the closing list still covers the next field until it has faded out
+    await waitFor('the list to close', async () => {
+      for (const popper of await driver.findElements(By.css('.el-select__popper'))) if (await popper.isDisplayed()) return false
+      return true
+    })
   }
   /** Opens the store's detail window and hands one of its actions to main; resolves with the window main opens. */
   async function detailAction(store, label, size) {
