@@ -1,0 +1,60 @@
+// Office in Chromium against the stand-in, as the administrator: approval
+// types kept from the approvals page (a new type with its code lower-cased,
+// switched off, deleted; system types not deletable).
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+describe('office in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page, token
+
+  const api = async (p) => (await (await fetch(`${run.service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+    await page.goto(`${run.site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill('admin')
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    const login = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+  })
+  after(async () => {
+    await run?.stop(context)
+  })
+
+  test('approval types: create, switch off, delete; system types stay', async () => {
+    await page.goto(`${run.site.url}/#/office/approvals`)
+    await page.locator('.approvals__type-settings').click()
+    const dialog = page.locator('.approval-types')
+    const row = (name) => dialog.locator('.el-table__body-wrapper tbody tr', { hasText: name }).first()
+    await row('请假').waitFor()
+    assert.equal(await row('请假').locator('.approval-types__delete').isDisabled(), true)
+    assert.equal(await dialog.locator('.approval-types__sort input').inputValue(), '60')
+    await dialog.locator('.approval-types__name input').fill('用印申请')
+    await dialog.locator('.approval-types__code input').fill('Seal_Apply')
+    await checkLayout(page, 'office-approval-types')
+    await dialog.locator('.approval-types__save').click()
+    await toastShown(page, '审批类型已新建')
+    await row('用印申请').waitFor()
+    assert.equal(await dialog.locator('.approval-types__sort input').inputValue(), '70', 'a fresh form after the save')
+    const made = (await api('approval-types')).find((t) => t.name === '用印申请')
+    assert.deepEqual([made.code, made.is_enabled], ['seal_apply', true])
+
+    await row('用印申请').locator('.approval-types__switch').click()
+    await toastShown(page, '审批类型状态已更新')
+    assert.equal((await api('approval-types')).find((t) => t.name === '用印申请').is_enabled, false)
+
+    await row('用印申请').locator('.approval-types__delete').click()
+    await page.locator('.el-message-box').getByText('删除“用印申请”后将不能再用于新建审批，确定继续吗？').waitFor()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '审批类型已删除')
+    assert.equal((await api('approval-types')).some((t) => t.name === '用印申请'), false)
+  })
+})
