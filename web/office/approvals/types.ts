@@ -54,6 +54,25 @@ export function approvalTypes(list: unknown): ApprovalType[] {
   return (Array.isArray(list) ? list : []).map(approvalType).filter((t): t is ApprovalType => t !== null)
 }
 
+/** A type already normalised (a window's payload, a page's answer), read back; null when it is none. */
+export function keptType(raw: unknown): ApprovalType | null {
+  if (!raw || typeof raw !== 'object') return null
+  const r = raw as Record<string, unknown>
+  const id = text(r.id).trim()
+  if (!id) return null
+  return {
+    id,
+    name: text(r.name).trim() || '未命名类型',
+    code: text(r.code),
+    sort: typeof r.sort === 'number' && Number.isFinite(r.sort) ? r.sort : 0,
+    enabled: r.enabled !== false,
+    isSystem: r.isSystem === true,
+  }
+}
+
+export const keptTypes = (list: unknown): ApprovalType[] =>
+  (Array.isArray(list) ? list : []).map(keptType).filter((t): t is ApprovalType => t !== null)
+
 /** The types a new request may use: enabled ones by sort. */
 export function creatableTypes(types: readonly ApprovalType[]): ApprovalType[] {
   return types.filter((t) => t.enabled).sort((a, b) => a.sort - b.sort)

@@ -6,7 +6,7 @@ import { configureApiClient } from '../../../core/api/client'
 import { moduleActionTopic } from '../../../engine/moduleActionBridge'
 import { approvalTypesApi } from '../../../office/api'
 import {
-  approvalType, approvalTypeBody, approvalTypes, creatableTypes, freshTypeDraft, TYPE_CODE_INVALID, TYPE_NAME_MISSING,
+  approvalType, approvalTypeBody, approvalTypes, creatableTypes, freshTypeDraft, keptTypes, TYPE_CODE_INVALID, TYPE_NAME_MISSING,
 } from '../../../office/approvals/types'
 import { APPROVALS_PAGE_KEY } from '../../../office/approvals/useApprovalTypes'
 import { expectConsole } from '../../helpers/console'
@@ -38,6 +38,12 @@ describe('approval type rules', () => {
   ])('code rule: %s', (_name, code, out) => {
     const body = approvalTypeBody({ name: '用车申请', code, sort: 10, enabled: true })
     expect(typeof body === 'string' ? body : body.code).toEqual(out)
+  })
+
+  test('a normalised type survives the window payload as it is', () => {
+    const list = approvalTypes([{ type_id: 'l', name: '请假', code: 'leave', is_system: true, is_enabled: true, sort: 10 }, { id: 'b', name: '出差', is_active: false, sort: 50 }])
+    expect(keptTypes(JSON.parse(JSON.stringify(list)))).toEqual(list)
+    expect(keptTypes([{ name: '无编号' }, null, 'x'])).toEqual([])
   })
 
   test('body: trimmed name required, sort 0 when not a number', () => {

@@ -1,0 +1,68 @@
+// Office windows in the real program: the approval types window (980 x 760)
+// saves a new type through the approvals page in main.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('office windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui, token
+
+  before(async () => {
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver)
+    assert.equal(await waitForBridge(driver), 'main')
+    mainHandle = await driver.getWindowHandle()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  const api = async (p) => (await (await fetch(`${service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  async function waitFor(what, check, timeout = 15000) {
+    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
+  }
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+
+  test('the approval types window saves a type through main', async () => {
+    const { css, byText, typeInto, switchToPrefix } = ui
+    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录', 40000)).click()
+    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    await driver.executeScript("location.hash = '#/office/approvals'")
+    await (await css('.approvals__type-settings', 20000)).click()
+    const label = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-types__save', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '审批类型设置')
+    await waitFor('the types from the payload', async () => (await bodyText()).includes('reimbursement'))
+    // system types and switched-off ones arrive as they are
+    assert.equal(await driver.executeScript("return [...document.querySelectorAll('.approval-types__table tbody tr')].filter((r) => r.textContent.includes('系统')).length"), 2)
+    assert.equal(await driver.executeScript("return document.querySelectorAll('.approval-types__table tbody .el-switch.is-checked').length"), 4)
+    await typeInto(await css('.approval-types__name input'), '窗口类型')
+    await typeInto(await css('.approval-types__code input'), 'Window_Type')
+    await checkLayout(driver, 'office-approval-types-window')
+    await (await css('.approval-types__save')).click()
+    await waitFor('the saved type in the window', async () => (await bodyText()).includes('window_type'), 20000)
+    const saved = (await api('approval-types')).filter((t) => t.name === '窗口类型')
+    assert.deepEqual(saved.map((t) => t.code), ['window_type'])
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label })
+    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+  })
+})
