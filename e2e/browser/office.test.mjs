@@ -1,6 +1,7 @@
 // Office in Chromium against the stand-in, as the administrator: approval
 // types kept from the approvals page (a new type with its code lower-cased,
-// switched off, deleted; system types not deletable).
+// switched off, deleted; system types not deletable); a leave quota made,
+// edited and deleted, one in use not deletable.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -56,5 +57,42 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
     await toastShown(page, '审批类型已删除')
     assert.equal((await api('approval-types')).some((t) => t.name === '用印申请'), false)
+  })
+
+  test('leave quotas: a quota made, edited and deleted; one in use stays', async () => {
+    await page.goto(`${run.site.url}/#/office/leave-quotas`)
+    const table = page.locator('.leave-quotas__table')
+    const row = (text) => table.locator('.el-table__body-wrapper tbody tr', { hasText: text }).first()
+    await row('年假').waitFor()
+    await checkLayout(page, 'office-leave-quotas')
+    await page.locator('.leave-quotas__create').click()
+    const dialog = page.locator('.leave-quotas__dialog')
+    // starts with the signed-in user
+    await dialog.locator('.quota-user-picker').getByText('系统管理员').waitFor()
+    await dialog.locator('.leave-quota-form__type').click()
+    await page.locator('.el-select-dropdown__item:visible', { hasText: '病假' }).click()
+    await checkLayout(page, 'office-leave-quota-form')
+    await dialog.locator('.leave-quota-form__save').click()
+    await toastShown(page, '配额已保存')
+    await row('病假').waitFor()
+    assert.match(await row('病假').innerText(), /系统管理员[\s\S]*病假[\s\S]*10/)
+
+    await row('病假').locator('.leave-quotas__edit').click()
+    await dialog.locator('.leave-quota-form__total input').fill('4.5')
+    await dialog.locator('.leave-quota-form__save').click()
+    await toastShown(page, '配额已保存')
+    await page.waitForFunction(() => [...document.querySelectorAll('.leave-quotas__table tbody tr')].some((r) => r.textContent.includes('病假') && r.textContent.includes('4.5')))
+
+    await row('病假').locator('.leave-quotas__delete').click()
+    await page.locator('.el-message-box').getByText('确定删除 系统管理员').waitFor()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '配额已删除')
+    await page.waitForFunction(() => ![...document.querySelectorAll('.leave-quotas__table tbody tr')].some((r) => r.textContent.includes('病假')))
+
+    await page.locator('.leave-quotas__tabs').getByText('全部配额').click()
+    await row('张伟').waitFor()
+    const staffAnnual = table.locator('.el-table__body-wrapper tbody tr', { hasText: '张伟' }).filter({ hasText: '年假' }).first()
+    assert.equal(await staffAnnual.locator('.leave-quotas__delete').isDisabled(), true, 'used and reserved days keep it')
+    await checkLayout(page, 'office-leave-quotas-all')
   })
 })

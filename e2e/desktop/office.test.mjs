@@ -1,5 +1,6 @@
 // Office windows in the real program: the approval types window (980 x 760)
-// saves a new type through the approvals page in main.
+// saves a new type through the approvals page in main; the leave-quota window
+// (620 x 680) searches users and saves a batch through the quota page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -64,5 +65,36 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|close', { label })
     await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+  })
+
+  test('the leave-quota window searches users and saves through main', async () => {
+    const { css, typeInto, switchToPrefix } = ui
+    await driver.executeScript("location.hash = '#/office/leave-quotas'")
+    await (await css('.leave-quotas__batch', 20000)).click()
+    const label = await switchToPrefix('dialog-leave-quota-')
+    await css('.leave-quota-form__save', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 620, height: 680 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '批量设置')
+    await (await css('.quota-user-picker')).click()
+    await typeInto(await css('.quota-user-picker input'), '张')
+    let option
+    await waitFor('users from main', async () => {
+      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await o.isDisplayed()) && (await o.getText()) === '张伟') option = o
+      return option
+    }, 20000)
+    await option.click()
+    const total = await css('.leave-quota-form__total input')
+    await total.clear()
+    await typeInto(total, '12')
+    await (await css('.leave-quota-form__year input')).click()
+    await checkLayout(driver, 'office-leave-quota-window')
+    await (await css('.leave-quota-form__save')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
+    const users = (await api('users?per_page=100')).data
+    const staff = users.find((u) => u.username === 'staff')
+    const quota = (await api(`leave-quotas?user_id=${staff.user_id}&type=annual`)).data[0]
+    assert.equal(quota.total_days, 12)
+    await waitFor('the list reloaded', async () => (await bodyText()).includes('请假配额'))
   })
 })

@@ -11,7 +11,7 @@ import { enterpriseApi } from '../enterprise/api'
 import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
-import { approvalTypesApi } from '../office/api'
+import { approvalTypesApi, leaveQuotasApi } from '../office/api'
 import { ordersApi } from '../orders/api'
 import { orderSettlementsApi } from '../orders/settlement/api'
 import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
@@ -43,6 +43,7 @@ export const apiFamilies = {
   costClaims: costClaimsApi,
   orderSettlements: orderSettlementsApi,
   approvalTypes: approvalTypesApi,
+  leaveQuotas: leaveQuotasApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

@@ -1,6 +1,7 @@
-// The office families: approval types. Every identifier goes into a path
+// The office families: approval types, leave quotas with the user list. Every identifier goes into a path
 // through pathSegment; writes a window can repeat carry the form's key.
 import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
+import type { ApiPage } from '../core/api/types'
 import type { ApprovalTypeBody } from './approvals/types'
 
 type Row = Record<string, unknown>
@@ -13,4 +14,16 @@ export const approvalTypesApi = {
   updateApprovalType: async (id: string, body: ApprovalTypeBody | { is_enabled: boolean }, idempotencyKey?: string) =>
     apiRequest<Row>(`approval-types/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), ...keyed(idempotencyKey) }),
   deleteApprovalType: async (id: string) => apiRequest<void>(`approval-types/${pathSegment(id)}`, { method: 'DELETE' }),
+}
+
+export const leaveQuotasApi = {
+  listLeaveQuotas: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('leave-quotas', { query }),
+  saveLeaveQuota: (body: { user_id: string; year: number; type: string; total_days: number }) =>
+    apiRequest<Row>('leave-quotas', { method: 'PUT', body: jsonBody(body) }),
+  saveLeaveQuotaBatch: (body: { user_ids: string[]; year: number; type: string; total_days: number }) =>
+    apiRequest<{ created?: number; updated?: number }>('leave-quotas/batch', { method: 'PUT', body: jsonBody(body) }),
+  generateLeaveQuotas: (body: { user_id: string; year: number; days: number }) =>
+    apiRequest<unknown>('leave-quotas/auto-generate', { method: 'POST', body: jsonBody(body) }),
+  deleteLeaveQuota: async (id: string) => apiRequest<void>(`leave-quotas/${pathSegment(id)}`, { method: 'DELETE' }),
+  listQuotaUsers: (query: { page: number; per_page: number; keyword?: string; status: string }) => apiRequest<ApiPage<Row>>('users', { query }),
 }

@@ -33,6 +33,7 @@ import { huixiao } from './huixiao/index.ts';
 import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
 import { approvalTypes } from './approval-types/index.ts';
+import { leaveQuotas } from './leave-quotas/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -63,6 +64,7 @@ export const families: readonly Family[] = [
   tourCostClaims,
   wechatMerchant,
   approvalTypes,
+  leaveQuotas,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
