@@ -34,6 +34,7 @@ import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
 import { approvalTypes } from './approval-types/index.ts';
 import { leaveQuotas } from './leave-quotas/index.ts';
+import { approvalRequests } from './approval-requests/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -65,6 +66,7 @@ export const families: readonly Family[] = [
   wechatMerchant,
   approvalTypes,
   leaveQuotas,
+  approvalRequests,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
