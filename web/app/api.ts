@@ -11,7 +11,7 @@ import { enterpriseApi } from '../enterprise/api'
 import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
-import { approvalTypesApi, leaveQuotasApi } from '../office/api'
+import { approvalRequestsApi, approvalTypesApi, leaveQuotasApi } from '../office/api'
 import { ordersApi } from '../orders/api'
 import { orderSettlementsApi } from '../orders/settlement/api'
 import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
@@ -44,6 +44,7 @@ export const apiFamilies = {
   orderSettlements: orderSettlementsApi,
   approvalTypes: approvalTypesApi,
   leaveQuotas: leaveQuotasApi,
+  approvalRequests: approvalRequestsApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

@@ -1,7 +1,8 @@
-// The office families: approval types, leave quotas with the user list. Every identifier goes into a path
+// The office families: approval types, approval requests, leave quotas with the user list. Every identifier goes into a path
 // through pathSegment; writes a window can repeat carry the form's key.
 import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import type { ApiPage } from '../core/api/types'
+import type { ApprovalCreateBody } from './approvals/rules'
 import type { ApprovalTypeBody } from './approvals/types'
 
 type Row = Record<string, unknown>
@@ -26,4 +27,18 @@ export const leaveQuotasApi = {
     apiRequest<unknown>('leave-quotas/auto-generate', { method: 'POST', body: jsonBody(body) }),
   deleteLeaveQuota: async (id: string) => apiRequest<void>(`leave-quotas/${pathSegment(id)}`, { method: 'DELETE' }),
   listQuotaUsers: (query: { page: number; per_page: number; keyword?: string; status: string }) => apiRequest<ApiPage<Row>>('users', { query }),
+}
+
+export const approvalRequestsApi = {
+  listApprovalRequests: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('approval-requests', { query }),
+  getApprovalStatistics: () => apiRequest<Row>('approval-requests/statistics'),
+  exportApprovalRequests: (query: Record<string, string | number>) => apiRequest<Row[]>('approval-requests/export', { query }),
+  getApprovalRequest: async (id: string) => apiRequest<Row>(`approval-requests/${pathSegment(id)}`),
+  createApprovalRequest: (body: ApprovalCreateBody, idempotencyKey?: string) =>
+    apiRequest<Row>('approval-requests', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  approveApprovalRequest: async (id: string, remark: string) =>
+    apiRequest<void>(`approval-requests/${pathSegment(id)}/approve`, { method: 'POST', body: jsonBody({ remark }) }),
+  rejectApprovalRequest: async (id: string, remark: string) =>
+    apiRequest<void>(`approval-requests/${pathSegment(id)}/reject`, { method: 'POST', body: jsonBody({ remark }) }),
+  withdrawApprovalRequest: async (id: string) => apiRequest<void>(`approval-requests/${pathSegment(id)}/withdraw`, { method: 'PUT' }),
 }

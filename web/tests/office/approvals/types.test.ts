@@ -1,7 +1,9 @@
 // Approval types: the normaliser, the code rule and the fresh form; the
 // approvals page answering the type-settings window against the stand-in.
 import { mount } from '@vue/test-utils'
+import { getActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
 import { moduleActionTopic } from '../../../engine/moduleActionBridge'
 import { approvalTypesApi } from '../../../office/api'
@@ -70,7 +72,9 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     await signInAs(user)
     host = new FakeHost()
     host.install('main')
-    wrapper = mount(View)
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: { render: () => null } }] })
+    await router.push('/office/approvals')
+    wrapper = mount(View, { global: { plugins: [getActivePinia()!, router] } })
     await standIn.clearRequests()
   }
   afterEach(() => {
