@@ -1,6 +1,8 @@
 // Office windows in the real program: the approval types window (980 x 760)
 // saves a new type through the approvals page in main; the leave-quota window
-// (620 x 680) searches users and saves a batch through the quota page.
+// (620 x 680) searches users and saves a batch through the quota page; the
+// request windows (900 x 800) create a request with an uploaded attachment and
+// approve a pending leave through the approvals page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -96,5 +98,59 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     const quota = (await api(`leave-quotas?user_id=${staff.user_id}&type=annual`)).data[0]
     assert.equal(quota.total_days, 12)
     await waitFor('the list reloaded', async () => (await bodyText()).includes('请假配额'))
+  })
+
+  test('the request windows create with an attachment and decide through main', async () => {
+    const { css, typeInto, switchToPrefix } = ui
+    const visibleText = async (selector, text, limit = 20000) => {
+      let found
+      await waitFor(`${text} in ${selector}`, async () => {
+        for (const e of await driver.findElements(By.css(selector))) if ((await e.isDisplayed()) && (await e.getText()).trim() === text) found = e
+        return found
+      }, limit)
+      return found
+    }
+    await driver.executeScript("location.hash = '#/office/approvals'")
+    await (await css('.approvals__create', 20000)).click()
+    const form = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-create__confirm', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '发起审批')
+    await (await css('.approval-create__type')).click()
+    await (await visibleText('.el-select-dropdown__item', '采购申请')).click()
+    await typeInto(await css('.approval-create__title input'), '窗口采购')
+    await typeInto(await css('.approval-create__amount input'), '1500')
+    await typeInto(await css('.approval-create__description textarea'), '窗口发起')
+    await driver.executeScript(`
+      const input = document.querySelector('.approval-create__file')
+      const files = new DataTransfer()
+      files.items.add(new File(['a'.repeat(2048)], '报价单.txt', { type: 'text/plain' }))
+      input.files = files.files
+      input.dispatchEvent(new Event('change'))`)
+    await waitFor('the uploaded attachment', async () => (await bodyText()).includes('报价单.txt（2.0 KB）'), 30000)
+    await checkLayout(driver, 'office-approval-create-window')
+    await (await css('.approval-create__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the create window to close', async () => !(await windows()).includes(form), 30000)
+    const made = (await api(`approval-requests?keyword=${encodeURIComponent('窗口采购')}`)).data
+    assert.equal(made.length, 1)
+    assert.deepEqual(made[0].attachments.map((a) => [a.name, a.size, typeof a.file_id]), [['报价单.txt', 2048, 'string']])
+
+    await waitFor('the leave in the list', async () => (await bodyText()).includes('年假申请'))
+    const detailButton = await driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']"))
+    await detailButton.click()
+    const detail = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-detail__approve', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
+    assert.match((await invoke(driver, 'plugin:window|title')).value, /^审批详情 - SP/)
+    await checkLayout(driver, 'office-approval-detail-window')
+    await (await css('.approval-detail__approve')).click()
+    await (await visibleText('.el-message-box button', '确认通过')).click()
+    await waitFor('the answered record', async () => (await bodyText()).includes('已通过'), 30000)
+    const leave = (await api(`approval-requests?keyword=${encodeURIComponent('年假申请')}`)).data[0]
+    assert.equal(leave.status, 'approved')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: detail })
+    await waitFor('the detail window to close', async () => !(await windows()).includes(detail), 30000)
   })
 })
