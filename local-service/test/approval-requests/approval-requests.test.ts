@@ -1,24 +1,10 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'staff', 'manager', 'finance']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'staff', 'manager', 'finance']);
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
+const keyed = (user: string, method: string, path: string, body: unknown, headers: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
 const year = new Date(Date.now() + 8 * 3600 * 1000).getUTCFullYear();
 const typeId = async (code: string) => ((await data('admin', 'GET', '/api/approval-types')) as any[]).find((t) => t.code === code).type_id;
 const annual = async (user: string) => (await data(user, 'GET', `/api/leave-quotas?type=annual&year=${year}`)).data[0];
@@ -68,8 +54,8 @@ describe('approval requests', () => {
     const body = { type_id: await typeId('reimbursement'), title: '打车', content: { applicant_name: '王海燕', description: '客户接送', amount: 88.5 }, attachments: [{ name: '发票.pdf', size: 2048, file_id: 'f1', url: '/uploads/f1/x.pdf', extra: 'x' }] };
     const key = { 'X-Idempotency-Key': 'approval-form-1' };
     const made = await data('manager', 'POST', '/api/approval-requests', body);
-    const replay = (await call('manager', 'POST', '/api/approval-requests', { ...body, title: '打车二' }, key)).json?.data;
-    const replayAgain = (await call('manager', 'POST', '/api/approval-requests', { ...body, title: '打车二' }, key)).json?.data;
+    const replay = (await keyed('manager', 'POST', '/api/approval-requests', { ...body, title: '打车二' }, key)).json?.data;
+    const replayAgain = (await keyed('manager', 'POST', '/api/approval-requests', { ...body, title: '打车二' }, key)).json?.data;
     assert.equal(replay.request_id, replayAgain.request_id);
     assert.deepEqual(made.attachments, [{ name: '发票.pdf', size: 2048, file_id: 'f1', url: '/uploads/f1/x.pdf' }]);
 

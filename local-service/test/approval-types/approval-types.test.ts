@@ -1,20 +1,10 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'staff']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call } = useResetService(['admin', 'staff']);
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
+const keyed = (user: string, method: string, path: string, body: unknown, headers: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
 const LIST = '/api/approval-types';
 const byCode = async (code: string) => ((await call('admin', 'GET', LIST)).json?.data as any[]).find((t) => t.code === code);
 
@@ -26,8 +16,8 @@ describe('approval types', () => {
 
     const body = { name: ' 用印申请 ', code: ' Seal_Apply ', sort: 60, is_enabled: true };
     const key = { 'X-Idempotency-Key': 'type-form-1' };
-    const first = await call('admin', 'POST', LIST, body, key);
-    const again = await call('admin', 'POST', LIST, body, key);
+    const first = await keyed('admin', 'POST', LIST, body, key);
+    const again = await keyed('admin', 'POST', LIST, body, key);
     assert.equal(first.status, 200);
     assert.deepEqual([first.json?.data.name, first.json?.data.code, again.json?.data.type_id], ['用印申请', 'seal_apply', first.json?.data.type_id]);
     assert.equal(((await call('admin', 'GET', LIST)).json?.data as any[]).filter((t) => t.code === 'seal_apply').length, 1);

@@ -7,7 +7,6 @@ import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
-import { moduleActionTopic } from '../../../engine/moduleActionBridge'
 import {
   amountText, approvalCreateBody, approvalCsv, approvalQuery, approvalRecord, approvalStats, approvalTime, fileSizeText, freshApprovalDraft,
   leaveDaysBetween, reimbursementSum, wanText,
@@ -16,6 +15,7 @@ import { approvalTypes } from '../../../office/approvals/types'
 import { useApprovals } from '../../../office/approvals/useApprovals'
 import { APPROVALS_PAGE_KEY } from '../../../office/approvals/useApprovalTypes'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
+import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
@@ -102,18 +102,7 @@ describe.skipIf(!standInAvailable)('the approvals page against the stand-in', ()
     uninstallHost()
     await standIn.clearRules()
   })
-  const answers = () => host.sent.filter((s) => s.event === moduleActionTopic.resultEvent).map((s) => s.payload as Record<string, unknown>)
-  let n = 0
-  const ask = async (actionLabel: string, values: Record<string, unknown>, extra: Record<string, unknown> = {}) => {
-    const submissionId = `module-action-a${++n}`
-    host.deliver(moduleActionTopic.requestEvent, {
-      submissionId, sourceWindowLabel: WINDOW,
-      dialog: { pageKey: APPROVALS_PAGE_KEY, actionLabel, actionKind: 'edit', title: '审批管理', width: '880px', primaryText: actionLabel, fields: [], ...extra },
-      values,
-    }, WINDOW)
-    await vi.waitFor(() => expect(answers().some((a) => a.submissionId === submissionId)).toBe(true), { timeout: 10000 })
-    return answers().find((a) => a.submissionId === submissionId)!
-  }
+  const { ask } = moduleActionAsker(() => host, WINDOW, APPROVALS_PAGE_KEY)
   const logged = async (method: string, path: string) => (await standIn.requests()).filter((r) => r.method === method && r.path === path)
 
   test('the applicant: an uploaded attachment, one request across a repeat, statistics from the server sum', async () => {

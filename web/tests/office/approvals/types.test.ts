@@ -5,7 +5,6 @@ import { getActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
-import { moduleActionTopic } from '../../../engine/moduleActionBridge'
 import { approvalTypesApi } from '../../../office/api'
 import {
   approvalType, approvalTypeBody, approvalTypes, creatableTypes, freshTypeDraft, keptTypes, TYPE_CODE_INVALID, TYPE_NAME_MISSING,
@@ -13,6 +12,7 @@ import {
 import { APPROVALS_PAGE_KEY } from '../../../office/approvals/useApprovalTypes'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
+import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
@@ -81,21 +81,8 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     wrapper?.unmount()
     uninstallHost()
   })
-  const answers = () => host.sent.filter((s) => s.event === moduleActionTopic.resultEvent).map((s) => s.payload as Record<string, unknown>)
-  let n = 0
-  const submit = (actionLabel: string, values: Record<string, unknown>, extra: Record<string, unknown> = {}) => {
-    const submissionId = `module-action-${++n}`
-    host.deliver(moduleActionTopic.requestEvent, {
-      submissionId, sourceWindowLabel: WINDOW,
-      dialog: { pageKey: APPROVALS_PAGE_KEY, actionLabel, actionKind: 'edit', title: '审批类型设置', width: '880px', primaryText: '保存类型', fields: [], ...extra },
-      values,
-    }, WINDOW)
-    return submissionId
-  }
-  const answerOf = async (id: string) => {
-    await vi.waitFor(() => expect(answers().some((a) => a.submissionId === id)).toBe(true), { timeout: 10000 })
-    return answers().filter((a) => a.submissionId === id).at(-1)!
-  }
+  const { send: sendAction, answerOf } = moduleActionAsker(() => host, WINDOW, APPROVALS_PAGE_KEY)
+  const submit = (label: string, values: Record<string, unknown>, extra: Record<string, unknown> = {}) => sendAction(label, values, extra)
   const typeByCode = async (code: string) => {
     return approvalTypes(await approvalTypesApi.listApprovalTypes()).find((t) => t.code === code)!
   }

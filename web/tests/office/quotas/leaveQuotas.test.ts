@@ -4,13 +4,13 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { configureApiClient } from '../../../core/api/client'
-import { moduleActionTopic } from '../../../engine/moduleActionBridge'
 import { leaveQuotasApi } from '../../../office/api'
 import {
   batchMessage, quotaFormPayload, quotaFormProblem, quotaQuery, quotaRow, quotaTypeLabel, quotaUserName, shanghaiYear, type QuotaMode,
 } from '../../../office/quotas/rules'
 import { QUOTAS_PAGE_KEY, useLeaveQuotas } from '../../../office/quotas/useLeaveQuotas'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
+import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
@@ -72,18 +72,7 @@ describe.skipIf(!standInAvailable)('the quota page against the stand-in', () => 
     wrapper?.unmount()
     uninstallHost()
   })
-  const answers = () => host.sent.filter((s) => s.event === moduleActionTopic.resultEvent).map((s) => s.payload as Record<string, unknown>)
-  let n = 0
-  const ask = async (actionLabel: string, values: Record<string, unknown>) => {
-    const submissionId = `module-action-q${++n}`
-    host.deliver(moduleActionTopic.requestEvent, {
-      submissionId, sourceWindowLabel: WINDOW,
-      dialog: { pageKey: QUOTAS_PAGE_KEY, actionLabel, actionKind: 'edit', title: '批量设置', width: '560px', primaryText: '保存配额', fields: [] },
-      values,
-    }, WINDOW)
-    await vi.waitFor(() => expect(answers().some((a) => a.submissionId === submissionId)).toBe(true), { timeout: 10000 })
-    return answers().find((a) => a.submissionId === submissionId)!
-  }
+  const { ask } = moduleActionAsker(() => host, WINDOW, QUOTAS_PAGE_KEY)
 
   test('an administrator: users through the page, a batch save, one save at a time, other labels refused', async () => {
     await open('admin')
