@@ -11,6 +11,7 @@ import { enterpriseApi } from '../enterprise/api'
 import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
+import { approvalRequestsApi, approvalTypesApi, leaveQuotasApi } from '../office/api'
 import { ordersApi } from '../orders/api'
 import { orderSettlementsApi } from '../orders/settlement/api'
 import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
@@ -41,6 +42,9 @@ export const apiFamilies = {
   finance: financeApi,
   costClaims: costClaimsApi,
   orderSettlements: orderSettlementsApi,
+  approvalTypes: approvalTypesApi,
+  leaveQuotas: leaveQuotasApi,
+  approvalRequests: approvalRequestsApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

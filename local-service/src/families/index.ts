@@ -34,6 +34,9 @@ import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
 import { operationLogs } from './operation-logs/index.ts';
 import { tickets } from './tickets/index.ts';
+import { approvalTypes } from './approval-types/index.ts';
+import { leaveQuotas } from './leave-quotas/index.ts';
+import { approvalRequests } from './approval-requests/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -65,6 +68,9 @@ export const families: readonly Family[] = [
   wechatMerchant,
   operationLogs,
   tickets,
+  approvalTypes,
+  leaveQuotas,
+  approvalRequests,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

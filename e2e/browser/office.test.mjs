@@ -1,0 +1,149 @@
+// Office in Chromium against the stand-in, as the administrator: approval
+// types kept from the approvals page (a new type with its code lower-cased,
+// switched off, deleted; system types not deletable); a leave quota made,
+// edited and deleted, one in use not deletable; a request with an uploaded
+// attachment linked in its detail, a leave approved (its reserved days used),
+// a blank rejection refused, the export.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { readFile } from 'node:fs/promises'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+describe('office in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page, token
+
+  const api = async (p) => (await (await fetch(`${run.service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
+    await page.goto(`${run.site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill('admin')
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    const login = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+  })
+  after(async () => {
+    await run?.stop(context)
+  })
+
+  test('approval types: create, switch off, delete; system types stay', async () => {
+    await page.goto(`${run.site.url}/#/office/approvals`)
+    await page.locator('.approvals__type-settings').click()
+    const dialog = page.locator('.approval-types')
+    const row = (name) => dialog.locator('.el-table__body-wrapper tbody tr', { hasText: name }).first()
+    await row('请假').waitFor()
+    assert.equal(await row('请假').locator('.approval-types__delete').isDisabled(), true)
+    assert.equal(await dialog.locator('.approval-types__sort input').inputValue(), '60')
+    await dialog.locator('.approval-types__name input').fill('用印申请')
+    await dialog.locator('.approval-types__code input').fill('Seal_Apply')
+    await checkLayout(page, 'office-approval-types')
+    await dialog.locator('.approval-types__save').click()
+    await toastShown(page, '审批类型已新建')
+    await row('用印申请').waitFor()
+    assert.equal(await dialog.locator('.approval-types__sort input').inputValue(), '70', 'a fresh form after the save')
+    const made = (await api('approval-types')).find((t) => t.name === '用印申请')
+    assert.deepEqual([made.code, made.is_enabled], ['seal_apply', true])
+
+    await row('用印申请').locator('.approval-types__switch').click()
+    await toastShown(page, '审批类型状态已更新')
+    assert.equal((await api('approval-types')).find((t) => t.name === '用印申请').is_enabled, false)
+
+    await row('用印申请').locator('.approval-types__delete').click()
+    await page.locator('.el-message-box').getByText('删除“用印申请”后将不能再用于新建审批，确定继续吗？').waitFor()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '审批类型已删除')
+    assert.equal((await api('approval-types')).some((t) => t.name === '用印申请'), false)
+  })
+
+  test('leave quotas: a quota made, edited and deleted; one in use stays', async () => {
+    await page.goto(`${run.site.url}/#/office/leave-quotas`)
+    const table = page.locator('.leave-quotas__table')
+    const row = (text) => table.locator('.el-table__body-wrapper tbody tr', { hasText: text }).first()
+    await row('年假').waitFor()
+    await checkLayout(page, 'office-leave-quotas')
+    await page.locator('.leave-quotas__create').click()
+    const dialog = page.locator('.leave-quotas__dialog')
+    // starts with the signed-in user
+    await dialog.locator('.quota-user-picker').getByText('系统管理员').waitFor()
+    await dialog.locator('.leave-quota-form__type').click()
+    await page.locator('.el-select-dropdown__item:visible', { hasText: '病假' }).click()
+    await checkLayout(page, 'office-leave-quota-form')
+    await dialog.locator('.leave-quota-form__save').click()
+    await toastShown(page, '配额已保存')
+    await row('病假').waitFor()
+    assert.match(await row('病假').innerText(), /系统管理员[\s\S]*病假[\s\S]*10/)
+
+    await row('病假').locator('.leave-quotas__edit').click()
+    await dialog.locator('.leave-quota-form__total input').fill('4.5')
+    await dialog.locator('.leave-quota-form__save').click()
+    await toastShown(page, '配额已保存')
+    await page.waitForFunction(() => [...document.querySelectorAll('.leave-quotas__table tbody tr')].some((r) => r.textContent.includes('病假') && r.textContent.includes('4.5')))
+
+    await row('病假').locator('.leave-quotas__delete').click()
+    await page.locator('.el-message-box').getByText('确定删除 系统管理员').waitFor()
+    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '配额已删除')
+    await page.waitForFunction(() => ![...document.querySelectorAll('.leave-quotas__table tbody tr')].some((r) => r.textContent.includes('病假')))
+
+    await page.locator('.leave-quotas__tabs').getByText('全部配额').click()
+    await row('张伟').waitFor()
+    const staffAnnual = table.locator('.el-table__body-wrapper tbody tr', { hasText: '张伟' }).filter({ hasText: '年假' }).first()
+    assert.equal(await staffAnnual.locator('.leave-quotas__delete').isDisabled(), true, 'used and reserved days keep it')
+    await checkLayout(page, 'office-leave-quotas-all')
+  })
+
+  test('approvals: an attachment linked, a leave approved, a blank rejection refused, the export', async () => {
+    await page.goto(`${run.site.url}/#/office/approvals`)
+    const row = (text) => page.locator('.approvals__table .el-table__body-wrapper tbody tr', { hasText: text }).first()
+    await row('年假申请').waitFor()
+    await checkLayout(page, 'office-approvals')
+
+    await page.locator('.approvals__create').click()
+    const form = page.locator('.approval-create')
+    await form.locator('.approval-create__type').click()
+    await page.locator('.el-select-dropdown__item:visible', { hasText: '采购申请' }).click()
+    await form.locator('.approval-create__title input').fill('门店打印机采购')
+    await form.locator('.approval-create__amount input').fill('2400')
+    await form.locator('.approval-create__description textarea').fill('旧打印机损坏')
+    await form.locator('.approval-create__file').setInputFiles({ name: '报价单.txt', mimeType: 'text/plain', buffer: Buffer.alloc(2048, 'a') })
+    await form.getByText('报价单.txt（2.0 KB）').waitFor()
+    await checkLayout(page, 'office-approval-create')
+    await form.locator('.approval-create__confirm').click()
+    await toastShown(page, '审批发起成功')
+    await row('门店打印机采购').locator('.approvals__title').click()
+    const detail = page.locator('.approval-detail')
+    const link = detail.locator('a.approval-detail__file', { hasText: '报价单.txt' })
+    await link.waitFor()
+    assert.match(await link.getAttribute('href'), /\/uploads\/[^/]+\//)
+    await checkLayout(page, 'office-approval-detail')
+    await detail.locator('.approval-detail__cancel').click()
+
+    await row('年假申请').locator('.approvals__approve').first().click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认通过' }).click()
+    await toastShown(page, '审批通过成功')
+    const staffId = (await api('users?keyword=staff')).data[0].user_id
+    const annual = (await api(`leave-quotas?user_id=${staffId}&type=annual`)).data[0]
+    assert.deepEqual([annual.used_days, annual.reserved_days], [5, 0], 'the reserved days are used')
+
+    await row('三亚团出差交通报销').locator('.approvals__more').first().click()
+    await page.locator('.el-dropdown-menu__item:visible', { hasText: '驳回' }).click()
+    const box = page.locator('.el-message-box')
+    await box.getByRole('button', { name: '确认驳回' }).click()
+    await box.locator('.el-message-box__errormsg', { hasText: '请填写驳回原因' }).waitFor()
+    await box.getByRole('button', { name: '取消' }).click()
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.approvals__export').click()])
+    assert.match(download.suggestedFilename(), /^审批列表-\d{4}-\d{2}-\d{2}\.csv$/)
+    const csv = await readFile(await download.path(), 'utf8')
+    assert.ok(csv.startsWith('\ufeff审批编号,审批标题,审批类型,申请人,部门,申请金额/天数,状态,当前审批人,创建时间\n'))
+    assert.match(csv, /门店打印机采购,采购申请,系统管理员,[^\n]*"￥2,400",待审批/)
+    await toastShown(page, '审批列表已导出')
+  })
+})

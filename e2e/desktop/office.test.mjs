@@ -1,0 +1,156 @@
+// Office windows in the real program: the approval types window (980 x 760)
+// saves a new type through the approvals page in main; the leave-quota window
+// (620 x 680) searches users and saves a batch through the quota page; the
+// request windows (900 x 800) create a request with an uploaded attachment and
+// approve a pending leave through the approvals page.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('office windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui, token
+
+  before(async () => {
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver)
+    assert.equal(await waitForBridge(driver), 'main')
+    mainHandle = await driver.getWindowHandle()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  const api = async (p) => (await (await fetch(`${service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  async function waitFor(what, check, timeout = 15000) {
+    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
+  }
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+
+  test('the approval types window saves a type through main', async () => {
+    const { css, byText, typeInto, switchToPrefix } = ui
+    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录', 40000)).click()
+    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    await driver.executeScript("location.hash = '#/office/approvals'")
+    await (await css('.approvals__type-settings', 20000)).click()
+    const label = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-types__save', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '审批类型设置')
+    await waitFor('the types from the payload', async () => (await bodyText()).includes('reimbursement'))
+    // system types and switched-off ones arrive as they are
+    assert.equal(await driver.executeScript("return [...document.querySelectorAll('.approval-types__table tbody tr')].filter((r) => r.textContent.includes('系统')).length"), 2)
+    assert.equal(await driver.executeScript("return document.querySelectorAll('.approval-types__table tbody .el-switch.is-checked').length"), 4)
+    await typeInto(await css('.approval-types__name input'), '窗口类型')
+    await typeInto(await css('.approval-types__code input'), 'Window_Type')
+    await checkLayout(driver, 'office-approval-types-window')
+    await (await css('.approval-types__save')).click()
+    await waitFor('the saved type in the window', async () => (await bodyText()).includes('window_type'), 20000)
+    const saved = (await api('approval-types')).filter((t) => t.name === '窗口类型')
+    assert.deepEqual(saved.map((t) => t.code), ['window_type'])
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label })
+    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+  })
+
+  test('the leave-quota window searches users and saves through main', async () => {
+    const { css, typeInto, switchToPrefix } = ui
+    await driver.executeScript("location.hash = '#/office/leave-quotas'")
+    await (await css('.leave-quotas__batch', 20000)).click()
+    const label = await switchToPrefix('dialog-leave-quota-')
+    await css('.leave-quota-form__save', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 620, height: 680 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '批量设置')
+    await (await css('.quota-user-picker')).click()
+    await typeInto(await css('.quota-user-picker input'), '张')
+    let option
+    await waitFor('users from main', async () => {
+      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await o.isDisplayed()) && (await o.getText()) === '张伟') option = o
+      return option
+    }, 20000)
+    await option.click()
+    const total = await css('.leave-quota-form__total input')
+    await total.clear()
+    await typeInto(total, '12')
+    await (await css('.leave-quota-form__year input')).click()
+    await checkLayout(driver, 'office-leave-quota-window')
+    await (await css('.leave-quota-form__save')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
+    const users = (await api('users?per_page=100')).data
+    const staff = users.find((u) => u.username === 'staff')
+    const quota = (await api(`leave-quotas?user_id=${staff.user_id}&type=annual`)).data[0]
+    assert.equal(quota.total_days, 12)
+    await waitFor('the list reloaded', async () => (await bodyText()).includes('请假配额'))
+  })
+
+  test('the request windows create with an attachment and decide through main', async () => {
+    const { css, typeInto, switchToPrefix } = ui
+    const visibleText = async (selector, text, limit = 20000) => {
+      let found
+      await waitFor(`${text} in ${selector}`, async () => {
+        for (const e of await driver.findElements(By.css(selector))) if ((await e.isDisplayed()) && (await e.getText()).trim() === text) found = e
+        return found
+      }, limit)
+      return found
+    }
+    await driver.executeScript("location.hash = '#/office/approvals'")
+    await (await css('.approvals__create', 20000)).click()
+    const form = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-create__confirm', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '发起审批')
+    await (await css('.approval-create__type')).click()
+    await (await visibleText('.el-select-dropdown__item', '采购申请')).click()
+    await typeInto(await css('.approval-create__title input'), '窗口采购')
+    await typeInto(await css('.approval-create__amount input'), '1500')
+    await typeInto(await css('.approval-create__description textarea'), '窗口发起')
+    await driver.executeScript(`
+      const input = document.querySelector('.approval-create__file')
+      const files = new DataTransfer()
+      files.items.add(new File(['a'.repeat(2048)], '报价单.txt', { type: 'text/plain' }))
+      input.files = files.files
+      input.dispatchEvent(new Event('change'))`)
+    await waitFor('the uploaded attachment', async () => (await bodyText()).includes('报价单.txt（2.0 KB）'), 30000)
+    await checkLayout(driver, 'office-approval-create-window')
+    await (await css('.approval-create__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the create window to close', async () => !(await windows()).includes(form), 30000)
+    const made = (await api(`approval-requests?keyword=${encodeURIComponent('窗口采购')}`)).data
+    assert.equal(made.length, 1)
+    assert.deepEqual(made[0].attachments.map((a) => [a.name, a.size, typeof a.file_id]), [['报价单.txt', 2048, 'string']])
+
+    await waitFor('the leave in the list', async () => (await bodyText()).includes('年假申请'))
+    const detailButton = await driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']"))
+    await detailButton.click()
+    const detail = await switchToPrefix('dialog-office-approval-')
+    await css('.approval-detail__approve', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
+    assert.match((await invoke(driver, 'plugin:window|title')).value, /^审批详情 - SP/)
+    await checkLayout(driver, 'office-approval-detail-window')
+    await (await css('.approval-detail__approve')).click()
+    await (await visibleText('.el-message-box button', '确认通过')).click()
+    await waitFor('the answered record', async () => (await bodyText()).includes('已通过'), 30000)
+    const leave = (await api(`approval-requests?keyword=${encodeURIComponent('年假申请')}`)).data[0]
+    assert.equal(leave.status, 'approved')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: detail })
+    await waitFor('the detail window to close', async () => !(await windows()).includes(detail), 30000)
+  })
+})

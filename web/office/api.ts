@@ -1,0 +1,44 @@
+// The office families: approval types, approval requests, leave quotas with the user list. Every identifier goes into a path
+// through pathSegment; writes a window can repeat carry the form's key.
+import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
+import type { ApiPage } from '../core/api/types'
+import type { ApprovalCreateBody } from './approvals/rules'
+import type { ApprovalTypeBody } from './approvals/types'
+
+type Row = Record<string, unknown>
+const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
+
+export const approvalTypesApi = {
+  listApprovalTypes: () => apiRequest<Row[]>('approval-types'),
+  createApprovalType: (body: ApprovalTypeBody, idempotencyKey?: string) =>
+    apiRequest<Row>('approval-types', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  updateApprovalType: async (id: string, body: ApprovalTypeBody | { is_enabled: boolean }, idempotencyKey?: string) =>
+    apiRequest<Row>(`approval-types/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  deleteApprovalType: async (id: string) => apiRequest<void>(`approval-types/${pathSegment(id)}`, { method: 'DELETE' }),
+}
+
+export const leaveQuotasApi = {
+  listLeaveQuotas: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('leave-quotas', { query }),
+  saveLeaveQuota: (body: { user_id: string; year: number; type: string; total_days: number }) =>
+    apiRequest<Row>('leave-quotas', { method: 'PUT', body: jsonBody(body) }),
+  saveLeaveQuotaBatch: (body: { user_ids: string[]; year: number; type: string; total_days: number }) =>
+    apiRequest<{ created?: number; updated?: number }>('leave-quotas/batch', { method: 'PUT', body: jsonBody(body) }),
+  generateLeaveQuotas: (body: { user_id: string; year: number; days: number }) =>
+    apiRequest<unknown>('leave-quotas/auto-generate', { method: 'POST', body: jsonBody(body) }),
+  deleteLeaveQuota: async (id: string) => apiRequest<void>(`leave-quotas/${pathSegment(id)}`, { method: 'DELETE' }),
+  listQuotaUsers: (query: { page: number; per_page: number; keyword?: string; status: string }) => apiRequest<ApiPage<Row>>('users', { query }),
+}
+
+export const approvalRequestsApi = {
+  listApprovalRequests: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('approval-requests', { query }),
+  getApprovalStatistics: () => apiRequest<Row>('approval-requests/statistics'),
+  exportApprovalRequests: (query: Record<string, string | number>) => apiRequest<Row[]>('approval-requests/export', { query }),
+  getApprovalRequest: async (id: string) => apiRequest<Row>(`approval-requests/${pathSegment(id)}`),
+  createApprovalRequest: (body: ApprovalCreateBody, idempotencyKey?: string) =>
+    apiRequest<Row>('approval-requests', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  approveApprovalRequest: async (id: string, remark: string) =>
+    apiRequest<void>(`approval-requests/${pathSegment(id)}/approve`, { method: 'POST', body: jsonBody({ remark }) }),
+  rejectApprovalRequest: async (id: string, remark: string) =>
+    apiRequest<void>(`approval-requests/${pathSegment(id)}/reject`, { method: 'POST', body: jsonBody({ remark }) }),
+  withdrawApprovalRequest: async (id: string) => apiRequest<void>(`approval-requests/${pathSegment(id)}/withdraw`, { method: 'PUT' }),
+}

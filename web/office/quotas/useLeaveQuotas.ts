@@ -1,0 +1,151 @@
+// The leave-quota page: tabs, filters and pages (only the latest answer
+// counts), the form in its window or dialog, one save at a time, deletes, and
+// the window's two answers. Maintenance is for administrators.
+import { computed, reactive, ref, shallowRef } from 'vue'
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { isAdmin } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { askToConfirm } from '../../departures/confirm'
+import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
+import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { errorText, toast } from '../../shell/workbench/toast'
+import { leaveQuotasApi } from '../api'
+import {
+  ADMIN_ONLY, batchMessage, quotaFormPayload, quotaQuery, quotaRow, quotaUserName, SAVE_BUSY, shanghaiYear, UNSUPPORTED,
+  type QuotaDraft, type QuotaFilters, type QuotaFormPayload, type QuotaMode, type QuotaRow, type QuotaUser,
+} from './rules'
+
+export const QUOTAS_PAGE_KEY = 'office-leave-quotas'
+export const QUERY_USERS = '查询配额员工'
+export const SAVE_QUOTA = '保存配额'
+export const QUERY_USERS_TIMEOUT_MS = 15000
+export const SAVE_QUOTA_TIMEOUT_MS = 30000
+export const QUOTA_WINDOW = { kind: 'leave-quota', width: 620, height: 680, minWidth: 520, minHeight: 560 } as const
+
+type Row = Record<string, unknown>
+const users = (page: unknown): { data: QuotaUser[]; total: number } => {
+  const p = (page && typeof page === 'object' ? page : {}) as { data?: unknown; total?: unknown }
+  const data = (Array.isArray(p.data) ? p.data : []).filter((u): u is QuotaUser => !!u && typeof (u as Row).user_id === 'string')
+  return { data, total: Number(p.total) || data.length }
+}
+
+export function useLeaveQuotas() {
+  const session = useSessionStore()
+  const admin = computed(() => isAdmin(session.user))
+  const me = computed(() => ({ user_id: String(session.user?.user_id ?? ''), real_name: quotaUserName({ real_name: session.user?.name }) }))
+  const filters = reactive<QuotaFilters>({ tab: 'my', year: shanghaiYear(), type: '', userId: '' })
+  const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false, error: '' })
+  const rows = shallowRef<QuotaRow[]>([])
+  const saving = ref(false)
+  let ticket = 0
+
+  async function load(): Promise<void> {
+    const mine = ++ticket
+    state.loading = true
+    try {
+      const answer = await leaveQuotasApi.listLeaveQuotas(quotaQuery(filters, admin.value, me.value.user_id, state.page, state.pageSize))
+      if (mine !== ticket) return
+      rows.value = (Array.isArray(answer?.data) ? answer.data : []).map((q) => quotaRow(q, me.value))
+      state.total = Number(answer?.total) || 0
+      state.error = ''
+    } catch (error) {
+      if (mine !== ticket) return
+      rows.value = []
+      state.total = 0
+      state.error = errorText(error, '加载请假配额失败')
+    } finally {
+      if (mine === ticket) state.loading = false
+    }
+  }
+  const fromFirst = () => {
+    if (state.page !== 1) state.page = 1
+    return load()
+  }
+
+  const searchUsers = async (keyword: string, page: number) =>
+    users(await leaveQuotasApi.listQuotaUsers({ page: Number.isFinite(page) && page >= 1 ? page : 1, per_page: 20, ...(keyword.trim() ? { keyword: keyword.trim() } : {}), status: 'active' }))
+
+  /** One save of the form; the message, or a thrown refusal. */
+  async function save(mode: QuotaMode | string, draft: QuotaDraft): Promise<string> {
+    if (!admin.value) throw new Error(ADMIN_ONLY)
+    const first = Array.isArray(draft?.user_ids) ? draft.user_ids.find((id) => typeof id === 'string' && id) : undefined
+    if (!first) throw new Error('请选择员工')
+    let message: string
+    if (mode === 'batch') message = batchMessage(await leaveQuotasApi.saveLeaveQuotaBatch({ user_ids: draft.user_ids, year: draft.year, type: draft.type, total_days: draft.total_days }))
+    else if (mode === 'generate') {
+      await leaveQuotasApi.generateLeaveQuotas({ user_id: first, year: draft.year, days: draft.total_days })
+      message = '缺少的请假配额已生成'
+    } else if (mode === 'create' || mode === 'edit') {
+      await leaveQuotasApi.saveLeaveQuota({ user_id: first, year: draft.year, type: draft.type, total_days: draft.total_days })
+      message = '配额已保存'
+    } else throw new Error(UNSUPPORTED)
+    state.page = 1
+    void load()
+    return message
+  }
+
+  // the in-page form
+  const dialog = reactive<{ open: boolean; payload: QuotaFormPayload | null }>({ open: false, payload: null })
+  async function openForm(mode: QuotaMode, quota?: QuotaRow): Promise<void> {
+    if (!admin.value) return
+    const payload = quotaFormPayload(mode, me.value, filters.year, quota)
+    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...QUOTA_WINDOW, title: payload.title, payload }).catch(() => false))) return
+    Object.assign(dialog, { open: true, payload })
+  }
+  async function submitDialog(draft: QuotaDraft): Promise<void> {
+    if (saving.value || !dialog.payload) return
+    saving.value = true
+    try {
+      const message = await save(dialog.payload.mode, draft)
+      dialog.open = false
+      toast('success', message)
+    } catch (error) {
+      toast('error', errorText(error, '保存配额失败'))
+    } finally {
+      saving.value = false
+    }
+  }
+
+  async function remove(row: QuotaRow): Promise<void> {
+    if (!admin.value) return
+    const ok = await askToConfirm({ title: '删除配额', message: `确定删除 ${row.user_name} ${row.year} 年的${row.typeLabel}配额吗？`, confirmText: '删除', cancelText: '取消', danger: true })
+    if (!ok) return
+    try {
+      await leaveQuotasApi.deleteLeaveQuota(row.quota_id)
+      toast('success', '配额已删除')
+      await load()
+    } catch (error) {
+      toast('error', errorText(error, '删除配额失败'))
+    }
+  }
+
+  // the window's submissions; saves share the page's busy flag
+  async function answer(s: ModuleActionSubmission) {
+    const v = s.values as Row
+    const label = s.dialog.actionLabel
+    if (label === QUERY_USERS) {
+      const page = await searchUsers(typeof v.keyword === 'string' ? v.keyword : '', Number(v.page))
+      return { success: true, message: '', data: page }
+    }
+    if (label !== SAVE_QUOTA) return { success: false, message: UNSUPPORTED }
+    if (saving.value) return { success: false, message: SAVE_BUSY }
+    saving.value = true
+    try {
+      return { success: true, message: await save(String(v.mode ?? ''), (v.draft ?? {}) as QuotaDraft) }
+    } catch (error) {
+      return { success: false, message: errorText(error, '保存配额失败') }
+    } finally {
+      saving.value = false
+    }
+  }
+  useModuleActionAnswerer({
+    pageKey: QUOTAS_PAGE_KEY,
+    user: () => session.user,
+    check: () => (admin.value ? null : ADMIN_ONLY),
+    singleFlight: false,
+    handle: answer,
+  })
+
+  return { admin, me, filters, state, rows, saving, dialog, load, fromFirst, searchUsers, openForm, submitDialog, remove }
+}

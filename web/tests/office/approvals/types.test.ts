@@ -1,0 +1,126 @@
+// Approval types: the normaliser, the code rule and the fresh form; the
+// approvals page answering the type-settings window against the stand-in.
+import { mount } from '@vue/test-utils'
+import { getActivePinia } from 'pinia'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { configureApiClient } from '../../../core/api/client'
+import { approvalTypesApi } from '../../../office/api'
+import {
+  approvalType, approvalTypeBody, approvalTypes, creatableTypes, freshTypeDraft, keptTypes, TYPE_CODE_INVALID, TYPE_NAME_MISSING,
+} from '../../../office/approvals/types'
+import { APPROVALS_PAGE_KEY } from '../../../office/approvals/useApprovalTypes'
+import { expectConsole } from '../../helpers/console'
+import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
+import { moduleActionAsker } from '../../helpers/moduleActions'
+import { signInAs } from '../../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+
+const View = (await import('../../../office/views/ApprovalManagementView.vue')).default
+
+describe('approval type rules', () => {
+  test.each<[string, unknown, unknown]>([
+    ['id, names and flags as sent', { type_id: 't1', name: '用车', code: 'car', sort: 30, is_enabled: true, is_system: false }, { id: 't1', name: '用车', code: 'car', sort: 30, enabled: true, isSystem: false }],
+    ['id and type_name, sort not a number, is_active false', { id: 't2', type_name: '采购', sort: 'x', is_active: false }, { id: 't2', name: '采购', code: '', sort: 0, enabled: false, isSystem: false }],
+    ['no name; flags only when exactly true or false', { id: 't3', is_enabled: 0, is_system: 'true' }, { id: 't3', name: '未命名类型', code: '', sort: 0, enabled: true, isSystem: false }],
+    ['no id', { name: '无编号' }, null],
+  ])('normaliser: %s', (_name, raw, out) => {
+    expect(approvalType(raw)).toEqual(out)
+  })
+
+  test.each<[string, string, unknown]>([
+    ['upper case saved lower', ' Vehicle_Apply ', 'vehicle_apply'],
+    ['empty accepted', '  ', ''],
+    ['hyphen and digits', 'a-1', 'a-1'],
+    ['50 characters', 'a'.repeat(50), 'a'.repeat(50)],
+    ['begins with a digit', '1car', TYPE_CODE_INVALID],
+    ['one character', 'a', TYPE_CODE_INVALID],
+    ['51 characters', 'a'.repeat(51), TYPE_CODE_INVALID],
+    ['a space inside', 'car use', TYPE_CODE_INVALID],
+  ])('code rule: %s', (_name, code, out) => {
+    const body = approvalTypeBody({ name: '用车申请', code, sort: 10, enabled: true })
+    expect(typeof body === 'string' ? body : body.code).toEqual(out)
+  })
+
+  test('a normalised type survives the window payload as it is', () => {
+    const list = approvalTypes([{ type_id: 'l', name: '请假', code: 'leave', is_system: true, is_enabled: true, sort: 10 }, { id: 'b', name: '出差', is_active: false, sort: 50 }])
+    expect(keptTypes(JSON.parse(JSON.stringify(list)))).toEqual(list)
+    expect(keptTypes([{ name: '无编号' }, null, 'x'])).toEqual([])
+  })
+
+  test('body: trimmed name required, sort 0 when not a number', () => {
+    expect(approvalTypeBody({ name: '  ', code: '' })).toBe(TYPE_NAME_MISSING)
+    expect(approvalTypeBody({ name: ' 用印 ', code: '', sort: Number.NaN, enabled: false })).toEqual({ name: '用印', code: '', sort: 0, is_enabled: false })
+  })
+
+  test('fresh form after the highest sort; only enabled types offered, by sort', () => {
+    const list = approvalTypes([{ id: 'b', sort: 50 }, { id: 'a', sort: 10, is_active: false }, { id: 'c', sort: 20 }, { name: '无编号', sort: 900 }])
+    expect(freshTypeDraft(list)).toEqual({ id: '', name: '', code: '', sort: 60, enabled: true })
+    expect(freshTypeDraft([]).sort).toBe(10)
+    expect(creatableTypes(list).map((t) => t.id)).toEqual(['c', 'b'])
+  })
+})
+
+describe.skipIf(!standInAvailable)('the approvals page answers the type-settings window', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  const WINDOW = 'dialog-office-approval-1700000000000-1'
+  let host: FakeHost
+  let wrapper: ReturnType<typeof mount> | null = null
+
+  async function open(user: string) {
+    await standIn.reset()
+    await signInAs(user)
+    host = new FakeHost()
+    host.install('main')
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: { render: () => null } }] })
+    await router.push('/office/approvals')
+    wrapper = mount(View, { global: { plugins: [getActivePinia()!, router] } })
+    await standIn.clearRequests()
+  }
+  afterEach(() => {
+    wrapper?.unmount()
+    uninstallHost()
+  })
+  const { send: sendAction, answerOf } = moduleActionAsker(() => host, WINDOW, APPROVALS_PAGE_KEY)
+  const submit = (label: string, values: Record<string, unknown>, extra: Record<string, unknown> = {}) => sendAction(label, values, extra)
+  const typeByCode = async (code: string) => {
+    return approvalTypes(await approvalTypesApi.listApprovalTypes()).find((t) => t.code === code)!
+  }
+
+  describe('as administrator', () => {
+    beforeEach(() => open('admin'))
+
+    test('a repeated save under one form key writes once and gets the same answer with the type', async () => {
+      await vi.waitFor(() => expect(wrapper!.text()).toContain('审批类型设置'))
+      const values = { type: { id: '', name: '用印申请', code: 'Seal', sort: 60, enabled: true } }
+      const first = await answerOf(submit('保存审批类型', values, { idempotencyKey: 'form-1' }))
+      const again = await answerOf(submit('保存审批类型', values, { idempotencyKey: 'form-1' }))
+      expect(first).toMatchObject({ success: true, message: '审批类型已保存', data: { name: '用印申请', code: 'seal', sort: 60, enabled: true, isSystem: false } })
+      expect(again).toMatchObject({ success: true, message: '审批类型已保存', data: first.data })
+      const posts = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/approval-types')
+      expect(posts).toHaveLength(1)
+      const bad = await answerOf(submit('保存审批类型', { type: { name: '坏', code: '9x' } }, { idempotencyKey: 'form-2' }))
+      expect(bad).toMatchObject({ success: false, message: TYPE_CODE_INVALID })
+    })
+
+    test('toggle, delete, and the refusals of system and unknown types', async () => {
+      const vehicle = await typeByCode('vehicle_apply')
+      const leave = await typeByCode('leave')
+      await vi.waitFor(() => expect(wrapper!.findAll('.approvals__type-settings')).toHaveLength(1))
+      // the page must know the types before it answers for them
+      await vi.waitFor(async () => expect(await answerOf(submit('切换审批类型状态', { typeID: vehicle.id }, { recordId: vehicle.id }))).toMatchObject({ success: true }))
+      expect(await typeByCode('vehicle_apply')).toMatchObject({ enabled: false })
+      expect(await answerOf(submit('删除审批类型', { typeID: leave.id }, { recordId: leave.id }))).toMatchObject({ success: false, message: '系统审批类型不能删除' })
+      expect(await answerOf(submit('删除审批类型', { typeID: 'nope' }, { recordId: 'nope' }))).toMatchObject({ success: false, message: '未找到审批类型' })
+      expect(await answerOf(submit('删除审批类型', { typeID: vehicle.id }, { recordId: vehicle.id }))).toMatchObject({ success: true, message: '审批类型已删除' })
+      expect(await typeByCode('vehicle_apply')).toBeUndefined()
+    })
+  })
+
+  test('a user without the type setting right gets the server refusal', async () => {
+    await open('staff')
+    expectConsole('error', /403/)
+    const answer = await answerOf(submit('保存审批类型', { type: { name: '员工建的', code: '' } }, { idempotencyKey: 'form-3' }))
+    expect(answer).toMatchObject({ success: false, message: '权限不足，无法执行此操作' })
+  })
+})
