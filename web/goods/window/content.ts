@@ -22,4 +22,7 @@ const lazy = (load: () => Promise<{ default: Component }>) => defineAsyncCompone
 
 export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = {
   'category-management': lazy(() => import('../components/GoodsCategoryManagementWorkspace.vue')),
+  'goods-detail': lazy(() => import('../catalogue/GoodsDetailBody.vue')),
+  'goods-form': lazy(() => import('../catalogue/GoodsFormBody.vue')),
+  'goods-prices': lazy(() => import('../catalogue/GoodsPriceWorkspace.vue')),
 }
