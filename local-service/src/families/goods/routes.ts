@@ -225,8 +225,9 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     permission: 'goods.inventory.view',
     handler: (ctx) => {
       const store = queryText(ctx.query.store_id);
+      const sku = queryText(ctx.query.sku_id);
       const rows = allRecords(db, 'goods-inventory')
-        .filter((r) => !store || r.data.store_id === store)
+        .filter((r) => (!store || r.data.store_id === store) && (!sku || r.data.sku_id === sku))
         .flatMap((r) => {
           const goods = allRecords(db, 'goods').find((g) => ((g.data.skus as Doc[]) ?? []).some((s) => s.sku_id === r.data.sku_id));
           const sku = ((goods?.data.skus as Doc[]) ?? []).find((s) => s.sku_id === r.data.sku_id);
