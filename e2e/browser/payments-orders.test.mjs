@@ -78,6 +78,47 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.match(await page.locator('.payment-callbacks__table').textContent(), /验签失败/)
   })
 
+  test('a WeChat Pay connection in the page editor, a partial rotation refused, its callback address', async () => {
+    await signIn('admin', '/finance/payment-configurations')
+    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: 15000 })
+    await page.locator('.payment-channels__create').click()
+    const editor = page.locator('.payment-integration-dialog')
+    await editor.getByText('接入基本信息').waitFor()
+    await editor.locator('.integration-form__name input').fill('门店微信')
+    await editor.locator('.integration-form__merchant input').fill('1900055501')
+    await editor.locator('.integration-form__app input').fill('wx0055')
+    await editor.locator('.integration-form__serial input').fill('SERIAL55')
+    await editor.locator('.integration-form__v3 input').fill('v'.repeat(32))
+    await editor.locator('.integration-form__cert textarea').fill('-----BEGIN CERTIFICATE-----a')
+    await editor.locator('.integration-form__key textarea').fill('-----BEGIN PRIVATE KEY-----b')
+    assert.equal(await editor.locator('.integration-form__v3 input').getAttribute('autocomplete'), 'new-password')
+    await checkLayout(page, 'payment-integration-dialog')
+    await editor.locator('.integration-form__submit').click()
+    await page.getByText('支付接入加密草稿已保存').waitFor()
+    await editor.waitFor({ state: 'hidden' })
+    const row = page.locator('.payment-channels__table tbody tr').filter({ hasText: '门店微信' })
+    await row.waitFor()
+
+    // editing: a lone API key is a partial rotation, refused before any request
+    await row.getByRole('button', { name: '编辑' }).click()
+    await editor.getByText('留空则保留当前加密凭据').waitFor()
+    assert.equal(await editor.locator('.integration-form__v3 input').inputValue(), '')
+    const writes = []
+    page.on('request', (r) => r.method() === 'PUT' && writes.push(r.url()))
+    await editor.locator('.integration-form__v3 input').fill('w'.repeat(32))
+    await editor.locator('.integration-form__submit').click()
+    await page.getByText('请完整填写微信支付的 API v3 密钥、商户私钥和商户证书').first().waitFor()
+    assert.deepEqual(writes, [])
+    await editor.locator('.integration-form__cancel').click()
+    await editor.waitFor({ state: 'hidden' })
+
+    await page.locator('.payment-channels__table tbody tr').filter({ hasText: '总部微信收款' }).getByRole('button', { name: '回调地址' }).click()
+    const callback = page.locator('.payment-callback-dialog')
+    await callback.getByText('总部微信收款的回调地址').waitFor()
+    await page.waitForFunction(() => /\/api\/payments\/callbacks\/wechatpay\//.test(document.querySelector('.callback-url__field input')?.value ?? ''))
+    await checkLayout(page, 'payment-callback-dialog')
+  })
+
   test('a user with only payment.transaction.view sees 支付流水 alone', async () => {
     const token = await login('finance')
     const profile = await api('GET', 'users/current', token)

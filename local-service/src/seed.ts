@@ -55,10 +55,10 @@ const financeCodes = [
   'finance.order_settlement.revise', 'finance.product_base_cost.view', 'finance.receiving_account.view',
   'finance.receiving_account.manage', 'finance.receiving_account.use', 'finance.receiving_account.reconcile',
   'payment.channel.view', 'payment.transaction.view', 'payment.transaction.query', 'payment.callback.view',
-  'payment.merchant.view', 'tour_cost_claim.view', 'finance.payable.audit', 'receivable_plan.view', 'salary.view',
+  'payment.merchant.view', 'payment.merchant.sensitive.view', 'tour_cost_claim.view', 'finance.payable.audit', 'receivable_plan.view', 'salary.view',
   'salary.create', 'salary.update', 'salary.export', 'salary.pay', 'invoice.view', 'invoice.create',
   'invoice.update', 'invoice.export', 'approval.view', 'approval.create', 'attendance.view', 'attendance.create',
-  'work_report.view', 'work_report.create', 'leave.view', 'leave.create',
+  'work_report.view', 'work_report.create', 'leave.view', 'leave.create', 'tour_departure.view', 'ground_agent.view',
 ];
 
 const plannerCodes = [

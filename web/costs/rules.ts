@@ -230,3 +230,83 @@ export function openTicketAddress(url: string, open: (url: string, target: strin
   open(parsed.href, '_blank', 'noopener,noreferrer')
   return true
 }
+
+// ---- the claim form both paths fill ----
+
+export interface ClaimFormBase {
+  store_id: string
+  store_name_snapshot: string
+  expense_category: string
+  cost_source: 'additional_cost' | 'existing_payable'
+  payable_bill_id: string
+  payee_type: 'supplier' | 'temporary'
+  supplier_id: string
+  payee_name: string
+  temporary_payee_contact_person: string
+  temporary_payee_contact_phone: string
+  temporary_payee_bank_name: string
+  temporary_payee_bank_account_no: string
+  requested_amount: number
+  expense_date: string
+  expected_payment_date: string
+  description: string
+  remark: string
+  business_attachments: Voucher[]
+}
+
+/** A fresh form: 团费成本, a new cost for a supplier, amount 0, the given store and day. */
+export function blankClaimForm(store: NamedOption | undefined, today: string): ClaimFormBase {
+  return {
+    store_id: store?.value ?? '',
+    store_name_snapshot: store?.label ?? '',
+    expense_category: 'tour_fee',
+    cost_source: 'additional_cost',
+    payable_bill_id: '',
+    payee_type: 'supplier',
+    supplier_id: '',
+    payee_name: '',
+    temporary_payee_contact_person: '',
+    temporary_payee_contact_phone: '',
+    temporary_payee_bank_name: '',
+    temporary_payee_bank_account_no: '',
+    requested_amount: 0,
+    expense_date: today,
+    expected_payment_date: '',
+    description: '',
+    remark: '',
+    business_attachments: [],
+  }
+}
+
+/** The form's fields as a claim holds them. */
+export function claimFormFields(claim: Doc): ClaimFormBase {
+  return {
+    store_id: text(claim.store_id),
+    store_name_snapshot: text(claim.store_name_snapshot),
+    expense_category: text(claim.expense_category) || 'tour_fee',
+    cost_source: claim.cost_source === 'existing_payable' ? 'existing_payable' : 'additional_cost',
+    payable_bill_id: text(claim.payable_bill_id),
+    payee_type: claim.payee_type === 'temporary' ? 'temporary' : 'supplier',
+    supplier_id: text(claim.supplier_id),
+    payee_name: text(claim.payee_name_snapshot) || text(claim.payee_name),
+    temporary_payee_contact_person: text(claim.temporary_payee_contact_person),
+    temporary_payee_contact_phone: text(claim.temporary_payee_contact_phone),
+    temporary_payee_bank_name: text(claim.temporary_payee_bank_name),
+    temporary_payee_bank_account_no: text(claim.temporary_payee_bank_account_no),
+    requested_amount: cents(claim.requested_amount) / 100,
+    expense_date: text(claim.expense_date).slice(0, 10),
+    expected_payment_date: text(claim.expected_payment_date).slice(0, 10),
+    description: text(claim.description),
+    remark: text(claim.remark),
+    business_attachments: claimVouchers(claim.business_attachments),
+  }
+}
+
+/** A chosen file as base64 for an upload request; "读取业务凭证失败" when it cannot be read. */
+export async function readVoucherBase64(file: Blob): Promise<string> {
+  try {
+    return await fileBase64(file)
+  } catch {
+    throw new Error('读取业务凭证失败')
+  }
+}

@@ -1,7 +1,7 @@
 // The payment families: the tenant's channels, an order's receivable nodes and
 // payment orders (online collection), and the payment configuration page's own
 // operations. Ids in paths are percent-encoded.
-import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
+import { apiDownload, apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import type { ApiItemsPage, ApiQuery } from '../core/api/types'
 
 type Doc = Record<string, unknown>
@@ -42,4 +42,35 @@ export const paymentConfigurationApi = {
   getChannelApplicationCallbackURL: async (id: string) => apiRequest<Doc>(`${application(id)}/callback-url`),
   listTransactions: (query: ApiQuery) => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-transactions`, { query }),
   listCallbackEvents: (query: ApiQuery) => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-callback-events`, { query }),
+}
+
+const merchant = `${tenant}/wechat-merchant-applications`
+const merchantApp = (id: string) => `${merchant}/${pathSegment(id)}`
+/** `If-Match` only for a version above 0. */
+export const ifMatch = (version: number): Record<string, string> | undefined => (version > 0 ? { 'If-Match': String(version) } : undefined)
+
+export const wechatMerchantApi = {
+  getCurrent: () => apiRequest<Doc>(`${merchant}/current`),
+  createDraft: (body: Doc) => apiRequest<Doc>(merchant, { method: 'POST', body: jsonBody(body) }),
+  updateDraft: async (id: string, body: Doc, version: number) =>
+    apiRequest<Doc>(`${merchantApp(id)}/draft`, { method: 'PUT', body: jsonBody(body), headers: ifMatch(version) }),
+  submitReview: async (id: string, version: number) =>
+    apiRequest<Doc>(`${merchantApp(id)}/submit-review`, { method: 'POST', body: jsonBody({ version }), headers: ifMatch(version) }),
+  withdrawReview: async (id: string) => apiRequest<Doc>(`${merchantApp(id)}/withdraw`, { method: 'POST' }),
+  confirmNativePaymentAuthorization: async (id: string) => apiRequest<unknown>(`${merchantApp(id)}/native-payment-authorization/confirm`, { method: 'POST' }),
+  listEvents: async (id: string) => apiRequest<unknown>(`${merchantApp(id)}/events`),
+  issueSensitiveAccess: async (id: string, body: { password: string; reason: string; purpose?: string; file_id?: string }) =>
+    apiRequest<Doc>(`${merchantApp(id)}/sensitive-access`, { method: 'POST', body: jsonBody(body) }),
+  uploadFile: async (id: string, upload: { revisionId: string; version: number; fieldPath: string; file: Blob; fileName: string }) => {
+    const form = new FormData()
+    form.append('revision_id', upload.revisionId)
+    form.append('version', String(upload.version))
+    form.append('field_path', upload.fieldPath)
+    form.append('file', upload.file, upload.fileName)
+    return apiRequest<Doc>(`${merchantApp(id)}/files`, { method: 'POST', body: form, headers: ifMatch(upload.version) })
+  },
+  deleteFile: async (id: string, fileId: string, version: number) =>
+    apiRequest<Doc>(`${merchantApp(id)}/files/${pathSegment(fileId)}`, { method: 'DELETE', headers: ifMatch(version) }),
+  previewFile: async (id: string, fileId: string, ticket: string) =>
+    apiDownload(`${merchantApp(id)}/files/${pathSegment(fileId)}/preview`, { headers: { 'X-Sensitive-Access-Ticket': ticket } }),
 }

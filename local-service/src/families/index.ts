@@ -30,6 +30,7 @@ import { scatteredTourPlans } from './scattered-tour-plans/index.ts';
 import { employees } from './employees/index.ts';
 import { goods } from './goods/index.ts';
 import { huixiao } from './huixiao/index.ts';
+import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
 
 export const families: readonly Family[] = [
@@ -59,6 +60,7 @@ export const families: readonly Family[] = [
   goods,
   huixiao,
   tourCostClaims,
+  wechatMerchant,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -144,7 +144,7 @@ describe('payment configuration', () => {
     assert.ok(!listed.text.includes('BEGIN') && !listed.text.includes('SERIAL1'));
 
     // enabling makes it a channel for order collection
-    const enabled = await data('admin', 'PUT', `${base}/payment-channel-applications/${app.integration_account_id}`, { ...wechat, credentials: undefined, enable_new_orders: true }, { 'x-idempotency-key': 'k-enable' });
+    const enabled = await data('admin', 'PUT', `${base}/payment-channel-applications/${app.integration_account_id}`, { ...wechat, merchant_certificate_serial: undefined, credentials: undefined, enable_new_orders: true }, { 'x-idempotency-key': 'k-enable' });
     assert.equal(enabled.status, 'active');
     const channels = await data('admin', 'GET', '/api/payments/tenant/payment-channels?page=1&page_size=100');
     assert.ok(channels.items.some((c: any) => c.callback_binding_id === app.integration_account_id && c.new_order_enabled));
@@ -157,6 +157,49 @@ describe('payment configuration', () => {
     assert.equal(jialian.status, 400);
     // only payment.channel.configure writes
     assert.equal((await call('finance', 'POST', `${base}/payment-channel-applications`, wechat)).status, 403);
+  });
+
+  test('bodies by platform and mode: identifiers, whole credential sets, rotations, a merchant already held', async () => {
+    const ali = { platform_code: 'alipay', display_name: '支付宝收款', merchant_mode: 'direct', merchant_id: '2088001', app_id: '2021001', credentials: { app_private_key_pem: 'p', alipay_public_key_or_certificate: 'c' } };
+    const jl = { platform_code: 'jialianpay', display_name: '嘉联', merchant_mode: 'direct', merchant_id: 'JL1' };
+    const partner = { platform_code: 'wechatpay', display_name: '特约', merchant_mode: 'partner', merchant_id: '1600000001' };
+    const refusals: Array<[string, Record<string, unknown>, RegExp]> = [
+      ['no merchant id', { ...wechat, merchant_id: '' }, /请填写商户身份/],
+      ['partner without its number', { ...partner, merchant_id: '' }, /请填写特约商户号/],
+      ['partner with a key', { ...partner, credentials: { api_v3_key: 'x' } }, /不需要上传证书或密钥/],
+      ['partner with a serial', { ...partner, merchant_certificate_serial: 'S' }, /不需要上传证书或密钥/],
+      ['alipay without app id', { ...ali, app_id: '' }, /请填写应用标识/],
+      ['wechat without serial', { ...wechat, merchant_certificate_serial: '' }, /证书序列号/],
+      ['wechat with part of its set', { ...wechat, credentials: { api_v3_key: 'k' } }, /API v3 密钥、商户私钥和商户证书/],
+      ['alipay with one credential', { ...ali, credentials: { app_private_key_pem: 'p' } }, /支付宝应用私钥和支付宝公钥或证书/],
+      ['jialian with the public part only', { ...jl, credentials: { sign_public_certificate_pem: 'c' } }, /嘉联接口密钥或签名私钥/],
+    ];
+    for (const [name, body, message] of refusals) {
+      const answer = await call('admin', 'POST', `${base}/payment-channel-applications`, body, { 'x-idempotency-key': `refuse-${name}` });
+      assert.equal(answer.status, 400, name);
+      assert.match(answer.json.message, message, name);
+    }
+    // a 嘉联 signing key alone and a partner number alone are enough
+    const jlMade = await data('admin', 'POST', `${base}/payment-channel-applications`, { ...jl, credentials: { sign_private_key_pem: 'k' } }, { 'x-idempotency-key': 'jl-ok' });
+    assert.equal(jlMade.credential_configured, true);
+    const partnerMade = await data('admin', 'POST', `${base}/payment-channel-applications`, partner, { 'x-idempotency-key': 'partner-ok' });
+    assert.equal(partnerMade.activation_eligibility.can_activate, true);
+    assert.equal((await call('admin', 'POST', `${base}/payment-channel-applications`, partner, { 'x-idempotency-key': 'partner-again' })).status, 409);
+
+    // editing: a partial rotation and a lone serial are refused; a whole set and no credential pass
+    const made = await data('admin', 'POST', `${base}/payment-channel-applications`, { ...wechat, merchant_id: '1900099901' }, { 'x-idempotency-key': 'edit-base' });
+    const path = `${base}/payment-channel-applications/${made.integration_account_id}`;
+    const edit = { platform_code: 'wechatpay', display_name: '改名', merchant_mode: 'direct' };
+    const edits: Array<[Record<string, unknown>, number]> = [
+      [{ ...edit, credentials: { api_v3_key: 'new' } }, 400],
+      [{ ...edit, merchant_certificate_serial: 'S2' }, 400],
+      [{ ...edit, merchant_certificate_serial: 'S2', credentials: wechat.credentials }, 200],
+      [edit, 200],
+    ];
+    for (const [i, [body, status]] of edits.entries()) {
+      assert.equal((await call('admin', 'PUT', path, body, { 'x-idempotency-key': `edit-${i}` })).status, status, JSON.stringify(body));
+    }
+    assert.equal((await data('admin', 'GET', `${base}/payment-channel-applications?page_size=100`)).items.find((a: any) => a.integration_account_id === made.integration_account_id).display_name, '改名');
   });
 
   test('disable, and delete refused once transactions or callbacks exist', async () => {

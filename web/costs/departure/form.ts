@@ -1,78 +1,18 @@
 // The departure window's claim form: its reset, filling from a claim, the checks before a
 // submission in their order and the claim body sent.
 import { businessDate } from '../../core/utils/dates'
-import { cents, claimVouchers, needsContact, type NamedOption, type Voucher } from '../rules'
+import { blankClaimForm, cents, claimFormFields, needsContact, type ClaimFormBase, type NamedOption } from '../rules'
 
 type Doc = Record<string, unknown>
-const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
 
-export interface DepartureClaimForm {
-  store_id: string
-  store_name_snapshot: string
-  expense_category: string
-  cost_source: 'additional_cost' | 'existing_payable'
-  payable_bill_id: string
-  payee_type: 'supplier' | 'temporary'
-  supplier_id: string
-  payee_name: string
-  temporary_payee_contact_person: string
-  temporary_payee_contact_phone: string
-  temporary_payee_bank_name: string
-  temporary_payee_bank_account_no: string
-  requested_amount: number
-  expense_date: string
-  expected_payment_date: string
-  description: string
-  remark: string
-  business_attachments: Voucher[]
-}
+export type DepartureClaimForm = ClaimFormBase
 
 /** A fresh form: the first store, 团费成本, a new cost for a supplier, today's business date. */
 export function newDepartureClaimForm(stores: readonly NamedOption[], today = businessDate()): DepartureClaimForm {
-  return {
-    store_id: stores[0]?.value ?? '',
-    store_name_snapshot: stores[0]?.label ?? '',
-    expense_category: 'tour_fee',
-    cost_source: 'additional_cost',
-    payable_bill_id: '',
-    payee_type: 'supplier',
-    supplier_id: '',
-    payee_name: '',
-    temporary_payee_contact_person: '',
-    temporary_payee_contact_phone: '',
-    temporary_payee_bank_name: '',
-    temporary_payee_bank_account_no: '',
-    requested_amount: 0,
-    expense_date: today,
-    expected_payment_date: '',
-    description: '',
-    remark: '',
-    business_attachments: [],
-  }
+  return blankClaimForm(stores[0], today)
 }
 
-export function departureClaimFormFrom(claim: Doc): DepartureClaimForm {
-  return {
-    store_id: text(claim.store_id),
-    store_name_snapshot: text(claim.store_name_snapshot),
-    expense_category: text(claim.expense_category) || 'tour_fee',
-    cost_source: claim.cost_source === 'existing_payable' ? 'existing_payable' : 'additional_cost',
-    payable_bill_id: text(claim.payable_bill_id),
-    payee_type: claim.payee_type === 'temporary' ? 'temporary' : 'supplier',
-    supplier_id: text(claim.supplier_id),
-    payee_name: text(claim.payee_name_snapshot) || text(claim.payee_name),
-    temporary_payee_contact_person: text(claim.temporary_payee_contact_person),
-    temporary_payee_contact_phone: text(claim.temporary_payee_contact_phone),
-    temporary_payee_bank_name: text(claim.temporary_payee_bank_name),
-    temporary_payee_bank_account_no: text(claim.temporary_payee_bank_account_no),
-    requested_amount: cents(claim.requested_amount) / 100,
-    expense_date: text(claim.expense_date).slice(0, 10),
-    expected_payment_date: text(claim.expected_payment_date).slice(0, 10),
-    description: text(claim.description),
-    remark: text(claim.remark),
-    business_attachments: claimVouchers(claim.business_attachments),
-  }
-}
+export const departureClaimFormFrom = (claim: Doc): DepartureClaimForm => claimFormFields(claim)
 
 /** The first problem of the form in the window's order, '' when it may be submitted. */
 export function departureClaimProblem(form: DepartureClaimForm): string {

@@ -6,7 +6,7 @@ import { failureText } from '../../shell/pickers/remoteSearch'
 import type { CostClaimBody, CostClaimContext, CostClaimResult } from '../costClaimStateBridge'
 import {
   claimSums,
-  fileBase64,
+  readVoucherBase64,
   isEditable,
   openTicketAddress,
   payableOption,
@@ -144,12 +144,7 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
     }
     uploading.value = true
     try {
-      let base64: string
-      try {
-        base64 = await fileBase64(file)
-      } catch {
-        throw new Error('读取业务凭证失败')
-      }
+      const base64 = await readVoucherBase64(file)
       const attachment = (await options.request({ action: 'upload-attachment', upload: { fileName: file.name, contentType: file.type, base64 } })).attachment
       if (!attachment || !text(attachment.file_id)) throw new Error('业务凭证上传返回不完整')
       form.business_attachments.push({

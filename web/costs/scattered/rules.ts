@@ -1,7 +1,7 @@
 // The scattered-tour claim path's own rules: state tags, options, the form's reset and checks
 // in their order, the save request, the voucher checks and the scan wait by count.
 import { businessDate } from '../../core/utils/dates'
-import { cents, claimVouchers, type Clock, type Voucher, realClock, VOUCHER_TYPES, MAX_VOUCHER_BYTES } from '../rules'
+import { blankClaimForm, cents, claimFormFields, type ClaimFormBase, type Clock, realClock, VOUCHER_TYPES, MAX_VOUCHER_BYTES } from '../rules'
 
 type Doc = Record<string, unknown>
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
@@ -55,27 +55,9 @@ export function accountOptions(list: readonly Doc[]): Option[] {
     }))
 }
 
-export interface ScatteredClaimForm {
-  store_id: string
-  store_name_snapshot: string
+export interface ScatteredClaimForm extends ClaimFormBase {
   order_id: string
-  expense_category: string
-  cost_source: 'additional_cost' | 'existing_payable'
-  payable_bill_id: string
-  payee_type: 'supplier' | 'temporary'
-  supplier_id: string
-  payee_name: string
-  temporary_payee_contact_person: string
-  temporary_payee_contact_phone: string
-  temporary_payee_bank_name: string
-  temporary_payee_bank_account_no: string
   requested_account_id: string
-  requested_amount: number
-  expense_date: string
-  expected_payment_date: string
-  description: string
-  remark: string
-  business_attachments: Voucher[]
   duplicate_warning_acknowledged: boolean
   duplicate_warning_reason: string
 }
@@ -83,57 +65,14 @@ export interface ScatteredClaimForm {
 /** The default store: the primary one, else the first. */
 export const defaultStore = (stores: readonly Option[]) => stores.find((s) => s.primary) ?? stores[0]
 
+const orderFields = (orderId: string, accountId = '') => ({ order_id: orderId, requested_account_id: accountId, duplicate_warning_acknowledged: false, duplicate_warning_reason: '' })
+
 export function newScatteredForm(orderId: string, stores: readonly Option[], today = businessDate()): ScatteredClaimForm {
-  const store = defaultStore(stores)
-  return {
-    store_id: store?.value ?? '',
-    store_name_snapshot: store?.label ?? '',
-    order_id: orderId,
-    expense_category: 'tour_fee',
-    cost_source: 'additional_cost',
-    payable_bill_id: '',
-    payee_type: 'supplier',
-    supplier_id: '',
-    payee_name: '',
-    temporary_payee_contact_person: '',
-    temporary_payee_contact_phone: '',
-    temporary_payee_bank_name: '',
-    temporary_payee_bank_account_no: '',
-    requested_account_id: '',
-    requested_amount: 0,
-    expense_date: today,
-    expected_payment_date: '',
-    description: '',
-    remark: '',
-    business_attachments: [],
-    duplicate_warning_acknowledged: false,
-    duplicate_warning_reason: '',
-  }
+  return { ...blankClaimForm(defaultStore(stores), today), ...orderFields(orderId) }
 }
 
 export function scatteredFormFrom(orderId: string, claim: Doc): ScatteredClaimForm {
-  return {
-    ...newScatteredForm(orderId, []),
-    store_id: text(claim.store_id),
-    store_name_snapshot: text(claim.store_name_snapshot),
-    expense_category: text(claim.expense_category) || 'tour_fee',
-    cost_source: claim.cost_source === 'existing_payable' ? 'existing_payable' : 'additional_cost',
-    payable_bill_id: text(claim.payable_bill_id),
-    payee_type: claim.payee_type === 'temporary' ? 'temporary' : 'supplier',
-    supplier_id: text(claim.supplier_id),
-    payee_name: text(claim.payee_name_snapshot),
-    temporary_payee_contact_person: text(claim.temporary_payee_contact_person),
-    temporary_payee_contact_phone: text(claim.temporary_payee_contact_phone),
-    temporary_payee_bank_name: text(claim.temporary_payee_bank_name),
-    temporary_payee_bank_account_no: text(claim.temporary_payee_bank_account_no),
-    requested_account_id: text(claim.requested_account_id),
-    requested_amount: cents(claim.requested_amount) / 100,
-    expense_date: text(claim.expense_date).slice(0, 10),
-    expected_payment_date: text(claim.expected_payment_date).slice(0, 10),
-    description: text(claim.description),
-    remark: text(claim.remark),
-    business_attachments: claimVouchers(claim.business_attachments),
-  }
+  return { ...claimFormFields(claim), ...orderFields(orderId, text(claim.requested_account_id)) }
 }
 
 /** The first problem in the path's order, '' when the form may be sent. */

@@ -3,7 +3,7 @@
 import { computed, reactive, ref } from 'vue'
 import { resolveOriginURL } from '../../core/api/client'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { claimSums, fileBase64, ticketAddress, openTicketAddress, payableOption, type Voucher } from '../rules'
+import { claimSums, readVoucherBase64, ticketAddress, openTicketAddress, payableOption, type Voucher } from '../rules'
 import type { ScatteredContext, ScatteredOperations } from './operations'
 import {
   accountOptions,
@@ -154,12 +154,7 @@ export function useScatteredWorkspace(o: WorkspaceOptions) {
     }
     uploading.value = true
     try {
-      let base64: string
-      try {
-        base64 = await fileBase64(file)
-      } catch {
-        throw new Error('读取业务凭证失败')
-      }
+      const base64 = await readVoucherBase64(file)
       const a = await o.operations().upload({ file_name: file.name, file_type: file.type, file_data_base64: base64, size: file.size })
       form.business_attachments.push({ file_id: text(a.file_id), file_name: text(a.file_name), content_type: text(a.content_type), size: Number(a.size) || 0 })
       o.toast.success('业务凭证已上传并完成安全扫描')

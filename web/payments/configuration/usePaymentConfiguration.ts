@@ -6,7 +6,6 @@ import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasView } from '../../core/pages/views'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
@@ -95,8 +94,10 @@ export function usePaymentConfiguration() {
   const statusLoading = ref(false)
   const platforms = ref<Doc[]>([])
   const canConfigure = computed(() => can('payment.channel.configure'))
-  const editorAvailable = hasView('PaymentIntegrationWindowView')
-  const callbackViewAvailable = hasView('PaymentCallbackURLWindowView')
+  const editor = reactive<{ visible: boolean; application: Doc | null; submitting: boolean }>({ visible: false, application: null, submitting: false })
+  const callback = reactive<{ visible: boolean; application: Doc | null; url: string; status: string; loading: boolean; error: string }>({
+    visible: false, application: null, url: '', status: '', loading: false, error: '',
+  })
   const busy = ref(false)
   const detail = reactive<{ visible: boolean; kind: DetailKind; record: Doc | null }>({ visible: false, kind: 'application', record: null })
   const activationAsked = new Set<string>()
@@ -316,35 +317,61 @@ export function usePaymentConfiguration() {
     Object.assign(detail, { visible: true, kind, record })
   }
 
-  /** The editor of Part "payment integration": the window, else the in-page editor (when it exists). */
-  async function openEditor(record: Doc | null): Promise<boolean> {
+  /** The editor: its window in the desktop, else (or when that fails) the in-page dialog. */
+  async function openEditor(record: Doc | null): Promise<void> {
     const current = await readStatus(true)
-    if (!current.enabled) {
-      toast('warning', current.reason)
-      return false
-    }
+    if (!current.enabled) return toast('warning', current.reason)
     await readPlatforms()
     const title = record ? '编辑支付接入' : '新增支付接入'
+    const application = record
+      ? { ...record, new_order_enabled: (record.new_order_enabled ?? record.enable_new_orders) === true, activation_eligibility: isDoc(record.activation_eligibility) ? { ...record.activation_eligibility } : null }
+      : null
     const payload = {
       dialog: { pageKey: PAGE_KEY, actionLabel: SAVE_LABEL, actionKind: 'edit', recordId: record ? applicationId(record) : undefined, title },
-      application: record ? { ...record, new_order_enabled: record.new_order_enabled === true, activation_eligibility: isDoc(record.activation_eligibility) ? { ...record.activation_eligibility } : null } : null,
+      application,
       platform_capabilities: platforms.value.map((p) => ({ ...p })),
     }
-    return openDesktopDialogWindow({ kind: 'payment-integration', title, payload, width: 920, height: 900, minWidth: 720, minHeight: 680 })
+    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'payment-integration', title, payload, width: 920, height: 900, minWidth: 720, minHeight: 680 }))) return
+    Object.assign(editor, { visible: true, application, submitting: false })
   }
 
-  async function openCallbackURL(record: Doc): Promise<boolean> {
-    const id = applicationId(record)
-    if (!id) {
-      toast('warning', '支付接入标识无效')
-      return false
+  /** The in-page editor's save: a failure stays as a warning, success closes it. */
+  async function submitEditor(values: Doc): Promise<void> {
+    if (editor.submitting) return
+    editor.submitting = true
+    try {
+      const outcome = await saveApplication(values)
+      if (!outcome.success) return toast('warning', outcome.message)
+      editor.visible = false
+      toast('success', outcome.message)
+    } finally {
+      editor.submitting = false
     }
+  }
+
+  async function readCallbackInPage(): Promise<void> {
+    const id = applicationId(callback.application)
+    callback.loading = true
+    callback.error = ''
+    const answer = await loadCallbackURL(id)
+    callback.loading = false
+    const url = answer.success ? text(answer.data?.callback_url) : ''
+    callback.url = url
+    callback.status = url ? text(answer.data?.status) : ''
+    callback.error = answer.success ? (url ? '' : '回调地址响应无效') : answer.message
+  }
+
+  async function openCallbackURL(record: Doc): Promise<void> {
+    const id = applicationId(record)
+    if (!id) return toast('warning', '支付接入标识无效')
     const payload = {
       dialog: { pageKey: PAGE_KEY, actionLabel: CALLBACK_LABEL, actionKind: 'detail', recordId: id, title: '账户专属回调地址' },
       integration_account_id: id,
       display_name: text(record.display_name),
     }
-    return openDesktopDialogWindow({ kind: 'payment-callback-url', title: '账户专属回调地址', payload, width: 760, height: 460, minWidth: 620, minHeight: 360 })
+    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'payment-callback-url', title: '账户专属回调地址', payload, width: 760, height: 460, minWidth: 620, minHeight: 360 }))) return
+    Object.assign(callback, { visible: true, application: record, url: '', status: '', error: '' })
+    await readCallbackInPage()
   }
 
   // the page's answers to its windows (desktop main window only)
@@ -366,7 +393,7 @@ export function usePaymentConfiguration() {
   })
 
   return {
-    tabs, active, lists, status, statusLoading, platforms, canConfigure, editorAvailable, callbackViewAvailable, busy, detail,
+    tabs, active, lists, status, statusLoading, platforms, canConfigure, busy, detail, editor, callback, submitEditor, readCallbackInPage,
     open, showTab, refresh, load, changePage, changePageSize, disable, remove, showDetail, openEditor, openCallbackURL, saveApplication, loadCallbackURL,
     readStatus,
   }

@@ -185,4 +185,26 @@ describe.runIf(standInAvailable)('the page against the stand-in', () => {
     expect(page.lists.channels.total).toBe(3)
     unmount()
   })
+  test('outside the desktop the editor and the callback address open in the page; a save there closes the editor', async () => {
+    const { page, unmount } = await pageAs('admin')
+    await page.openEditor(null)
+    expect(page.editor).toMatchObject({ visible: true, application: null })
+    await page.submitEditor({ platform_code: 'wechatpay', display_name: '分店微信', merchant_mode: 'partner', merchant_id: '1600000009', submission_idempotency_key: 'k-in-page', credentials: {} })
+    expect(page.editor.visible).toBe(false)
+    expect(page.lists.channels.total).toBe(3)
+    // a refused save keeps it open
+    await page.openEditor(null)
+    await page.submitEditor({ platform_code: 'wechatpay', display_name: '再来', merchant_mode: 'partner', merchant_id: '1600000009', submission_idempotency_key: 'k-again', credentials: {} })
+    expect(page.editor.visible).toBe(true)
+    await expectConsole('error', /409/)
+
+    const row = page.lists.channels.rows.find((r) => r.display_name === '分店微信')!
+    await page.openCallbackURL(row)
+    expect(page.callback.visible).toBe(true)
+    expect(page.callback.url).toMatch(/\/api\/payments\/callbacks\/wechatpay\//)
+    await page.openCallbackURL({ ...row, integration_account_id: '00000000-0000-4000-8000-000000000000', application_id: undefined })
+    expect([page.callback.url, page.callback.error]).toEqual(['', expect.stringMatching(/.+/)])
+    await expectConsole('error', /404/)
+    unmount()
+  })
 })

@@ -8,6 +8,7 @@ import { LEDGER, LEDGER_FILTERS, ledgerScope } from '../workbench/ledger.ts';
 
 export const PAYABLE_BILLS = 'payable-bills';
 export const INVOICE_APPLICATIONS = 'invoice-applications';
+export const RECEIVING_ACCOUNTS = 'receiving-accounts';
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const str = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
@@ -18,7 +19,10 @@ const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 export function ledgerRecords(db: DB, query: Record<string, unknown>): StoredRecord[] {
   return queryRecords(db, LEDGER, {
     where: [...ledgerScope(query), ...filterConditions(LEDGER_FILTERS, query)],
-    orderBy: [{ field: 'record_date', dir: 'desc' }],
+    orderBy: [
+      { field: 'record_date', dir: 'desc' },
+      { field: 'created_at', dir: 'desc' },
+    ],
   }).rows;
 }
 
@@ -189,9 +193,11 @@ export const LEDGER_EXPORT_COLUMNS: readonly [string, (r: Doc) => unknown][] = [
   ['支付方式', (r) => r.payment_method_label ?? r.payment_method],
 ];
 
-/** The ledger as CSV: byte-order mark, CR LF between rows. */
-export function ledgerCsv(records: readonly Doc[]): string {
-  const lines = [LEDGER_EXPORT_COLUMNS.map(([h]) => csvCell(h)).join(',')];
-  for (const r of records) lines.push(LEDGER_EXPORT_COLUMNS.map(([, f]) => csvCell(f(r))).join(','));
+/** Records as CSV by their columns: byte-order mark, CR LF between rows. */
+export function csvText(columns: readonly (readonly [string, (r: Doc) => unknown])[], records: readonly Doc[]): string {
+  const lines = [columns.map(([h]) => csvCell(h)).join(',')];
+  for (const r of records) lines.push(columns.map(([, f]) => csvCell(f(r))).join(','));
   return `\ufeff${lines.join('\r\n')}`;
 }
+
+export const ledgerCsv = (records: readonly Doc[]): string => csvText(LEDGER_EXPORT_COLUMNS, records);

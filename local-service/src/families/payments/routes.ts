@@ -295,9 +295,8 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
     const typed = Object.fromEntries(
       Object.entries(credentials).filter(([k, v]) => CREDENTIAL_FIELDS.includes(k) && typeof v === 'string' && v.trim()),
     ) as Record<string, string>;
-    if (mode === 'partner' && Object.keys(typed).length) throw new ApiError(400, '服务商特约商户模式不需要上传证书或密钥');
     const merchant = str(input.merchant_id);
-    if (!before && !merchant) throw new ApiError(400, mode === 'partner' ? '请填写特约商户号' : '请填写商户身份');
+    checkApplicationBody(platform, mode, input, typed, before === null);
     const configured = Object.keys(typed).length > 0 || before?.credential_configured === true;
     const eligible = eligibility(platform, mode, configured);
     const enable = input.enable_new_orders === true;
@@ -448,6 +447,31 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
     },
   });
 
+}
+
+/** What a connection's body must hold by platform and mode: credentials only as the platform's whole set. */
+function checkApplicationBody(platform: string, mode: string, input: Doc, typed: Record<string, string>, creating: boolean): void {
+  const serial = str(input.merchant_certificate_serial);
+  const anyCredential = Object.keys(typed).length > 0;
+  if (creating && !str(input.merchant_id)) throw new ApiError(400, mode === 'partner' ? '请填写特约商户号' : '请填写商户身份');
+  if (mode === 'partner') {
+    if (anyCredential || serial) throw new ApiError(400, '服务商特约商户模式不需要上传证书或密钥');
+    return;
+  }
+  if (creating && platform !== 'jialianpay' && !str(input.app_id)) throw new ApiError(400, '请填写应用标识');
+  if (platform === 'wechatpay') {
+    if (creating && !serial) throw new ApiError(400, '请填写微信商户证书序列号');
+    if (!creating && serial && !anyCredential) throw new ApiError(400, '变更微信商户证书序列号时，请同时提交完整的微信凭据轮换');
+  }
+  if (!creating && !anyCredential) return;
+  const has = (...fields: string[]) => fields.every((f) => typed[f]);
+  if (platform === 'wechatpay' && !has('api_v3_key', 'merchant_private_key_pem', 'merchant_certificate_pem')) {
+    throw new ApiError(400, '请完整填写微信支付的 API v3 密钥、商户私钥和商户证书');
+  }
+  if (platform === 'alipay' && !has('app_private_key_pem', 'alipay_public_key_or_certificate')) {
+    throw new ApiError(400, '请完整填写支付宝应用私钥和支付宝公钥或证书');
+  }
+  if (platform === 'jialianpay' && !typed.api_key && !typed.sign_private_key_pem) throw new ApiError(400, '请至少填写嘉联接口密钥或签名私钥');
 }
 
 const hashOf = (merchant: string) => (merchant ? crypto.createHash('sha256').update(merchant).digest('hex') : '');

@@ -1,0 +1,105 @@
+// Payment connections in the real program, as the administrator: 新增支付接入 opens the
+// connection window at its size, a partial credential set is refused there and the window
+// stays, the whole set saves through the configuration page in the main window (one
+// connection) and closes it; 回调地址 opens its window, which loads the address through the page.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('payment connections in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui, token
+
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  async function waitFor(what, check, timeoutMs = 20000) {
+    const deadline = Date.now() + timeoutMs
+    for (;;) {
+      const value = await check().catch(() => undefined)
+      if (value) return value
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
+      await sleep(100)
+    }
+  }
+  async function newWindow(known, prefix) {
+    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 30000)
+    await switchToLabel(driver, label)
+    return label
+  }
+  const click = async (selector) => driver.executeScript('document.querySelector(arguments[0]).click()', selector)
+  const type = async (selector, text) => ui.typeInto(await ui.css(selector), text)
+  const applications = async () =>
+    (await (await fetch(`${service.url}/api/payments/tenant/payment-channel-applications?page_size=100`, { headers: { authorization: `Bearer ${token}` } })).json()).data.items
+
+  before(async () => {
+    service = await startStandIn()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    token = (await login.json()).data.token
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver, { timeout: 20000 })
+    mainHandle = await driver.getWindowHandle()
+    assert.equal(await waitForBridge(driver), 'main')
+    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'admin')
+    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await ui.byText('button', '登录')).click()
+    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    await driver.executeScript("location.hash = '#/finance/payment-configurations'")
+    await ui.css('.payment-channels__table tbody tr')
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  test('the connection window refuses a partial set, saves the whole one once through the page and closes', async () => {
+    const before = (await applications()).length
+    const known = await windows()
+    await waitFor('新增支付接入 enabled', async () => driver.executeScript('const b = document.querySelector(".payment-channels__create"); return b && !b.disabled'))
+    await click('.payment-channels__create')
+    const label = await newWindow(known, 'dialog-payment-integration-')
+    await ui.waitForText('企业商户资料与支付凭据')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 920, height: 900 })
+    await type('.integration-form__name input', '门店微信收款')
+    await type('.integration-form__merchant input', '1900066601')
+    await type('.integration-form__app input', 'wx0066')
+    await type('.integration-form__serial input', 'SERIAL66')
+    await type('.integration-form__v3 input', 'v'.repeat(32))
+    await type('.integration-form__cert textarea', '-----BEGIN CERTIFICATE-----abc')
+    await checkLayout(driver, 'payment-integration-window')
+    await click('.integration-form__submit')
+    await ui.waitForText('请完整填写微信支付的 API v3 密钥、商户私钥和商户证书')
+    assert.ok((await windows()).includes(label))
+    await type('.integration-form__key textarea', '-----BEGIN PRIVATE KEY-----def')
+    await click('.integration-form__submit')
+    // the window closes itself on success; watch it from the main window
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+    await ui.waitForText('门店微信收款')
+    const after = await applications()
+    assert.equal(after.length, before + 1)
+    assert.ok(!JSON.stringify(after).includes('BEGIN PRIVATE KEY'))
+  })
+
+  test('回调地址 opens its window, which loads the address through the page', async () => {
+    const known = await windows()
+    await driver.executeScript(`
+      const row = [...document.querySelectorAll('.payment-channels__table tbody tr')].find((r) => r.textContent.includes('总部微信收款'))
+      ;[...row.querySelectorAll('button')].find((b) => b.textContent.trim() === '回调地址').click()`)
+    await newWindow(known, 'dialog-payment-callback-url-')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 760, height: 460 })
+    await waitFor('the address', async () => driver.executeScript('const i = document.querySelector(".callback-url__field input"); return i && /\\/api\\/payments\\/callbacks\\/wechatpay\\//.test(i.value)'))
+    assert.match(await bodyText(), /总部微信收款[\s\S]*已启用/)
+    await checkLayout(driver, 'payment-callback-url-window')
+    await click('.callback-window__close')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the callback window to close', async () => !(await windows()).some((l) => l.startsWith('dialog-payment-callback-url-')))
+  })
+})
