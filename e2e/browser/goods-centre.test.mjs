@@ -77,6 +77,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.waitForLoadState('networkidle')
     const lows = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
     assert.ok(lows.length > 0 && lows.every((t) => /\t是\t|\n是\n|是/.test(t)), lows.join(' | '))
+    await page.getByText(`低库存提醒：当前门店范围内共 ${lows.length} 条低库存 SKU。`).waitFor()
     await checkLayout(page, 'goods-inventory-browser')
     // the older draft: confirmed, then received, each after its question
     await page.goto(`${run.site.url}/#/goods/purchases`)
