@@ -123,11 +123,18 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
   async function inventoryRows(keyword) {
     await page.goto(`${run.site.url}/#/goods/inventory`)
     await page.waitForLoadState('networkidle')
-    await page.locator('.goods-centre__keyword input').fill(keyword)
-    await Promise.all([
-      page.waitForResponse((r) => r.url().includes('/api/goods-inventory?') && r.url().includes('keyword=')),
-      page.locator('.goods-centre__keyword input').press('Enter'),
-    ])
+    const only = (k) => {
+      const shown = [...document.querySelectorAll('.goods-centre__table .el-table__body-wrapper tr.el-table__row')]
+      return shown.length > 0 && shown.every((r) => r.innerText.includes(k))
+    }
+    // the page's own first load may still reset the filters: search until only the goods shows
+    for (let attempt = 0; ; attempt += 1) {
+      await page.locator('.goods-centre__keyword input').fill(keyword)
+      await page.locator('.goods-centre__keyword input').press('Enter')
+      const shown = await page.waitForFunction(only, keyword, { timeout: 5000 }).then(() => true, () => false)
+      if (shown) break
+      assert.ok(attempt < 3, `no rows of ${keyword}`)
+    }
     await page.waitForLoadState('networkidle')
     return page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
   }
