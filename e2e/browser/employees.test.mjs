@@ -1,6 +1,6 @@
 // The employees page in Chromium (browser mode, so every form is in the page): add an
-// employee, open the account (the initial password shown once), reset the password and sign
-// in with it, move the employee to another store through the organisation confirmation,
+// employee with a custom role, open the account (the initial password shown once), reset the
+// password and sign in with it, seeing only the role's menus, move the employee to another store through the organisation confirmation,
 // export the list, import a workbook in the in-page dialog and delete the employee; the detail
 // drawer with its orders, customers and sales tasks (publish, edit, delete).
 import { after, before, describe, test } from 'node:test'
@@ -42,12 +42,27 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     return res.status
   }
 
+  async function signInPage(target, username, password) {
+    await target.goto(`${run.site.url}/#/`)
+    await target.getByPlaceholder('用户名或手机号').fill(username)
+    await target.getByPlaceholder('登录密码').fill(password)
+    await target.getByRole('button', { name: '登录' }).click()
+    await target.locator('.sidebar-menu').waitFor()
+  }
+
   test('add, open the account, reset the password, move stores, export and delete', async () => {
-    await page.goto(`${run.site.url}/#/`)
-    await page.getByPlaceholder('用户名或手机号').fill('admin')
-    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
-    await page.getByRole('button', { name: '登录' }).click()
-    await page.locator('.sidebar-menu').waitFor()
+    await signInPage(page, 'admin', DEMO_PASSWORD)
+    // a custom role with customers and messages only
+    const adminLogin = await fetch(`${run.service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const adminToken = (await adminLogin.json()).data.token
+    const role = await fetch(`${run.service.url}/api/roles`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${adminToken}` },
+      body: JSON.stringify({ name: '浏览器角色', description: '', permissions: ['customer.view', 'message.view'], menus: ['/messages', '/customers', '/dashboard'], sort: 0, status: 'active' }),
+    })
+    assert.equal(role.status, 200, await role.text())
     await page.goto(`${run.site.url}/#/enterprise/employees`)
     await row('王海燕').waitFor()
     await checkLayout(page, 'employees-page-browser')
@@ -63,7 +78,7 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     assert.equal(await field('出生日期').locator('input').inputValue(), '1990-03-07')
     await choose(field('部门'), '销售部')
     await choose(field('所属门店'), '海淀', { multiple: true })
-    await choose(field('角色'), '员工')
+    await choose(field('角色'), '浏览器角色')
     await editor().getByText('门店成员关系：').waitFor()
     await checkLayout(page, 'employee-editor-browser')
     await editor().locator('.employee-editor__confirm').click()
@@ -99,6 +114,15 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     assert.equal(await signIn(username, 'Browser2026'), 200)
     const log = JSON.stringify(await run.ctl.requests())
     assert.ok(!log.includes('Browser2026') && !log.includes(initial), 'no password in the request log')
+    // the employee signs in and sees only the role's menus
+    const theirs = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', viewport: { width: 1368, height: 824 } })
+    const their = await theirs.newPage()
+    await signInPage(their, username, 'Browser2026')
+    const menu = await their.locator('.sidebar-menu').innerText()
+    assert.match(menu, /客户中心/)
+    assert.match(menu, /消息通知/)
+    for (const other of ['订单管理', '财务中心', '总部组织管理', '旅游业务']) assert.ok(!menu.includes(other), `no ${other}`)
+    await theirs.close()
 
     await row('浏览器员工').getByRole('button', { name: '编辑' }).click()
     await editor().waitFor()

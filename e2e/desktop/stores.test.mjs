@@ -1,6 +1,8 @@
 // The stores page's windows in the real program: the store form (700 x 640) creates a store
 // through main; the detail window (1040 x 820) hands its actions to main, which opens the member
 // form (620 x 520, a post changed) and the transfer-delete form (640 x 520, the store removed).
+// On the same sign-in the tickets page: the submission form (680 x 600) and the ticket window
+// (920 x 760), whose reply main sends.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -66,6 +68,11 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
       return item
     })
     await item.click()
+    // the closing list still covers the next field until it has faded out
+    await waitFor('the list to close', async () => {
+      for (const popper of await driver.findElements(By.css('.el-select__popper'))) if (await popper.isDisplayed()) return false
+      return true
+    })
   }
   /** Opens the store's detail window and hands one of its actions to main; resolves with the window main opens. */
   async function detailAction(store, label, size) {
@@ -136,5 +143,43 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
     await (await css('.action-window__confirm')).click()
     await closed(removal)
     assert.equal((await api('stores')).some((s) => s.store_name === '窗口门店'), false)
+  })
+
+  test('ticket submission and a reply from the ticket window through main', async () => {
+    const { css, typeInto } = ui
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/enterprise/tickets'")
+    await waitFor('the tickets', async () => (await bodyText()).includes('员工账号无法登录'))
+    let known = await windows()
+    await (await css('.ticket-page__create')).click()
+    const form = await newWindow(known, 'dialog-action-', 'the ticket form')
+    await css('.action-window__confirm', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 680, height: 600 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '提交支持工单')
+    await typeInto(await css('[data-field-key="title"] input'), '窗口提交的工单')
+    await typeInto(await css('[data-field-key="content"] textarea'), '桌面端窗口中提交的问题描述。')
+    await checkLayout(driver, 'ticket-form-window')
+    await (await css('.action-window__confirm')).click()
+    await closed(form)
+    const ticket = (await api('tickets?search=' + encodeURIComponent('窗口提交的工单'))).data[0]
+    assert.deepEqual([ticket.type, ticket.priority, ticket.status], ['bug', 'medium', 'open'])
+
+    await waitFor('the new ticket', async () => (await bodyText()).includes('窗口提交的工单'), 20000)
+    known = await windows()
+    const view = await driver.findElement(By.xpath(`//tr[contains(@class,'el-table__row')][.//td[normalize-space(.)=${JSON.stringify(ticket.ticket_id)}]]//button[normalize-space(.)='查看']`))
+    await view.click()
+    const win = await newWindow(known, 'dialog-ticket-detail-', 'the ticket window')
+    await css('.ticket-window__send', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 920, height: 760 })
+    await typeInto(await css('.ticket-window__reply-box textarea'), '窗口里的补充说明')
+    await (await css('.ticket-window__send')).click()
+    await waitFor('the reply in the window', async () => (await driver.findElements(By.css('.ticket-replies__item'))).length === 1, 20000)
+    assert.equal(await (await css('.ticket-window__reply-box textarea')).getAttribute('value'), '')
+    await checkLayout(driver, 'ticket-detail-window')
+    const replies = await api(`tickets/${encodeURIComponent(ticket.ticket_id)}/replies`)
+    assert.deepEqual(replies.map((r) => [r.user_type, r.content]), [['enterprise_user', '窗口里的补充说明']])
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: win })
+    await closed(win)
   })
 })

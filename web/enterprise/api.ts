@@ -1,4 +1,4 @@
-// Enterprise-info, roles, employees and departments families.
+// Enterprise-info, roles, employees, departments, stores, operation-log and ticket families.
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
 import type { SalesStatistics, ServerSalesTask } from './employees/salesTasks'
@@ -176,6 +176,21 @@ export const enterpriseApi = {
     const answer = await apiRequest<unknown>('stores', { query })
     return Array.isArray(answer) ? (answer as ServerStoreRecord[]) : []
   },
+  listOperationLogs: (query: ApiQuery) => apiRequest<ApiPage<Record<string, unknown>>>('operation-logs', { query }),
+  cleanupOperationLogs: (query: ApiQuery) => apiRequest<unknown>('operation-logs', { method: 'DELETE', query }),
+  listTickets: (query: ApiQuery) => apiRequest<ApiPage<Record<string, unknown>>>('tickets', { query }),
+  getTicket: (id: string) => apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}`),
+  ticketReplies: async (id: string) => {
+    const answer = await apiRequest<unknown>(`tickets/${pathSegment(id)}/replies`)
+    return Array.isArray(answer) ? (answer as Record<string, unknown>[]) : []
+  },
+  submitTicket: (body: { title: string; content: string; type: string; priority: string }) =>
+    apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body) }),
+  replyTicket: (id: string, content: string) =>
+    apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/replies`, { method: 'POST', body: jsonBody({ content }) }),
+  closeTicket: (id: string) => apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/close`, { method: 'PUT' }),
+  rateTicket: (id: string, score: number, comment: string) =>
+    apiRequest<unknown>(`tickets/${pathSegment(id)}/satisfaction`, { method: 'POST', body: jsonBody({ score, comment }) }),
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
   listSalesTasks: async (employeeId: string) => {
     const answer = await apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks`)

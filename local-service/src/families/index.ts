@@ -32,6 +32,8 @@ import { goods } from './goods/index.ts';
 import { huixiao } from './huixiao/index.ts';
 import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
+import { operationLogs } from './operation-logs/index.ts';
+import { tickets } from './tickets/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -61,6 +63,8 @@ export const families: readonly Family[] = [
   huixiao,
   tourCostClaims,
   wechatMerchant,
+  operationLogs,
+  tickets,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -12,6 +12,16 @@ import { MAX_JSON_DEPTH, TOO_DEEP_MESSAGE } from './framework-errors.ts';
 export interface Service {
   db: DB;
   options: ServiceOptions;
+  /** Told of every answered write and sign-in (the operation log keeps its own entries). */
+  audit?: (event: AuditEvent) => void;
+}
+
+export interface AuditEvent {
+  route: RouteDefinition;
+  ctx: RouteContext;
+  /** The handler's result when it succeeded. */
+  result?: unknown;
+  failed: boolean;
 }
 
 export interface RouteContext {
@@ -124,7 +134,14 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
       };
 
       const run = async (): Promise<{ status: number; payload: Envelope | typeof NO_CONTENT } | 'sent'> => {
-        const result = await route.handler(ctx);
+        let result: unknown;
+        try {
+          result = await route.handler(ctx);
+        } catch (err) {
+          service.audit?.({ route, ctx, failed: true });
+          throw err;
+        }
+        service.audit?.({ route, ctx, result, failed: false });
         if (result === reply || reply.sent) return 'sent';
         if (result === NO_CONTENT) return { status: 204, payload: NO_CONTENT };
         return { status: 200, payload: success(result, route.message) };

@@ -1,7 +1,5 @@
 // The departments page: the tree with leaders and head counts, the local filter, the form
 // (action window or in-page dialog), the detail (record-detail window or drawer) and deletion.
-import { ElMessageBox } from 'element-plus/es'
-import 'element-plus/es/components/message-box/style/css'
 import { computed, onMounted, reactive, ref } from 'vue'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -10,10 +8,10 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { confirmInWindow } from '../../shell/confirm'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type ServerDepartmentRecord } from '../api'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
 import {
@@ -92,13 +90,6 @@ export function useDepartmentManagement() {
     filters.status = 'all'
   }
 
-  async function confirmAsk(title: string, message: string, confirmText: string, danger: boolean): Promise<boolean> {
-    const inWindow = await confirmInWindow({ title, message, confirmText, cancelText: '取消', danger })
-    if (inWindow !== null) return inWindow
-    return ElMessageBox.confirm(message, title, {
-      type: 'warning', confirmButtonText: confirmText, cancelButtonText: '取消', confirmButtonClass: danger ? 'el-button--danger' : undefined,
-    }).then(() => true, () => false)
-  }
 
   /** The save both the window and the in-page dialog hand in. */
   async function save(id: string, form: DepartmentForm): Promise<Answer> {

@@ -1,7 +1,5 @@
 // The employees page: lists, filters, cards, the forms (action windows or in-page dialogs),
 // account actions, confirmations and the export. Window submissions are answered here.
-import { ElMessageBox } from 'element-plus/es'
-import 'element-plus/es/components/message-box/style/css'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
 import { hasPermission } from '../../core/permissions'
@@ -11,11 +9,11 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { readAllPages } from '../../core/api/pages'
-import { confirmInWindow } from '../../shell/confirm'
 import { rangeText } from '../../shell/pageChrome'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type EmployeeAccountAnswer, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerRoleRecord, type ServerStoreRecord } from '../api'
 import { normalizeAccountStatus, isEmployeeAdmin } from './employeeDisplay'
 import {
@@ -167,16 +165,6 @@ export function useEmployeeManagement() {
   watch([page, pageSize], () => void load())
   onMounted(() => void load())
 
-  async function confirmAsk(title: string, message: string, confirmText: string, danger: boolean, cancelText = '取消'): Promise<boolean> {
-    const inWindow = await confirmInWindow({ title, message, confirmText, cancelText, danger })
-    if (inWindow !== null) return inWindow
-    return ElMessageBox.confirm(message, title, {
-      type: 'warning',
-      confirmButtonText: confirmText,
-      cancelButtonText: cancelText,
-      confirmButtonClass: danger ? 'el-button--danger' : undefined,
-    }).then(() => true, () => false)
-  }
 
   const findEmployee = (id: string) => records.value.find((r) => text(r.employee_id) === id)
   const withAccountFields = (e: ServerEmployeeRecord | undefined) => Boolean(e && text(e.user_id) && can('account.update'))

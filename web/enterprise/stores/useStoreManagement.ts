@@ -1,8 +1,6 @@
 // The stores page: list with overview and cards, the store form, status, primary mark,
 // transfer-delete, and the shown store's team and manager. Forms open in action windows and the
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
-import { ElMessageBox } from 'element-plus/es'
-import 'element-plus/es/components/message-box/style/css'
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
@@ -13,12 +11,12 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { confirmInWindow } from '../../shell/confirm'
 import { rangeText } from '../../shell/pageChrome'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi } from '../api'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
 import {
@@ -137,13 +135,6 @@ export function useStoreManagement() {
   }
   onMounted(() => void load())
 
-  async function confirmAsk(title: string, message: string, confirmText: string, danger: boolean): Promise<boolean> {
-    const inWindow = await confirmInWindow({ title, message, confirmText, cancelText: '取消', danger })
-    if (inWindow !== null) return inWindow
-    return ElMessageBox.confirm(message, title, {
-      type: 'warning', confirmButtonText: confirmText, cancelButtonText: '取消', confirmButtonClass: danger ? 'el-button--danger' : undefined,
-    }).then(() => true, () => false)
-  }
 
   // Store form.
   const profileOnly = (id: string) => Boolean(id) && can('store.profile.update') && !can('store.update')

@@ -126,6 +126,8 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
     expect(answers().map((a) => (a.payload as { message: string }).message)).toEqual(['角色创建成功', '角色创建成功', '角色创建成功'])
     const posts = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/roles')
     expect(posts).toHaveLength(1)
+    // the page's POST carried the key made from the submission id: the same request with it is a replay
+    await enterpriseApi.createRole(rules.roleSaveBody(payload.draft, null), 'role-create:role-form-2-twice')
     const listed = await enterpriseApi.listRoles({ keyword: '只建一次' })
     expect(listed.total).toBe(1)
   })

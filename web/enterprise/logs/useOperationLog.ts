@@ -1,0 +1,100 @@
+// The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
+import { computed, onMounted, reactive, ref, watch } from 'vue'
+import { hasPermission } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { todayISO } from '../../core/utils/dates'
+import { downloadCsv } from '../../core/utils/exportFile'
+import { rangeText } from '../../shell/pageChrome'
+import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { errorText, toast } from '../../shell/workbench/toast'
+import { enterpriseApi } from '../api'
+import { confirmAsk } from '../confirmAsk'
+import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, readPages, type LogFilters, type LogRow } from './logRules'
+
+export function useOperationLog() {
+  const session = useSessionStore()
+  const fallback = useShellPermissionFallback()
+  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const mayExport = computed(() => can('operation_log.export'))
+  const mayClean = computed(() => can('operation_log.delete'))
+
+  const filters = reactive<LogFilters>({ keyword: '', action: 'all', day: '' })
+  const page = ref(1)
+  const pageSize = ref(10)
+  const rows = ref<LogRow[]>([])
+  const total = ref(0)
+  const loading = ref(false)
+  const exporting = ref(false)
+  const cleaning = ref(false)
+  const footer = computed(() => rangeText(page.value, pageSize.value, rows.value.length, total.value))
+
+  let sequence = 0
+  async function load(): Promise<void> {
+    const mine = ++sequence
+    loading.value = true
+    try {
+      const answer = await enterpriseApi.listOperationLogs({ page: page.value, per_page: pageSize.value, ...logQuery(filters) })
+      if (mine !== sequence) return
+      rows.value = (answer.data ?? []).map(logRow)
+      total.value = Number(answer.total) || 0
+    } catch (error) {
+      if (mine === sequence) toast('error', errorText(error, '加载操作日志失败'))
+    } finally {
+      if (mine === sequence) loading.value = false
+    }
+  }
+
+  function toFirstPage(): void {
+    if (page.value === 1) void load()
+    else page.value = 1
+  }
+  watch(() => [filters.action, filters.day], toFirstPage)
+  watch(pageSize, toFirstPage)
+  watch(page, () => void load())
+  onMounted(() => void load())
+
+  function reset(): void {
+    const unchanged = filters.action === 'all' && filters.day === ''
+    Object.assign(filters, { keyword: '', action: 'all', day: '' })
+    if (unchanged) toFirstPage()
+  }
+
+  async function exportLogs(): Promise<void> {
+    if (!mayExport.value) return void toast('warning', '当前账号暂无导出日志权限')
+    if (exporting.value) return
+    exporting.value = true
+    try {
+      const query = logQuery(filters)
+      const read = async (p: number) => (await enterpriseApi.listOperationLogs({ page: p, per_page: EXPORT_PAGE_SIZE, ...query })).data ?? []
+      const first = await enterpriseApi.listOperationLogs({ page: 1, per_page: EXPORT_PAGE_SIZE, ...query })
+      const last = Math.ceil((Number(first.total) || 0) / EXPORT_PAGE_SIZE)
+      const entries = [...(first.data ?? []), ...(await readPages(last, read))].map(logRow)
+      if (!entries.length) return void toast('info', '暂无可导出日志')
+      if (!(await downloadCsv(`operation-logs-${todayISO()}.csv`, csvRows(entries)))) return
+      toast('success', `导出成功，共 ${entries.length} 条`)
+    } catch (error) {
+      toast('error', errorText(error, '导出日志失败'))
+    } finally {
+      exporting.value = false
+    }
+  }
+
+  async function cleanUp(): Promise<void> {
+    if (!mayClean.value) return void toast('warning', '当前账号暂无清理日志权限')
+    if (total.value === 0) return void toast('info', '当前筛选条件下没有可清理日志')
+    if (cleaning.value) return
+    if (!(await confirmAsk('确认清理日志', '将按当前筛选条件清理日志，操作后不可恢复，确定继续吗？', '确认清理', true))) return
+    cleaning.value = true
+    try {
+      const answer = await enterpriseApi.cleanupOperationLogs(logQuery(filters))
+      toFirstPage()
+      toast('success', cleanupMessage(answer))
+    } catch (error) {
+      toast('error', errorText(error, '清理日志失败'))
+    } finally {
+      cleaning.value = false
+    }
+  }
+
+  return { filters, page, pageSize, rows, total, loading, exporting, cleaning, footer, mayExport, mayClean, load, toFirstPage, reset, exportLogs, cleanUp }
+}

@@ -1,0 +1,83 @@
+// The tickets page answering ticket-window actions against the stand-in: a reply with the fresh
+// ticket and replies, rights checked again in main (a right lost since the window opened),
+// forged senders ignored.
+import { mount } from '@vue/test-utils'
+import { setActivePinia } from 'pinia'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { createApp } from 'vue'
+import { clearAuthToken, configureApiClient } from '../../../core/api/client'
+import { useSessionStore } from '../../../core/session/store'
+import { createStoreContainer } from '../../../core/stores/container'
+import { WebModeDialog } from '../../../core/ui/WebModeDialog'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+
+vi.mock('../../../shell/workbench/toast', async (original) => ({
+  ...(await original<typeof import('../../../shell/workbench/toast')>()),
+  toast: () => undefined,
+}))
+
+const { ticketWindowTopic } = await import('../../../enterprise/tickets/topics')
+const { enterpriseApi } = await import('../../../enterprise/api')
+const View = (await import('../../../enterprise/views/TicketManagementView.vue')).default
+
+const WINDOW = 'dialog-ticket-detail-1700000000000-5'
+
+describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let host: FakeHost
+  let wrapper: ReturnType<typeof mount> | null = null
+  let ticketID = ''
+
+  beforeEach(async () => {
+    await standIn.reset()
+    clearAuthToken()
+    const pinia = createStoreContainer()
+    createApp({}).use(pinia)
+    setActivePinia(pinia)
+    await useSessionStore().login('manager', DEMO_PASSWORD)
+    ticketID = String((await enterpriseApi.submitTicket({ title: '窗口工单', content: '内容', type: 'bug', priority: 'high' })).ticket_id)
+    host = new FakeHost()
+    host.install('main')
+    wrapper = mount(View, { global: { plugins: [pinia], components: { ElDialog: WebModeDialog } } })
+    // the page answers from its set-up on; the list need not have loaded
+    await flush()
+  })
+  afterEach(() => {
+    wrapper?.unmount()
+    uninstallHost()
+  })
+
+  const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s): Record<string, unknown> => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
+  const answered = (n: number) => vi.waitFor(() => expect(answers()).toHaveLength(n), { timeout: 15000, interval: 50 })
+  const act = (payload: Record<string, unknown>, source = WINDOW) => host.deliver(ticketWindowTopic.requestEvent, { ticketID, replyTo: WINDOW, ...payload }, source)
+
+  test('a reply is sent trimmed and answered with the fresh ticket and its replies', async () => {
+    act({ action: 'reply', content: '  补充说明  ' })
+    await answered(1)
+    const [answer] = answers()
+    expect(answer).toMatchObject({ to: WINDOW, ticketID, replyTo: WINDOW, success: true, message: '回复成功', ticket: { ticket_id: ticketID, type: 'technical', ticket_type: 'bug', status: 'pending' } })
+    expect((answer!.replies as Array<Record<string, unknown>>).map((r) => [r.user_type, r.content])).toEqual([['enterprise_user', '补充说明']])
+  })
+
+  test('refusals by the rights main holds now; forged senders and bad actions get no answer', async () => {
+    act({ action: 'reply', content: '  ' })
+    act({ action: 'close' })
+    act({ action: 'rate', score: 5 })
+    await answered(3)
+    const session = useSessionStore()
+    session.user.permission_codes = (session.user.permission_codes ?? []).filter((c: string) => c !== 'ticket.reply')
+    act({ action: 'reply', content: '还能回复吗' })
+    await answered(4)
+    expect(answers().map((a) => [a.success, a.message])).toEqual([
+      [false, '请输入回复内容'], [false, '当前账号暂无关闭工单权限'], [false, '当前账号暂无评价工单权限'], [false, '当前工单不能继续回复'],
+    ])
+    act({ action: 'reply', content: 'x' }, 'dialog-ticket-detail-1700000000000-9')
+    act({ action: 'delete' })
+    act({ action: 'close', replyTo: 'main' })
+    await flush()
+    await new Promise((r) => setTimeout(r, 200))
+    expect(answers()).toHaveLength(4)
+    expect(await enterpriseApi.ticketReplies(ticketID)).toEqual([])
+  })
+})
