@@ -1,6 +1,8 @@
 // The goods centre in Chromium (browser mode: confirmations and the goods window's modes are
 // in the page): the catalogue's cells, putting a goods off and on sale, a category typed twice
-// in other letter case made once, category management deleting one, and the stock pages.
+// in other letter case made once, category management deleting one, and the stock pages; then
+// one goods from stock-in to sale, frozen, transferred, counted and partly returned, every
+// step in its movements.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -75,6 +77,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.waitForLoadState('networkidle')
     const lows = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
     assert.ok(lows.length > 0 && lows.every((t) => /\t是\t|\n是\n|是/.test(t)), lows.join(' | '))
+    await page.getByText(`低库存提醒：当前门店范围内共 ${lows.length} 条低库存 SKU。`).waitFor()
     await checkLayout(page, 'goods-inventory-browser')
     // the older draft: confirmed, then received, each after its question
     await page.goto(`${run.site.url}/#/goods/purchases`)
@@ -99,6 +102,177 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       await page.locator('.goods-centre__table').waitFor()
       await page.waitForLoadState('networkidle')
       await checkLayout(page, name)
+    }
+  })
+
+  const dialog = () => page.locator('.goods-fallback')
+  const option = (text) => page.locator('.el-select-dropdown__item:visible').filter({ hasText: text }).last()
+  async function choose(select, text) {
+    await select.click()
+    const item = option(text)
+    await item.click()
+    // the list fades out before the next select opens its own
+    await item.waitFor({ state: 'hidden' })
+  }
+  async function answer(question) {
+    await box().getByText(question).waitFor()
+    await box().getByRole('button', { name: '确认' }).click()
+    await box().waitFor({ state: 'detached' })
+  }
+  const cells = async (r) => (await r.locator('td').allInnerTexts()).map((t) => t.trim())
+  async function inventoryRows(keyword) {
+    await page.goto(`${run.site.url}/#/goods/inventory`)
+    await page.waitForLoadState('networkidle')
+    const only = (k) => {
+      const shown = [...document.querySelectorAll('.goods-centre__table .el-table__body-wrapper tr.el-table__row')]
+      return shown.length > 0 && shown.every((r) => r.innerText.includes(k))
+    }
+    // the page's own first load may still reset the filters: search until only the goods shows
+    for (let attempt = 0; ; attempt += 1) {
+      await page.locator('.goods-centre__keyword input').fill(keyword)
+      await page.locator('.goods-centre__keyword input').press('Enter')
+      const shown = await page.waitForFunction(only, keyword, { timeout: 5000 }).then(() => true, () => false)
+      if (shown) break
+      assert.ok(attempt < 3, `no rows of ${keyword}`)
+    }
+    await page.waitForLoadState('networkidle')
+    return page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
+  }
+  const closeDialog = () => dialog().locator('.goods-fallback__close').first().click()
+
+  test('a new goods: stocked in, completed and put on sale, frozen, transferred, counted and partly returned', async () => {
+    // stock-in of a goods nobody created before
+    await page.goto(`${run.site.url}/#/goods/purchases`)
+    await page.locator('.goods-centre__stock-in').click()
+    await choose(dialog().locator('.goods-purchase__store'), '朝阳总店')
+    await choose(dialog().locator('.goods-purchase__supplier'), '云南山货供应链有限公司')
+    await dialog().getByPlaceholder('例如：旅行收纳包').fill('旅行收纳包')
+    await choose(dialog().locator('.goods-stock-in__category'), '旅行用品')
+    await dialog().locator('.goods-stock-in__qty input').fill('5')
+    await dialog().getByPlaceholder('0.00').fill('12.50')
+    await dialog().getByText('¥62.50').waitFor()
+    await checkLayout(page, 'goods-stock-in-browser')
+    await dialog().locator('.goods-fallback__confirm').click()
+    await toastShown(page, '入库成功，可在采购单详情核对明细和库存流水')
+    await dialog().getByText('采购退货记录（共 0 条）').waitFor()
+    const line = await dialog().locator('tr', { hasText: '旅行收纳包' }).first().innerText()
+    const sku = /SKU-[0-9A-F]{8}/.exec(line)?.[0]
+    assert.ok(sku, line)
+    await dialog().locator('.goods-doc-movements').getByText('采购入库').waitFor()
+    await checkLayout(page, 'goods-purchase-detail-browser')
+    await closeDialog()
+
+    // it shows as a draft; the form completes it and puts it on sale
+    await page.goto(`${run.site.url}/#/goods/products`)
+    await row('旅行收纳包').first().waitFor()
+    assert.ok((await row('旅行收纳包').first().innerText()).includes('草稿'))
+    await fixedRow('旅行收纳包').getByRole('button', { name: '编辑' }).first().click()
+    await dialog().locator('.goods-form__price input').fill('29.90')
+    await dialog().locator('.goods-form__status').getByText('上架').click()
+    await dialog().getByText('商品分类 · 已完成').waitFor()
+    await checkLayout(page, 'goods-form-browser')
+    await dialog().locator('.goods-fallback__confirm').click()
+    await answer('上架后，所有门店都可选择该商品创建商品订单，是否继续？')
+    await toastShown(page, '已保存')
+    await page.waitForLoadState('networkidle')
+    const onSale = await row('旅行收纳包').first().innerText()
+    assert.ok(onSale.includes('上架') && onSale.includes('¥29.90'), onSale)
+    const writes = (await run.ctl.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods/') && !r.path.includes('categories'))
+    assert.deepEqual(writes.slice(-2).map((r) => [r.method, r.path.endsWith('/status'), 'status' in (r.body ?? {})]), [['PUT', false, false], ['POST', true, true]])
+    await fixedRow('旅行收纳包').getByRole('button', { name: '详情' }).first().click()
+    await dialog().getByText('库存台账（共 1 条）').waitFor()
+    await dialog().getByText('近期库存流水（共 1 条）').waitFor()
+    await checkLayout(page, 'goods-detail-browser')
+    await closeDialog()
+
+    // inventory: 5 on hand; frozen and unfrozen through the page's questions
+    let rows = await inventoryRows('旅行收纳包')
+    assert.deepEqual((await cells(rows.first())).slice(2, 6), ['5', '0', '0', '5'])
+    for (const [button, qty, question, after] of [
+      ['冻结', '2', '冻结后将扣减可售库存，网络重试会复用本次幂等键，是否继续？', ['5', '0', '2', '3']],
+      ['解冻', '2', '解冻后将恢复对应可售库存，网络重试会复用本次幂等键，是否继续？', ['5', '0', '0', '5']],
+    ]) {
+      await fixedRow(sku).getByRole('button', { name: button }).first().click()
+      await dialog().locator('.goods-freeze__qty input').fill(qty)
+      if (button === '冻结') await checkLayout(page, 'goods-freeze-browser')
+      await dialog().locator('.goods-fallback__confirm').click()
+      await answer(question)
+      await toastShown(page, '已保存')
+      await page.waitForLoadState('networkidle')
+      assert.deepEqual((await cells(rows.first())).slice(2, 6), after, button)
+    }
+
+    // a transfer of 2 to 海淀, confirmed from its detail
+    await page.locator('.goods-centre__transfers').click()
+    await dialog().getByRole('button', { name: '新建库存调拨' }).click()
+    await choose(dialog().locator('.goods-transfers__source'), '朝阳总店')
+    await choose(dialog().locator('.goods-transfers__destination'), '海淀门店')
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').fill(sku)
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').press('Enter')
+    await dialog().getByText('当前可售：调出门店 5 件 → 调入门店 0 件（确认时重新校验）').waitFor()
+    await dialog().locator('.goods-transfers__qty input').fill('2')
+    await checkLayout(page, 'goods-transfer-form-browser')
+    await dialog().getByRole('button', { name: '保存草稿' }).click()
+    await toastShown(page, '库存调拨草稿已保存')
+    await dialog().waitFor({ state: 'hidden' })
+    await page.locator('.goods-centre__transfers').click()
+    await dialog().locator('tr.el-table__row', { hasText: '草稿' }).first().getByRole('button', { name: '详情' }).click()
+    await dialog().getByText('当前为调拨草稿，确认时服务端会同时校验两个门店范围与可用库存。').waitFor()
+    await checkLayout(page, 'goods-transfer-detail-browser')
+    await dialog().getByRole('button', { name: '确认调拨' }).click()
+    await answer('确认后会同时写入调出门店的出库和调入门店的入库流水，确认后不可作废，是否继续？')
+    await toastShown(page, '库存调拨单已确认')
+
+    // a stocktake in 海淀 counts 1 of the 2
+    await page.goto(`${run.site.url}/#/goods/stocktakes`)
+    await page.locator('.goods-centre__new-stocktake').click()
+    await choose(dialog().locator('.goods-stocktake-form__store'), '海淀门店')
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').fill(sku)
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').press('Enter')
+    await dialog().locator('.goods-sku-selector__select').getByText('旅行收纳包').waitFor()
+    await dialog().locator('.goods-stocktake-form__qty input').fill('1')
+    await checkLayout(page, 'goods-stocktake-form-browser')
+    await dialog().locator('.goods-fallback__confirm').click()
+    await toastShown(page, '已保存')
+    await fixedRow('草稿').getByRole('button', { name: '确认盘点' }).first().click()
+    await answer('确认后系统会重新计算账面数量，并按差异写入不可变库存流水；确认后不可作废，是否继续？')
+    await toastShown(page, '操作成功')
+    await page.waitForLoadState('networkidle')
+    await fixedRow('已确认').getByRole('button', { name: '详情' }).first().click()
+    await dialog().getByText('关联库存流水（共 1 条）').waitFor()
+    await dialog().getByText('盘亏调整').waitFor()
+    await checkLayout(page, 'goods-stocktake-detail-browser')
+    await closeDialog()
+
+    // a purchase return of 1, confirmed from the purchase's detail
+    await page.goto(`${run.site.url}/#/goods/purchases`)
+    await fixedRow('¥62.50').getByRole('button', { name: '采购退货' }).first().click()
+    await dialog().locator('.goods-return-form__qty input').fill('1')
+    await checkLayout(page, 'goods-return-form-browser')
+    await dialog().locator('.goods-fallback__confirm').click()
+    await toastShown(page, '已保存')
+    await fixedRow('¥62.50').getByRole('button', { name: '详情' }).first().click()
+    await dialog().getByText('采购退货记录（共 1 条）').waitFor()
+    await dialog().locator('.goods-purchase-detail__return-detail').click()
+    await dialog().getByRole('button', { name: '确认退货' }).click()
+    await answer('确认后将按退货数量写入不可变出库流水，确认后不可作废，是否继续？')
+    await toastShown(page, '操作成功')
+
+    // the stock and every step in the movements of each store
+    rows = await inventoryRows(sku)
+    assert.equal(await rows.count(), 2)
+    const expected = { 朝阳总店: ['2', ['采购入库', '冻结库存', '解冻库存', '调拨出库', '采购退货出库']], 海淀门店: ['1', ['调拨入库', '盘亏调整']] }
+    for (const [store, [onHand, types]] of Object.entries(expected)) {
+      await choose(page.locator('.goods-centre__store'), store)
+      await page.waitForLoadState('networkidle')
+      const only = page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
+      assert.equal((await cells(only.first()))[2], onHand, store)
+      await fixedRow(sku).getByRole('button', { name: '流水' }).first().click()
+      await dialog().locator('tr.el-table__row').first().waitFor()
+      const listed = (await dialog().locator('tr.el-table__row').allInnerTexts()).map((t) => t.split(/\t|\n/)[0].trim())
+      assert.deepEqual([...listed].sort(), [...types].sort(), store)
+      if (store === '朝阳总店') await checkLayout(page, 'goods-movements-browser')
+      await closeDialog()
     }
   })
 })

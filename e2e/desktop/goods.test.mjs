@@ -1,9 +1,10 @@
 // The goods window in the real program: it reads and writes only through the main window's
-// dispatcher, asks through the confirmation window and tells main what to reload.
+// dispatcher, asks through the confirmation window and tells main what to reload; a stock-in,
+// a freeze and a transfer detail opened as a further window.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By, until } from 'selenium-webdriver'
+import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
@@ -118,5 +119,95 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     await (await ui.byText('button', '关闭')).click().catch((error) => assert.equal(error.name, 'NoSuchWindowError'))
     await switchToLabel(driver, 'main')
     await waitFor('the window to close', async () => !(await invoke(driver, 'plugin:window|get_all_windows')).value.includes(label))
+  })
+
+  test('stock-in through main, the lists reloading; a freeze asked in the confirmation window; a transfer detail in a further window', async () => {
+    const { css, byText, typeInto } = ui
+    const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+    const opened = async (before) => {
+      let label = ''
+      await waitFor('a new window', async () => (label = (await windows()).find((l) => !before.includes(l) && l.startsWith('dialog-goods-')) ?? ''))
+      await switchToLabel(driver, label)
+      return label
+    }
+    const option = (text) => `//li[contains(@class,'el-select-dropdown__item')][normalize-space(.)=${JSON.stringify(text)}]`
+    const goodsRequests = async (method, path) => (await service.control.requests()).filter((r) => r.method === method && r.path === path)
+    await switchToLabel(driver, 'main')
+    await driver.executeScript("document.querySelector('.goods-fallback__close')?.click(); window.__goodsReloads = []; location.hash = '#/goods/purchases'")
+    await waitFor('the purchases', async () => (await driver.findElements(By.css('.goods-centre__table tr.el-table__row'))).length > 0)
+
+    // stock-in: the window asks main, which books it once and tells the pages to reload
+    let before = await windows()
+    await (await css('.goods-centre__stock-in')).click()
+    const stockIn = await opened(before)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品进销存')
+    await (await css('.goods-purchase__supplier')).click()
+    await driver.wait(until.elementIsVisible(await driver.wait(until.elementLocated(By.xpath(option('云南山货供应链有限公司'))), 10000)), 10000).then((el) => el.click())
+    await typeInto(await css('input[placeholder="例如：旅行收纳包"]'), '登山杖')
+    await typeInto(await css('input[placeholder="0.00"]'), '8.00')
+    await waitFor('the review', async () => (await bodyText()).includes('1 件 / ¥8.00'))
+    await checkLayout(driver, 'goods-window-stock-in')
+    await (await css('.goods-window__confirm')).click()
+    await waitFor('the result', async () => (await bodyText()).includes('商品入库已完成'), 20000)
+    await waitFor('its movement', async () => (await bodyText()).includes('采购入库'))
+    assert.equal((await driver.findElements(By.css('.goods-window__confirm'))).length, 0, 'no footer after the result')
+    await checkLayout(driver, 'goods-window-stock-in-result')
+    assert.equal((await goodsRequests('POST', '/api/goods-purchases/stock-in')).length, 1)
+    await switchToLabel(driver, 'main')
+    await invoke(driver, 'plugin:window|close', { label: stockIn })
+    await waitFor('the reload notices', async () => (await driver.executeScript('return window.__goodsReloads.length')) >= 3)
+    assert.deepEqual((await driver.executeScript('return window.__goodsReloads.map((r) => r.payload.scope)')).sort(), ['goods', 'inventory', 'purchases'])
+    await waitFor('the reloaded purchases', async () => (await driver.findElement(By.css('.goods-centre__table')).getText()).includes('¥8.00'))
+
+    // a freeze: the question in the confirmation window, the stock once
+    await driver.executeScript("location.hash = '#/goods/inventory'")
+    const keyword = await css('.goods-centre__keyword input')
+    await waitFor('the stock', async () => (await driver.findElements(By.css('.goods-centre__table tr.el-table__row'))).length > 0)
+    await typeInto(keyword, '登山杖')
+    await keyword.sendKeys(Key.ENTER)
+    const freezeButton = "//div[contains(@class,'el-table__fixed-right') or contains(@class,'el-table__body-wrapper')]//button[contains(@class,'goods-centre__action--freeze')]"
+    await waitFor('one row', async () => (await driver.findElement(By.css('.goods-centre__table')).getText()).includes('登山杖') && (await driver.findElements(By.xpath(freezeButton))).length > 0)
+    before = await windows()
+    const buttons = await driver.findElements(By.xpath(freezeButton))
+    for (const b of buttons) if (await b.isDisplayed()) { await b.click(); break }
+    const freeze = await opened(before)
+    await waitFor('the freeze form', async () => (await bodyText()).includes('冻结后会扣减可售库存'))
+    await checkLayout(driver, 'goods-window-freeze')
+    await (await css('.goods-window__confirm')).click()
+    const confirmation = await ui.switchToPrefix('dialog-confirmation-')
+    await waitFor('the question', async () => (await bodyText()).includes('冻结后将扣减可售库存，网络重试会复用本次幂等键'))
+    await (await byText('button', '确认')).click()
+    await switchToLabel(driver, 'main')
+    await waitFor('the freeze window to close', async () => !(await windows()).includes(freeze) && !(await windows()).includes(confirmation), 20000)
+    assert.equal((await goodsRequests('POST', '/api/goods-inventory/freeze')).length, 1)
+    await waitFor('the frozen piece', async () => (await driver.executeScript(
+      "return [...document.querySelectorAll('.goods-centre__table .el-table__body-wrapper tr.el-table__row')].map((r) => [...r.querySelectorAll('td')].slice(2, 6).map((c) => c.innerText.trim()).join('/'))",
+    )).includes('1/0/1/0'))
+
+    // a transfer draft of the seeded tea; its detail opens as a further window at its size
+    const login = await fetch(`${service.url}/api/users/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }) }).then((r) => r.json())
+    const api = (method, path, body) => fetch(`${service.url}/api${path}`, { method, headers: { authorization: `Bearer ${login.data.token}`, 'content-type': 'application/json' }, body: body && JSON.stringify(body) }).then((r) => r.json())
+    const stores = (await api('GET', '/stores')).data
+    const tea = (await api('GET', '/goods-skus?keyword=普洱')).data.data[0]
+    const storeOf = (name) => stores.find((s) => s.store_name === name).store_id
+    await api('POST', '/goods-stock-transfers', { source_store_id: storeOf('朝阳总店'), destination_store_id: storeOf('海淀门店'), idempotency_key: 'desktop-transfer', items: [{ sku_id: tea.sku_id, qty: 2 }] })
+    before = await windows()
+    await (await css('.goods-centre__transfers')).click()
+    await opened(before)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
+    await waitFor('the draft', async () => (await bodyText()).includes('草稿'))
+    await checkLayout(driver, 'goods-window-transfers')
+    before = await windows()
+    await (await css('.goods-transfers__detail')).click()
+    await opened(before)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '库存调拨单详情')
+    await waitFor('the detail', async () => (await bodyText()).includes('当前为调拨草稿，确认时服务端会同时校验两个门店范围与可用库存。'))
+    assert.ok((await bodyText()).includes('普洱茶礼盒'))
+    await checkLayout(driver, 'goods-window-transfer-detail')
+    const left = (await windows()).filter((l) => l.startsWith('dialog-goods-'))
+    await switchToLabel(driver, 'main')
+    for (const label of left) await invoke(driver, 'plugin:window|close', { label })
   })
 })

@@ -1,7 +1,10 @@
 import { after, before, beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cents } from '../../src/families/goods/routes.ts';
-import { storeId } from '../../src/seed.ts';
+import { categoryId, goodsId, purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
+import { PAYABLE_BILLS } from '../../src/families/finance/rules.ts';
+import { allRecords, getRecord, updateRecord } from '../../src/records.ts';
+import { roleId, storeId } from '../../src/seed.ts';
 import { startService, userCalls, type TestService } from '../helpers.ts';
 
 let svc: TestService;
@@ -199,5 +202,186 @@ describe('rights and categories', () => {
   test('cents of decimal texts', () => {
     const cases: [string, number | null][] = [['12.5', 1250], ['0', 0], ['3.05', 305], ['1.005', null], ['-1', null], ['', null]];
     for (const [input, expected] of cases) assert.equal(cents(input), expected, input);
+  });
+});
+
+const tea = skuId('tea');
+const stock = async (store: string, sku: string) => {
+  const rows = (await data('admin', 'GET', `/api/goods-inventory?store_id=${store}&per_page=100`)).data as any[];
+  const row = rows.find((r) => r.sku_id === sku);
+  return row ? { on_hand: row.on_hand, frozen: row.frozen, available: row.available } : null;
+};
+const movements = async (query: string) => (await data('admin', 'GET', `/api/goods-inventory/movements?per_page=100&${query}`)).data as any[];
+/** Gives the store manager's role (code store_manager, not a managing role) the inventory right. */
+function letManagerAdjust(): void {
+  const db = svc.running.db;
+  const role = getRecord(db, 'roles', roleId('store_manager'))!;
+  updateRecord(db, 'roles', role.id, { ...role.data, permissions: [...(role.data.permissions as string[]), 'goods.inventory.adjust'] });
+}
+
+describe('stock-in', () => {
+  const body = (key: string, extra: Record<string, unknown> = {}) => ({
+    store_id: chaoyang, goods_supplier_id: supplierId('yunnan'), supplier_name: '云南山货供应链有限公司', idempotency_key: key,
+    items: [{ new_goods: { name: '旅行收纳包', category_id: categoryId('travel') }, qty: 5, unit_price: '12.50' }], ...extra,
+  });
+
+  test('a new goods: a received purchase, a draft goods with a generated SKU, its movement and payable; a replay books nothing more', async () => {
+    const first = await data('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1'));
+    assert.equal(first.status, 'received');
+    assert.equal(first.payable_amount, '62.50');
+    const [line] = first.items;
+    assert.equal(line.goods_name, '旅行收纳包');
+    assert.match(line.sku_code, /^SKU-[0-9A-F]{8}$/);
+    const goods = (await data('admin', 'GET', '/api/goods?keyword=旅行收纳包')).data as any[];
+    assert.deepEqual(goods.map((g) => g.status), ['draft']);
+    const again = await data('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1'));
+    assert.equal(again.purchase_id, first.purchase_id);
+    assert.deepEqual(await stock(chaoyang, line.sku_id), { on_hand: 5, frozen: 0, available: 5 });
+    assert.deepEqual((await movements(`biz_id=${first.purchase_id}`)).map((m) => [m.movement_type, m.qty, m.biz_type]), [['purchase_in', 5, 'goods_purchase']]);
+    const bills = allRecords(svc.running.db, PAYABLE_BILLS).filter((b) => b.data.source_id === first.purchase_id);
+    assert.deepEqual(bills.map((b) => [b.data.source_type, b.data.outstanding_amount]), [['goods_purchase', 62.5]]);
+    assert.equal((await data('admin', 'GET', '/api/goods?keyword=旅行收纳包')).data.length, 1);
+    assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1', { remark: '另一单' }))).status, 409);
+  });
+
+  test('refusals: prices, quantities, keys and rights', async () => {
+    const cases: [string, Record<string, unknown>, number][] = [
+      ['three decimals', { items: [{ sku_id: tea, qty: 1, unit_price: '12.345' }] }, 400],
+      ['a fraction of a piece', { items: [{ sku_id: tea, qty: 1.5, unit_price: '1' }] }, 400],
+      ['no key', { idempotency_key: '' }, 400],
+      ['an unknown SKU', { items: [{ sku_id: 'nope', qty: 1, unit_price: '1' }] }, 400],
+      ['an inactive supplier', { goods_supplier_id: supplierId('closed') }, 400],
+    ];
+    for (const [name, extra, status] of cases) {
+      assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body(`r-${name}`, extra))).status, status, name);
+    }
+    assert.equal((await call('manager', 'POST', '/api/goods-purchases/stock-in', body('m'))).status, 403);
+    const zero = await data('admin', 'POST', '/api/goods-purchases/stock-in', body('zero', { items: [{ sku_id: tea, qty: 2, unit_price: '0' }] }));
+    assert.equal(zero.payable_amount, '0.00');
+    assert.equal((await stock(chaoyang, tea))?.on_hand, 22);
+  });
+});
+
+describe('purchase drafts and returns', () => {
+  test('a draft edit replaces its lines; only drafts are edited', async () => {
+    const id = purchaseId('umbrella-draft');
+    const edit = { store_id: haidian, goods_supplier_id: supplierId('luggage'), remark: '改到海淀', items: [{ sku_id: tea, qty: 3, unit_price: '90.00' }] };
+    const out = await data('admin', 'PUT', `/api/goods-purchases/${id}`, edit);
+    assert.deepEqual(out.items.map((i: any) => [i.sku_id, i.qty, i.unit_price]), [[tea, 3, '90.00']]);
+    assert.equal(out.payable_amount, '270.00');
+    const twice = { ...edit, items: [edit.items[0], { sku_id: tea, qty: 1, unit_price: '1.00' }] };
+    assert.equal((await call('admin', 'PUT', `/api/goods-purchases/${id}`, twice)).status, 409);
+    assert.equal((await call('admin', 'PUT', `/api/goods-purchases/${purchaseId('tea-spring')}`, edit)).status, 409);
+  });
+
+  test('returns: the cap per SKU, one return_out on confirm, the reversal refusal and the allowed steps', async () => {
+    const source = purchaseId('tea-spring');
+    const bill = allRecords(svc.running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source && b.data.status === 'paid');
+    if (bill) updateRecord(svc.running.db, PAYABLE_BILLS, bill.id, { ...bill.data, status: 'pending' });
+    const create = (qty: number) => call('admin', 'POST', `/api/goods-purchases/${source}/returns`, { items: [{ sku_id: tea, qty }], idempotency_key: `ret-${qty}-${Math.random()}` });
+    assert.equal((await create(21)).status, 409, 'above the purchased 20');
+    assert.equal((await call('admin', 'POST', `/api/goods-purchases/${purchaseId('umbrella-draft')}/returns`, { items: [{ sku_id: skuId('umbrella'), qty: 1 }] })).status, 409, 'not received');
+    const first = (await create(15)).json.data;
+    assert.equal(first.status, 'draft');
+    assert.equal(first.return_amount, '1425.00');
+    assert.equal(first.finance_sync_status, 'not_required');
+    const before = (await stock(chaoyang, tea))!.on_hand;
+    await data('admin', 'POST', `/api/goods-purchase-returns/${first.return_id}/confirm`);
+    assert.equal((await stock(chaoyang, tea))!.on_hand, before - 15);
+    assert.deepEqual((await movements(`biz_id=${first.return_id}`)).map((m) => [m.movement_type, m.qty]), [['return_out', -15]]);
+    const steps: [string, number][] = [['confirm', 409], ['void', 409]];
+    for (const [verb, status] of steps) assert.equal((await call('admin', 'POST', `/api/goods-purchase-returns/${first.return_id}/${verb}`, {})).status, status, verb);
+    assert.equal((await create(6)).status, 409, 'only 5 are left to return');
+    const second = (await create(5)).json.data;
+    // the payable was paid meanwhile: finance reverses it first
+    const paid = allRecords(svc.running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source)!;
+    updateRecord(svc.running.db, PAYABLE_BILLS, paid.id, { ...paid.data, status: 'paid' });
+    assert.equal((await data('admin', 'GET', `/api/goods-purchase-returns/${second.return_id}`)).finance_sync_status, 'finance_reversal_required');
+    assert.equal((await call('admin', 'POST', `/api/goods-purchase-returns/${second.return_id}/confirm`)).status, 409);
+    assert.equal((await stock(chaoyang, tea))!.on_hand, before - 15);
+    const voided = await data('admin', 'POST', `/api/goods-purchase-returns/${second.return_id}/void`, { reason: '供应商不收' });
+    assert.deepEqual([voided.status, voided.void_reason], ['voided', '供应商不收']);
+  });
+});
+
+describe('freezing, transfers and stocktakes', () => {
+  test('freezing within available, unfreezing within frozen, one movement each', async () => {
+    const freeze = (verb: string, qty: number, key: string) => call('admin', 'POST', `/api/goods-inventory/${verb}`, { store_id: haidian, sku_id: tea, qty, idempotency_key: key });
+    const steps: [string, number, number, { on_hand: number; frozen: number; available: number }][] = [
+      ['freeze', 9, 409, { on_hand: 8, frozen: 0, available: 8 }],
+      ['freeze', 8, 200, { on_hand: 8, frozen: 8, available: 0 }],
+      ['unfreeze', 9, 409, { on_hand: 8, frozen: 8, available: 0 }],
+      ['unfreeze', 3, 200, { on_hand: 8, frozen: 5, available: 3 }],
+    ];
+    for (const [i, [verb, qty, status, after]] of steps.entries()) {
+      assert.equal((await freeze(verb, qty, `f-${i}`)).status, status, `${verb} ${qty}`);
+      assert.deepEqual(await stock(haidian, tea), after, `${verb} ${qty}`);
+    }
+    assert.equal((await freeze('unfreeze', 3, 'f-3')).status, 200, 'a replay');
+    assert.deepEqual(await stock(haidian, tea), { on_hand: 8, frozen: 5, available: 3 });
+    assert.deepEqual((await movements(`store_id=${haidian}&sku_id=${tea}`)).map((m) => m.movement_type).sort(), ['freeze', 'unfreeze']);
+    assert.equal((await call('manager', 'POST', '/api/goods-inventory/freeze', { store_id: haidian, sku_id: tea, qty: 1, idempotency_key: 'm' })).status, 403);
+  });
+
+  test('a transfer: refusals on creation, the re-check on confirm, out and in together, and the managing role', async () => {
+    letManagerAdjust();
+    const draft = (extra: Record<string, unknown> = {}) =>
+      call('manager', 'POST', '/api/goods-stock-transfers', { source_store_id: chaoyang, destination_store_id: haidian, idempotency_key: `t-${Math.random()}`, items: [{ sku_id: tea, qty: 15 }], ...extra });
+    const refused: [string, Record<string, unknown>, number][] = [
+      ['same store', { destination_store_id: chaoyang }, 409],
+      ['SKU twice', { items: [{ sku_id: tea, qty: 1 }, { sku_id: tea, qty: 2 }] }, 409],
+      ['no pieces', { items: [{ sku_id: tea, qty: 0 }] }, 400],
+      ['no key', { idempotency_key: '' }, 400],
+    ];
+    for (const [name, extra, status] of refused) assert.equal((await draft(extra)).status, status, name);
+    const t = (await draft()).json.data;
+    assert.deepEqual([t.status, t.items[0].unit_cost, t.items[0].goods_name], ['draft', '95.00', '普洱茶礼盒']);
+    assert.equal((await call('manager', 'POST', `/api/goods-stock-transfers/${t.transfer_id}/confirm`)).status, 403, 'store_manager is not a managing role');
+    await data('admin', 'POST', '/api/goods-inventory/freeze', { store_id: chaoyang, sku_id: tea, qty: 10, idempotency_key: 'fz' });
+    assert.equal((await call('admin', 'POST', `/api/goods-stock-transfers/${t.transfer_id}/confirm`)).status, 409, 'only 10 available now');
+    await data('admin', 'POST', '/api/goods-inventory/unfreeze', { store_id: chaoyang, sku_id: tea, qty: 10, idempotency_key: 'ufz' });
+    await data('admin', 'POST', `/api/goods-stock-transfers/${t.transfer_id}/confirm`);
+    assert.deepEqual([(await stock(chaoyang, tea))!.on_hand, (await stock(haidian, tea))!.on_hand], [5, 23]);
+    assert.deepEqual((await movements(`biz_id=${t.transfer_id}`)).map((m) => [m.movement_type, m.qty]).sort(), [['transfer_in', 15], ['transfer_out', -15]]);
+    assert.equal((await call('admin', 'POST', `/api/goods-stock-transfers/${t.transfer_id}/void`, {})).status, 409);
+  });
+
+  test('a stocktake books the differences against the stock of the confirmation', async () => {
+    letManagerAdjust();
+    const pillow = skuId('pillow');
+    const cake = skuId('flower-cake');
+    const st = (await call('manager', 'POST', '/api/goods-stocktakes', { store_id: chaoyang, remark: '月末', items: [{ sku_id: tea, counted_qty: 18 }, { sku_id: pillow, counted_qty: 33 }, { sku_id: cake, counted_qty: 40 }] })).json.data;
+    assert.equal(st.status, 'draft');
+    assert.equal((await movements(`biz_id=${st.stocktake_id}`)).length, 0, 'a draft moves nothing');
+    assert.equal((await call('manager', 'POST', `/api/goods-stocktakes/${st.stocktake_id}/confirm`)).status, 403);
+    const done = await data('admin', 'POST', `/api/goods-stocktakes/${st.stocktake_id}/confirm`);
+    assert.deepEqual(done.items.map((i: any) => [i.goods_name, i.system_qty, i.counted_qty, i.diff_qty]), [['普洱茶礼盒', 20, 18, -2], ['U 型记忆棉颈枕', 30, 33, 3], ['鲜花饼（12 枚）', 40, 40, 0]]);
+    const moved = (await data('admin', 'GET', `/api/goods-stocktakes/${st.stocktake_id}/movements?per_page=20`)).data as any[];
+    assert.deepEqual(moved.map((m) => [m.movement_type, m.qty]).sort(), [['adjust_gain', 3], ['adjust_loss', -2]]);
+    assert.deepEqual([(await stock(chaoyang, tea))!.on_hand, (await stock(chaoyang, pillow))!.on_hand], [18, 33]);
+    assert.equal((await call('admin', 'POST', `/api/goods-stocktakes/${st.stocktake_id}/void`, {})).status, 409);
+    assert.equal((await call('manager', 'POST', '/api/goods-stocktakes', { store_id: chaoyang, items: [{ sku_id: tea, counted_qty: -1 }] })).status, 400);
+  });
+});
+
+describe('goods write and price rules', () => {
+  test('the update never touches the status; money is checked', async () => {
+    const id = goodsId('sim');
+    const body = { name: '东南亚流量卡 7 天', type: 'virtual', category_id: '', sale_mode: 'cash', description: '', cover_url: '', supplier_ids: [], status: 'active',
+      sku: { barcode: '1', sale_price: '59.90', points_price: 0, min_cash_amount: '0', safety_stock: 0, track_stock: false } };
+    const out = await data('admin', 'PUT', `/api/goods/${id}`, body);
+    assert.deepEqual([out.name, out.status, out.skus[0].sale_price, out.skus[0].sku_code], ['东南亚流量卡 7 天', 'draft', '59.90', 'SKU-SIM-SEA']);
+    assert.equal((await call('admin', 'PUT', `/api/goods/${id}`, { ...body, sku: { ...body.sku, sale_price: '1.234' } })).status, 400);
+    assert.equal((await call('staff', 'PUT', `/api/goods/${id}`, body)).status, 403);
+  });
+
+  test('a rule is saved at its revision; a stale one is refused; the cash price is at least 0.01', async () => {
+    const rule = { sku_id: tea, scope_kind: 'store', target_id: chaoyang, cash_price: '150.00', enabled: true, revision: 0 };
+    const saved = await data('admin', 'POST', '/api/goods-orders/prices', rule);
+    assert.equal(saved.revision, 1);
+    const cases: [Record<string, unknown>, number][] = [[{ revision: 0 }, 409], [{ revision: 1, cash_price: '0.00' }, 400], [{ revision: 1, cash_price: '149.5' }, 200]];
+    for (const [extra, status] of cases) assert.equal((await call('admin', 'POST', '/api/goods-orders/prices', { ...rule, ...extra })).status, status, JSON.stringify(extra));
+    const list = (await data('admin', 'GET', '/api/goods-orders/prices?keyword=普洱')).data as any[];
+    assert.deepEqual(list.map((r) => [r.target_name, r.cash_price, r.revision]), [['朝阳总店', '149.50', 2]]);
   });
 });

@@ -134,6 +134,7 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
     Object.assign(fallbackDialog, { open: true, mode, payload })
   }
 
+  const stockRowInitial = (row: Row) => ({ store_id: row.store_id, sku_id: row.sku_id, goods_name: row.goods_name, sku_code: row.sku_code, available: row.available, frozen: row.frozen })
   const idOf = (row: Row, ...keys: string[]) => keys.map((k) => row[k]).find((v) => typeof v === 'string' && v.trim() !== '') as string | undefined ?? ''
 
   async function runConfirmed(title: string, message: string, danger: boolean, work: () => Promise<unknown>): Promise<void> {
@@ -160,8 +161,8 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
       case 'edit-goods': return openMode('goods-form', goodsId)
       case 'edit-purchase': return openMode('purchase-edit', purchaseId)
       case 'return-purchase': return openMode('purchase-return-form', purchaseId)
-      case 'freeze': return openMode('inventory-freeze', '', { store_id: row.store_id, sku_id: row.sku_id, goods_name: row.goods_name, available: row.available })
-      case 'unfreeze': return openMode('inventory-unfreeze', '', { store_id: row.store_id, sku_id: row.sku_id, goods_name: row.goods_name, frozen: row.frozen })
+      case 'freeze': return openMode('inventory-freeze', '', stockRowInitial(row))
+      case 'unfreeze': return openMode('inventory-unfreeze', '', stockRowInitial(row))
       case 'replenish': return openMode('purchase-form', '', replenishInitial(row))
       case 'toggle-status': {
         const next = row.status === 'active' ? 'inactive' : 'active'

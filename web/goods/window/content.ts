@@ -20,6 +20,25 @@ export interface GoodsFormBody {
 
 const lazy = (load: () => Promise<{ default: Component }>) => defineAsyncComponent(load)
 
+const freeze = lazy(() => import('../inventory/GoodsFreezeBody.vue'))
+const transfers = lazy(() => import('../inventory/GoodsStockTransferWorkspace.vue'))
+
 export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = {
   'category-management': lazy(() => import('../components/GoodsCategoryManagementWorkspace.vue')),
+  'goods-detail': lazy(() => import('../catalogue/GoodsDetailBody.vue')),
+  'goods-form': lazy(() => import('../catalogue/GoodsFormBody.vue')),
+  'goods-prices': lazy(() => import('../catalogue/GoodsPriceWorkspace.vue')),
+  'purchase-form': lazy(() => import('../purchases/GoodsStockInBody.vue')),
+  'purchase-edit': lazy(() => import('../purchases/GoodsPurchaseEditBody.vue')),
+  'purchase-detail': lazy(() => import('../purchases/GoodsPurchaseDetailBody.vue')),
+  'purchase-return-form': lazy(() => import('../purchases/GoodsReturnFormBody.vue')),
+  'purchase-return-detail': lazy(() => import('../purchases/GoodsReturnDetailBody.vue')),
+  'movement-detail': lazy(() => import('../inventory/GoodsMovementListBody.vue')),
+  'inventory-freeze': freeze,
+  'inventory-unfreeze': freeze,
+  'stock-transfer-list': transfers,
+  'stock-transfer-form': transfers,
+  'stock-transfer-detail': transfers,
+  'stocktake-form': lazy(() => import('../inventory/GoodsStocktakeFormBody.vue')),
+  'stocktake-detail': lazy(() => import('../inventory/GoodsStocktakeDetailBody.vue')),
 }

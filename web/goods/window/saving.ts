@@ -71,15 +71,15 @@ export interface SaveWork {
   run: () => Promise<{ action: GoodsAction; data: unknown; createdOrderID?: string }>
 }
 
-/** One save at a time; the outcome says what to show. */
-export function useGoodsSave(): { busy: Ref<boolean>; save: (work: SaveWork) => Promise<SaveOutcome> } {
+/** One save at a time; the outcome says what to show. `notify` false: no reload notices (the in-page dialog reloads its page itself). */
+export function useGoodsSave(notify = true): { busy: Ref<boolean>; save: (work: SaveWork) => Promise<SaveOutcome> } {
   const busy = ref(false)
   async function save(work: SaveWork): Promise<SaveOutcome> {
     if (busy.value) return { kind: 'busy' }
     busy.value = true
     try {
       const done = await work.run()
-      await sendReloadsAfter(done.action, done.createdOrderID)
+      if (notify) await sendReloadsAfter(done.action, done.createdOrderID)
       return { kind: 'saved', data: done.data }
     } catch (error) {
       if (error instanceof GoodsSaveCancelled) return { kind: 'cancelled', message: error.message }

@@ -10,8 +10,8 @@ import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type D
 import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
-import { changeStock } from './stock.ts';
-import { PAYABLE_BILLS } from '../finance/rules.ts';
+import { cents, yuanText } from './money.ts';
+import { lineNames, receiveIntoStock, registerGoodsDocuments } from './documents.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
 const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
@@ -22,15 +22,7 @@ const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : Strin
 const flag = (v: unknown) => ['true', '1'].includes(text(queryText(v)).toLowerCase());
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
-/** Decimal yuan text to integer cents (null when it is not one). */
-export function cents(value: unknown): number | null {
-  const m = /^(\d+)(?:\.(\d{1,2}))?$/.exec(text(value).trim());
-  if (!m) return null;
-  const whole = Number(m[1]);
-  const result = whole * 100 + Number((m[2] ?? '').padEnd(2, '0'));
-  return Number.isSafeInteger(whole) && Number.isSafeInteger(result) ? result : null;
-}
-export const yuanText = (c: number) => `${Math.trunc(c / 100)}.${String(c % 100).padStart(2, '0')}`;
+export { cents, yuanText } from './money.ts';
 
 function keywordMatch(query: Record<string, unknown>, ...fields: unknown[]): boolean {
   const keyword = queryText(query.keyword)?.toLowerCase();
@@ -95,6 +87,7 @@ function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
   const supplier = getRecord(db, 'goods-suppliers', text(rec.data.supplier_id))?.data;
   return {
     ...rec.data,
+    items: items.map((i) => ({ ...i, ...lineNames(db, text(i.sku_id)) })),
     id: rec.id,
     goods_supplier_id: rec.data.supplier_id,
     supplier_name: text(supplier?.name),
@@ -232,8 +225,9 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     permission: 'goods.inventory.view',
     handler: (ctx) => {
       const store = queryText(ctx.query.store_id);
+      const sku = queryText(ctx.query.sku_id);
       const rows = allRecords(db, 'goods-inventory')
-        .filter((r) => !store || r.data.store_id === store)
+        .filter((r) => (!store || r.data.store_id === store) && (!sku || r.data.sku_id === sku))
         .flatMap((r) => {
           const goods = allRecords(db, 'goods').find((g) => ((g.data.skus as Doc[]) ?? []).some((s) => s.sku_id === r.data.sku_id));
           const sku = ((goods?.data.skus as Doc[]) ?? []).find((s) => s.sku_id === r.data.sku_id);
@@ -276,7 +270,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
-  readRoutes('goods-stocktakes', 'goods-stocktakes', { any: ['goods.inventory.adjust', 'goods.inventory.view'] }, '盘点单不存在', (r) => ({ ...r.data, id: r.id, stocktake_id: r.id, created_at: r.created_at }), (rows, query) => {
+  readRoutes('goods-stocktakes', 'goods-stocktakes', { any: ['goods.inventory.adjust', 'goods.inventory.view'] }, '盘点单不存在', (r) => ({ ...r.data, id: r.id, stocktake_id: r.id, created_at: r.created_at, items: ((r.data.items ?? []) as Doc[]).map((i) => ({ ...i, ...lineNames(db, text(i.sku_id)) })) }), (rows, query) => {
     const status = queryText(query.status);
     const store = queryText(query.store_id);
     return rows
@@ -294,22 +288,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
         if (!rec) throw notFound('采购单不存在');
         if (!from.includes(text(rec.data.status))) throw new ApiError(409, '采购单当前状态不能执行该操作');
         const now = new Date().toISOString();
-        if (to === 'received') {
-          const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
-          changeStock(db, items.map((item) => ({
-            storeId: text(rec.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), movementType: 'purchase_in', bizType: 'goods_purchase', bizId: rec.id,
-          })));
-          const answer = purchaseAnswer(db, rec);
-          const amount = (cents(answer.total_amount) ?? 0) / 100;
-          const billId = crypto.randomUUID();
-          insertRecord(db, PAYABLE_BILLS, billId, {
-            bill_id: billId, source_type: 'goods_purchase', source_id: rec.id, counterparty_type: 'goods_supplier',
-            counterparty_name: answer.supplier_name, departure_id: '', order_id: '', cost_category: 'goods',
-            planned_amount: amount, confirmed_amount: amount, outstanding_amount: amount, status: 'pending', due_date: now.slice(0, 10),
-            payment_reference: '', payment_method: '', store_name_snapshot: '', created_by: '', departure_product_name: '',
-            departure_date: '', customer_name: '', remark: '', created_at: now,
-          });
-        }
+        if (to === 'received') receiveIntoStock(db, rec, text(purchaseAnswer(db, rec).supplier_name));
         const out = updateRecord(db, 'goods-purchases', rec.id, { ...rec.data, status: to, [`${to}_at`]: now });
         if (typeof out === 'string') throw notFound('采购单不存在');
         return purchaseAnswer(db, out);
@@ -323,4 +302,5 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     const supplier = queryText(query.supplier_id);
     return rows.filter((r) => !supplier || r.supplier_id === supplier);
   });
+  registerGoodsDocuments(app, service, (rec) => purchaseAnswer(db, rec));
 }

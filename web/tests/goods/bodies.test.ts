@@ -1,0 +1,93 @@
+// Goods window bodies against the stand-in, their requests going through a requester that
+// runs the main window's dispatcher: the goods form's order of requests, and a stock-in whose
+// first answer is lost booking the stock once.
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { apiRequest, configureApiClient } from '../../core/api/client'
+import GoodsFormBody from '../../goods/catalogue/GoodsFormBody.vue'
+import { runGoodsAction } from '../../goods/dispatcher'
+import type { GoodsAction } from '../../goods/dialogActions'
+import { installGoodsRequester } from '../../goods/goodsDialogBridge'
+import GoodsStockInBody from '../../goods/purchases/GoodsStockInBody.vue'
+import { readGoodsWindowPayload } from '../../goods/window/modes'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+
+type Body = { submit: () => Promise<{ action: string; data: unknown }> }
+const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods'))
+
+describe.skipIf(!standInAvailable)('goods window bodies', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let asked: string[] = []
+  let lose = 0
+  let uninstall = () => {}
+  beforeAll(async () => {
+    await standIn.reset()
+  })
+  beforeEach(async () => {
+    await signInAs('admin')
+    await standIn.clearRequests()
+    asked = []
+    uninstall = installGoodsRequester(async (action, payload) => {
+      asked.push(action)
+      if (action === 'confirm-risk') return true
+      const answer = await runGoodsAction(action as GoodsAction, payload)
+      // the service booked it, but the answer never reaches the window
+      if (lose > 0) {
+        lose -= 1
+        throw new Error('主窗口未返回商品结果，请关闭后重新打开页面')
+      }
+      return answer
+    })
+  })
+  afterEach(() => {
+    uninstall()
+    document.body.innerHTML = ''
+  })
+
+  test('the goods form: a typed category first, the write without the status, then the status', async () => {
+    const goods = (await apiRequest<{ data: Record<string, unknown>[] }>('goods', { query: { keyword: '东南亚流量卡' } })).data[0]!
+    const payload = readGoodsWindowPayload({ mode: 'goods-form', id: goods.goods_id, categories: [{ value: 'c-x', label: 'Local Food' }] })!
+    const wrapper = mount(GoodsFormBody, { props: { payload, record: goods, bridge: true }, attachTo: document.body })
+    const setup = (wrapper.vm as unknown as { $: { setupState: { form: Record<string, unknown> } } }).$.setupState
+    Object.assign(setup.form, { category_id: '电子卡券', status: 'active', sale_price: '49.90' })
+    await (wrapper.vm as unknown as Body).submit()
+    expect(asked).toEqual(['confirm-risk', 'create-category', 'update-goods', 'update-goods-status'])
+    const sent = await writes()
+    expect(sent.map((r) => `${r.method} ${r.path.replace(String(goods.goods_id), ':id')}`)).toEqual(['POST /api/goods/categories', 'PUT /api/goods/:id', 'POST /api/goods/:id/status'])
+    expect(sent[1]!.body).not.toHaveProperty('status')
+    const created = (sent[0]!.body as { name: string; sort: number })
+    expect(created).toEqual({ name: '电子卡券', sort: 2 })
+    expect(sent[2]!.body).toEqual({ status: 'active' })
+
+    // a price of three decimals never leaves the form
+    Object.assign(setup.form, { sale_price: '1.234' })
+    await standIn.clearRequests()
+    await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('销售价需为最多两位小数的非负金额')
+    expect(await writes()).toEqual([])
+  })
+
+  test('a stock-in whose answer was lost is retried with the same key and books once', async () => {
+    const stores = await apiRequest<{ store_id: string; store_name: string }[]>('stores')
+    const payload = readGoodsWindowPayload({
+      mode: 'purchase-form', purchaseStockInAllowed: true, stores: stores.map((s) => ({ value: s.store_id, label: s.store_name })),
+      suppliers: [{ value: (await apiRequest<{ data: { supplier_id: string }[] }>('goods-suppliers', { query: { keyword: '云南' } })).data[0]!.supplier_id, label: '云南山货供应链有限公司' }],
+    })!
+    const wrapper = mount(GoodsStockInBody, { props: { payload, record: null, bridge: true }, attachTo: document.body })
+    const setup = (wrapper.vm as unknown as { $: { setupState: { form: Record<string, unknown> } } }).$.setupState
+    Object.assign(setup.form, { goods_supplier_id: payload.suppliers[0]!.value, supplier_name: '云南山货供应链有限公司', goods_name: '速干毛巾', qty: 3, unit_price: '12.345' })
+    await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('含税单价需为最多两位小数的非负金额')
+    expect(asked).toEqual([])
+    setup.form.unit_price = '6.00'
+    lose = 1
+    await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('主窗口未返回商品结果')
+    const retried = await (wrapper.vm as unknown as Body).submit()
+    await flushPromises()
+    const posts = (await writes()).filter((r) => r.path === '/api/goods-purchases/stock-in')
+    expect(posts).toHaveLength(2)
+    expect((posts[0]!.body as { idempotency_key: string }).idempotency_key).toBe((posts[1]!.body as { idempotency_key: string }).idempotency_key)
+    const rows = (await apiRequest<{ data: { on_hand: number }[] }>('goods-inventory', { query: { keyword: '速干毛巾' } })).data
+    expect(rows.map((r) => r.on_hand)).toEqual([3])
+    expect((retried.data as { payable_amount: string }).payable_amount).toBe('18.00')
+  })
+})
