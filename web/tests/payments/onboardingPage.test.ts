@@ -4,7 +4,7 @@
 // administrator without a password, another user with a wrong then the right one, the signing
 // address checked before it shows).
 import { Blob as NodeBlob, File as NodeFile } from 'node:buffer'
-import { flushPromises, mount } from '@vue/test-utils'
+import { mount } from '@vue/test-utils'
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import MerchantOnboardingForm from '../../payments/components/MerchantOnboardingForm.vue'
