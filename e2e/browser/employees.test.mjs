@@ -1,7 +1,8 @@
 // The employees page in Chromium (browser mode, so every form is in the page): add an
 // employee, open the account (the initial password shown once), reset the password and sign
 // in with it, move the employee to another store through the organisation confirmation,
-// export the list, import a workbook in the in-page dialog and delete the employee.
+// export the list, import a workbook in the in-page dialog and delete the employee; the detail
+// drawer with its orders, customers and sales tasks (publish, edit, delete).
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
@@ -148,5 +149,73 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     await box.getByRole('button', { name: '删除' }).click()
     await toastShown(page, '员工已删除')
     await row('浏览器员工').waitFor({ state: 'detached' })
+  })
+
+  test('detail drawer: file, orders, customers, and a sales task published, edited and deleted', async () => {
+    // signed in (when run alone), and the list without the name filter the first test left
+    await page.goto(`${run.site.url}/#/`)
+    await page.reload()
+    const login = page.getByPlaceholder('用户名或手机号')
+    await Promise.race([login.waitFor(), page.locator('.sidebar-menu').waitFor()])
+    if (await login.isVisible()) {
+      await login.fill('admin')
+      await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+      await page.getByRole('button', { name: '登录' }).click()
+      await page.locator('.sidebar-menu').waitFor()
+    }
+    await page.goto(`${run.site.url}/#/enterprise/employees`)
+    await row('王海燕').waitFor()
+    await row('王海燕').locator('.employee-page__detail').click()
+    const drawer = page.locator('.employee-detail').first()
+    await drawer.getByText('王海燕 · 员工详情').waitFor()
+    for (const tab of ['基础信息', '工作内容统计', '跟进统计', '任务分配']) await drawer.getByRole('tab', { name: tab }).waitFor()
+    await drawer.getByText('13800138002').waitFor()
+    await checkLayout(page, 'employee-detail-drawer-browser')
+
+    await drawer.getByRole('tab', { name: '工作内容统计' }).click()
+    await drawer.locator('.employee-detail__orders .employee-detail__card', { hasText: '订单金额' }).getByText(/^¥/).waitFor()
+    await checkLayout(page, 'employee-detail-orders-browser')
+    await drawer.getByRole('tab', { name: '跟进统计' }).click()
+    await drawer.locator('.employee-detail__customers .employee-detail__card', { hasText: '负责客户' }).waitFor()
+
+    await drawer.getByRole('tab', { name: '任务分配' }).click()
+    await drawer.getByText('暂无销售任务').waitFor()
+    await drawer.locator('.employee-detail__new-task').click()
+    const form = page.locator('.sales-task').first()
+    const item = (label) => form.locator('.el-form-item').filter({ has: page.locator('label', { hasText: new RegExp(`^${label}$`) }) })
+    await form.locator('.sales-task__confirm').click()
+    await toastShown(page, '请填写任务目标')
+    await item('目标值').locator('input').fill('1000')
+    await item('任务名称').locator('input').fill('十二月销售额')
+    await item('开始日期').locator('input').fill('2020-01-01')
+    await item('开始日期').locator('input').press('Enter')
+    await item('结束日期').locator('input').fill('2030-12-31')
+    await item('结束日期').locator('input').press('Enter')
+    await checkLayout(page, 'sales-task-dialog-browser')
+    await form.locator('.sales-task__confirm').click()
+    await toastShown(page, '销售任务发布成功')
+    const taskRow = drawer.locator('.employee-detail__tasks tr.el-table__row', { hasText: '十二月销售额' })
+    await taskRow.getByText('销售额 ¥1,000.00').waitFor()
+    await taskRow.getByText(/^¥[\d,.]+ \/ ¥1,000\.00$/).waitFor()
+    await page.locator('.summary-card', { hasText: '当前详情员工' }).locator('.summary-card__value', { hasText: '1' }).waitFor()
+
+    // edited to a product target: the product is required
+    await taskRow.getByRole('button', { name: '编辑' }).click()
+    await form.getByText('编辑销售任务').waitFor()
+    await item('考核方式').getByText('指定线路订单数').click()
+    await item('目标值').locator('input').fill('100')
+    await form.locator('.sales-task__confirm').click()
+    await toastShown(page, '请选择指定线路')
+    await choose(item('指定线路'), '')
+    await form.locator('.sales-task__confirm').click()
+    await toastShown(page, '销售任务更新成功')
+    await taskRow.getByText(/^\d+ \/ 100 单$/).waitFor()
+
+    await taskRow.getByRole('button', { name: '删除' }).click()
+    const box = page.locator('.el-message-box')
+    await box.getByText('确定删除任务“十二月销售额”吗？').waitFor()
+    await box.getByRole('button', { name: '删除' }).click()
+    await toastShown(page, '销售任务已删除')
+    await drawer.getByText('暂无销售任务').waitFor()
   })
 })

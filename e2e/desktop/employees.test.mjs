@@ -1,7 +1,8 @@
 // The employees page's windows in the real program: the employee form saves a change through
 // main, the reset-password window sets a password the account then signs in with, and the
 // import window previews and imports a workbook through main, and the detail window's
-// sub-table loads the employee's orders through main.
+// sub-table loads the employee's orders through main; its task actions publish, edit (through
+// the choice window) and delete a sales task, each window answered by main.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
@@ -12,7 +13,7 @@ import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -153,8 +154,79 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     assert.match(await bodyText(), /基础资料[\s\S]*登录账号\s*manager/)
     await waitFor('rows or the empty text', async () => (await driver.findElements(By.css('.employee-detail-table__rows .el-table__row'))).length > 0 || (await bodyText()).includes('当前范围暂无数据'))
     await checkLayout(driver, 'employee-detail-window')
-    await driver.switchTo().window(mainHandle)
+
+    const token = (await signIn('admin', PASSWORD)).body.data.token
+    const employeeId = (await fetch(`${service.url}/api/employees?name=${encodeURIComponent('王海燕')}`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json())).data.data[0].employee_id
+    const tasks = async () => (await fetch(`${service.url}/api/employees/${employeeId}/sales-tasks`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json())).data
+    /** A detail-window action: the window main opens for it, at its size. */
+    async function newActionWindow(known, what) {
+      await driver.switchTo().window(mainHandle)
+      let opened
+      await waitFor(what, async () => (opened = (await windows()).find((l) => !known.includes(l) && l.startsWith('dialog-action-'))), 30000)
+      await switchToLabel(driver, opened)
+      return opened
+    }
+    async function detailAction(label, size) {
+      await driver.switchTo().window(mainHandle)
+      await (await visibleRowButton('王海燕', '详情')).click()
+      await ui.switchToPrefix('dialog-module-detail-')
+      await ui.byText('button', label, 20000)
+      const known = await windows()
+      await (await ui.byText('button', label)).click()
+      // the detail window closes itself once it handed the action to main
+      const opened = await newActionWindow(known, `the window for ${label}`)
+      await css('.action-window__confirm', 20000)
+      assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, size)
+      return opened
+    }
+    async function chooseTask(text) {
+      await (await css('[data-field-key="task_id"] .el-select__wrapper')).click()
+      let item
+      await waitFor(`the option ${text}`, async () => {
+        for (const li of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await li.isDisplayed()) && (await li.getText()).trim() === text) item = li
+        return item
+      })
+      await item.click()
+    }
+    const closed = async (label) => {
+      await driver.switchTo().window(mainHandle)
+      await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
+    }
     await invoke(driver, 'plugin:window|close', { label: win })
-    await waitFor('the detail window to close', async () => !(await windows()).includes(win), 30000)
+    await closed(win)
+
+    const form = await detailAction('发布销售任务', { width: 700, height: 620 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '发布销售任务')
+    await ui.typeInto(await css('[data-field-key="task_name"] input'), '窗口任务')
+    await ui.typeInto(await css('[data-field-key="target_value"] input'), '5000')
+    await checkLayout(driver, 'sales-task-form-window')
+    await (await css('.action-window__confirm')).click()
+    await closed(form)
+    const today = new Date().toISOString().slice(0, 10)
+    assert.deepEqual((await tasks()).map((t) => [t.task_name, t.target_type, Number(t.target_amount), t.start_date, t.end_date]), [['窗口任务', 'amount', 5000, today, today]])
+
+    const choice = await detailAction('编辑销售任务', { width: 580, height: 420 })
+    await chooseTask(`窗口任务（截止 ${today}）`)
+    await checkLayout(driver, 'sales-task-choice-window')
+    const before = await windows()
+    await (await css('.action-window__confirm')).click()
+    const edit = await newActionWindow(before, 'the task form for the chosen task')
+    await closed(choice)
+    await switchToLabel(driver, edit)
+    await waitFor('the task in the form', async () => (await (await css('[data-field-key="task_name"] input', 20000)).getAttribute('value')) === '窗口任务')
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '编辑销售任务')
+    await ui.typeInto(await css('[data-field-key="task_name"] input'), '窗口任务二')
+    await (await css('.action-window__confirm')).click()
+    await closed(edit)
+    assert.deepEqual((await tasks()).map((t) => t.task_name), ['窗口任务二'])
+
+    const removal = await detailAction('删除销售任务', { width: 580, height: 420 })
+    await (await css('.action-window__confirm')).click()
+    await waitFor('the refusal without a choice', async () => (await bodyText()).includes('请选择需要删除的销售任务'), 20000)
+    await checkLayout(driver, 'sales-task-delete-window')
+    await chooseTask(`窗口任务二（截止 ${today}）`)
+    await (await css('.action-window__confirm')).click()
+    await closed(removal)
+    assert.deepEqual(await tasks(), [])
   })
 })

@@ -71,6 +71,8 @@ export interface CollectionDefinition {
   prepare?: (input: Doc, ctx: HookContext & { existing?: StoredRecord }) => Doc;
   /** Checks before a delete; throws ApiError to refuse. */
   beforeDelete?: (record: StoredRecord, ctx: HookContext) => void;
+  /** Unpaged lists only: shapes the whole answer (a tree, say) from the presented records. */
+  answerAll?: (items: Doc[], ctx: HookContext) => unknown;
   /** Shapes one record of an answer (default: its data with id, version and times). */
   present?: (record: StoredRecord, ctx: HookContext) => Doc;
 }
@@ -227,7 +229,8 @@ export function registerCollection(app: FastifyInstance, service: Service, def: 
           orderBy = [{ field: sort, dir: order === 'desc' ? 'desc' : 'asc' }];
         }
         if (def.paging === 'none') {
-          return queryRecords(db, def.name, { where, orderBy }).rows.map((r) => present(r, ctx));
+          const items = queryRecords(db, def.name, { where, orderBy }).rows.map((r) => present(r, ctx));
+          return def.answerAll ? def.answerAll(items, ctx) : items;
         }
         const sizeName = def.paging === 'page' ? 'per_page' : 'page_size';
         const page = intParam(q, 'page', 1, 1, 1_000_000);

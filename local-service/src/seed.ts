@@ -58,7 +58,7 @@ const financeCodes = [
   'payment.merchant.view', 'payment.merchant.sensitive.view', 'tour_cost_claim.view', 'finance.payable.audit', 'receivable_plan.view', 'salary.view',
   'salary.create', 'salary.update', 'salary.export', 'salary.pay', 'invoice.view', 'invoice.create',
   'invoice.update', 'invoice.export', 'approval.view', 'approval.create', 'attendance.view', 'attendance.create',
-  'work_report.view', 'work_report.create', 'leave.view', 'leave.create',
+  'work_report.view', 'work_report.create', 'leave.view', 'leave.create', 'tour_departure.view', 'ground_agent.view',
 ];
 
 const plannerCodes = [

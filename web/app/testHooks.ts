@@ -4,9 +4,19 @@
 import { apiRequest } from '../core/api/client'
 import { customerTestHooks } from '../customers/testHooks'
 import { engineTestHooks } from '../engine/testHooks'
+import { financeTestHooks } from '../finance/testHooks'
+import { marketingTestHooks } from '../marketing/testHooks'
 import { orderTestHooks } from '../orders/testHooks'
 import { api } from './api'
 
 export function installTestHooks(): void {
-  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = { api, apiRequest, engine: engineTestHooks, customers: customerTestHooks, orders: orderTestHooks }
+  ;(window as unknown as { __qvdTest: unknown }).__qvdTest = {
+    api,
+    apiRequest,
+    engine: engineTestHooks,
+    customers: customerTestHooks,
+    orders: orderTestHooks,
+    finance: financeTestHooks,
+    marketing: marketingTestHooks,
+  }
 }

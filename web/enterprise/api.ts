@@ -2,6 +2,7 @@
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import { ApiRequestError, type ApiPage, type ApiQuery } from '../core/api/types'
 import type { SalesStatistics, ServerSalesTask } from './employees/salesTasks'
+import type { StoreMember, StoreRecord } from './stores/storeRules'
 
 /** The server's enterprise record (`enterprises/info`). */
 export interface ServerEnterpriseInfo {
@@ -136,6 +137,31 @@ export const enterpriseApi = {
     if (!Array.isArray(answer)) throw new ApiRequestError(TEXT_BAD_DEPARTMENT_LIST, 0)
     return answer as ServerDepartmentRecord[]
   },
+  getStore: (id: string) => apiRequest<StoreRecord>(`stores/${pathSegment(id)}`),
+  saveStore: (id: string, body: Record<string, unknown>) =>
+    id ? apiRequest<StoreRecord>(`stores/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }) : apiRequest<StoreRecord>('stores', { method: 'POST', body: jsonBody(body) }),
+  setStoreStatus: (id: string, status: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/status`, { method: 'PUT', body: jsonBody({ status }) }),
+  makeStorePrimary: (id: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/primary`, { method: 'PUT' }),
+  saveStoreProfile: (id: string, body: { phone: string; address: string }) => apiRequest<unknown>(`stores/${pathSegment(id)}/profile`, { method: 'PUT', body: jsonBody(body) }),
+  storeDeleteImpact: (id: string) => apiRequest<{ items?: { asset_label?: string; count?: number }[]; target_candidates?: { store_id?: string; store_name?: string }[] }>(`stores/${pathSegment(id)}/delete-impact`),
+  transferDeleteStore: (id: string, target: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/transfer-delete`, { method: 'POST', body: jsonBody({ target_store_id: target }) }),
+  storeMembers: async (id: string) => {
+    const answer = await apiRequest<unknown>(`stores/${pathSegment(id)}/members`)
+    return Array.isArray(answer) ? (answer as StoreMember[]) : []
+  },
+  addStoreMember: (id: string, employeeId: string, role: string) =>
+    apiRequest<unknown>(`stores/${pathSegment(id)}/members`, { method: 'POST', body: jsonBody({ employee_id: employeeId, role_in_store: role || 'member', data_scope: 'own_stores' }) }),
+  changeStoreMember: (id: string, employeeId: string, body: { role_in_store: string } | { is_primary: true }) =>
+    apiRequest<unknown>(`stores/${pathSegment(id)}/members/${pathSegment(employeeId)}`, { method: 'PUT', body: jsonBody(body) }),
+  removeStoreMember: (id: string, employeeId: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/members/${pathSegment(employeeId)}`, { method: 'DELETE' }),
+  appointStoreManager: (id: string, employeeId: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/manager`, { method: 'PUT', body: jsonBody({ employee_id: employeeId }) }),
+  storeSummary: (storeId: string) => apiRequest<Record<string, unknown>>('statistics/dashboard-summary', { query: { store_id: storeId, limit: 10 } }),
+  getDepartment: (id: string) => apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`),
+  saveDepartment: (id: string, body: Record<string, unknown>) =>
+    id
+      ? apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) })
+      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body) }),
+  deleteDepartment: (id: string) => apiRequest<unknown>(`departments/${pathSegment(id)}`, { method: 'DELETE' }),
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),
   getRole: async (id: string) => apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`),

@@ -8,8 +8,10 @@ import type { ApiPage, ApiQuery } from '../core/api/types'
 export type FinanceAnswer = Record<string, unknown>
 type Body = Record<string, unknown>
 
-const post = (body: unknown = {}) => ({ method: 'POST', body: jsonBody(body) })
-const put = (body: unknown = {}) => ({ method: 'PUT', body: jsonBody(body) })
+// a key made once per dialog rides on every retry, so a lost answer never books twice
+const keyed = (key = '') => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
+const post = (body: unknown = {}, key = '') => ({ method: 'POST', body: jsonBody(body), ...keyed(key) })
+const put = (body: unknown = {}, key = '') => ({ method: 'PUT', body: jsonBody(body), ...keyed(key) })
 const path = (base: string, id: string | number, tail = '') => `${base}/${pathSegment(id)}${tail}`
 
 export interface ReceivablePlanAnswer {
@@ -42,11 +44,11 @@ export const financeApi = {
     apiRequest<FinanceAnswer>(path('financial-records', id, '/reject'), post(body)),
   voidFinancialRecord: async (id: string | number, body: { audit_remark: string }) =>
     apiRequest<FinanceAnswer>(path('financial-records', id, '/void'), post(body)),
-  confirmFinancialRefund: async (id: string | number, body: Body) =>
-    apiRequest<FinanceAnswer>(path('financial-records', id, '/refund-confirm'), post(body)),
+  confirmFinancialRefund: async (id: string | number, body: Body, key = '') =>
+    apiRequest<FinanceAnswer>(path('financial-records', id, '/refund-confirm'), post(body, key)),
   getFinancialReceivablePlan: (query: ApiQuery = {}) => apiRequest<ReceivablePlanAnswer>('financial-records/receivable-plan', { query }),
 
-  listReceivingAccounts: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
+  listReceivingAccounts: (query: ApiQuery = {}) =>
     apiRequest<ApiPage<FinanceAnswer>>('receiving-accounts', { query }),
   getReceivingAccount: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id)),
   getReceivingAccountBalance: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/balance')),
@@ -60,14 +62,15 @@ export const financeApi = {
     apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/archive'), post({ reason })),
 
   listPayableBills: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('payable-bills', { query }),
-  createPayableBill: (body: Body) => apiRequest<FinanceAnswer>('payable-bills', post(body)),
+  createPayableBill: (body: Body, key = '') => apiRequest<FinanceAnswer>('payable-bills', post(body, key)),
   createPayableBillPayment: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('payable-bills', id, '/payments'), post(body)),
 
   listInvoiceApplications: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('invoice-applications', { query }),
-  createInvoiceApplication: (body: Body) => apiRequest<FinanceAnswer>('invoice-applications', post(body)),
+  createInvoiceApplication: (body: Body, key = '') => apiRequest<FinanceAnswer>('invoice-applications', post(body, key)),
   approveInvoiceApplication: async (id: string | number, body: { remark?: string } = {}) =>
     apiRequest<FinanceAnswer>(path('invoice-applications', id, '/approve'), put(body)),
-  issueInvoiceApplication: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('invoice-applications', id, '/issue'), put(body)),
+  issueInvoiceApplication: async (id: string | number, body: Body, key = '') =>
+    apiRequest<FinanceAnswer>(path('invoice-applications', id, '/issue'), put(body, key)),
   voidInvoiceApplication: async (id: string | number, body: { reason: string }) =>
     apiRequest<FinanceAnswer>(path('invoice-applications', id, '/void'), put(body)),
 

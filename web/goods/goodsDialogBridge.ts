@@ -1,18 +1,25 @@
-// The goods window's side of the main window: `requestGoods` sends one named action to
-// `main`, whose dispatcher runs the same request object. The goods window installs the
-// requester that does the sending; until it does, every bridged call fails at once.
-// The module also holds the price-rule requests and the goods-order pricing helpers.
+// The goods window's side of the main window: `requestGoods` sends one named action over the
+// `goods-dialog` topic to `main`, whose dispatcher runs the same request object and answers;
+// `sendGoodsReload` tells `main` which goods pages to reload. A test may install its own
+// requester in place of the bridge. The module also holds the price-rule requests and the
+// goods-order pricing helpers.
 import { apiRequest, jsonBody } from '../core/api/client'
 import type { ApiPage, ApiQuery } from '../core/api/types'
+import { isDesktopRuntime } from '../core/desktop/bridge'
+import { emitEventTo } from '../core/desktop/events'
+import { requestOverBridge } from '../shell/bridge/requester'
+import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
+import { goodsActionLimit, type GoodsAction, type GoodsReloadScope } from './dialogActions'
+import { goodsDialogTopic, goodsReloadNotice, TEXT_GOODS_BRIDGE_UNSUPPORTED, TEXT_GOODS_REQUEST_FAILED } from './topics'
 
-export const TEXT_GOODS_BRIDGE_UNSUPPORTED = '当前窗口不支持主窗口商品请求'
+export { TEXT_GOODS_BRIDGE_UNSUPPORTED }
 export const GOODS_REQUEST_LIMIT_MS = 30_000
 
 export type GoodsRequester = (action: string, payload: Record<string, unknown>, limitMs: number) => Promise<unknown>
 
 let requester: GoodsRequester | null = null
 
-/** Installs the window's requester; the returned function removes it again. */
+/** Installs a requester in place of the bridge; the returned function removes it again. */
 export function installGoodsRequester(next: GoodsRequester): () => void {
   requester = next
   return () => {
@@ -20,13 +27,36 @@ export function installGoodsRequester(next: GoodsRequester): () => void {
   }
 }
 
+async function overBridge(action: string, payload: Record<string, unknown>, limitMs: number): Promise<unknown> {
+  if (!isDesktopRuntime()) throw new Error(TEXT_GOODS_BRIDGE_UNSUPPORTED)
+  // an action `main` does not know goes out all the same and ends at its limit unanswered
+  const result = await requestOverBridge(goodsDialogTopic, { action: action as GoodsAction, payload }, { timeoutMs: limitMs })
+  if (!result.success) throw new Error(result.message || TEXT_GOODS_REQUEST_FAILED)
+  return result.data
+}
+
+/**
+ * One action through `main`: the limit defaults to the action's own (310 s for `confirm-risk`,
+ * 120 s for `upload-file`, else 30 s).
+ */
 export async function requestGoods<T = unknown>(
   action: string,
   payload: Record<string, unknown> = {},
-  limitMs = GOODS_REQUEST_LIMIT_MS,
+  limitMs = goodsActionLimit(action),
 ): Promise<T> {
-  if (!requester) throw new Error(TEXT_GOODS_BRIDGE_UNSUPPORTED)
-  return (await requester(action, payload, limitMs)) as T
+  if (requester) return (await requester(action, payload, limitMs)) as T
+  return (await overBridge(action, payload, limitMs)) as T
+}
+
+/** Fire and forget: false outside the desktop or when the notice could not be sent. */
+export async function sendGoodsReload(scope: GoodsReloadScope, createdOrderID?: string): Promise<boolean> {
+  if (!isDesktopRuntime()) return false
+  const notice = createdOrderID ? { scope, createdOrderID } : { scope }
+  if (!goodsReloadNotice.isPayload(notice)) return false
+  return emitEventTo(MAIN_WINDOW_LABEL, goodsReloadNotice.event, notice).then(
+    () => true,
+    () => false,
+  )
 }
 
 export interface GoodsPriceRule {

@@ -41,6 +41,8 @@ export const activityDataTopic = defineBridgeTopic<ActivityDataRequest, Activity
   unavailableMessage: '当前窗口无法读取活动数据',
   failureMessage: '活动数据读取失败',
   answerStyle: 'error',
+  // the window's guard wants its own label back on every answer
+  echo: (request) => ({ replyTo: request.replyTo }),
   isRequest: (v): v is ActivityDataRequest =>
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (ACTIVITY_OPERATIONS as readonly unknown[]).includes(v.operation) && Array.isArray(v.args) && v.args.length <= 3,
   isResult: (v): v is ActivityDataResult => isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)),

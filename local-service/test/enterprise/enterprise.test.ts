@@ -1,12 +1,12 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { departmentId, storeId } from '../../src/seed.ts';
+import { departmentId, roleId, storeId } from '../../src/seed.ts';
 import { startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
 const tokens: Record<string, string> = {};
 before(async () => {
-  svc = await startService();
+  svc = await startService({ testControl: true });
   for (const u of ['admin', 'manager']) tokens[u] = await svc.login(u);
 });
 after(() => svc.close());
@@ -81,6 +81,38 @@ describe('departments: a full collection', () => {
     const busy = await svc.call('DELETE', `/api/departments/${departmentId('finance')}`, { token: t });
     assert.equal(busy.status, 400);
     assert.match(busy.json.message, /员工/);
+  });
+
+  test('head counts come from the employee files; an employee without account keeps the department', async () => {
+    const t = tokens.admin;
+    const dept = (await svc.call('POST', '/api/departments', { token: t, body: { name: '无账号部门' } })).json.data;
+    assert.equal(dept.employee_count, 0);
+    const e = await svc.call('POST', '/api/employees', { token: t, body: { name: '无账号员工', gender: 'female', role_id: roleId('staff'), phone: '13911110001', department_id: dept.department_id, store_ids: [storeId('chaoyang')], primary_store_id: storeId('chaoyang') } });
+    assert.equal(e.status, 200, e.text);
+    assert.equal(e.json.data.user_id ?? '', '', 'no account opened');
+    assert.equal((await data('admin', `/api/departments/${dept.department_id}`)).employee_count, 1);
+    const busy = await svc.call('DELETE', `/api/departments/${dept.department_id}`, { token: t });
+    assert.equal(busy.status, 400);
+    assert.equal(busy.json.message, '该部门下仍有员工，请先调整员工部门后再删除');
+    assert.equal((await svc.call('DELETE', `/api/employees/${e.json.data.employee_id}`, { token: t })).status < 300, true);
+    assert.equal((await svc.call('DELETE', `/api/departments/${dept.department_id}`, { token: t })).status, 204);
+  });
+
+  test('the tree switch answers the list nested under the parents', async () => {
+    const control = (on: boolean) => fetch(`${svc.base}/__control/enterprise/departments-tree`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ on }) })
+    const flat = await data('admin', '/api/departments?include_inactive=true');
+    assert.equal((await control(true)).status, 200);
+    try {
+      const tree = await data('admin', '/api/departments?include_inactive=true');
+      const walk = (nodes: any[]): any[] => nodes.flatMap((n) => [n, ...walk(n.children ?? [])]);
+      assert.deepEqual(walk(tree).map((d) => d.department_id).sort(), flat.map((d: any) => d.department_id).sort());
+      const sales = walk(tree).find((d) => d.department_id === departmentId('sales'));
+      assert.ok(sales.children.some((c: any) => c.department_id === departmentId('store-sales')));
+      assert.ok(tree.every((d: any) => !d.parent_id || !flat.some((f: any) => f.department_id === d.parent_id)), 'only departments without a listed parent are roots');
+    } finally {
+      await control(false);
+    }
+    assert.ok((await data('admin', '/api/departments')).every((d: any) => !('children' in d)));
   });
 
   const invalid: [string, unknown, string | RegExp][] = [

@@ -153,7 +153,7 @@ describe('files/controlled-upload and its scan status', () => {
   });
 
   test('a file holding the anti-virus test text ends infected', async () => {
-    const res = await upload(`header ${EICAR} trailer`, 'finance_payable_payment');
+    const res = await upload(`%PDF-1.4 header ${EICAR} trailer`, 'finance_payable_payment');
     await sleep(SCAN_DELAY + 100);
     assert.equal((await status(res.json.data.file_id)).json.data.scan_status, 'infected');
   });
@@ -167,14 +167,14 @@ describe('files/controlled-upload and its scan status', () => {
   });
 
   test('controlled files are not served at an address', async () => {
-    const res = await upload('secret voucher');
+    const res = await upload('%PDF-1.4 secret voucher');
     const got = await fetch(`${svc.base}/uploads/${res.json.data.file_id}/x.pdf`);
     assert.equal(got.status, 404);
   });
 
   test('unknown ids are 404 and the status needs a token', async () => {
     assert.equal((await status('../../users/current')).status, 404);
-    const res = await upload('x');
+    const res = await upload('%PDF-1.4 x');
     const anon = await svc.call('GET', `/api/files/controlled/${res.json.data.file_id}/scan-status`);
     assert.equal(anon.status, 401);
   });

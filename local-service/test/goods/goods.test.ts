@@ -93,6 +93,77 @@ describe('goods suppliers', () => {
   });
 });
 
+describe('goods status and stock filters', () => {
+  test('status moves among draft, active and inactive only, with goods.update', async () => {
+    const [pillow] = (await data('admin', 'GET', '/api/goods?keyword=颈枕')).data as any[];
+    const steps: [string, unknown, number, string][] = [
+      ['admin', { status: 'inactive' }, 200, 'inactive'],
+      ['admin', { status: 'draft' }, 200, 'draft'],
+      ['admin', { status: 'active' }, 200, 'active'],
+      ['admin', {}, 400, 'active'],
+      ['admin', { status: 'archived' }, 400, 'active'],
+      ['manager', { status: 'inactive' }, 403, 'active'],
+    ];
+    for (const [user, body, status, after] of steps) {
+      const res = await call(user, 'POST', `/api/goods/${pillow.id}/status`, body);
+      assert.equal(res.status, status, `${user} ${JSON.stringify(body)}`);
+      assert.equal((await data('admin', 'GET', `/api/goods/${pillow.id}`)).status, after);
+    }
+    assert.equal((await call('admin', 'POST', '/api/goods/none/status', { status: 'active' })).status, 404);
+  });
+
+  test('low stock is below the safety stock; idle is stock on hand without a sale in 30 days', async () => {
+    const rows = async (query: string) => ((await data('admin', 'GET', `/api/goods-inventory?per_page=100&${query}`)).data as any[]);
+    const everything = await rows('');
+    const low = await rows('low_stock=true');
+    assert.deepEqual(low.map((r) => `${r.goods_name}@${r.store_id}`).sort(), everything.filter((r) => r.available < r.safety_stock).map((r) => `${r.goods_name}@${r.store_id}`).sort());
+    assert.ok(low.length > 0 && low.every((r) => r.low_stock === true));
+    const idle = await rows('idle_only=true');
+    assert.deepEqual(idle.length, everything.filter((r) => r.on_hand > 0).length, 'nothing was sold yet');
+    assert.equal('idle' in idle[0], false);
+  });
+
+  test('stocktakes list empty until one is made', async () => {
+    assert.deepEqual((await data('manager', 'GET', '/api/goods-stocktakes')).data, []);
+    assert.equal((await call('staff', 'GET', '/api/goods-stocktakes')).status, 403);
+  });
+});
+
+describe('purchase drafts', () => {
+  test('draft → confirmed → received writes purchase_in stock and a payable; refused steps leave it as it was', async () => {
+    const drafts = ((await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[]).filter((p) => p.status === 'draft');
+    assert.equal(drafts.length, 1);
+    const id = drafts[0].id;
+    const stock = async () => ((await data('admin', 'GET', `/api/goods-inventory?per_page=100&store_id=${chaoyang}&keyword=晴雨伞`)).data as any[])[0].on_hand;
+    const before = await stock();
+    const steps: [string, string, number, string][] = [
+      ['admin', 'receive', 409, 'draft'],
+      ['staff', 'confirm', 403, 'draft'],
+      ['admin', 'confirm', 200, 'confirmed'],
+      ['admin', 'confirm', 409, 'confirmed'],
+      ['admin', 'receive', 200, 'received'],
+      ['admin', 'cancel', 409, 'received'],
+    ];
+    for (const [user, verb, status, after] of steps) {
+      assert.equal((await call(user, 'POST', `/api/goods-purchases/${id}/${verb}`)).status, status, `${user} ${verb}`);
+      assert.equal((await data('admin', 'GET', `/api/goods-purchases/${id}`)).status, after, `${user} ${verb}`);
+    }
+    assert.equal(await stock(), before + 10);
+    const bills = ((await data('finance', 'GET', '/api/payable-bills?per_page=100')).data as any[]).filter((b) => b.source_id === id);
+    assert.equal(bills.length, 1);
+    assert.equal(bills[0].source_type, 'goods_purchase');
+    assert.equal(bills[0].planned_amount, 180);
+    assert.equal((await data('admin', 'GET', `/api/goods-purchases/${id}`)).payable_amount, '180.00');
+    assert.equal((await call('admin', 'POST', '/api/goods-purchases/none/confirm')).status, 404);
+  });
+
+  test('a draft or a confirmed purchase can be cancelled, and then never again moves', async () => {
+    const [draft] = ((await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[]).filter((p) => p.status === 'draft');
+    assert.equal((await call('admin', 'POST', `/api/goods-purchases/${draft.id}/cancel`)).status, 200);
+    for (const verb of ['confirm', 'receive', 'cancel']) assert.equal((await call('admin', 'POST', `/api/goods-purchases/${draft.id}/${verb}`)).status, 409, verb);
+  });
+});
+
 describe('rights and categories', () => {
   test('403 without the codes, 200 with them', async () => {
     const cases: [string, string, string, number][] = [
@@ -111,13 +182,18 @@ describe('rights and categories', () => {
     }
   });
 
-  test('a category is created once by name and deleted only when empty', async () => {
+  test('a category is created once by name; deleting one leaves its goods uncategorised', async () => {
     const created = await data('admin', 'POST', '/api/goods/categories', { name: '纪念品', sort: 9 });
     assert.equal((await call('admin', 'POST', '/api/goods/categories', { name: '纪念品' })).status, 409);
     const list = (await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[];
     assert.deepEqual(list.map((c) => c.name), ['旅行用品', '地方特产', '增值服务', '纪念品']);
-    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${list[0].category_id}`)).status, 409);
+    const inFirst = ((await data('admin', 'GET', `/api/goods?per_page=100&category_id=${list[0].category_id}`)).data as any[]).map((g) => g.id);
+    assert.ok(inFirst.length > 0);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${list[0].category_id}`)).status, 204);
     assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${created.category_id}`)).status, 204);
+    assert.equal((await call('admin', 'DELETE', `/api/goods/categories/${created.category_id}`)).status, 404);
+    for (const id of inFirst) assert.equal((await data('admin', 'GET', `/api/goods/${id}`)).category_id, '');
+    assert.deepEqual(((await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[]).map((c) => c.name), ['地方特产', '增值服务']);
   });
 
   test('cents of decimal texts', () => {

@@ -13,6 +13,17 @@ export const TASK_ACTIONS = ['发布销售任务', '编辑销售任务', '删除
 const text = (v: unknown) => (typeof v === 'string' || typeof v === 'number' ? String(v).trim() : '')
 const orDash = (v: unknown) => text(v) || '-'
 
+export type DrawerTab = 'basic' | 'sales' | 'followup' | 'tasks'
+
+/** The drawer's tabs by right; 基础信息 always. */
+export function drawerTabs(can: (code: string) => boolean): { key: DrawerTab; title: string }[] {
+  const tabs: { key: DrawerTab; title: string }[] = [{ key: 'basic', title: '基础信息' }]
+  if (can('employee.sales_statistics_view')) tabs.push({ key: 'sales', title: '工作内容统计' })
+  if (can('customer.view')) tabs.push({ key: 'followup', title: '跟进统计' })
+  if (can('employee.sales_task')) tabs.push({ key: 'tasks', title: '任务分配' })
+  return tabs
+}
+
 export function employeeDetailTitle(e: ServerEmployeeRecord): string {
   return `${text(e.name) || '未命名员工'} · 员工详情`
 }

@@ -31,10 +31,9 @@ import {
 import { activeRoles, departmentChoices, employeeCards, employeeRows, isActiveStore, roleChoices, storeChoices, type Choice } from './pageRows'
 import { resetPasswordProblem } from './passwordRules'
 import { importWindowPayload, TEXT_NO_IMPORT } from './importRules'
-import { answerDetailQuery, DETAIL_LABEL, DETAIL_WINDOW, employeeDetailPayload } from './employeeDetail'
-import { loadTaskProgress } from './salesTasks'
-import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { answerDetailQuery, DETAIL_LABEL } from './employeeDetail'
+import { TASK_LABELS, useEmployeeDetail } from './useEmployeeDetail'
+import { productsApi } from '../../products/api'
 import { answerImportRequest, employeeImportTopic } from './importTopic'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 
@@ -94,6 +93,7 @@ export function useEmployeeManagement() {
   const stores = ref<ServerStoreRecord[]>([])
   const departments = ref<ServerDepartmentRecord[]>([])
   const roles = ref<ServerRoleRecord[]>([])
+  const products = ref<{ id: string; name: string }[]>([])
   const loading = ref(false)
 
   const rows = computed(() => employeeRows(records.value))
@@ -121,13 +121,14 @@ export function useEmployeeManagement() {
     const mine = ++sequence
     loading.value = true
     try {
-      const [list, all, active, storeRows, departmentRows, roleRows] = await Promise.all([
+      const [list, all, active, storeRows, departmentRows, roleRows, productRows] = await Promise.all([
         enterpriseApi.listEmployees({ ...listQuery(), page: page.value, per_page: pageSize.value }),
         enterpriseApi.listEmployees({ page: 1, per_page: 1 }),
         enterpriseApi.listEmployees({ page: 1, per_page: 1, status: 'active' }),
         can('store.view') ? enterpriseApi.listStores() : Promise.resolve([]),
         can('department.view') ? enterpriseApi.listDepartments({ include_inactive: true }) : Promise.resolve([]),
         can('role.view') ? readAllPages((p, size) => enterpriseApi.listRoles({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
+        can('product.view') ? readAllPages((p, size) => productsApi.listProducts({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
       ])
       if (mine !== sequence) return
       const data = Array.isArray(list?.data) ? list.data : []
@@ -138,6 +139,7 @@ export function useEmployeeManagement() {
       stores.value = storeRows
       departments.value = departmentRows
       roles.value = roleRows
+      products.value = productRows.map((p) => ({ id: text(p.product_id ?? p.id), name: text(p.product_name ?? p.name) || '未命名线路' })).filter((p) => p.id)
       const last = Math.max(1, Math.ceil(total.value / pageSize.value))
       if (page.value > last) page.value = last
     } catch (error) {
@@ -146,6 +148,7 @@ export function useEmployeeManagement() {
       stores.value = []
       departments.value = []
       roles.value = []
+      products.value = []
       total.value = allTotal.value = activeTotal.value = 0
       toast('error', errorText(error, '加载员工数据失败'))
     } finally {
@@ -377,7 +380,7 @@ export function useEmployeeManagement() {
 
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
-    actionLabels: [SAVE_LABEL, RESET_LABEL, DETAIL_LABEL],
+    actionLabels: [SAVE_LABEL, RESET_LABEL, DETAIL_LABEL, ...TASK_LABELS],
     user: () => session.user,
     roleCodes: () => fallback.value,
     singleFlight: false,
@@ -395,6 +398,7 @@ export function useEmployeeManagement() {
           customerStatistics: enterpriseApi.ownedCustomerStatistics,
         })
       }
+      if ((TASK_LABELS as readonly string[]).includes(s.dialog.actionLabel)) return detail.answerTaskSubmission(s)
       if (s.dialog.actionLabel === RESET_LABEL) {
         const e = findEmployee(id)
         if (!e || !text(e.user_id)) return { success: false, message: '员工账号不存在' }
@@ -478,28 +482,12 @@ export function useEmployeeManagement() {
     else void remove(e)
   }
 
-  // Detail: a record-detail window whose sub-tables ask this page.
-  const mayDetail = computed(() => mayView.value && isDesktopRuntime())
-  async function openDetail(e: ServerEmployeeRecord): Promise<void> {
-    if (!mayView.value) return void toast('warning', '当前账号暂无查看员工权限')
-    const id = text(e.employee_id)
-    try {
-      const fresh = await enterpriseApi.getEmployee(id)
-      records.value = records.value.map((r) => (text(r.employee_id) === id ? fresh : r))
-      let tasks: Awaited<ReturnType<typeof loadTaskProgress>> = []
-      if (can('employee.sales_task')) {
-        try {
-          tasks = await loadTaskProgress(id, await enterpriseApi.listSalesTasks(id), (q) => enterpriseApi.employeeSalesStatistics(q))
-        } catch (error) {
-          toast('error', errorText(error, '加载销售任务失败'))
-        }
-      }
-      const payload = employeeDetailPayload(fresh, { can, storeName: (sid) => nameOf(allStoreNames.value, sid), tasks, products: [], taskActions: false })
-      if (!(await openModuleDetail(payload, DETAIL_WINDOW))) toast('error', '无法打开员工详情窗口')
-    } catch (error) {
-      toast('error', errorText(error, '加载员工详情失败'))
-    }
-  }
+  // Detail: a record-detail window whose sub-tables ask this page, else the drawer.
+  const detail = useEmployeeDetail({
+    can, mayView, pageKey: PAGE_KEY, records, products,
+    storeName: (sid) => nameOf(allStoreNames.value, sid),
+    confirm: (title, message, confirmText, danger) => confirmAsk(title, message, confirmText, danger),
+  })
 
   // Import: the window hands its file to this page; without a window the in-page dialog.
   const importDialog = ref(false)
@@ -527,6 +515,6 @@ export function useEmployeeManagement() {
     can, mayView, mayMenu, filters, page, pageSize, rows, cards, range, total, loading, statusChoices: STATUS_CHOICES,
     departmentList, storeList, roleList, allStoreNames, load, search, reset, openEditor, editor, editorImpact, storesLocked,
     idCardBlur, chooseAvatar, storesChanged, saveInPage, resetForm, resetInPage, closeReset, account, closeAccount, runCommand, exportList,
-    importDialog, openImport, mayDetail, openDetail,
+    importDialog, openImport, detail, products,
   }
 }

@@ -173,8 +173,11 @@ export function cellText(column: Column, row: FinanceRow): string {
   if (column.key === 'type') return value === 'income' ? '收入' : value === 'expense' ? '支出' : '-'
   if (column.key === 'status') return statusLabel(value) || '-'
   if (column.key === 'reconciliationStatus') return reconciliationLabel(value)
+  if (column.key === 'invoiceType') return INVOICE_TYPE_LABELS[text(value)] ?? (text(value) || '-')
   return text(value) || '-'
 }
+
+const INVOICE_TYPE_LABELS: Readonly<Record<string, string>> = { ordinary: '普通发票', vat: '增值税专用发票' }
 
 /** "共 {total} 条记录 ，当前显示 {range} 条". */
 export function headingRange(page: number, size: number, total: number, rowCount: number): string {

@@ -1,5 +1,6 @@
 // The events page: rows, product choices, the detail description handed to the
 // record-detail view, the form checks and the difference of event products.
+import type { ActionDialogModel } from '../../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
 import { EVENT_STATUS_LABELS, eventStatus } from '../rules'
 import { checkinLabel, invitationRecord, periodLabel, timeText, yuan, type Invitation } from '../marketingActivityDetailPanel'
@@ -11,6 +12,7 @@ const num = (v: unknown): number => (Number.isFinite(Number(v)) ? Number(v) : 0)
 export const PAGE_KEY = 'marketing-activities'
 export const SAVE_LABEL = '保存会销活动'
 export const DETAIL_WINDOW = { width: 1120, height: 860, minWidth: 960, minHeight: 680 } as const
+export const FORM_WINDOW = { width: 820, height: 760, minWidth: 720, minHeight: 620 } as const
 export const TEXT_PRODUCT_ROW = '请为活动产品同时选择线路并填写有效活动价'
 export const TEXT_INCOMPLETE = '请完整填写活动信息'
 
@@ -171,4 +173,41 @@ export function eventDetailPayload(d: EventDetail): ModuleDetailPayload {
       },
     ],
   }
+}
+
+/** The action form of creating (no event) or editing an event; `key` is this opening's own. */
+export function eventActionModel(target: EventDetail | null, choices: readonly ProductChoice[], today: string, key: string): ActionDialogModel {
+  const editing = !!target
+  return {
+    pageKey: PAGE_KEY,
+    actionLabel: SAVE_LABEL,
+    actionKind: 'edit',
+    title: editing ? '编辑会销活动' : '新建会销活动',
+    ...(editing ? { recordId: target.event_id } : {}),
+    idempotencyKey: key,
+    width: '780px',
+    primaryText: editing ? '保存修改' : '创建活动',
+    subtitle: editing ? '仅更新基础信息，已有活动产品与活动价保持不变。' : '创建活动后，系统会按已选线路的标准成人价建立活动产品。',
+    sections: [{ title: '创建说明', items: [{ label: '活动产品', value: editing ? '保留现有配置' : '未选择时可稍后补充' }] }],
+    steps: editing ? ['调整活动基础信息', '确认保存'] : ['填写活动基础信息', '选择活动线路', '创建后维护邀约与签到'],
+    fields: [
+      { key: 'name', label: '活动名称', type: 'text', placeholder: '请输入活动名称', value: text(target?.name) },
+      { key: 'start_date', label: '开始日期', type: 'date', value: day10(target?.start_date) || today },
+      { key: 'end_date', label: '结束日期', type: 'date', value: day10(target?.end_date) || today },
+      { key: 'location', label: '活动地点', type: 'text', placeholder: '请输入活动地点', value: text(target?.location) },
+      {
+        key: 'product_ids', label: '活动线路', type: 'multi-select', disabled: editing,
+        options: choices.map((c) => ({ label: c.product_name, value: c.product_id })),
+        value: target ? target.activity_products.map((p) => p.product_id) : [],
+      },
+      { key: 'description', label: '活动说明', type: 'textarea', rows: 4, placeholder: '填写活动安排、邀约说明等', value: text(target?.description) },
+    ],
+  }
+}
+
+/** The event products a window's creation adds: the chosen known routes in order, at their adult price. */
+export function createdProducts(chosen: unknown, choices: readonly ProductChoice[]): { product_id: string; price: number; sort: number }[] {
+  const byId = new Map(choices.map((c) => [c.product_id, c]))
+  const ids = Array.isArray(chosen) ? chosen.map(text).filter((id) => byId.has(id)) : []
+  return [...new Set(ids)].map((id, sort) => ({ product_id: id, price: byId.get(id)?.adultPrice ?? 0, sort }))
 }

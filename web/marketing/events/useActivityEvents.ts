@@ -5,15 +5,22 @@ import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { askToConfirm } from '../../departures/confirm'
+import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
+import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { orderListReloadNotice } from '../../orders/topics'
 import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
 import { eventWriteBody } from '../rules'
+import { takeRepeatedFormLabel } from './formWindow'
 import {
-  DETAIL_WINDOW, eventDetail, eventDetailPayload, eventRow, formProducts, productChoice, productDifference, TEXT_INCOMPLETE,
+  createdProducts, DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, FORM_WINDOW, formProducts, PAGE_KEY, productChoice,
+  productDifference, SAVE_LABEL, TEXT_INCOMPLETE,
   type EventDetail, type EventForm, type EventRow, type ProductChoice,
 } from './rules'
 
@@ -22,7 +29,8 @@ const rowsOf = (v: unknown): Row[] => (Array.isArray(v) ? (v as Row[]) : Array.i
 
 export function useActivityEvents() {
   const session = useSessionStore()
-  const can = (code: string) => hasPermission(session.user, code)
+  const fallback = useShellPermissionFallback()
+  const can = (code: string) => hasPermission(session.user, code, fallback.value)
   const rights = computed(() => ({ create: can('huixiao.create'), update: can('huixiao.update'), remove: can('huixiao.delete') }))
   const filters = reactive({ keyword: '', status: 'all' })
   const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false })
@@ -96,9 +104,13 @@ export function useActivityEvents() {
   // the page dialog
   const dialog = reactive({ open: false, editing: '', saving: false, key: '', createdId: '' })
   const form = ref<EventForm>({ name: '', startDate: '', endDate: '', location: '', description: '', rows: [] })
-  function openForm(target: EventDetail | null): void {
+  async function openForm(target: EventDetail | null): Promise<void> {
     if (target ? !rights.value.update : !rights.value.create) return toast('warning', target ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限')
     const today = todayISO()
+    if (isDesktopRuntime()) {
+      const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
+      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW, ...takeRepeatedFormLabel() }).catch(() => false)) return
+    }
     form.value = target
       ? {
           name: String(target.name ?? ''), startDate: String(target.start_date ?? '').slice(0, 10), endDate: String(target.end_date ?? '').slice(0, 10),
@@ -153,6 +165,48 @@ export function useActivityEvents() {
     drawerOpen.value = true
     toast('success', existing && !dialog.createdId ? '活动已更新' : '活动已创建')
   }
+
+  // the form window's submissions; a repeat under the same opening continues
+  // with the event it made and the products already added
+  const windowSaves = new Map<string, { eventId: string; added: Set<string> }>()
+  async function saveFromWindow(s: ModuleActionSubmission): Promise<{ success: boolean; message: string }> {
+    const v = (s.values ?? {}) as Record<string, unknown>
+    const recordId = typeof s.dialog.recordId === 'string' ? s.dialog.recordId.trim() : ''
+    const userId = String(session.user.user_id ?? '')
+    const str = (x: unknown) => (typeof x === 'string' ? x.trim() : '')
+    if (!str(v.name) || !str(v.start_date) || !str(v.end_date) || !userId) return { success: false, message: TEXT_INCOMPLETE }
+    const body = eventWriteBody({ name: v.name, start_date: v.start_date, end_date: v.end_date, location: v.location, description: v.description }, userId)
+    if (recordId) {
+      await marketingEventsApi.updateHuixiaoEvent(recordId, body)
+    } else {
+      const key = typeof s.dialog.idempotencyKey === 'string' && s.dialog.idempotencyKey ? s.dialog.idempotencyKey : s.submissionId
+      let saved = windowSaves.get(key)
+      if (!saved) {
+        const made = await marketingEventsApi.createHuixiaoEvent(body, key)
+        saved = { eventId: String(made?.event_id ?? made?.id ?? ''), added: new Set() }
+        windowSaves.set(key, saved)
+      }
+      for (const p of createdProducts(v.product_ids, choices.value)) {
+        if (saved.added.has(p.product_id)) continue
+        await marketingEventsApi.addHuixiaoEventProduct(saved.eventId, p)
+        saved.added.add(p.product_id)
+      }
+    }
+    state.page = 1
+    void load()
+    return { success: true, message: recordId ? '活动已更新' : '活动已创建' }
+  }
+  useModuleActionAnswerer({
+    pageKey: PAGE_KEY,
+    actionLabels: [SAVE_LABEL],
+    user: () => session.user,
+    roleCodes: () => fallback.value,
+    permission: (s) => (s.dialog.recordId ? 'huixiao.update' : 'huixiao.create'),
+    deniedMessage: (s) => (s.dialog.recordId ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限'),
+    rememberResults: true,
+    failureMessage: '创建活动失败',
+    handle: saveFromWindow,
+  })
 
   async function remove(row: EventRow): Promise<void> {
     if (!rights.value.remove) return toast('warning', '当前账号暂无删除活动权限')

@@ -111,6 +111,6 @@ export function requestOverBridge<Req extends BridgePayload, Res extends BridgeP
           finish(() => reject(fail('send', topic.sendFailureMessage))),
         )
       })
-      .catch(() => finish(() => reject(fail('send', topic.sendFailureMessage))))
+      .catch(() => finish(() => reject(fail('send', topic.listenFailureMessage))))
   })
 }

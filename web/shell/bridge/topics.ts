@@ -38,6 +38,8 @@ export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends Br
   timeoutMs: number | null
   timeoutMessage?: string
   sendFailureMessage?: string
+  /** When the answer's listener cannot be registered (default: the send failure text). */
+  listenFailureMessage?: string
   /** What a window says when it cannot ask (browser mode). */
   unavailableMessage?: string
   /** Fixed failure text when the work's error has no message of its own. */
@@ -118,6 +120,7 @@ export function defineBridgeTopic<Req extends BridgePayload, Res extends BridgeP
     address: definition.address ?? 'replyTo',
     timeoutMessage: definition.timeoutMessage ?? '主窗口响应超时，请重试',
     sendFailureMessage: definition.sendFailureMessage ?? '无法联系主窗口，请重试',
+    listenFailureMessage: definition.listenFailureMessage ?? definition.sendFailureMessage ?? '无法联系主窗口，请重试',
     unavailableMessage: definition.unavailableMessage ?? '当前窗口无法单独提交，请在主窗口中操作',
     failureMessage: definition.failureMessage ?? '操作失败，请稍后重试',
     fixedFailureMessage: definition.fixedFailureMessage ?? false,

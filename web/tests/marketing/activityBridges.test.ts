@@ -16,6 +16,15 @@ describe('the data topic', () => {
     expect(activityDataTopic.isRequest(value)).toBe(ok)
   })
 
+  test.each<[string, Record<string, unknown>]>([
+    ['data', { data: { event_id: 'e1' } }],
+    ['a refusal', { error: '当前窗口不能执行该操作' }],
+  ])('an answer with %s, as the answerer sends it, passes the window\'s result guard', (_name, answer) => {
+    const request = { requestID: 'r1', replyTo: 'dialog-module-detail-1-2', operation: 'getEvent' as const, args: ['e1'] }
+    const sent = { ...answer, ...activityDataTopic.echo?.(request), requestID: request.requestID }
+    expect(activityDataTopic.isResult(sent)).toBe(true)
+  })
+
   test.each<[string, ActivityOperation, boolean]>([
     ['dialog-module-detail-1-2', 'deleteInvitation', true],
     ['dialog-activity-invitations-1-2', 'listCustomers', true],

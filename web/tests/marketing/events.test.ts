@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { eventRow, formProducts, productChoice, productDifference, rangeText, TEXT_PRODUCT_ROW } from '../../marketing/events/rules'
+import { createdProducts, eventActionModel, eventDetail, eventRow, formProducts, productChoice, productDifference, rangeText, TEXT_PRODUCT_ROW } from '../../marketing/events/rules'
 
 const choices = [productChoice({ product_id: 'p1', product_name: '三亚', adult_price: 3000 }), productChoice({ id: 'p2', name: '丽江' }), productChoice({ id: 'p3' })]
 
@@ -26,5 +26,26 @@ describe('events page rules', () => {
       add: [{ product_id: 'p2', price: 250, sort: 1 }, { product_id: 'p4', price: 1, sort: 2 }],
     })
     expect(productDifference(current, current)).toEqual({ remove: [], add: [] })
+  })
+
+  test.each<[string, unknown, unknown]>([
+    ['two chosen routes at their adult prices, sorted 0 and 1', ['p2', 'p1'], [{ product_id: 'p2', price: 0, sort: 0 }, { product_id: 'p1', price: 3000, sort: 1 }]],
+    ['unknown and repeated ids are left out', ['p9', 'p1', 'p1'], [{ product_id: 'p1', price: 3000, sort: 0 }]],
+    ['nothing chosen', undefined, []],
+  ])('window creation products: %s', (_name, chosen, out) => {
+    expect(createdProducts(chosen, choices)).toEqual(out)
+  })
+  test.each<[string, boolean]>([['create', false], ['edit', true]])('the %s form', (_name, editing) => {
+    const event = eventDetail({ event_id: 'e1', name: '品鉴会', start_date: '2026-05-01T00:00:00+08:00', end_date: '2026-05-02', location: '总店' }, [{ product_id: 'p1', price: 1, sort: 0 }], [], {}, choices)
+    const model = eventActionModel(editing ? event : null, choices, '2026-04-30', 'k-1')
+    const value = (key: string) => model.fields.find((f) => f.key === key)?.value
+    expect([model.title, model.primaryText, model.recordId, model.idempotencyKey, model.actionLabel, model.pageKey]).toEqual(
+      editing ? ['编辑会销活动', '保存修改', 'e1', 'k-1', '保存会销活动', 'marketing-activities'] : ['新建会销活动', '创建活动', undefined, 'k-1', '保存会销活动', 'marketing-activities'],
+    )
+    expect([value('name'), value('start_date'), value('end_date'), value('product_ids')]).toEqual(
+      editing ? ['品鉴会', '2026-05-01', '2026-05-02', ['p1']] : ['', '2026-04-30', '2026-04-30', []],
+    )
+    expect(model.fields.find((f) => f.key === 'product_ids')?.disabled).toBe(editing)
+    expect(model.fields.map((f) => f.key)).toEqual(['name', 'start_date', 'end_date', 'location', 'product_ids', 'description'])
   })
 })

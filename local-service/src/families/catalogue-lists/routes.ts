@@ -2,35 +2,69 @@
 // operations). Employees are seeded here and served by the employees family; tour products are
 // seeded here (coupon batches name them) and served by the products family.
 import type { FastifyInstance } from 'fastify';
-import { registerCollection } from '../../collections.ts';
+import { defaultPresent, registerCollection } from '../../collections.ts';
+import { ApiError } from '../../http/envelope.ts';
 import type { Service } from '../../http/routes.ts';
+import type { Rules } from '../../http/validate.ts';
+
+const BATCH_FIELDS: Rules = {
+  name: { type: 'string', required: true, min: 1, max: 100 },
+  type: { type: 'string', required: true, oneof: ['fixed', 'percentage', 'direct'] },
+  discount_value: { type: 'number', required: true, min: 0 },
+  min_order_amount: { type: 'number', min: 0 },
+  start_date: { type: 'string', max: 40 },
+  end_date: { type: 'string', max: 40 },
+  status: { type: 'string', oneof: ['active', 'inactive', 'pending'] },
+  applicable_products: { type: 'array', max: 500 },
+  applicable_routes: { type: 'array', max: 500 },
+  rules: { type: 'object' },
+};
 
 export function registerCatalogueLists(app: FastifyInstance, service: Service): void {
   registerCollection(app, service, {
     name: 'coupon-batches',
     idField: 'batch_id',
     struct: 'CouponBatchRequest',
-    operations: { list: 'coupon.view', get: 'coupon.view' },
+    operations: { list: 'coupon.view', get: 'coupon.view', create: 'coupon.create', update: 'coupon.update', delete: 'coupon.delete' },
     paging: 'page',
     filters: {
       keyword: { op: 'like', fields: ['name'] },
       status: { op: 'eq' },
       type: { op: 'eq' },
     },
-    rules: {},
+    rules: { ...BATCH_FIELDS, total_count: { type: 'integer', required: true, min: 1, max: 1_000_000 } },
+    updateRules: { ...BATCH_FIELDS, total_count: { type: 'integer', min: 1, max: 1_000_000 } },
+    // the number of coupons is fixed once the batch exists
+    prepare: (input, { existing }) => {
+      if (existing && input.total_count !== existing.data.total_count) throw new ApiError(400, '优惠券批次创建后不能修改发放总量');
+      return { ...input, claimed_count: existing ? existing.data.claimed_count ?? 0 : 0 };
+    },
+    present: (rec) => {
+      const total = Number(rec.data.total_count) || 0;
+      const claimed = Number(rec.data.claimed_count) || 0;
+      return { ...defaultPresent({ idField: 'batch_id' }, rec), available_count: Math.max(0, total - claimed) };
+    },
   });
 
   registerCollection(app, service, {
     name: 'coupon-gifts',
     idField: 'gift_id',
     struct: 'CouponGiftRequest',
-    operations: { list: 'gift.view', get: 'gift.view' },
+    operations: { list: 'gift.view', get: 'gift.view', create: 'gift.create', update: 'gift.update', delete: 'gift.delete' },
     paging: 'page',
     filters: {
       keyword: { op: 'like', fields: ['name', 'description'] },
       status: { op: 'eq' },
       type: { op: 'eq' },
     },
-    rules: {},
+    rules: {
+      name: { type: 'string', required: true, min: 1, max: 100 },
+      type: { type: 'string', oneof: ['physical', 'virtual'] },
+      stock_count: { type: 'integer', required: true, min: 0, max: 1_000_000 },
+      points_cost: { type: 'number', min: 0 },
+      claim_end_at: { type: 'string', max: 40, nullable: true },
+      status: { type: 'string', oneof: ['active', 'inactive', 'sold_out', 'expired'] },
+      description: { type: 'string', max: 2000 },
+    },
   });
 }

@@ -5,6 +5,7 @@ import type { Family } from '../family.ts';
 import { CUSTOMERS, str } from '../customers/rules.ts';
 import { registerCouponRecords } from './routes.ts';
 import { COUPONS, RECORDS } from './rules.ts';
+import { PACKAGES } from './packages.ts';
 
 const DAY = 24 * 3600 * 1000;
 const ACTIVE_BATCHES = [0, 1, 2, 3, 6, 7];
@@ -15,6 +16,23 @@ const ACTIVE_BATCHES = [0, 1, 2, 3, 6, 7];
  */
 function seedCouponRecords(db: DB, { nowMs }: SeedContext): void {
   const at = (days: number) => new Date(nowMs - days * DAY).toISOString();
+  const shanghaiDay = (days: number) => `${new Date(nowMs + 8 * 3600_000 + days * DAY).toISOString().slice(0, 10)}T00:00:00+08:00`;
+  // a package with a coupon and a gift, and an empty one
+  const firstBatch = getRecord(db, 'coupon-batches', seedId('coupon-batch:0'));
+  const firstGift = getRecord(db, 'coupon-gifts', seedId('gift:0'));
+  for (const [i, name, items] of [
+    [0, '新客见面礼包', [
+      { item_id: seedId('coupon-package-item:0'), item_type: 'coupon', item_uuid: firstBatch?.id ?? '', item_name: String(firstBatch?.data.name ?? ''), quantity: 1, sort_order: 1 },
+      { item_id: seedId('coupon-package-item:1'), item_type: 'gift', item_uuid: firstGift?.id ?? '', item_name: String(firstGift?.data.name ?? ''), quantity: 1, sort_order: 2 },
+    ]],
+    [1, '会销签到礼包', []],
+  ] as const) {
+    const id = seedId(`coupon-package:${i}`);
+    insertRecord(db, PACKAGES, id, {
+      package_id: id, name, status: 'active', start_date: shanghaiDay(-30), end_date: shanghaiDay(60), max_issue_count: i === 0 ? 0 : 50, customer_limit: 1,
+      description: i === 0 ? '新客户注册后赠送' : '', items: [...items], created_at: at(40),
+    });
+  }
   const customers = allRecords(db, CUSTOMERS).filter((r) => r.data.is_in_pool !== true).slice(0, 16);
   let n = 0;
   const record = (data: Record<string, unknown>) => {

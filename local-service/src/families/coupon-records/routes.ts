@@ -8,18 +8,24 @@ import { isUuid } from '../../http/validate.ts';
 import { getRecord } from '../../records.ts';
 import { satisfies } from '../../users.ts';
 import { visibleCustomer } from '../customers/rules.ts';
-import { RECORDS, availableCoupons, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
+import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, distributeGift, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
+import { validateBody } from '../../http/validate.ts';
+import { registerPackages, withCanCancel } from './packages.ts';
 
 const MARKETING = { any: ['coupon.view', 'gift.view', 'coupon_package.view'] } as const;
 
 export function registerCouponRecords(app: FastifyInstance, service: Service): void {
   const { db } = service;
+  registerPackages(app, service);
 
   addRoute(app, service, {
     method: 'GET',
     path: 'coupon-records/page',
     permission: MARKETING,
-    handler: (ctx) => pageOfRows(filteredRecords(db, ctx.query), ctx.query),
+    handler: (ctx) => {
+      const page = pageOfRows(filteredRecords(db, ctx.query), ctx.query);
+      return { ...page, data: page.data.map((row) => withCanCancel(db, row)) };
+    },
   });
 
   addRoute(app, service, { method: 'GET', path: 'coupon-records/summary', permission: MARKETING, handler: () => summary(db) });
@@ -68,5 +74,58 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
     path: 'coupons/available',
     permission: { any: ['order.create', 'order.update', 'coupon.view'] },
     handler: (ctx) => availableCoupons(db, ctx.query),
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'coupon-batches/:id/distribute',
+    permission: 'coupon.distribute',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const body = validateBody('CouponDistributeRequest', ctx.body, {
+        scope: { type: 'string', required: true, oneof: ['all', 'specified'] },
+        customer_ids: { type: 'array', max: 5000 },
+        quantity_per_customer: { type: 'integer', required: true, min: 1, max: 1000 },
+      });
+      // every customer at once is an administrator's call
+      if (body.scope === 'all' && !user.isAdmin) throw new ApiError(403, '仅管理员可向所有客户发放');
+      const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
+      if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('CouponDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
+      db.transaction(() => distributeBatch(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name }))();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'coupon-gifts/:id/distribute',
+    permission: 'coupon.distribute',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      const body = validateBody('GiftDistributeRequest', ctx.body, {
+        scope: { type: 'string', required: true, oneof: ['all', 'specified'] },
+        customer_ids: { type: 'array', max: 5000 },
+        quantity_per_customer: { type: 'integer', required: true, min: 1, max: 1000 },
+        idempotency_key: { type: 'string', required: true, min: 8, max: 200 },
+      });
+      if (body.scope === 'all' && !user.isAdmin) throw new ApiError(403, '仅管理员可向所有客户发放');
+      const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
+      if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('GiftDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
+      db.transaction(() =>
+        distributeGift(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name, key: body.idempotency_key as string }),
+      )();
+      return NO_CONTENT;
+    },
+  });
+
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'coupons/:id/cancel',
+    permission: 'coupon.update',
+    handler: (ctx) => {
+      const user = requireUser(ctx);
+      db.transaction(() => cancelCoupon(db, ctx.params.id, user.row.real_name))();
+      return NO_CONTENT;
+    },
   });
 }

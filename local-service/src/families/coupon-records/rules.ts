@@ -5,7 +5,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { shanghaiDate, str } from '../customers/rules.ts';
+import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
 
 export const COUPONS = 'coupons';
 export const RECORDS = 'coupon-records';
@@ -139,4 +139,94 @@ export function useCouponForOrder(db: DB, input: { code: string; customerId: str
     created_at: at,
     used_at: at,
   });
+}
+
+/** Hands `quantity` coupons of a batch to each customer (every visible one for `all`); refused beyond what is left. */
+export function distributeBatch(db: DB, batchId: string, o: { scope: string; customerIds: string[]; quantity: number; operator: string }): number {
+  const batch = isUuid(batchId) ? getRecord(db, 'coupon-batches', batchId) : undefined;
+  if (!batch) throw new ApiError(404, '优惠券批次不存在');
+  if (batch.data.status !== 'active') throw new ApiError(400, '优惠券批次未启用，不能发放');
+  const customers = o.scope === 'all'
+    ? allRecords(db, CUSTOMERS).filter((c) => c.data.is_in_pool !== true)
+    : [...new Set(o.customerIds)].map((id) => {
+        const c = getRecord(db, CUSTOMERS, id);
+        if (!c) throw new ApiError(404, '客户不存在');
+        return c;
+      });
+  const total = Number(batch.data.total_count) || 0;
+  const claimed = Number(batch.data.claimed_count) || 0;
+  const wanted = customers.length * o.quantity;
+  if (wanted > total - claimed) throw new ApiError(409, `剩余可发放数量不足（剩余 ${Math.max(0, total - claimed)} 张）`);
+  const at = new Date().toISOString();
+  for (const c of customers) {
+    for (let i = 0; i < o.quantity; i++) {
+      const couponId = crypto.randomUUID();
+      const name = str(batch.data.name);
+      insertRecord(db, COUPONS, couponId, {
+        coupon_id: couponId, batch_id: batch.id, batch_name: name, coupon_name: name, coupon_type: batch.data.type, customer_id: c.id,
+        status: 'claimed', created_at: at, used_at: null,
+      });
+      const recordId = crypto.randomUUID();
+      insertRecord(db, RECORDS, recordId, {
+        record_id: recordId, record_type: 'coupon', action: 'issue', status: 'pending', item_name: name, coupon_id: couponId, gift_id: '', package_id: '',
+        customer_id: c.id, customer_name: str(c.data.customer_name), quantity: 1, scene: '门店发放', issue_method: o.scope === 'all' ? 'all_customers' : 'specified_customers',
+        operator_name: o.operator, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
+      });
+    }
+  }
+  updateRecord(db, 'coupon-batches', batch.id, { ...batch.data, claimed_count: claimed + wanted });
+  return wanted;
+}
+
+/** Cancels a coupon that is still unused; used or cancelled ones stay as they are. */
+export function cancelCoupon(db: DB, id: string, operator: string): void {
+  const coupon = isUuid(id) ? getRecord(db, COUPONS, id) : undefined;
+  if (!coupon) throw new ApiError(404, '优惠券不存在');
+  if (coupon.data.status !== 'claimed') throw new ApiError(409, coupon.data.status === 'used' ? '优惠券已使用，不能作废' : '优惠券已作废');
+  const at = new Date().toISOString();
+  updateRecord(db, COUPONS, coupon.id, { ...coupon.data, status: 'cancelled', cancelled_at: at, cancelled_by: operator });
+  for (const rec of allRecords(db, RECORDS)) {
+    if (rec.data.coupon_id === coupon.id && rec.data.action === 'issue' && rec.data.status === 'pending') updateRecord(db, RECORDS, rec.id, { ...rec.data, status: 'cancelled' });
+  }
+}
+
+const GIFT_DISTRIBUTIONS = 'gift-distributions';
+
+/**
+ * Hands a gift out within its stock. A key already used replays: the same request again is
+ * answered without a second hand-out, another request under that key is a 409.
+ */
+export function distributeGift(db: DB, giftId: string, o: { scope: string; customerIds: string[]; quantity: number; operator: string; key: string }): void {
+  const fingerprint = JSON.stringify([giftId, o.scope, [...new Set(o.customerIds)].sort(), o.quantity]);
+  const keyId = crypto.createHash('sha256').update(o.key).digest('hex').slice(0, 32).replace(/^(.{8})(.{4})(.{4})(.{4})(.{12})$/, '$1-$2-$3-$4-$5');
+  const seen = getRecord(db, GIFT_DISTRIBUTIONS, keyId);
+  if (seen) {
+    if (seen.data.fingerprint !== fingerprint) throw new ApiError(409, '该发放请求已使用过，请重新打开发放窗口');
+    return;
+  }
+  const gift = isUuid(giftId) ? getRecord(db, 'coupon-gifts', giftId) : undefined;
+  if (!gift) throw new ApiError(404, '礼品不存在');
+  if (gift.data.status !== 'active') throw new ApiError(400, '礼品未上架，不能发放');
+  const customers = o.scope === 'all'
+    ? allRecords(db, CUSTOMERS).filter((c) => c.data.is_in_pool !== true)
+    : [...new Set(o.customerIds)].map((id) => {
+        const c = getRecord(db, CUSTOMERS, id);
+        if (!c) throw new ApiError(404, '客户不存在');
+        return c;
+      });
+  const stock = Number(gift.data.stock_count) || 0;
+  const wanted = customers.length * o.quantity;
+  if (wanted > stock) throw new ApiError(409, `礼品库存不足（剩余 ${stock} 份）`);
+  const at = new Date().toISOString();
+  const name = str(gift.data.name);
+  for (const c of customers) {
+    const recordId = crypto.randomUUID();
+    insertRecord(db, RECORDS, recordId, {
+      record_id: recordId, record_type: 'gift', action: 'issue', status: 'pending', item_name: name, coupon_id: '', gift_id: gift.id, package_id: '',
+      customer_id: c.id, customer_name: str(c.data.customer_name), quantity: o.quantity, scene: '门店发放', issue_method: o.scope === 'all' ? 'all_customers' : 'specified_customers',
+      operator_name: o.operator, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
+    });
+  }
+  updateRecord(db, 'coupon-gifts', gift.id, { ...gift.data, stock_count: stock - wanted, ...(stock - wanted === 0 ? { status: 'sold_out' } : {}) });
+  insertRecord(db, GIFT_DISTRIBUTIONS, keyId, { gift_id: gift.id, fingerprint, created_at: at });
 }

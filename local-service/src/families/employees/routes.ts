@@ -85,7 +85,7 @@ function completeEmployee(db: DB, user: AuthUser, input: Doc, existing?: StoredR
 }
 
 /** Writes the account side of an employee record into its users row. */
-function syncAccount(db: DB, employee: Doc): void {
+export function syncAccount(db: DB, employee: Doc): void {
   const id = text(employee.user_id);
   if (!id || !userById(db, id)) return;
   db.prepare(

@@ -1,10 +1,11 @@
 // The tenant's organisation (roles are their own family): stores (read, and the stores the user acts for)
 // and departments (a full collection with record versions).
 import type { FastifyInstance } from 'fastify';
-import { registerCollection } from '../../collections.ts';
+import { defaultPresent, registerCollection } from '../../collections.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { allRecords } from '../../records.ts';
-import { checkDepartmentDelete, departmentBodyRules, prepareDepartment } from './rules.ts';
+import { presentStore, registerStoreWrites } from './stores.ts';
+import { checkDepartmentDelete, departmentBodyRules, departmentListAnswer, departmentMembers, prepareDepartment } from './rules.ts';
 
 export function registerEnterprise(app: FastifyInstance, service: Service): void {
   const { db } = service;
@@ -18,7 +19,9 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     filters: { status: { op: 'eq' }, keyword: { op: 'like', fields: ['store_name', 'store_code', 'address'] } },
     defaultSort: [{ field: 'sort', dir: 'asc' }],
     rules: {},
+    present: (rec) => presentStore(db, rec),
   });
+  registerStoreWrites(app, service);
 
   registerCollection(app, service, {
     name: 'departments',
@@ -46,6 +49,8 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     rules: departmentBodyRules,
     prepare: (input, ctx) => prepareDepartment(db, input, ctx.existing),
     beforeDelete: (rec) => checkDepartmentDelete(db, rec),
+    present: (rec) => ({ ...defaultPresent({ idField: 'department_id', versioned: true }, rec), employee_count: departmentMembers(db, rec.id) }),
+    answerAll: (items) => departmentListAnswer(db, items),
   });
 
   // The stores the user acts for: all for administrators, else the own store. A store that is

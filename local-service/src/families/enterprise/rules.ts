@@ -2,7 +2,7 @@
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import type { Rules } from '../../http/validate.ts';
-import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
 
 export const departmentBodyRules: Rules = {
   name: { type: 'string', required: true, max: 50 },
@@ -56,6 +56,35 @@ export function prepareDepartment(db: DB, input: Doc, existing?: StoredRecord): 
 export function checkDepartmentDelete(db: DB, department: StoredRecord): void {
   const children = allRecords(db, 'departments').filter((d) => d.data.parent_id === department.id);
   if (children.length) throw new ApiError(400, '该部门下仍有下级部门，请先调整后再删除');
-  const members = db.prepare('SELECT COUNT(*) AS n FROM users WHERE department_id = ?').get(department.id) as { n: number };
-  if (members.n > 0) throw new ApiError(400, '该部门下仍有员工，请先调整员工部门后再删除');
+  if (departmentMembers(db, department.id) > 0) throw new ApiError(400, '该部门下仍有员工，请先调整员工部门后再删除');
+}
+
+export const SWITCHES = 'enterprise-switches';
+
+/** Test control: the department list answers as a tree (`children`) while on. */
+export function departmentTreeSwitch(db: DB, body: Doc): Doc {
+  deleteRecord(db, SWITCHES, 'departments-tree');
+  if (body.on === true) insertRecord(db, SWITCHES, 'departments-tree', { on: true });
+  return { on: body.on === true };
+}
+
+/** The listed departments nested under their parents; a department whose parent is not listed is a root. */
+export function departmentTree(items: Doc[]): Doc[] {
+  const byId = new Map<string, Doc>(items.map((d) => [String(d.department_id), { ...d, children: [] as Doc[] }]));
+  const roots: Doc[] = [];
+  for (const node of byId.values()) {
+    const parent = node.parent_id ? byId.get(String(node.parent_id)) : undefined;
+    if (parent && parent !== node) (parent.children as Doc[]).push(node);
+    else roots.push(node);
+  }
+  return roots;
+}
+
+export const departmentListAnswer = (db: DB, items: Doc[]): unknown => (getRecord(db, SWITCHES, 'departments-tree') ? departmentTree(items) : items);
+
+/** Members counted from the employee files (with or without an account), not a stored figure. */
+export function departmentMembers(db: DB, id: string): number {
+  const files = allRecords(db, 'employees').filter((e) => e.data.department_id === id).length;
+  // before the employee files are seeded the accounts are all there is
+  return files || (db.prepare('SELECT COUNT(*) AS n FROM users WHERE department_id = ?').get(id) as { n: number }).n;
 }

@@ -1,6 +1,7 @@
 // The agency's stores and departments.
 import type { DB } from '../../db.ts';
 import { insertRecord } from '../../records.ts';
+import { POSTS } from './stores.ts';
 import { demoUsers, departmentId, employeeId, storeId, userId, type SeedContext } from '../../seed.ts';
 
 const stores = [
@@ -36,6 +37,7 @@ export function seedEnterprise(db: DB, { now }: SeedContext): void {
       employee_count: demoUsers.filter((u) => u.store === s.key).length,
       created_at: now,
     });
+    if (manager) insertRecord(db, POSTS, `${storeId(s.key)}:${employeeId(manager)}`, { role_in_store: 'manager', data_scope: 'own_stores', effective_from: now.slice(0, 10) });
   }
   for (const d of departments) {
     const parent = d.parent ? departments.find((x) => x.key === d.parent) : undefined;

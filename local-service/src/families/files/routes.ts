@@ -6,7 +6,14 @@ import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { pdfToImages } from './pdf.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { satisfies } from '../../users.ts';
-import { attachScanScript, controlledScene, INLINE_TYPES, pdfType, scanStatus, scriptedScan, type FileRow } from './rules.ts';
+import { attachScanScript, controlledScene, INLINE_TYPES, pdfType, scanStatus, scriptedScan, VOUCHER_MAX_BYTES, voucherType, type FileRow } from './rules.ts';
+
+// Finance scenes take vouchers only: JPEG, PNG, WEBP or PDF by their bytes, up to 10 MiB.
+const FINANCE_VOUCHER = {
+  maxBytes: { bytes: VOUCHER_MAX_BYTES, message: '付款凭证不能超过 10MB' },
+  contentType: (content: Buffer) => voucherType(content),
+  typeMessage: '付款凭证仅支持 JPG、PNG、WEBP 或 PDF',
+};
 import { fileUrl, receiveUpload, storeFile } from './upload.ts';
 
 export function registerFiles(app: FastifyInstance, service: Service): void {
@@ -49,6 +56,7 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
         kind: 'controlled',
         scene: controlledScene,
         scanReadyAt: () => Date.now() + options.scanDelayMs,
+        fieldRules: (fields) => (controlledScene(fields).startsWith('finance_') ? FINANCE_VOUCHER : {}),
       });
       attachScanScript(db, up.fileId);
       return {

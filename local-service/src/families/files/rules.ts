@@ -33,6 +33,16 @@ export interface FileRow {
   created_at: string;
 }
 
+/** Finance vouchers: the four types by their first bytes, up to 10 MiB. */
+export const VOUCHER_MAX_BYTES = 10 * 1024 * 1024;
+export function voucherType(content: Buffer): string | undefined {
+  if (content.length >= 3 && content[0] === 0xff && content[1] === 0xd8 && content[2] === 0xff) return 'image/jpeg';
+  if (content.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) return 'image/png';
+  if (content.subarray(0, 4).toString('latin1') === 'RIFF' && content.subarray(8, 12).toString('latin1') === 'WEBP') return 'image/webp';
+  if (content.subarray(0, 5).toString('latin1') === '%PDF-') return 'application/pdf';
+  return undefined;
+}
+
 /** The scan status now: pending until its time has come, then clean or infected for good. */
 export function scanStatus(db: DB, row: FileRow): string {
   if (row.scan_status !== 'pending' || row.scan_ready_at === null || Date.now() < row.scan_ready_at) {

@@ -94,6 +94,8 @@ export interface UploadRules<T> {
   kind: 'plain' | 'controlled';
   scene?: (fields: Record<string, string>) => string;
   scanReadyAt?: () => number;
+  /** Further limits chosen by the text fields (a scene's own types and size). */
+  fieldRules?: (fields: Record<string, string>) => Partial<Pick<UploadRules<T>, 'maxBytes' | 'contentType' | 'typeMessage'>>;
   /** Work on the content that may still refuse it, done before anything is stored. */
   prepare?: (content: Buffer) => Promise<T>;
 }
@@ -109,10 +111,11 @@ export interface AcceptedUpload<T> {
   prepared: T;
 }
 
-export async function receiveUpload<T = undefined>(ctx: RouteContext, rules: UploadRules<T>): Promise<AcceptedUpload<T>> {
+export async function receiveUpload<T = undefined>(ctx: RouteContext, given: UploadRules<T>): Promise<AcceptedUpload<T>> {
   const user = requireUser(ctx);
   const form = await readUpload(ctx.req);
-  rules.checkFields?.(form.fields);
+  given.checkFields?.(form.fields);
+  const rules = { ...given, ...given.fieldRules?.(form.fields) };
   const file = requireFile(rules.struct, form);
   if (rules.maxBytes && file.content.length > rules.maxBytes.bytes) throw new ApiError(400, rules.maxBytes.message);
   const contentType = rules.contentType ? rules.contentType(file.content, file.mimetype) : file.mimetype;

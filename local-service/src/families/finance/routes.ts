@@ -11,6 +11,8 @@ import { getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { sendFile } from '../orders/export.ts';
 import { confirmPayments } from '../orders/routes.ts';
 import { LEDGER } from '../workbench/ledger.ts';
+import { registerFinanceActions } from './actions.ts';
+import { registerOrderCorrection } from './correction.ts';
 import {
   INVOICE_APPLICATIONS,
   PAYABLE_BILLS,
@@ -178,4 +180,7 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
     defaultSort: [{ field: 'created_at', dir: 'desc' }],
     rules: {},
   });
+
+  registerFinanceActions(app, service);
+  registerOrderCorrection(app, service);
 }

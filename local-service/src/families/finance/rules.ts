@@ -8,6 +8,7 @@ import { LEDGER, LEDGER_FILTERS, ledgerScope } from '../workbench/ledger.ts';
 
 export const PAYABLE_BILLS = 'payable-bills';
 export const INVOICE_APPLICATIONS = 'invoice-applications';
+export const RECEIVING_ACCOUNTS = 'receiving-accounts';
 
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const str = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
@@ -18,7 +19,10 @@ const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 export function ledgerRecords(db: DB, query: Record<string, unknown>): StoredRecord[] {
   return queryRecords(db, LEDGER, {
     where: [...ledgerScope(query), ...filterConditions(LEDGER_FILTERS, query)],
-    orderBy: [{ field: 'record_date', dir: 'desc' }],
+    orderBy: [
+      { field: 'record_date', dir: 'desc' },
+      { field: 'created_at', dir: 'desc' },
+    ],
   }).rows;
 }
 

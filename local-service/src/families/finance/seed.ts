@@ -5,13 +5,41 @@ import { allRecords, getRecord, insertRecord, updateRecord } from '../../records
 import { seedId, type SeedContext } from '../../seed.ts';
 import { ORDERS, PAYMENTS } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
-import { INVOICE_APPLICATIONS, PAYABLE_BILLS } from './rules.ts';
+import { maskAccountNo } from './actions.ts';
+import { INVOICE_APPLICATIONS, PAYABLE_BILLS, RECEIVING_ACCOUNTS } from './rules.ts';
 
 const DAY = 24 * 3600 * 1000;
 const METHOD_LABELS: Record<string, string> = { cash: '现金', wechat: '微信支付', alipay: '支付宝', bank_transfer: '银行转账', credit_card: '刷卡', other: '其他' };
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 
+// alias, bank or channel, holder, number, opening balance, status
+const ACCOUNTS = [
+  ['企业基本户', '中国工商银行北京朝阳支行', '北京青禾国际旅行社有限公司', '0200001209200012345', 50000, 'active'],
+  ['微信收款', '微信支付商户号', '北京青禾国际旅行社有限公司', '1600012345', 0, 'active'],
+  ['旧一般户', '中国银行北京海淀支行', '北京青禾国际旅行社有限公司', '3401567890123', 1200, 'suspended'],
+] as const;
+
 export function seedFinance(db: DB, { nowMs }: SeedContext): void {
+  ACCOUNTS.forEach(([alias, bank, holder, number, opening, status], i) => {
+    const id = seedId(`receiving-account:${i}`);
+    insertRecord(db, RECEIVING_ACCOUNTS, id, {
+      account_id: id,
+      account_alias: alias,
+      bank_name: bank,
+      account_holder: holder,
+      account_no: number,
+      masked_account_no: maskAccountNo(number),
+      opening_balance: opening,
+      opening_balance_date: isoDate(nowMs - 90 * DAY),
+      opening_balance_remark: '',
+      remark: '',
+      status,
+      last_difference_amount: null,
+      created_at: new Date(nowMs - (90 - i) * DAY).toISOString(),
+      updated_at: new Date(nowMs - (30 - i) * DAY).toISOString(),
+    });
+  });
+
   const departures = allRecords(db, 'tour-departures').slice(0, 12);
   const agents = allRecords(db, 'ground-agents').map((a) => String(a.data.name ?? ''));
   const sources = ['departure_ground', 'departure_vehicle', 'departure_cost_claim', 'goods_purchase', 'manual'] as const;

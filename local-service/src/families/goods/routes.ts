@@ -6,10 +6,12 @@ import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
+import { changeStock } from './stock.ts';
+import { PAYABLE_BILLS } from '../finance/rules.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
 const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
@@ -97,6 +99,7 @@ function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
     goods_supplier_id: rec.data.supplier_id,
     supplier_name: text(supplier?.name),
     total_amount: yuanText(total),
+    payable_amount: yuanText(total),
   };
 }
 
@@ -112,6 +115,17 @@ export const goodsControl = {
     return { ok: true };
   },
 };
+
+const IDLE_DAYS = 30;
+const GOODS_STATUSES = ['draft', 'active', 'inactive'];
+
+/** Whether a sale took stock of the SKU out of the store within the last days. */
+function soldSince(db: DB, storeId: string, skuId: string, days: number): boolean {
+  const since = Date.now() - days * 24 * 3600 * 1000;
+  return allRecords(db, 'goods-movements').some(
+    (m) => m.data.store_id === storeId && m.data.sku_id === skuId && m.data.movement_type === 'sale_out' && Date.parse(text(m.data.created_at)) >= since,
+  );
+}
 
 export function registerGoods(app: FastifyInstance, service: Service): void {
   const { db } = service;
@@ -175,7 +189,10 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const id = ctx.params.id!;
       if (!getRecord(db, 'goods-categories', id)) throw notFound('分类不存在');
-      if (allRecords(db, 'goods').some((g) => g.data.category_id === id)) throw new ApiError(409, '分类下仍有商品，不能删除');
+      // its goods stay, uncategorised
+      for (const g of allRecords(db, 'goods').filter((r) => r.data.category_id === id)) {
+        updateRecord(db, 'goods', g.id, { ...g.data, category_id: '' });
+      }
       deleteRecord(db, 'goods-categories', id);
       return NO_CONTENT;
     },
@@ -188,6 +205,20 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       .filter((g) => keywordMatch(query, g.name, ...((g.skus as Doc[]) ?? []).flatMap((s) => [s.sku_code, s.barcode])))
       .filter((g) => (!status || g.status === status) && (!category || g.category_id === category))
       .sort(byName);
+  });
+  addRoute(app, service, {
+    method: 'POST',
+    path: 'goods/:id/status',
+    permission: 'goods.update',
+    handler: (ctx) => {
+      const rec = getRecord(db, 'goods', ctx.params.id!);
+      if (!rec) throw notFound('商品不存在');
+      const status = text((ctx.body as Doc | undefined)?.status);
+      if (!GOODS_STATUSES.includes(status)) throw validationError('GoodsStatusRequest', [{ field: 'status', tag: 'oneof' }]);
+      const out = updateRecord(db, 'goods', rec.id, { ...rec.data, status });
+      if (typeof out === 'string') throw notFound('商品不存在');
+      return { ...out.data, id: out.id, updated_at: out.updated_at };
+    },
   });
   addRoute(app, service, {
     method: 'GET',
@@ -210,10 +241,14 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
           const stock = stockOf(db, text(r.data.store_id), text(r.data.sku_id));
           return [{
             store_id: r.data.store_id, sku_id: r.data.sku_id, goods_name: goods.data.name, sku_code: sku.sku_code,
-            ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) <= num(sku.safety_stock), updated_at: r.updated_at,
+            ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) < num(sku.safety_stock), updated_at: r.updated_at,
+            idle: num(stock.on_hand) > 0 && !soldSince(db, text(r.data.store_id), text(r.data.sku_id), IDLE_DAYS),
           }];
         })
         .filter((r) => keywordMatch(ctx.query, r.goods_name, r.sku_code))
+        .filter((r) => !flag(ctx.query.low_stock) || r.low_stock)
+        .filter((r) => !flag(ctx.query.idle_only) || r.idle)
+        .map(({ idle: _idle, ...row }) => row)
         .sort(byName);
       return page(rows, ctx.query);
     },
@@ -240,6 +275,49 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
         .map(presentAccount);
     },
   });
+
+  readRoutes('goods-stocktakes', 'goods-stocktakes', { any: ['goods.inventory.adjust', 'goods.inventory.view'] }, '盘点单不存在', (r) => ({ ...r.data, id: r.id, stocktake_id: r.id, created_at: r.created_at }), (rows, query) => {
+    const status = queryText(query.status);
+    const store = queryText(query.store_id);
+    return rows
+      .filter((r) => (!status || r.status === status) && (!store || r.store_id === store) && keywordMatch(query, r.stocktake_id, r.remark))
+      .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at)));
+  });
+  // purchase drafts: confirm, receive (stock and a payable), cancel
+  const transition = (verb: string, from: string[], to: string, permission: string) =>
+    addRoute(app, service, {
+      method: 'POST',
+      path: `goods-purchases/:id/${verb}`,
+      permission,
+      handler: (ctx) => {
+        const rec = getRecord(db, 'goods-purchases', ctx.params.id!);
+        if (!rec) throw notFound('采购单不存在');
+        if (!from.includes(text(rec.data.status))) throw new ApiError(409, '采购单当前状态不能执行该操作');
+        const now = new Date().toISOString();
+        if (to === 'received') {
+          const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
+          changeStock(db, items.map((item) => ({
+            storeId: text(rec.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), movementType: 'purchase_in', bizType: 'goods_purchase', bizId: rec.id,
+          })));
+          const answer = purchaseAnswer(db, rec);
+          const amount = (cents(answer.total_amount) ?? 0) / 100;
+          const billId = crypto.randomUUID();
+          insertRecord(db, PAYABLE_BILLS, billId, {
+            bill_id: billId, source_type: 'goods_purchase', source_id: rec.id, counterparty_type: 'goods_supplier',
+            counterparty_name: answer.supplier_name, departure_id: '', order_id: '', cost_category: 'goods',
+            planned_amount: amount, confirmed_amount: amount, outstanding_amount: amount, status: 'pending', due_date: now.slice(0, 10),
+            payment_reference: '', payment_method: '', store_name_snapshot: '', created_by: '', departure_product_name: '',
+            departure_date: '', customer_name: '', remark: '', created_at: now,
+          });
+        }
+        const out = updateRecord(db, 'goods-purchases', rec.id, { ...rec.data, status: to, [`${to}_at`]: now });
+        if (typeof out === 'string') throw notFound('采购单不存在');
+        return purchaseAnswer(db, out);
+      },
+    });
+  transition('confirm', ['draft'], 'confirmed', 'goods.purchase.confirm');
+  transition('receive', ['confirmed'], 'received', 'goods.purchase.confirm');
+  transition('cancel', ['draft', 'confirmed'], 'cancelled', 'goods.purchase.create');
 
   readRoutes('goods-purchases', 'goods-purchases', PURCHASE_READ, '采购单不存在', (r) => purchaseAnswer(db, r), (rows, query) => {
     const supplier = queryText(query.supplier_id);

@@ -115,6 +115,8 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
   const purchases = [
     { key: 'tea-spring', supplier: 'yunnan', store: 'chaoyang', goods: 'tea', qty: 20, price: '95.00', status: 'received' },
     { key: 'pillow-batch', supplier: 'luggage', store: 'haidian', goods: 'pillow', qty: 12, price: '42.50', status: 'received' },
+    // an older draft, still to be confirmed and received
+    { key: 'umbrella-draft', supplier: 'luggage', store: 'chaoyang', goods: 'umbrella', qty: 10, price: '18.00', status: 'draft' },
   ];
   purchases.forEach((p, i) => {
     insertRecord(db, 'goods-purchases', purchaseId(p.key), {
@@ -131,8 +133,9 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
 
   // finance's payables of goods purchases name these purchases and their suppliers
   const bills = allRecords(db, PAYABLE_BILLS).filter((b) => b.data.source_type === 'goods_purchase');
+  const received = purchases.filter((p) => p.status === 'received');
   bills.forEach((bill, i) => {
-    const p = purchases[i % purchases.length]!;
+    const p = received[i % received.length]!;
     const supplier = suppliers.find((s) => s.key === p.supplier)!;
     updateRecord(db, PAYABLE_BILLS, bill.id, {
       ...bill.data,

@@ -391,7 +391,8 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
   addRoute(app, service, {
     method: 'POST',
     path: 'orders/:id/payments',
-    permission: 'order.create',
+    // finance registers receipts against the receivable plan as well
+    permission: { any: ['order.create', 'finance.create'] },
     message: '收款已登记，待财务确认',
     handler: (ctx) => {
       const user = requireUser(ctx);

@@ -23,7 +23,11 @@ export function registerWorkbench(app: FastifyInstance, service: Service): void 
     paging: 'page',
     filters: LEDGER_FILTERS,
     scope: ledgerScope,
-    defaultSort: [{ field: 'record_date', dir: 'desc' }],
+    // the newest entry of a day first
+    defaultSort: [
+      { field: 'record_date', dir: 'desc' },
+      { field: 'created_at', dir: 'desc' },
+    ],
     sortable: ['record_date', 'amount', 'created_at'],
     rules: {},
   });

@@ -1,6 +1,6 @@
 // The employee detail description and the main window's answer to its sub-table queries.
 import { describe, expect, test } from 'vitest'
-import { answerDetailQuery, detailRows, employeeDetailPayload, type DetailDeps } from '../../../enterprise/employees/employeeDetail'
+import { answerDetailQuery, detailRows, drawerTabs, employeeDetailPayload, type DetailDeps } from '../../../enterprise/employees/employeeDetail'
 import { taskProgress } from '../../../enterprise/employees/salesTasks'
 
 const employee = { employee_id: 'e1', name: '李雷', department_name: '销售部', role_name: '员工', store_ids: ['s1', 's2'], status: 'active', user_id: 'u1', username: 'lilei' }
@@ -31,6 +31,16 @@ describe('detail description', () => {
     const p = payload(has('employee.view'), { status: 'resigned', user_id: '', username: '', store_ids: [], primary_store_name: '', department_name: '' })
     expect([p.tone, p.tags, p.subtitle]).toEqual(['info', ['离职', '未开通'], '未分配部门 · 员工'])
     expect(Object.fromEntries(p.sections[0]!.fields.map((f) => [f.label, f.value]))['所属门店']).toBe('-')
+  })
+})
+
+describe('drawer tabs by right', () => {
+  test.each([
+    [['employee.view', 'customer.view'], ['基础信息', '跟进统计']],
+    [['employee.sales_task'], ['基础信息', '任务分配']],
+    [['employee.view', 'employee.sales_statistics_view', 'customer.view', 'employee.sales_task'], ['基础信息', '工作内容统计', '跟进统计', '任务分配']],
+  ])('%j', (codes, titles) => {
+    expect(drawerTabs((c) => codes.includes(c)).map((t) => t.title)).toEqual(titles)
   })
 })
 

@@ -1,0 +1,182 @@
+// The finance windows in the real program: a payable paid from its action window with an
+// uploaded voucher (every call through main), a ledger record from the new-record window with
+// the page reloading, and the in-page dialog when a window cannot be made.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
+import { after, before, describe, test } from 'node:test'
+import { By, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+const SUPPLIER = '云南山货供应链有限公司'
+
+describe('finance windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, ui, scratch, token
+
+  before(async () => {
+    scratch = await mkdtemp(path.join(os.tmpdir(), 'finance-windows-'))
+    service = await startStandIn({ args: ['--scan-delay-ms', '300'] })
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ui = pageHelpers(driver)
+    assert.equal(await waitForBridge(driver), 'main')
+    mainHandle = await driver.getWindowHandle()
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username: 'finance', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    }).then((r) => r.json())
+    token = login.data.token
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+    if (scratch) await rm(scratch, { recursive: true, force: true })
+  })
+
+  const api = (p) => fetch(`${service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json()).then((b) => b.data)
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  async function waitFor(what, check, timeout = 15000) {
+    let value
+    await driver.wait(async () => Boolean((value = await check().catch(() => false))), timeout, `timed out waiting for ${what}`)
+    return value
+  }
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  async function newWindow(known, prefix) {
+    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 20000)
+    await switchToLabel(driver, label)
+    return label
+  }
+  const size = async () => (await invoke(driver, 'plugin:window|inner_size')).value
+  /** The visible one of the buttons matching `selector` in rows holding `text` (the fixed column draws a copy). */
+  async function visibleIn(text, selector) {
+    return waitFor(`${selector} in ${text}`, async () => {
+      for (const tr of await driver.findElements(By.xpath(`//tr[contains(@class,'el-table__row')][contains(normalize-space(.), ${JSON.stringify(text)})]`))) {
+        for (const b of await tr.findElements(By.css(selector))) if (await b.isDisplayed()) return b
+      }
+      return false
+    })
+  }
+  async function choose(selectSelector, optionText) {
+    await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
+    const option = await waitFor(optionText, async () => {
+      for (const li of await driver.findElements(By.xpath(`//li[contains(@class,'el-select-dropdown__item')][contains(normalize-space(.), ${JSON.stringify(optionText)})]`))) {
+        if (await li.isDisplayed()) return li
+      }
+      return false
+    })
+    await option.click()
+  }
+
+  test('a payable paid from its window with a voucher; a ledger record from its window; the in-page dialog when no window opens', async () => {
+    const { css, byText, typeInto } = ui
+    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'finance')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await byText('button', '登录', 40000)).click()
+    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+
+    // 确认付款 on a goods-purchase payable: the supplier and its default account come preselected
+    const bills = (await api('payable-bills?per_page=100&source_type=goods_purchase')).data
+    const bill = bills.find((b) => b.counterparty_name === SUPPLIER && b.status !== 'paid')
+    assert.ok(bill, 'a goods payable to pay')
+    await driver.executeScript("location.hash = '#/finance/payables'")
+    await waitFor('the payables', async () => (await bodyText()).includes(SUPPLIER))
+    let known = await windows()
+    await (await visibleIn(SUPPLIER, '.finance-center__payable-payment')).click()
+    const payWindow = await newWindow(known, 'dialog-finance-action-')
+    await css('.finance-action__confirm', 20000)
+    assert.deepEqual(await size(), { width: 720, height: 760 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '确认应付付款')
+    await waitFor('the supplier preselected', async () => (await driver.findElement(By.css('.finance-action__payee')).getText()).includes(SUPPLIER))
+    await waitFor('its default account', async () => (await driver.findElement(By.css('.finance-action__payee-account')).getText()).includes('中国建设银行'))
+    await choose('.finance-action__account', '企业基本户')
+    await typeInto(await css('.finance-action__receipt input'), 'HD20261201')
+    const voucher = path.join(scratch, '付款回单.pdf')
+    await writeFile(voucher, '%PDF-1.4\n% payment receipt\n')
+    await driver.findElement(By.css('.finance-action__file')).sendKeys(voucher)
+    await waitFor('the chosen file', async () => (await driver.findElement(By.css('.finance-action__file-name')).getText()) === '付款回单.pdf')
+    await checkLayout(driver, 'finance-action-window')
+    await (await css('.finance-action__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the action window to close', async () => !(await windows()).includes(payWindow), 40000)
+    const paid = (await api('payable-bills?per_page=100&source_type=goods_purchase')).data.find((b) => b.bill_id === bill.bill_id)
+    assert.equal(paid.status, 'paid')
+    assert.equal(paid.payments.at(-1).voucher_attachments[0].file_name, '付款回单.pdf')
+    assert.equal(paid.payments.at(-1).payment_reference, 'HD20261201')
+
+    // 新增收支 in its window: saved through main, the ledger reloads with it
+    await driver.executeScript("location.hash = '#/finance/records'")
+    await css('.finance-center__create', 20000)
+    known = await windows()
+    await (await css('.finance-center__create')).click()
+    const createWindow = await newWindow(known, 'dialog-finance-create-')
+    await css('.finance-record-create__confirm', 20000)
+    assert.deepEqual(await size(), { width: 760, height: 720 })
+    await typeInto(await css('.finance-record-create__category input'), '其他收入')
+    await typeInto(await css('.finance-record-create__amount input'), '321.5')
+    await typeInto(await css('.finance-record-create__summary textarea'), '窗口登记的场地退款')
+    await checkLayout(driver, 'finance-create-window')
+    await (await css('.finance-record-create__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the create window to close', async () => !(await windows()).includes(createWindow), 40000)
+    await waitFor('the new record in the page', async () => (await bodyText()).includes('窗口登记的场地退款'), 20000)
+    const records = (await api('financial-records?per_page=50&keyword=' + encodeURIComponent('窗口登记的场地退款'))).data
+    assert.equal(records.length, 1)
+    assert.deepEqual([records[0].amount, records[0].status, records[0].store_name_snapshot !== ''], [321.5, 'pending', true])
+
+    // 详情 of that record: its window reads the full record through main and shows the voucher
+    known = await windows()
+    await (await visibleIn('窗口登记的场地退款', '.finance-center__detail')).click()
+    const detailWindow = await newWindow(known, 'dialog-finance-detail-')
+    await css('.finance-voucher', 20000)
+    assert.deepEqual(await size(), { width: 980, height: 780 })
+    const voucherText = await driver.findElement(By.css('.finance-voucher')).getText()
+    assert.match(voucherText, new RegExp(`凭证编号：${records[0].record_id}`))
+    assert.match(voucherText, /\+¥321\.50/)
+    assert.equal(await driver.findElement(By.css('.finance-detail__print')).isEnabled(), true)
+    await checkLayout(driver, 'finance-detail-window')
+    await invoke(driver, 'plugin:window|close', { label: detailWindow })
+    await driver.switchTo().window(mainHandle)
+
+    // 修正订单 from reconciliation: only the remark changes, with its reason
+    await driver.executeScript("location.hash = '#/finance/reconciliation'")
+    const receipt = await waitFor('a receipt to correct', async () => {
+      for (const b of await driver.findElements(By.css('.finance-center__order-correction'))) if (await b.isDisplayed()) return b
+      return false
+    }, 20000)
+    known = await windows()
+    await receipt.click()
+    const correctionWindow = await newWindow(known, 'dialog-finance-order-correction-')
+    await css('.finance-correction__reason textarea', 20000)
+    assert.deepEqual(await size(), { width: 860, height: 800 })
+    const orderNo = (await driver.findElement(By.css('.finance-correction__notice')).getText()).split(' · ')[0].trim()
+    await typeInto(await css('.finance-correction__remark textarea'), '财务核对后补充的备注')
+    await typeInto(await css('.finance-correction__reason textarea'), '销售漏填备注')
+    await checkLayout(driver, 'finance-correction-window')
+    await (await css('.finance-correction__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the correction window to close', async () => !(await windows()).includes(correctionWindow), 40000)
+    const corrected = (await api(`orders?per_page=5&keyword=${encodeURIComponent(orderNo)}`)).data.find((o) => o.order_no === orderNo)
+    assert.equal(corrected.remark, '财务核对后补充的备注')
+    assert.deepEqual(corrected.finance_corrections.at(-1).fields, ['remark'])
+    await driver.executeScript("location.hash = '#/finance/records'")
+    await css('.finance-center__create', 20000)
+
+    // a window that cannot be made: the same form opens in the page
+    known = await windows()
+    await (await css('.finance-center__create')).click()
+    const open = await newWindow(known, 'dialog-finance-create-')
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript('window.__qvdTest.finance.failNextWindowWithLabelOf(arguments[0])', open)
+    await (await css('.finance-center__create')).click()
+    const inPage = await css('.finance-record-create__confirm', 20000)
+    await driver.wait(until.elementIsVisible(inPage), 10000)
+    assert.deepEqual((await windows()).sort(), [...known, open].sort())
+    await checkLayout(driver, 'finance-create-in-page')
+    await invoke(driver, 'plugin:window|close', { label: open })
+  })
+})

@@ -1,0 +1,256 @@
+// An event's windows in the real program: 详情 opens the event in a module-detail
+// window at its size, whose panel reads through the main window (the window
+// holds no token) and checks a guest in; its invitation window searches
+// through main and hands a selection back that the panel creates; the walk-in
+// and plan windows submit; a notice from a window the panel did not open is
+// ignored; 下单 on a checked-in guest opens the order window, and once the
+// order is saved the panel shows the guest as 已签约. The event form window
+// creates one event across a repeat; a refused window gives the page dialog.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { By, until } from 'selenium-webdriver'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+
+describe('marketing event windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let service, app, driver, mainHandle, css, typeInto
+
+  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  const waitFor = (what, check, timeoutMs = 20000) => waitUntil(what, check, timeoutMs)
+  const bodyText = () => driver.executeScript('return document.body.innerText')
+  const toastText = () => driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent.trim()).join('|')")
+  const toastShown = (text) => waitFor(`the message ${text}`, async () => (await toastText()).includes(text), 30000)
+  // asked from main: a secondary window's bridge answers for itself
+  const sizeOf = async (label) => {
+    await driver.switchTo().window(mainHandle)
+    return (await invoke(driver, 'plugin:window|inner_size', { label })).value
+  }
+  async function newWindow(known, prefix) {
+    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 30000)
+    return label
+  }
+  /** The first visible element matching the XPath. */
+  const visible = (xpath, what = xpath) => waitFor(what, async () => {
+    for (const e of await driver.findElements(By.xpath(xpath))) if (await e.isDisplayed()) return e
+    return null
+  })
+  const click = async (element) => driver.executeScript('arguments[0].click()', element)
+  /** Picks the first shown option of a select inside `scope` (an XPath), or the one containing `text`. */
+  async function choose(scope, text = '') {
+    await click(await visible(`${scope}//div[contains(@class,'el-select__wrapper')]`, `a select in ${scope}`))
+    const option = await waitFor('an option', async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) {
+        if ((await item.isDisplayed()) && (await item.getText()).includes(text)) return item
+      }
+      return null
+    })
+    await click(option)
+  }
+  const tab = (name) => visible(`//*[@role='tab'][normalize-space(.)='${name}']`, `the tab ${name}`)
+  const invitationRow = (text) => `//*[@id='pane-invitations']//tr[contains(@class,'el-table__row')][.//*[contains(normalize-space(.),'${text}')]]`
+
+  before(async () => {
+    service = await startStandIn()
+    app = await startDesktop({ standIn: service })
+    driver = app.driver
+    ;({ css, typeInto } = pageHelpers(driver, { timeout: 20000 }))
+    mainHandle = await driver.getWindowHandle()
+    assert.equal(await waitForBridge(driver), 'main')
+    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
+    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="登录"]')), 15000)).click()
+    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0)
+  })
+  after(async () => {
+    if (app) await app.stop()
+    if (service) await service.stop()
+  })
+
+  test('the detail window, its invitation windows, a stray notice and the event order', async () => {
+    await driver.executeScript("location.hash = '#/marketing/activities'")
+    const row = await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='春季康养旅游品鉴会']]//button[normalize-space(.)='详情']", 'the ongoing event')
+    await service.control.clearRequests()
+    const known = await windows()
+    await click(row)
+    const detail = await newWindow(known, 'dialog-module-detail-')
+    assert.deepEqual(await sizeOf(detail), { width: 1120, height: 860 })
+    await switchToLabel(driver, detail)
+    const pending = await visible(`${invitationRow('未签到')}`, 'a guest not checked in')
+    const guest = (await driver.executeScript("return arguments[0].cells[1].querySelector('span').textContent", pending)).trim()
+    await checkLayout(driver, 'marketing-event-window')
+
+    // check-in through main
+    await click(await pending.findElement(By.xpath(".//button[normalize-space(.)='签到']")))
+    await toastShown(`${guest}已签到`)
+    const logged = await service.control.requests()
+    assert.ok(logged.some((r) => r.method === 'PUT' && r.path.startsWith('/api/huixiao/invitations/') && r.body?.checkin_status === 'checked_in'), 'the check-in reached the stand-in')
+    assert.deepEqual(logged.filter((r) => r.path.startsWith('/api/') && !r.hasAuthorization).map((r) => r.path), [], 'every request carries the token of main')
+
+    // 添加邀约: the picker searches through main, the panel creates the selection
+    let open = await windows()
+    await click(await visible("//button[normalize-space(.)='添加邀约']"))
+    const picker = await newWindow(open, 'dialog-activity-invitations-')
+    assert.deepEqual(await sizeOf(picker), { width: 980, height: 780 })
+    await switchToLabel(driver, picker)
+    const candidate = await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='未邀约']]", 'a customer not invited yet')
+    const invited = (await driver.executeScript('return arguments[0].cells[1].textContent', candidate)).trim()
+    assert.ok(invited, 'the candidate has a name')
+    await checkLayout(driver, 'marketing-invitation-window')
+    await click(await candidate.findElement(By.css('.el-checkbox')))
+    await click(await visible("//button[normalize-space(.)='确认添加']"))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the picker to close', async () => !(await windows()).includes(picker), 30000)
+    await switchToLabel(driver, detail)
+    await toastShown('已向 1 位客户发出邀约')
+    await visible(invitationRow(invited), `the invitation of ${invited}`)
+
+    // 临时邀约 in its window
+    open = await windows()
+    await click(await visible("//button[normalize-space(.)='临时邀约']"))
+    const walkIn = await newWindow(open, 'dialog-activity-temporary-invitation-')
+    assert.deepEqual(await sizeOf(walkIn), { width: 560, height: 720 })
+    await switchToLabel(driver, walkIn)
+    await typeInto(await css('input[placeholder="请输入客户姓名"]'), '窗口临时客')
+    await typeInto(await css('input[placeholder="请输入手机号"]'), '13900005555')
+    await choose("//*[contains(@class,'activity-temporary-window')]")
+    await checkLayout(driver, 'marketing-temporary-window')
+    await click(await visible("//button[normalize-space(.)='确认临时邀约']"))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the walk-in window to close', async () => !(await windows()).includes(walkIn), 30000)
+    await switchToLabel(driver, detail)
+    await toastShown('临时邀约已添加')
+    await visible(invitationRow('窗口临时客'), 'the walk-in row')
+
+    // 修改 in its window: the plan moves to the afternoon
+    open = await windows()
+    await click(await visible(`${invitationRow('窗口临时客')}//button[normalize-space(.)='修改']`, '修改 on the walk-in'))
+    const plan = await newWindow(open, 'dialog-activity-invitation-edit-')
+    assert.deepEqual(await sizeOf(plan), { width: 560, height: 560 })
+    await switchToLabel(driver, plan)
+    await click(await visible("//label[.//*[normalize-space(.)='下午']]", '下午'))
+    await typeInto(await css('textarea[placeholder="请输入备注"], input[placeholder="请输入备注"]'), '改到下午')
+    await checkLayout(driver, 'marketing-plan-window')
+    await click(await visible("//button[normalize-space(.)='保存']"))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the plan window to close', async () => !(await windows()).includes(plan), 30000)
+    await switchToLabel(driver, detail)
+    await toastShown('邀约信息已更新')
+    await visible(`${invitationRow('窗口临时客')}[.//*[normalize-space(.)='下午']]`, 'the afternoon plan')
+
+    // a selection sent from main, which the panel did not open, is ignored
+    const before = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/invitations')).length
+    await driver.switchTo().window(mainHandle)
+    const events = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEvents({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    const spring = events.find((e) => e.name === '春季康养旅游品鉴会')
+    const products = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEventProducts(arguments[0]).then((p) => done(p.data ?? p), (e) => done(String(e)))`,
+      spring.event_id,
+    )
+    const customers = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listCustomers({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    const stray = customers.map((c) => c.customer_id).filter(Boolean).slice(-1)
+    await driver.executeScript(
+      "return window.__hostBridge.emitTo(arguments[0], 'larkspan:activity:invitation-selection', { recordId: arguments[1], customerIDs: arguments[2], attendanceDate: '', attendancePeriod: 'morning', replyTo: arguments[0] })",
+      detail, spring.event_id, stray,
+    )
+    await new Promise((resolve) => setTimeout(resolve, 1500))
+    const afterStray = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/invitations')).length
+    assert.equal(afterStray, before, 'no invitation was created from the stray notice')
+
+    // 下单 on the checked-in guest: the order window, then 已签约 in the panel
+    await switchToLabel(driver, detail)
+    await click(await tab('已签到客户'))
+    const signedRow = `//*[@id='pane-checkins']//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='${guest}']]`
+    open = await windows()
+    await click(await visible(`${signedRow}//button[normalize-space(.)='下单']`, `下单 on ${guest}`))
+    const orderWindow = await newWindow(open, 'dialog-order-create-')
+    await switchToLabel(driver, orderWindow)
+    await css('.order-create-dialog__confirm', 30000)
+    await waitFor('the guest in the form', async () => (await bodyText()).includes(guest))
+    await choose("//*[contains(@class,'order-create__route')]")
+    await choose("//*[contains(@class,'order-create__departure')]")
+    const idCard = await driver.findElements(By.css('.order-create__id-card input'))
+    if (idCard.length && !(await idCard[0].getAttribute('value'))) await typeInto(idCard[0], '110101199003071234')
+    await checkLayout(driver, 'marketing-order-window')
+    await service.control.clearRequests()
+    await click(await css('.order-create-dialog__confirm'))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the order window to close', async () => !(await windows()).includes(orderWindow), 30000)
+    await switchToLabel(driver, detail)
+    await visible(`${signedRow}[.//*[normalize-space(.)='已签约']]`, `${guest} signed`)
+    // one order, of the event, for one of its routes
+    const saved = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders')
+    assert.equal(saved.length, 1)
+    assert.equal(saved[0].body.activity_id, spring.event_id)
+    assert.ok(products.some((p) => p.product_id === saved[0].body.product_id), 'a route of the event')
+    await checkLayout(driver, 'marketing-event-window-signed')
+    await driver.switchTo().window(mainHandle)
+  })
+
+  test('the event form window creates one event across a repeat after a failed route', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/marketing/activities'")
+    const open = await windows()
+    await click(await visible("//button[normalize-space(.)='新建活动']"))
+    const form = await newWindow(open, 'dialog-action-')
+    assert.deepEqual(await sizeOf(form), { width: 820, height: 760 })
+    // a window the host refuses (its label is taken) gives the page dialog
+    await driver.executeScript('window.__qvdTest.marketing.failNextFormWindowWithLabelOf(arguments[0])', form)
+    const before = await windows()
+    await click(await visible("//button[normalize-space(.)='新建活动']"))
+    const dialog = await visible("//div[contains(@class,'el-dialog')][.//*[normalize-space(.)='新建活动']]", 'the page dialog')
+    assert.deepEqual((await windows()).sort(), [...before].sort())
+    await click(await dialog.findElement(By.xpath(".//button[normalize-space(.)='取消']")))
+    await switchToLabel(driver, form)
+    await typeInto(await css('[data-field-key="name"] input'), '窗口创建品鉴会')
+    await typeInto(await css('[data-field-key="location"] input'), '海淀分店')
+    // a multiple choice stays open after a pick; it is opened again only when it closed
+    const unpicked = async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item:not(.is-selected)'))) if (await item.isDisplayed()) return item
+      return null
+    }
+    for (let n = 0; n < 2; n++) {
+      const option = await waitFor('a route', async () => {
+        const item = await unpicked()
+        if (!item) await click(await css('[data-field-key="product_ids"] .el-select__wrapper'))
+        return item
+      })
+      await click(option)
+      await waitFor('the pick', async () => (await driver.findElements(By.css('[data-field-key="product_ids"] .el-tag'))).length > 0)
+    }
+    await driver.executeScript('document.activeElement && document.activeElement.blur()')
+    await checkLayout(driver, 'marketing-event-form-window')
+    await service.control.rule({ method: 'POST', path: '/api/huixiao/events/*', fail: { status: 500, body: { code: 500, message: '线路保存失败' } }, times: 1 })
+    await service.control.clearRequests()
+    await click(await css('.action-window__confirm'))
+    await toastShown('线路保存失败')
+    await click(await css('.action-window__confirm'))
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the form window to close', async () => !(await windows()).includes(form), 30000)
+    const logged = await service.control.requests()
+    const creations = logged.filter((r) => r.method === 'POST' && r.path === '/api/huixiao/events')
+    assert.equal(creations.length, 1, 'the repeat continued with the event it made')
+    const events = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEvents({ page: 1, per_page: 50, keyword: '窗口创建品鉴会' }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    assert.equal(events.length, 1)
+    const products = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEventProducts(arguments[0]).then((p) => done(p.data ?? p), (e) => done(String(e)))`,
+      events[0].event_id,
+    )
+    assert.deepEqual(products.map((p) => p.sort).sort(), [0, 1])
+    await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='窗口创建品鉴会']]", 'the new event in the list')
+  })
+})

@@ -1,0 +1,95 @@
+// One submission of a business action: its checks, the voucher upload where the mode needs
+// one, then the request(s). The dialog's memory outlives a failed attempt: the retry key, the
+// payable payment's key (kept until a success) and an approval that already went through.
+import { text, type FinanceRow } from '../rows'
+import {
+  invoiceCreateBody,
+  invoiceCreateProblem,
+  invoiceIssueBody,
+  invoiceIssueProblem,
+  invoiceVoidProblem,
+  payableCreateBody,
+  payableCreateProblem,
+  payablePaymentBody,
+  payablePaymentKey,
+  payeeProblem,
+  paymentProblem,
+  receivablePaymentBody,
+  refundBody,
+  voucherScene,
+  type ActionForm,
+  type BusinessMode,
+} from './business'
+import { uploadVoucher, type FinanceOps } from './ops'
+import type { waitForScan } from './voucher'
+
+export interface DialogMemory {
+  /** Made when the dialog opened; resent on every retry. */
+  key: string
+  /** The payable payment's key for this bill, made at the first submission. */
+  payableKey: string
+  /** The application whose approval already succeeded. */
+  approvedID: string
+}
+
+export interface SubmitContext {
+  ops: FinanceOps
+  file: File | null
+  memory: DialogMemory
+  applicantName: string
+  wait?: typeof waitForScan
+}
+
+const fail = (message: string) => {
+  if (message) throw new Error(message)
+}
+
+export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow | null, form: ActionForm, ctx: SubmitContext): Promise<unknown> {
+  const { ops, memory } = ctx
+  const upload = async (): Promise<unknown[]> => {
+    const scene = voucherScene(mode, form)
+    return scene ? [await uploadVoucher(ops, ctx.file, scene, ctx.wait)] : []
+  }
+  switch (mode) {
+    case 'receivable-payment': {
+      fail(paymentProblem(mode, row, form))
+      const orderID = text(row?.businessID)
+      fail(orderID ? '' : '该回款节点缺少订单标识，请刷新后重试')
+      return ops.createOrderPayment(orderID, receivablePaymentBody(form, memory.key))
+    }
+    case 'payable-create':
+      fail(payableCreateProblem(form))
+      return ops.createPayableBill(payableCreateBody(form), memory.key)
+    case 'payable-payment': {
+      fail(paymentProblem(mode, row, form))
+      fail(payeeProblem(row!, form))
+      const vouchers = await upload()
+      if (!memory.payableKey) memory.payableKey = payablePaymentKey(row!.id)
+      const answer = await ops.createPayableBillPayment(row!.id, payablePaymentBody(row!, form, vouchers, memory.payableKey))
+      memory.payableKey = ''
+      return answer
+    }
+    case 'refund-confirm': {
+      fail(paymentProblem(mode, row, form))
+      fail(text(row?.id) ? '' : '缺少退款财务记录')
+      const vouchers = await upload()
+      return ops.confirmFinancialRefund(row!.id, refundBody(form, vouchers), memory.key)
+    }
+    case 'invoice-create':
+      fail(invoiceCreateProblem(form))
+      return ops.createInvoiceApplication(invoiceCreateBody(form, ctx.applicantName), memory.key)
+    case 'invoice-issue': {
+      fail(invoiceIssueProblem(row, form))
+      const id = row!.id
+      // a retry after the approval went through goes straight to issuing
+      if (row!.status === 'pending' && memory.approvedID !== id) {
+        await ops.approveInvoiceApplication(id, { remark: '桌面端确认开具' })
+        memory.approvedID = id
+      }
+      return ops.issueInvoiceApplication(id, invoiceIssueBody(form), memory.key)
+    }
+    case 'invoice-void':
+      fail(invoiceVoidProblem(row, form))
+      return ops.voidInvoiceApplication(row!.id, { reason: form.reason.trim() })
+  }
+}

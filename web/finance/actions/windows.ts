@@ -1,0 +1,53 @@
+// The finance centre's side of its windows: opening them at their sizes, answering their
+// finance actions while the page is shown, and reloading when one reports a change.
+import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { listenBridgeNotice, useBridgeAnswerer } from '../../shell/bridge/answerer'
+import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { getCurrentInstance, onBeforeUnmount } from 'vue'
+import type { FinanceRow } from '../rows'
+import { runFinanceAction, type AnswerDeps } from './answer'
+import { MODE_TEXTS, type BusinessMode } from './business'
+import { financeActionTopic, financeUpdateNotice } from './topic'
+
+export const WINDOW_SIZES = {
+  'finance-detail': { width: 980, height: 780, minWidth: 860, minHeight: 620 },
+  'finance-create': { width: 760, height: 720, minWidth: 680, minHeight: 560 },
+  'finance-action': { width: 720, height: 760, minWidth: 620, minHeight: 560 },
+  'finance-order-correction': { width: 860, height: 800, minWidth: 720, minHeight: 620 },
+} as const
+
+// end-to-end tests: the next window takes the label of one still open, so the host refuses it
+let repeatedLabel = ''
+export function repeatLabelForNextFinanceWindow(label: string): void {
+  repeatedLabel = label
+}
+
+async function open(kind: keyof typeof WINDOW_SIZES, title: string, payload: unknown): Promise<boolean> {
+  if (!isDesktopRuntime()) return false
+  const label = repeatedLabel
+  repeatedLabel = ''
+  try {
+    return await openDesktopDialogWindow({ kind, title, payload, ...WINDOW_SIZES[kind], ...(label ? { label } : {}) })
+  } catch {
+    return false
+  }
+}
+
+/** True when the action opened in a window; false: the page shows its own dialog. */
+export const openActionWindow = (mode: BusinessMode, row: FinanceRow | null) =>
+  open('finance-action', MODE_TEXTS[mode].title, { mode, row: row ? { ...row } : null })
+export const openCreateWindow = () => open('finance-create', '新增收支明细', {})
+export const openDetailWindow = (row: FinanceRow) => open('finance-detail', '财务详情', { ...row })
+export const openCorrectionWindow = (row: FinanceRow) => open('finance-order-correction', '修正订单信息', { ...row })
+
+/** While the page is mounted: answers the finance windows and hears their updates. */
+export function useFinanceWindows(deps: AnswerDeps, onUpdate: () => void): void {
+  useBridgeAnswerer(financeActionTopic, async (request) => ({
+    action: request.action,
+    success: true,
+    message: '',
+    data: await runFinanceAction(request.action, request.payload, deps),
+  }))
+  const stop = listenBridgeNotice(financeUpdateNotice, () => onUpdate(), (source) => source.startsWith('dialog-finance-'))
+  if (getCurrentInstance()) onBeforeUnmount(stop)
+}

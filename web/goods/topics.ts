@@ -1,0 +1,62 @@
+// The goods window's topic: requests to `main`, their results, and the reload notice the
+// window sends after a change.
+import { prefixedRequestId } from '../shell/bridge/ids'
+import { defineBridgeNotice, defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
+import { GOODS_RELOAD_SCOPES, isGoodsAction, type GoodsAction, type GoodsReloadScope } from './dialogActions'
+
+export const TEXT_GOODS_BRIDGE_UNSUPPORTED = '当前窗口不支持主窗口商品请求'
+export const TEXT_GOODS_TIMEOUT = '主窗口未返回商品结果，请关闭后重新打开页面'
+export const TEXT_GOODS_SEND_FAILED = '无法连接主窗口'
+export const TEXT_GOODS_LISTEN_FAILED = '无法注册商品窗口回执'
+export const TEXT_GOODS_REQUEST_FAILED = '商品请求失败'
+
+export interface GoodsDialogRequest extends Record<string, unknown> {
+  action: GoodsAction
+  requestID: string
+  replyTo: string
+  payload: Record<string, unknown>
+}
+
+export interface GoodsDialogResult extends Record<string, unknown> {
+  requestID: string
+  replyTo: string
+  success: boolean
+  message: string
+  data?: unknown
+}
+
+export interface GoodsReloadNotice extends Record<string, unknown> {
+  scope: GoodsReloadScope
+  createdOrderID?: string
+}
+
+const filled = (v: unknown): v is string => isText(v) && v !== ''
+
+export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialogResult>({
+  topic: 'goods-dialog',
+  owner: 'goods',
+  answeredBy: 'shell',
+  correlation: 'requestID',
+  newCorrelationId: () => prefixedRequestId('goods-dialog'),
+  timeoutMs: 30_000,
+  timeoutMessage: TEXT_GOODS_TIMEOUT,
+  sendFailureMessage: TEXT_GOODS_SEND_FAILED,
+  listenFailureMessage: TEXT_GOODS_LISTEN_FAILED,
+  unavailableMessage: TEXT_GOODS_BRIDGE_UNSUPPORTED,
+  failureMessage: TEXT_GOODS_REQUEST_FAILED,
+  answerStyle: 'success',
+  isRequest: (v): v is GoodsDialogRequest =>
+    isRecord(v) && isGoodsAction(v.action) && filled(v.requestID) && filled(v.replyTo) && isRecord(v.payload) && !Array.isArray(v.payload),
+  isResult: (v): v is GoodsDialogResult =>
+    isRecord(v) && filled(v.requestID) && filled(v.replyTo) && typeof v.success === 'boolean' && isText(v.message),
+  echo: (request) => ({ replyTo: request.replyTo }),
+})
+
+export const goodsReloadNotice = defineBridgeNotice<GoodsReloadNotice>({
+  event: 'larkspan:goods-dialog:reload',
+  owner: 'goods',
+  isPayload: (v): v is GoodsReloadNotice =>
+    isRecord(v) &&
+    (GOODS_RELOAD_SCOPES as readonly unknown[]).includes(v.scope) &&
+    (v.createdOrderID === undefined || isText(v.createdOrderID)),
+})
