@@ -32,6 +32,7 @@ import { goods } from './goods/index.ts';
 import { huixiao } from './huixiao/index.ts';
 import { wechatMerchant } from './wechat-merchant/index.ts';
 import { tourCostClaims } from './tour-cost-claims/index.ts';
+import { productBaseCostPools } from './product-base-cost-pools/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -61,6 +62,7 @@ export const families: readonly Family[] = [
   huixiao,
   tourCostClaims,
   wechatMerchant,
+  productBaseCostPools,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
