@@ -80,7 +80,7 @@ describe.runIf(standInAvailable)('against the stand-in', () => {
   let orders: Doc[] = []
   let said: string[] = []
   let yes = true
-  let reason: string | null = '录入错误'
+  const reason: string | null = '录入错误'
   const deps: WorkspaceDeps = {
     notices: { success: (t) => said.push(`ok:${t}`), warning: (t) => said.push(`warn:${t}`), error: (t) => said.push(`error:${t}`), info: (t) => said.push(`info:${t}`) },
     confirm: async () => yes,
