@@ -207,7 +207,7 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     await box.locator('.base-cost__history').getByRole('button', { name: '查看' }).first().click()
     await box.getByText('线路基础成本待重新分摊').waitFor()
     await box.locator('.base-cost__realloc-preview').click()
-    await box.getByText('订单集合已变化').waitFor()
+    await box.getByText('订单集合已变化', { exact: true }).waitFor()
     await box.locator('.base-cost__reallocate').click()
     await page.locator('.el-message-box').getByRole('button', { name: '重新分摊' }).click()
     await toastShown(page, '已生成新的线路基础成本分摊版本')
