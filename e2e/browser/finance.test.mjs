@@ -1,6 +1,7 @@
 // The finance centre in Chromium, signed in as finance: the ledger's filters and export, the
 // reconciliation page's batch receipt confirmation with one row failing, the workbench's refund
-// link, and the payables and invoices pages.
+// link, the payables and invoices pages, a payable paid with a clean voucher, receiving accounts,
+// and a salary entered, paid and found in the ledger.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
@@ -98,7 +99,27 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     }
   })
 
-  test('an invoice created and issued in the page; a receiving account created and suspended', async () => {
+  test('a payable paid with a clean voucher; an invoice created and issued in the page; a receiving account created and suspended', async () => {
+    // 确认付款 on a goods-purchase payable in the page: transfer to the supplier's default account, a voucher scanned clean
+    const supplier = '云南山货供应链有限公司'
+    await page.goto(`${run.site.url}/#/finance/payables`)
+    await waitForRows()
+    await page.locator('.finance-center__table tr.el-table__row', { hasText: supplier }).locator('.finance-center__payable-payment:visible').first().click()
+    const pay = page.locator('.finance-action')
+    await pay.locator('.finance-action__confirm').waitFor()
+    await pay.locator('.finance-action__payee-account', { hasText: '中国建设银行' }).waitFor()
+    await pay.locator('.finance-action__account .el-select__wrapper').click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item', { hasText: '企业基本户' }).first().click()
+    await pay.locator('.finance-action__receipt input').fill('HD-BROWSER-1')
+    await pay.locator('.finance-action__file').setInputFiles({ name: '付款回单.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% receipt\n') })
+    await pay.locator('.finance-action__file-name', { hasText: '付款回单.pdf' }).waitFor()
+    await checkLayout(page, 'finance-payable-payment-browser')
+    await pay.locator('.finance-action__confirm').click()
+    await toastShown(page, '确认应付付款已提交', 45000)
+    const payments = (await run.ctl.requests()).filter((r) => r.method === 'POST' && /^\/api\/payable-bills\/[^/]+\/payments$/.test(r.path))
+    assert.equal(payments.length, 1)
+    assert.deepEqual([payments[0].body.payment_reference, payments[0].body.voucher_attachments[0].file_name], ['HD-BROWSER-1', '付款回单.pdf'])
+
     // 新建开票: the in-page dialog approves at creation; 完成开票 issues it
     await page.goto(`${run.site.url}/#/finance/invoices`)
     await waitForRows()
@@ -149,5 +170,77 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     await page.locator('.receiving-accounts__table .el-table__body-wrapper tr.el-table__row', { hasText: '浏览器测试户' }).getByText('已停用').waitFor()
     const suspended = (await run.ctl.requests()).filter((r) => r.path.endsWith('/suspend'))
     assert.equal(suspended.at(-1).body.reason, '暂停使用')
+  })
+
+  test('a salary entered in the page, paid, shown in detail, exported and found in the ledger', async () => {
+    const rowsOf = () => page.locator('.payroll__table .el-table__body-wrapper tr.el-table__row')
+    await page.goto(`${run.site.url}/#/finance/salaries`)
+    await rowsOf().first().waitFor()
+    await checkLayout(page, 'finance-salaries-browser')
+
+    // a minimum above the maximum warns and loads nothing
+    await run.ctl.clearRequests()
+    await page.locator('.payroll__min input').fill('5000')
+    await page.locator('.payroll__max input').fill('3000')
+    await page.locator('.payroll__apply').click()
+    await toastShown(page, '最低薪资不能大于最高薪资')
+    assert.deepEqual((await run.ctl.requests()).filter((r) => r.path === '/api/salaries'), [])
+    await page.locator('.payroll__reset').click()
+    await page.waitForFunction(() => !document.querySelector('.payroll__table .el-loading-mask') && document.querySelector('.payroll__min input')?.value === '')
+
+    // 新增薪资 in the page: someone without a salary this month, the estimate follows the parts
+    const listed = await rowsOf().evaluateAll((rows) => rows.map((r) => r.children[1]?.textContent?.trim() ?? ''))
+    await page.locator('.payroll__create').click()
+    const form = page.locator('.payroll-form')
+    await form.locator('.payroll-form__save').waitFor()
+    await form.locator('.payroll-form__employee .el-select__wrapper').click()
+    const options = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item')
+    await options.first().waitFor()
+    const names = await options.allInnerTexts()
+    const name = names.map((n) => n.trim()).find((n) => !listed.includes(n))
+    assert.ok(name, 'an employee without a salary this month')
+    await options.filter({ hasText: name }).first().click()
+    await form.locator('.payroll-form__base_salary input').fill('6000')
+    await form.locator('.payroll-form__social_security input').fill('800.5')
+    await form.locator('.payroll-form__remark textarea').click()
+    await page.waitForFunction(() => document.querySelector('.payroll-form__estimate')?.textContent?.includes('￥5,199.50'))
+    await checkLayout(page, 'finance-salary-form-browser')
+    await form.locator('.payroll-form__save').click()
+    await toastShown(page, '薪资明细已保存')
+    const created = (await run.ctl.requests()).filter((r) => r.method === 'POST' && r.path === '/api/salaries')
+    assert.deepEqual([created.length, created[0].body.employee_name, created[0].body.actual_amount, created[0].body.status], [1, name, 5199.5, 'pending'])
+
+    // 确认发放 asks first, then books the expense; the row is read-only afterwards
+    const row = rowsOf().filter({ hasText: name })
+    await row.locator('.payroll__pay').waitFor()
+    await row.locator('.payroll__pay').click()
+    const box = page.locator('.el-message-box')
+    await box.getByText('确认后将同步一笔薪资支出记录').waitFor()
+    await box.getByRole('button', { name: '确认已发放' }).click()
+    await toastShown(page, '薪资已标记为已发放，并同步至收支明细')
+    await row.getByText('已发放').waitFor()
+    assert.equal(await row.locator('.payroll__edit, .payroll__pay, .payroll__delete').count(), 0)
+
+    await row.locator('.payroll__detail').click()
+    const detail = page.locator('.module-detail-dialog')
+    await detail.getByText('薪资构成').waitFor()
+    assert.match(await detail.innerText(), /￥5,199\.50/)
+    await checkLayout(page, 'finance-salary-detail-browser')
+    await page.keyboard.press('Escape')
+    await detail.waitFor({ state: 'hidden' })
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.payroll__export').click()])
+    assert.match(download.suggestedFilename(), /^薪资明细-\d{4}-\d{2}\.csv$/)
+    assert.ok((await readFile(await download.path(), 'utf8')).includes(name))
+    await toastShown(page, '条薪资记录')
+
+    // the ledger has the salary as a confirmed expense
+    await page.goto(`${run.site.url}/#/finance/records`)
+    await waitForRows()
+    await page.locator('.finance-center__keyword input').fill(`薪资发放：${name}`)
+    await page.waitForFunction((n) => {
+      const rows = [...document.querySelectorAll('.finance-center__table .el-table__body-wrapper tr.el-table__row')]
+      return rows.length === 1 && rows[0].textContent.includes(n) && rows[0].textContent.includes('5,199.50')
+    }, name)
   })
 })

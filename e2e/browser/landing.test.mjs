@@ -36,6 +36,9 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await page.getByRole('button', { name: '登录' }).click()
   }
   const waitForHash = (hash) => page.waitForFunction((h) => location.hash === h, hash, { timeout: 15000 })
+  /** A page the signed-in user may open that is not built yet, other than the one shown; null once there is none. */
+  const unbuiltPage = () =>
+    page.evaluate(async () => (await window.__qvdTest.unbuiltPages()).find((path) => `#${path}` !== location.hash) ?? null)
 
   test('the login view at the sign-in size', async () => {
     await page.setViewportSize({ width: 1160, height: 638 })
@@ -63,10 +66,12 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     }
   })
 
-  test('a page not open yet leads back to the workbench, or to the first page for a user without one', async () => {
+  test('a page not open yet leads back to the workbench, or to the first page for a user without one', async (t) => {
     await signIn('admin')
     await waitForHash('#/workbench/admin')
-    await page.goto(`${site.url}/#/goods/products`)
+    const unbuilt = await unbuiltPage()
+    if (!unbuilt) return t.skip('every page is built')
+    await page.goto(`${site.url}/#${unbuilt}`)
     await page.getByText('此页面尚未开放').waitFor()
     await page.getByRole('button', { name: '返回工作台' }).click()
     await waitForHash('#/workbench/admin')
@@ -78,7 +83,9 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await waitForHash('#/messages')
     // the landing page itself offers no way back to itself
     assert.equal(await page.getByRole('button', { name: /^返回/ }).count(), 0)
-    await page.goto(`${site.url}/#/office/attendance`)
+    const unbuiltForStaff = await unbuiltPage()
+    if (!unbuiltForStaff) return t.diagnostic('staff may open no page that is not built')
+    await page.goto(`${site.url}/#${unbuiltForStaff}`)
     await page.getByText('此页面尚未开放').waitFor()
     await page.getByRole('button', { name: '返回首页' }).click()
     await waitForHash('#/messages')
@@ -90,14 +97,17 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
   test('pages without the shell (frame twins) scroll too and lead back', async () => {
     await signIn('admin')
     await waitForHash('#/workbench/admin')
+    const unbuilt = await unbuiltPage()
     await page.goto(`${site.url}/#/frame/workbench/admin`)
     await page.getByRole('heading', { name: '管理员工作台' }).waitFor()
     await checkLayout(page, 'frame-workbench-admin')
-    await page.goto(`${site.url}/#/frame/goods/products`)
-    await page.getByText('此页面尚未开放').waitFor()
-    await checkLayout(page, 'frame-goods-products')
-    await page.getByRole('button', { name: '返回工作台' }).click()
-    await waitForHash('#/workbench/admin')
+    if (unbuilt) {
+      await page.goto(`${site.url}/#/frame${unbuilt}`)
+      await page.getByText('此页面尚未开放').waitFor()
+      await checkLayout(page, 'frame-unbuilt-page')
+      await page.getByRole('button', { name: '返回工作台' }).click()
+      await waitForHash('#/workbench/admin')
+    }
   })
 
   test('a user who may open no page sees the no-access view without the success toast', async () => {

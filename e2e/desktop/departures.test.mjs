@@ -10,39 +10,16 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { By } from 'selenium-webdriver'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('departure windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, fixture, ui, token
+  let program, driver, mainHandle, fixture, ui, windows, bodyText, api, waitFor, openFromMain, closedWindow, sizeAndTitle
 
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
-      await sleep(100)
-    }
-  }
-  /** Runs `open` in main and switches to the window it made; gives its label. */
-  async function openFromMain(open, ready) {
-    await driver.switchTo().window(mainHandle)
-    const known = await windows()
-    await open()
-    const label = await waitFor('a new window', async () => (await windows()).find((l) => !known.includes(l)), 30000)
-    await switchToLabel(driver, label)
-    await ui.css(ready)
-    return label
-  }
-  const sizeAndTitle = async () => [(await invoke(driver, 'plugin:window|inner_size')).value, (await invoke(driver, 'plugin:window|title')).value]
   async function firstRowAction(selector) {
     const button = await ui.css(`.departure-plan__table tbody tr:first-child ${selector}`)
     await driver.executeScript('arguments[0].click()', button)
@@ -59,35 +36,16 @@ describe('departure windows in the desktop program', { skip: ready ? false : 'pr
   }
   /** A click that closes its window: the click happens after the script has answered. */
   const clickAndLeave = (selector) => driver.executeScript('const at = arguments[0]; setTimeout(() => document.querySelector(at).click(), 0)', selector)
-  async function closedWindow(label) {
-    await driver.switchTo().window(mainHandle)
-    await waitFor(`${label} to close`, async () => !(await windows()).includes(label))
-  }
 
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-departures-'))
     await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'roster')}\n`)
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'planner', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
-    app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
-    driver = app.driver
-    ui = pageHelpers(driver, { timeout: 20000 })
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'planner')
-    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await ui.byText('button', '登录')).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
-    await driver.executeScript("location.hash = '#/tour/departures'")
-    await ui.css('.departure-plan__table tbody tr')
+    program = await signedInProgram({ username: 'planner', desktop: { env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } } })
+    ;({ driver, mainHandle, ui, windows, bodyText, api, waitFor, openFromMain, closedWindow, sizeAndTitle } = program)
+    await program.go('#/tour/departures', '.departure-plan__table tbody tr')
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
     if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 

@@ -1,6 +1,7 @@
 // The finance windows in the real program: a payable paid from its action window with an
 // uploaded voucher (every call through main), a ledger record from the new-record window with
-// the page reloading, and the in-page dialog when a window cannot be made.
+// the page reloading, a record's detail window, an order correction, a salary edited in the action
+// window and read in the record-detail window, and the in-page dialog when a window cannot be made.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
@@ -72,7 +73,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     await option.click()
   }
 
-  test('a payable paid from its window with a voucher; a ledger record from its window; the in-page dialog when no window opens', async () => {
+  test('a payable paid from its window with a voucher; a ledger record, its detail, a correction and a salary in their windows; the in-page dialog when no window opens', async () => {
     const { css, byText, typeInto } = ui
     await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'finance')
     await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
@@ -163,6 +164,35 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     const corrected = (await api(`orders?per_page=5&keyword=${encodeURIComponent(orderNo)}`)).data.find((o) => o.order_no === orderNo)
     assert.equal(corrected.remark, '财务核对后补充的备注')
     assert.deepEqual(corrected.finance_corrections.at(-1).fields, ['remark'])
+    // 薪资管理: 编辑 in the action window saves through main, the list reloads; 详情 in its window
+    await driver.executeScript("location.hash = '#/finance/salaries'")
+    await css('.payroll__table .el-table__body-wrapper tr.el-table__row', 20000)
+    const employee = await driver.executeScript("return document.querySelector('.payroll__table .el-table__body-wrapper tr.el-table__row td:nth-child(2)').innerText.trim()")
+    known = await windows()
+    await (await visibleIn(employee, '.payroll__edit')).click()
+    const salaryWindow = await newWindow(known, 'dialog-action-')
+    await css('.action-window__confirm', 20000)
+    assert.deepEqual(await size(), { width: 820, height: 780 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, `编辑薪资明细：${employee}`)
+    await typeInto(await css('[data-field-key="performance_salary"] input'), '2345.6')
+    await typeInto(await css('[data-field-key="remark"] textarea'), '窗口调整绩效')
+    await checkLayout(driver, 'finance-salary-window')
+    await (await css('.action-window__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the salary window to close', async () => !(await windows()).includes(salaryWindow), 40000)
+    await waitFor('the reloaded salary row', async () => (await bodyText()).includes('窗口调整绩效'), 20000)
+    const edited = (await api(`salaries?per_page=100&keyword=${encodeURIComponent('窗口调整绩效')}`)).data
+    assert.equal(edited.length, 1)
+    assert.deepEqual([edited[0].employee_name, edited[0].performance_salary, edited[0].status], [employee, 2345.6, 'pending'])
+    known = await windows()
+    await (await visibleIn('窗口调整绩效', '.payroll__detail')).click()
+    const salaryDetail = await newWindow(known, 'dialog-module-detail-')
+    await waitFor('the salary detail', async () => /薪资构成[\s\S]*绩效奖金\s*￥2,345\.60/.test(await bodyText()), 20000)
+    assert.deepEqual(await size(), { width: 760, height: 700 })
+    await checkLayout(driver, 'finance-salary-detail-window')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: salaryDetail })
+    await waitFor('the salary detail to close', async () => !(await windows()).includes(salaryDetail), 30000)
     await driver.executeScript("location.hash = '#/finance/records'")
     await css('.finance-center__create', 20000)
 

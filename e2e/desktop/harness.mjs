@@ -383,3 +383,78 @@ export async function printerFixture(root) {
   await mkdir(path.join(root, 'dev/usb'), { recursive: true })
   await writeFile(path.join(root, 'dev/usb/lp0'), '')
 }
+
+// --- a signed-in program --------------------------------------------------------
+
+/**
+ * The program on a stand-in of its own, signed in through its login view as
+ * `username`, with what most window tests share: a token of that user for
+ * reading what the server holds (`api`), the main window's handle, the
+ * window list, waits that name what the window shows when they give up, and
+ * the opening of a window from main. `desktop` goes to startDesktop (its
+ * `standIn` is set here). Stop it with `stop()`.
+ */
+export async function signedInProgram({ username, desktop = {}, timeout = 20000 }) {
+  const { DEMO_PASSWORD, startStandIn } = await import('../../local-service/testing/start.mjs')
+  const service = await startStandIn()
+  let app
+  try {
+    const login = await fetch(`${service.url}/api/users/login`, {
+      method: 'POST', headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+    })
+    const token = (await login.json()).data.token
+    app = await startDesktop({ ...desktop, standIn: service })
+    const { driver } = app
+    const ui = pageHelpers(driver, { timeout })
+    const mainHandle = await driver.getWindowHandle()
+    if ((await waitForBridge(driver)) !== 'main') throw new Error('the first window is not main')
+
+    const bodyText = () => driver.executeScript('return document.body.innerText')
+    const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+    const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+    async function waitUntil(what, check, timeoutMs = timeout) {
+      try {
+        return await waitFor(what, check, timeoutMs)
+      } catch (error) {
+        throw new Error(`${error.message}; the window shows: ${await bodyText().catch(() => '?')}`)
+      }
+    }
+    /** Runs `open` in main and switches to the window it made, once `readySelector` shows; gives its label. */
+    async function openFromMain(open, readySelector) {
+      await driver.switchTo().window(mainHandle)
+      const known = await windows()
+      await open()
+      const label = await waitUntil('a new window', async () => (await windows()).find((l) => !known.includes(l)), 30000)
+      await switchToLabel(driver, label)
+      await ui.css(readySelector)
+      return label
+    }
+    /** Back in main once the window `label` is gone. */
+    async function closedWindow(label) {
+      await driver.switchTo().window(mainHandle)
+      await waitUntil(`${label} to close`, async () => !(await windows()).includes(label))
+    }
+    const sizeAndTitle = async () => [(await invoke(driver, 'plugin:window|inner_size')).value, (await invoke(driver, 'plugin:window|title')).value]
+    async function go(hash, readySelector) {
+      await driver.switchTo().window(mainHandle)
+      await driver.executeScript(`location.hash = ${JSON.stringify(hash)}`)
+      if (readySelector) await ui.css(readySelector)
+    }
+
+    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]', 40000), username)
+    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), DEMO_PASSWORD)
+    await (await ui.byText('button', '登录', 40000)).click()
+    await waitUntil('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+
+    const stop = async () => {
+      await app.stop()
+      await service.stop()
+    }
+    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, waitFor: waitUntil, openFromMain, closedWindow, sizeAndTitle, go, stop }
+  } catch (error) {
+    if (app) await app.stop()
+    await service.stop()
+    throw error
+  }
+}

@@ -9,37 +9,15 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('tour product windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, token
+  let program, driver, mainHandle, ui, windows, bodyText, api, waitFor, openFromMain, sizeAndTitle
 
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
-      await sleep(100)
-    }
-  }
-  async function openFromMain(open, readySelector) {
-    await driver.switchTo().window(mainHandle)
-    const known = await windows()
-    await open()
-    const label = await waitFor('a new window', async () => (await windows()).find((l) => !known.includes(l)), 30000)
-    await switchToLabel(driver, label)
-    await ui.css(readySelector)
-    return label
-  }
-  const sizeAndTitle = async () => [(await invoke(driver, 'plugin:window|inner_size')).value, (await invoke(driver, 'plugin:window|title')).value]
   const click = async (selector) => driver.executeScript('arguments[0].click()', await ui.css(selector))
   const firstRow = (selector) => click(`.tour-products__table .el-table__body-wrapper tbody tr:first-child ${selector}`)
   async function closeAndReturn(label) {
@@ -65,27 +43,12 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
   }
 
   before(async () => {
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'planner', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver, { timeout: 20000 })
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'planner')
-    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await ui.byText('button', '登录')).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
-    await driver.executeScript("location.hash = '#/tour/products'")
-    await ui.css('.tour-products__table tbody tr')
+    program = await signedInProgram({ username: 'planner' })
+    ;({ driver, mainHandle, ui, windows, bodyText, api, waitFor, openFromMain, sizeAndTitle } = program)
+    await program.go('#/tour/products', '.tour-products__table tbody tr')
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   test('the form window uploads an image in chunks through the page and, clicked twice, saves once', async () => {

@@ -1,4 +1,5 @@
 import net from 'node:net';
+import { after, before, beforeEach } from 'node:test';
 import { buildService, listen, type BuildHooks, type RunningService } from '../src/app.ts';
 import { testOptions, type ServiceOptions } from '../src/config.ts';
 
@@ -110,4 +111,26 @@ export function userCalls(svc: () => TestService, tokens: Record<string, string>
     return res.json?.data;
   };
   return { call, data };
+}
+
+/**
+ * One service for a test file with the test control on, back to its seed before each test with
+ * fresh tokens of these demo users; `calls` are userCalls over them.
+ */
+export function useResetService(users: readonly string[], overrides: Partial<ServiceOptions> = {}) {
+  const tokens: Record<string, string> = {};
+  let svc: TestService | undefined;
+  const current = () => {
+    if (!svc) throw new Error('the service has not started');
+    return svc;
+  };
+  before(async () => {
+    svc = await startService({ testControl: true, ...overrides });
+  });
+  beforeEach(async () => {
+    await fetch(`${current().base}/__control/reset`, { method: 'POST' });
+    for (const u of users) tokens[u] = await current().login(u);
+  });
+  after(() => svc?.close());
+  return { service: current, tokens, ...userCalls(current, tokens) };
 }

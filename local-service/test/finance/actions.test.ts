@@ -1,20 +1,9 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sleep, startService, userCalls, type TestService } from '../helpers.ts';
+import { sleep, useResetService } from '../helpers.ts';
 
 const SCAN_DELAY = 50;
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true, scanDelayMs: SCAN_DELAY });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['finance', 'staff', 'admin']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
-
-const { call, data } = userCalls(() => svc, tokens);
+const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin'], { scanDelayMs: SCAN_DELAY });
 const PDF = '%PDF-1.4 voucher';
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 
@@ -22,7 +11,7 @@ async function upload(user: string, scene: string, content: string | Uint8Array<
   const form = new FormData();
   form.append('scene', scene);
   form.append('file', new Blob([content], { type }), '凭证.pdf');
-  return svc.call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
+  return service().call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
 }
 /** A voucher of that scene, uploaded and scanned. */
 async function voucher(user = 'finance', scene = 'finance_payable_payment') {
@@ -33,7 +22,7 @@ async function voucher(user = 'finance', scene = 'finance_payable_payment') {
   return { file_id: d.file_id, file_name: d.file_name, content_type: d.content_type, size: d.size };
 }
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
 async function goodsBill() {
   const bills = (await data('finance', 'GET', '/api/payable-bills?per_page=100&source_type=goods_purchase')).data as any[];
@@ -85,6 +74,29 @@ describe('payable bills', () => {
     const paid = await data('finance', 'POST', `/api/payable-bills/${bill.bill_id}/payments`, { ...base, voucher_attachments: [await voucher()] });
     assert.equal(paid.payment.payment_account.masked_account_no, account.masked_account_no);
     assert.ok(!JSON.stringify(paid).includes('6217000011112222333'));
+  });
+
+  test('a bank transfer to a ground agent names one of that agent’s own accounts in use, kept masked', async () => {
+    const bills = (await data('finance', 'GET', '/api/payable-bills?per_page=100')).data as any[];
+    const bill = bills.find((b) => b.counterparty_type === 'ground_agent' && b.status !== 'paid' && b.outstanding_amount > 0);
+    const agents = (await data('finance', 'GET', '/api/ground-agents?per_page=100')).data as any[];
+    const withAccounts = [];
+    for (const a of agents) {
+      const list = (await data('finance', 'GET', `/api/ground-agents/${a.agent_id ?? a.id}/bank-accounts`)) as any[];
+      if (list.length) withAccounts.push({ agent: a.agent_id ?? a.id, accounts: list });
+    }
+    assert.ok(bill && withAccounts.length >= 2, 'a ground-agent payable and two agents with accounts');
+    const [mine, other] = withAccounts;
+    const account = (await data('finance', 'GET', '/api/receiving-accounts?status=active')).data[0];
+    const pay = async (payeeAccount: string) =>
+      call('finance', 'POST', `/api/payable-bills/${bill.bill_id}/payments`, {
+        amount: 1, payment_method: 'bank_transfer', payment_account_id: account.account_id, payee_supplier_type: 'ground_agent', payee_agent_id: mine.agent,
+        payee_account_id: payeeAccount, paid_at: '2026-12-01', payment_reference: 'HD-GA', voucher_attachments: [await voucher()],
+      });
+    assert.equal((await pay(other.accounts[0].account_id)).status, 400, 'another agent’s account');
+    const paid = await pay(mine.accounts[0].account_id);
+    assert.equal(paid.status, 200, paid.text);
+    assert.equal(paid.json.data.payment.payee_masked_account_no, mine.accounts[0].masked_account_no);
   });
 
   test('vouchers must be the caller’s own, of the payment scene, scanned clean', async () => {

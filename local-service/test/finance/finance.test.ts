@@ -1,20 +1,9 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { filterPlanNodes, ledgerStatistics, planSummary } from '../../src/families/finance/rules.ts';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'finance', 'manager', 'staff']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
-
-const { call, data } = userCalls(() => svc, tokens);
+const { call, data } = useResetService(['admin', 'finance', 'manager', 'staff']);
 const ledger = async (query: string) => (await data('finance', 'GET', `/api/financial-records?per_page=500&${query}`)).data as any[];
 
 describe('ledger figures', () => {

@@ -14,6 +14,7 @@ import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type Store
 import { round2 } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { scanStatus, type FileRow } from '../files/rules.ts';
+import { agentAccounts, presentAccount as presentAgentAccount } from '../ground-agents/rules.ts';
 import { INVOICE_APPLICATIONS, PAYABLE_BILLS, RECEIVING_ACCOUNTS, recordStatus } from './rules.ts';
 
 const CONFLICT = 409;
@@ -113,17 +114,18 @@ export const INVOICE_STEPS = {
   void: { from: ['pending', 'approved', 'issued'], to: 'voided', same: null, message: '该开票申请不能作废' },
 } as const;
 
-/** The payee's bank account of a goods supplier (a ground agent's is its own family's). */
+/** The payee's bank account: one of the chosen goods supplier's or ground agent's own, in use. */
 function payeeAccount(db: DB, type: string, payee: string, accountId: string): Doc {
-  if (type !== 'goods_supplier') return { payee_supplier_type: type, payee_agent_id: payee, payee_account_id: accountId };
+  const base = { payee_supplier_type: type, payee_agent_id: payee, payee_account_id: accountId };
+  if (type === 'ground_agent') {
+    const account = agentAccounts(db, payee).find((a) => a.id === accountId && a.data.status !== 'inactive');
+    if (!account) throw new ApiError(400, '收款账户不属于所选地接社或已停用');
+    return { ...base, payee_masked_account_no: presentAgentAccount(account).masked_account_no ?? '' };
+  }
+  if (type !== 'goods_supplier') return base;
   const account = allRecords(db, 'goods-supplier-bank-accounts').find((a) => a.id === accountId && str(a.data.supplier_id) === payee);
   if (!account) throw new ApiError(400, '收款账户不属于所选商品供应商');
-  return {
-    payee_supplier_type: type,
-    payee_agent_id: payee,
-    payee_account_id: accountId,
-    payee_masked_account_no: account.data.masked_account_no ?? '',
-  };
+  return { ...base, payee_masked_account_no: account.data.masked_account_no ?? '' };
 }
 
 export function registerFinanceActions(app: FastifyInstance, service: Service): void {

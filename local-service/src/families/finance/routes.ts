@@ -1,6 +1,6 @@
 // Finance's operations beyond the ledger list: figures, filter options, export, the record
 // transitions (a confirmed order-payment record confirms that payment on the order), the
-// receivable plan, and the payable-bill and invoice-application lists.
+// receivable plan, the payable-bill and invoice-application lists, and the salary register.
 import type { FastifyInstance } from 'fastify';
 import { defaultPresent, pageOfRows, registerCollection } from '../../collections.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
@@ -13,6 +13,7 @@ import { confirmPayments } from '../orders/routes.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { registerFinanceActions } from './actions.ts';
 import { registerOrderCorrection } from './correction.ts';
+import { registerSalaries } from './salaries.ts';
 import {
   INVOICE_APPLICATIONS,
   PAYABLE_BILLS,
@@ -183,4 +184,5 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
 
   registerFinanceActions(app, service);
   registerOrderCorrection(app, service);
+  registerSalaries(app, service);
 }

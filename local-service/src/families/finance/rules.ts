@@ -193,9 +193,11 @@ export const LEDGER_EXPORT_COLUMNS: readonly [string, (r: Doc) => unknown][] = [
   ['支付方式', (r) => r.payment_method_label ?? r.payment_method],
 ];
 
-/** The ledger as CSV: byte-order mark, CR LF between rows. */
-export function ledgerCsv(records: readonly Doc[]): string {
-  const lines = [LEDGER_EXPORT_COLUMNS.map(([h]) => csvCell(h)).join(',')];
-  for (const r of records) lines.push(LEDGER_EXPORT_COLUMNS.map(([, f]) => csvCell(f(r))).join(','));
+/** Records as CSV by their columns: byte-order mark, CR LF between rows. */
+export function csvText(columns: readonly (readonly [string, (r: Doc) => unknown])[], records: readonly Doc[]): string {
+  const lines = [columns.map(([h]) => csvCell(h)).join(',')];
+  for (const r of records) lines.push(columns.map(([, f]) => csvCell(f(r))).join(','));
   return `\ufeff${lines.join('\r\n')}`;
 }
+
+export const ledgerCsv = (records: readonly Doc[]): string => csvText(LEDGER_EXPORT_COLUMNS, records);

@@ -1,5 +1,6 @@
 // Finance's demo data: payable bills of every source type and state, invoice applications in
-// each state, and the ledger's pending order receipts tied to the order payments they record.
+// each state, the ledger's pending order receipts tied to the order payments they record, and
+// the salary register.
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { seedId, type SeedContext } from '../../seed.ts';
@@ -7,6 +8,7 @@ import { ORDERS, PAYMENTS } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { maskAccountNo } from './actions.ts';
 import { INVOICE_APPLICATIONS, PAYABLE_BILLS, RECEIVING_ACCOUNTS } from './rules.ts';
+import { seedSalaries } from './salaries.ts';
 
 const DAY = 24 * 3600 * 1000;
 const METHOD_LABELS: Record<string, string> = { cash: '现金', wechat: '微信支付', alipay: '支付宝', bank_transfer: '银行转账', credit_card: '刷卡', other: '其他' };
@@ -20,6 +22,7 @@ const ACCOUNTS = [
 ] as const;
 
 export function seedFinance(db: DB, { nowMs }: SeedContext): void {
+  seedSalaries(db, nowMs, seedId);
   ACCOUNTS.forEach(([alias, bank, holder, number, opening, status], i) => {
     const id = seedId(`receiving-account:${i}`);
     insertRecord(db, RECEIVING_ACCOUNTS, id, {
