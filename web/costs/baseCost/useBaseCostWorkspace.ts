@@ -60,6 +60,8 @@ export interface WorkspaceDeps {
 }
 
 export const statusLabel = (s: unknown) => ({ draft: '草稿', active: '已生效', stale: '待重新分摊', voided: '已作废' })[text(s)] ?? (text(s) || '-')
+/** An allocation run's state: the current one, or one a later run replaced. */
+export const runStatusLabel = (s: unknown) => ({ active: '当前版本', superseded: '历史版本' })[text(s)] ?? (text(s) || '-')
 export const statusTone = (s: unknown) => (s === 'active' ? 'success' : s === 'stale' ? 'warning' : 'info')
 const ORDER_STATUS: Record<string, [string, string]> = {
   pending: ['待处理', 'warn'], confirmed: ['已确认', 'muted'], completed: ['已完成', 'success'],
