@@ -41,12 +41,15 @@ const Picker = defineComponent({
 const base: ModuleDetailPayload = { pageKey: 'orders', title: 't', pageTitle: '订单详情', actionLabel: '详情', subtitle: '', recordId: 'o1', sections: [] }
 
 describe('component slots', () => {
-  test('empty until a subsystem provides one; registering and removing; a registered one replaces the discovered one', () => {
-    expect(engineSlot('DepartmentEmployeeTable')).toBeNull()
+  test('a name no subsystem provides is empty; a registered one replaces the discovered one, removing it restores that', () => {
+    // every named slot is provided by now; a name outside the list is empty
+    expect(engineSlot('NoSuchSlot' as never)).toBeNull()
+    const departmentTable = engineSlot('DepartmentEmployeeTable')
+    expect(departmentTable).not.toBeNull()
     const remove = registerEngineSlot('DepartmentEmployeeTable', Panel)
-    expect(engineSlot('DepartmentEmployeeTable')).not.toBeNull()
+    expect(engineSlot('DepartmentEmployeeTable')).not.toBe(departmentTable)
     remove()
-    expect(engineSlot('DepartmentEmployeeTable')).toBeNull()
+    expect(engineSlot('DepartmentEmployeeTable')).toBe(departmentTable)
     // the orders subsystem provides its detail panel
     const discovered = engineSlot('OrderDetailPanel')
     expect(discovered).not.toBeNull()
