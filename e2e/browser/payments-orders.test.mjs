@@ -405,6 +405,16 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await qr.waitFor({ state: 'hidden' })
     assert.equal(await page.locator('.merchant-qr-dialog__image').count(), 0)
     assert.equal(writes.filter((w) => w === 'POST ').length, 1)
+
+    // WeChat finishes: the merchant card, the readiness notice, the Native authorization recorded
+    await ctl.family('wechat-merchant', 'move', { status: 'wechat_finished', readiness: 'configured' })
+    await page.locator('.merchant-onboarding__refresh').click()
+    await page.getByText('已自动添加至支付配置').waitFor()
+    assert.equal(await page.locator('.merchant-onboarding__application').count(), 0)
+    await checkLayout(page, 'merchant-onboarding-finished')
+    await page.locator('.merchant-onboarding__native').click()
+    await toastShown(page, '已记录授权确认，请前往支付配置启用收款')
+    await page.getByText('已确认 Native 支付授权').waitFor()
   })
 
   test("merchant onboarding: a non-administrator's preview, a wrong then the right password", async () => {
