@@ -6,10 +6,12 @@
 // ignored; 下单 on a checked-in guest opens the order window, and once the
 // order is saved the panel shows the guest as 已签约. The event form window
 // creates one event across a repeat; a refused window gives the page dialog.
+// On the coupons page the batch form, distribution, delete and detail windows
+// are answered by the page.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By, until } from 'selenium-webdriver'
+import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
@@ -252,5 +254,80 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     )
     assert.deepEqual(products.map((p) => p.sort).sort(), [0, 1])
     await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='窗口创建品鉴会']]", 'the new event in the list')
+  })
+
+  /** Opens a window from a button of main, checks its size and switches to it. */
+  async function windowFrom(button, what, prefix, size) {
+    const open = await windows()
+    await click(await visible(button, what))
+    const label = await newWindow(open, prefix)
+    assert.deepEqual(await sizeOf(label), size)
+    await switchToLabel(driver, label)
+    return label
+  }
+  const closed = async (label, what) => {
+    await driver.switchTo().window(mainHandle)
+    await waitFor(`${what} to close`, async () => !(await windows()).includes(label), 30000)
+  }
+
+  test('coupon windows: the batch form, its distribution, its detail and its deletion', async () => {
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/customer-coupons'")
+    await visible("//tr[contains(@class,'el-table__row')]", 'the batches')
+    const form = await windowFrom("//button[normalize-space(.)='新增优惠券']", '新增优惠券', 'dialog-action-', { width: 860, height: 800 })
+    await typeInto(await css('[data-field-key="name"] input'), '窗口满减券')
+    await typeInto(await css('[data-field-key="fixed_min_order_amount"] input'), '300')
+    await typeInto(await css('[data-field-key="fixed_discount_value"] input'), '30')
+    await typeInto(await css('[data-field-key="stock"] input'), '3')
+    for (const [key, day] of [['start_date', '2026-01-01'], ['end_date', '2027-12-31']]) {
+      const input = await css(`[data-field-key="${key}"] input`)
+      await typeInto(input, day)
+      await input.sendKeys(Key.ENTER)
+    }
+    await driver.executeScript('document.activeElement && document.activeElement.blur()')
+    await checkLayout(driver, 'coupon-batch-form-window')
+    await service.control.rule({ method: 'POST', path: '/api/coupon-batches', fail: { status: 500, body: { code: 500, message: '营销服务繁忙' } }, times: 1 })
+    await click(await css('.action-window__confirm'))
+    await toastShown('营销服务繁忙')
+    await click(await css('.action-window__confirm'))
+    await closed(form, 'the form window')
+    const made = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listCouponBatches({ page: 1, per_page: 50, keyword: '窗口满减券' }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    assert.equal(made.length, 1)
+    assert.deepEqual([made[0].type, made[0].discount_value, made[0].min_order_amount, made[0].total_count], ['fixed', 30, 300, 3])
+    const row = `//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='窗口满减券']]`
+
+    // every customer is more than three coupons: the server refuses, the window stays; one chosen customer is handed one
+    const share = await windowFrom(`${row}//button[normalize-space(.)='发放']`, '发放 on the new batch', 'dialog-action-', { width: 700, height: 620 })
+    await click(await css('.action-window__confirm'))
+    await waitFor('the refusal', async () => /剩余|不足|超出/.test(await toastText()), 30000)
+    await choose("//*[@data-field-key='scope']", '指定客户')
+    // the scope's options gone, so the next pick is a customer
+    await waitFor('the scope list to close', async () => {
+      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await item.isDisplayed()) && (await item.getText()).includes('所有客户')) return false
+      return true
+    })
+    await choose("//*[@data-field-key='customer_ids']")
+    await waitFor('the chosen customer', async () => (await driver.findElements(By.css("[data-field-key='customer_ids'] .el-tag"))).length > 0)
+    await driver.executeScript('document.activeElement && document.activeElement.blur()')
+    await checkLayout(driver, 'coupon-distribution-window')
+    await click(await css('.action-window__confirm'))
+    await closed(share, 'the distribution window')
+    await visible(`${row}[.//td[normalize-space(.)='2']]`, 'two coupons left')
+
+    const detail = await windowFrom(`${row}//button[normalize-space(.)='详情']`, '详情 on the new batch', 'dialog-module-detail-', { width: 860, height: 720 })
+    await waitFor('the rule', async () => (await bodyText()).includes('¥30'))
+    await checkLayout(driver, 'coupon-detail-window')
+    await click(await visible("//button[normalize-space(.)='关闭']"))
+    await closed(detail, 'the detail window')
+
+    const remove = await windowFrom(`${row}//button[normalize-space(.)='删除']`, '删除 on the new batch', 'dialog-action-', { width: 560, height: 360 })
+    await waitFor('the question', async () => (await bodyText()).includes('确认删除「窗口满减券」吗？删除后不可恢复。'))
+    await checkLayout(driver, 'coupon-delete-window')
+    await click(await css('.action-window__confirm'))
+    await closed(remove, 'the delete window')
+    await waitFor('the row gone', async () => (await driver.findElements(By.xpath(row))).length === 0)
   })
 })

@@ -35,6 +35,8 @@ export interface QueryFilter {
   fields?: string[];
   /** How the query text is read before comparing (default text). */
   type?: 'string' | 'number' | 'boolean';
+  /** Other spellings of a stored value (labels the pages send), read as that value. */
+  aliases?: Record<string, string>;
 }
 
 export interface HookContext {
@@ -148,8 +150,9 @@ function coerce(text: string, type: QueryFilter['type']): unknown {
 export function filterConditions(filters: Record<string, QueryFilter>, query: Record<string, unknown>): Condition[] {
   const out: Condition[] = [];
   for (const [name, f] of Object.entries(filters)) {
-    const text = queryText(query[name]);
-    if (text === undefined) continue;
+    const given = queryText(query[name]);
+    if (given === undefined) continue;
+    const text = f.aliases?.[given.toLowerCase()] ?? given;
     const col = (field: string) => `json_extract(data, '${jsonPath(field)}')`;
     const field = f.field ?? name;
     switch (f.op) {

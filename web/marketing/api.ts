@@ -9,6 +9,8 @@ type Row = Record<string, unknown>
 const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 const put = (body: unknown) => ({ method: 'PUT', body: jsonBody(body) })
 const del = { method: 'DELETE' }
+// a repeat of a write under the same key is answered without writing again
+const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export interface DistributionBody {
   scope: string
@@ -20,8 +22,7 @@ export interface DistributionBody {
 export const marketingEventsApi = {
   listHuixiaoEvents: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('huixiao/events', { query }),
   getHuixiaoEvent: async (id: string) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`),
-  createHuixiaoEvent: (body: EventWriteBody, idempotencyKey?: string) =>
-    apiRequest<Row>('huixiao/events', { ...post(body), ...(idempotencyKey ? { headers: { 'X-Idempotency-Key': idempotencyKey } } : {}) }),
+  createHuixiaoEvent: (body: EventWriteBody, idempotencyKey?: string) => apiRequest<Row>('huixiao/events', { ...post(body), ...keyed(idempotencyKey) }),
   updateHuixiaoEvent: async (id: string, body: EventWriteBody) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`, put(body)),
   deleteHuixiaoEvent: async (id: string) => apiRequest<void>(`huixiao/events/${pathSegment(id)}`, del),
   listHuixiaoEventProducts: async (id: string) => apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/products`),
@@ -41,10 +42,11 @@ export const marketingEventsApi = {
 export const couponsApi = {
   listCouponBatches: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-batches', { query }),
   getCouponBatch: async (id: string) => apiRequest<Row>(`coupon-batches/${pathSegment(id)}`),
-  createCouponBatch: (body: Row) => apiRequest<Row>('coupon-batches', post(body)),
+  createCouponBatch: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-batches', { ...post(body), ...keyed(idempotencyKey) }),
   updateCouponBatch: async (id: string, body: Row) => apiRequest<Row>(`coupon-batches/${pathSegment(id)}`, put(body)),
   deleteCouponBatch: async (id: string) => apiRequest<void>(`coupon-batches/${pathSegment(id)}`, del),
-  distributeCouponBatch: async (id: string, body: DistributionBody) => apiRequest<unknown>(`coupon-batches/${pathSegment(id)}/distribute`, post(body)),
+  distributeCouponBatch: async (id: string, body: DistributionBody, idempotencyKey?: string) =>
+    apiRequest<unknown>(`coupon-batches/${pathSegment(id)}/distribute`, { ...post(body), ...keyed(idempotencyKey) }),
   listCoupons: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupons', { query }),
   listAvailableCoupons: (query: { customer_id: string; product_id?: string; category_id?: string }) =>
     apiRequest<Row[]>('coupons/available', { query }),
@@ -61,8 +63,8 @@ export const couponsApi = {
   updateCouponPackage: async (id: string, body: Row) => apiRequest<Row>(`coupon-packages/${pathSegment(id)}`, put(body)),
   deleteCouponPackage: async (id: string) => apiRequest<void>(`coupon-packages/${pathSegment(id)}`, del),
   updateCouponPackageStatus: async (id: string, status: string) => apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/status`, post({ status })),
-  issueCouponPackage: async (id: string, body: { customer_ids: string[]; remark: string }) =>
-    apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/issue`, post(body)),
+  issueCouponPackage: async (id: string, body: { customer_ids: string[]; remark: string }, idempotencyKey?: string) =>
+    apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/issue`, { ...post(body), ...keyed(idempotencyKey) }),
   cancelCouponPackageIssue: async (id: string) => apiRequest<void>(`coupon-packages/issues/${pathSegment(id)}/cancel`, post()),
   listMarketingRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-records/page', { query }),
   getMarketingSummary: () => apiRequest<{ coupons?: number; gifts?: number; packages?: number; issued?: number }>('coupon-records/summary'),

@@ -136,4 +136,26 @@ describe('coupon batches, gifts and packages', () => {
       assert.equal((await call('finance', method, path, body)).status, 403, `${method} ${path}`);
     }
   });
+
+  test('issued coupons and the lists filter a type by its code or its label', async () => {
+    const all = await data('manager', 'GET', '/api/coupons?per_page=500');
+    assert.ok(all.total > 0);
+    const first = all.data[0];
+    assert.equal(first.batch.batch_name, first.coupon_name, 'each coupon names its batch');
+    for (const [query, keep] of [
+      ['status=claimed', (c: any) => c.status === 'claimed'],
+      ['status=__none__', () => false],
+      ['type=折扣券', (c: any) => c.coupon_type === 'percentage'],
+      [`customer_id=${first.customer_id}`, (c: any) => c.customer_id === first.customer_id],
+    ] as const) {
+      assert.equal((await data('manager', 'GET', `/api/coupons?per_page=500&${query}`)).total, all.data.filter(keep).length, query);
+    }
+    const byLabel = await data('manager', 'GET', `/api/coupon-batches?per_page=100&type=${encodeURIComponent('满减券')}&display_search=true`);
+    const byCode = await data('manager', 'GET', '/api/coupon-batches?per_page=100&type=fixed');
+    assert.ok(byCode.total > 0);
+    assert.deepEqual(byLabel.data.map((b: any) => b.batch_id), byCode.data.map((b: any) => b.batch_id));
+    const gifts = await data('manager', 'GET', `/api/coupon-gifts?per_page=100&type=${encodeURIComponent('实物礼品')}`);
+    assert.ok(gifts.data.length > 0 && gifts.data.every((g: any) => g.type === 'physical'));
+    assert.equal((await call('finance', 'GET', '/api/coupons')).status, 403);
+  });
 });

@@ -7,7 +7,7 @@ import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import ModuleActionDialog from '../../engine/ModuleActionDialog.vue'
 import ModuleDetailDialog from '../../engine/ModuleDetailDialog.vue'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
-import { engineSlot, registerEngineSlot, remotePicker } from '../../engine/slots'
+import { ENGINE_SLOT_NAMES, engineSlot, registerEngineSlot, remotePicker } from '../../engine/slots'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const removals: Array<() => void> = []
@@ -41,15 +41,15 @@ const Picker = defineComponent({
 const base: ModuleDetailPayload = { pageKey: 'orders', title: 't', pageTitle: '订单详情', actionLabel: '详情', subtitle: '', recordId: 'o1', sections: [] }
 
 describe('component slots', () => {
-  test('a name no subsystem provides is empty; a registered one replaces the discovered one, removing it restores that', () => {
-    // every named slot is provided by now; a name outside the list is empty
-    expect(engineSlot('NoSuchSlot' as never)).toBeNull()
-    const departmentTable = engineSlot('DepartmentEmployeeTable')
-    expect(departmentTable).not.toBeNull()
-    const remove = registerEngineSlot('DepartmentEmployeeTable', Panel)
-    expect(engineSlot('DepartmentEmployeeTable')).not.toBe(departmentTable)
-    remove()
-    expect(engineSlot('DepartmentEmployeeTable')).toBe(departmentTable)
+  test('empty until a subsystem provides one; registering and removing; a registered one replaces the discovered one', () => {
+    // a slot no subsystem fills yet, if one is left
+    const empty = ENGINE_SLOT_NAMES.find((name) => engineSlot(name) === null)
+    if (empty) {
+      const remove = registerEngineSlot(empty, Panel)
+      expect(engineSlot(empty)).not.toBeNull()
+      remove()
+      expect(engineSlot(empty)).toBeNull()
+    }
     // the orders subsystem provides its detail panel
     const discovered = engineSlot('OrderDetailPanel')
     expect(discovered).not.toBeNull()

@@ -7,6 +7,10 @@ import { ApiError } from '../../http/envelope.ts';
 import type { Service } from '../../http/routes.ts';
 import type { Rules } from '../../http/validate.ts';
 
+// the pages filter by the type's label as well as by its code
+export const BATCH_TYPE_ALIASES: Record<string, string> = { 满减券: 'fixed', 固定券: 'fixed', fixed_amount: 'fixed', 折扣券: 'percentage', percent: 'percentage', 直减券: 'direct', 直发券: 'direct' };
+const GIFT_TYPE_ALIASES: Record<string, string> = { 实物礼品: 'physical', 实体礼品: 'physical', 虚拟礼品: 'virtual' };
+
 const BATCH_FIELDS: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
   type: { type: 'string', required: true, oneof: ['fixed', 'percentage', 'direct'] },
@@ -30,7 +34,7 @@ export function registerCatalogueLists(app: FastifyInstance, service: Service): 
     filters: {
       keyword: { op: 'like', fields: ['name'] },
       status: { op: 'eq' },
-      type: { op: 'eq' },
+      type: { op: 'eq', aliases: BATCH_TYPE_ALIASES },
     },
     rules: { ...BATCH_FIELDS, total_count: { type: 'integer', required: true, min: 1, max: 1_000_000 } },
     updateRules: { ...BATCH_FIELDS, total_count: { type: 'integer', min: 1, max: 1_000_000 } },
@@ -55,7 +59,7 @@ export function registerCatalogueLists(app: FastifyInstance, service: Service): 
     filters: {
       keyword: { op: 'like', fields: ['name', 'description'] },
       status: { op: 'eq' },
-      type: { op: 'eq' },
+      type: { op: 'eq', aliases: GIFT_TYPE_ALIASES },
     },
     rules: {
       name: { type: 'string', required: true, min: 1, max: 100 },

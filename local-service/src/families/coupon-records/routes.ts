@@ -8,7 +8,8 @@ import { isUuid } from '../../http/validate.ts';
 import { getRecord } from '../../records.ts';
 import { satisfies } from '../../users.ts';
 import { visibleCustomer } from '../customers/rules.ts';
-import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, distributeGift, filteredRecords, presentRecord, redeem, summary } from './rules.ts';
+import { RECORDS, availableCoupons, cancelCoupon, distributeBatch, distributeGift, filteredRecords, issuedCoupons, presentRecord, redeem, summary } from './rules.ts';
+import { BATCH_TYPE_ALIASES } from '../catalogue-lists/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { registerPackages, withCanCancel } from './packages.ts';
 
@@ -67,6 +68,13 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
       db.transaction(() => redeem(db, ctx.params.id, user.row.real_name))();
       return NO_CONTENT;
     },
+  });
+
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'coupons',
+    permission: 'coupon.view',
+    handler: (ctx) => pageOfRows(issuedCoupons(db, ctx.query, BATCH_TYPE_ALIASES), ctx.query),
   });
 
   addRoute(app, service, {

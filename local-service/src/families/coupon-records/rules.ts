@@ -230,3 +230,31 @@ export function distributeGift(db: DB, giftId: string, o: { scope: string; custo
   updateRecord(db, 'coupon-gifts', gift.id, { ...gift.data, stock_count: stock - wanted, ...(stock - wanted === 0 ? { status: 'sold_out' } : {}) });
   insertRecord(db, GIFT_DISTRIBUTIONS, keyId, { gift_id: gift.id, fingerprint, created_at: at });
 }
+
+/** Issued coupons newest first, with their batch, filtered by the page's query (a type as code or label). */
+export function issuedCoupons(db: DB, q: Record<string, unknown>, typeAliases: Record<string, string>): Doc[] {
+  const date = text(q, 'date');
+  if (date && !/^\d{4}-\d{2}-\d{2}$/.test(date)) throw validationError('CouponQuery', [{ field: 'date', tag: 'datetime' }]);
+  const status = text(q, 'status');
+  const typeText = text(q, 'type');
+  const type = typeAliases[typeText.toLowerCase()] ?? typeText;
+  const keyword = text(q, 'keyword').toLowerCase();
+  const customer = text(q, 'customer_id');
+  return allRecords(db, COUPONS)
+    .map((c) => {
+      const batch = getRecord(db, 'coupon-batches', str(c.data.batch_id))?.data ?? {};
+      return {
+        id: c.id, ...c.data, coupon_id: c.id, coupon_name: str(c.data.coupon_name) || str(batch.name), coupon_type: str(c.data.coupon_type) || str(batch.type),
+        batch: { batch_id: str(c.data.batch_id), batch_name: str(batch.name), type: str(batch.type) },
+      } as Doc;
+    })
+    .filter(
+      (c) =>
+        (!date || shanghaiDate(Date.parse(str(c.created_at))) === date) &&
+        (!status || c.status === status) &&
+        (!type || c.coupon_type === type) &&
+        (!customer || c.customer_id === customer) &&
+        (!keyword || [c.coupon_name, c.customer_id].some((v) => str(v).toLowerCase().includes(keyword))),
+    )
+    .sort((a, b) => (str(b.created_at) < str(a.created_at) ? -1 : str(b.created_at) > str(a.created_at) ? 1 : 0));
+}
