@@ -3,11 +3,14 @@
 // and an order created in the page (customer picker, route, departure,
 // tourists from relatives, coupon, balance plus cash) checked on the stand-in;
 // a payment and a refund from the list's row actions, each written once; a
-// CSV batch with one failing row, retried alone.
+// CSV batch with one failing row, retried alone; the WeChat merchant
+// onboarding (automatic save, materials, submit and withdraw, signing
+// addresses, a non-administrator's preview behind a second confirmation).
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
+import zlib from 'node:zlib'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('payments and orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -329,5 +332,123 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const orders = (await api('GET', 'orders?per_page=200', admin)).data.filter((o) => names.includes(o.customer_name))
     assert.deepEqual(orders.map((o) => o.customer_name).sort(), [...names].sort())
     assert.ok(orders.every((o) => o.departure_id === route.departure.departure_id))
+  })
+  /** A small valid PNG (a 160 × 100 grey-green area), so a preview has something to show. */
+  function png(width = 160, height = 100) {
+    const chunk = (type, data) => {
+      const body = Buffer.concat([Buffer.from(type, 'latin1'), data])
+      const out = Buffer.alloc(8 + data.length + 4)
+      out.writeUInt32BE(data.length, 0)
+      body.copy(out, 4)
+      out.writeUInt32BE(zlib.crc32(body) >>> 0, 8 + data.length)
+      return out
+    }
+    const header = Buffer.alloc(13)
+    header.writeUInt32BE(width, 0)
+    header.writeUInt32BE(height, 4)
+    header.set([8, 2, 0, 0, 0], 8)
+    const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, Buffer.from([120, 170, 140]))])
+    const pixels = zlib.deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))
+    return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', header), chunk('IDAT', pixels), chunk('IEND', Buffer.alloc(0))])
+  }
+  const PNG = png()
+  const MATERIALS = ['identity_info.license_copy', 'identity_info.id_card_copy', 'identity_info.id_card_national']
+  /** Clicks 刷新进度 until every uploaded material has passed its scan. */
+  async function untilScanned(count) {
+    for (;;) {
+      const clean = await page.locator('.merchant-materials__table tbody tr').filter({ hasText: '扫描通过' }).count()
+      if (clean >= count) return
+      await page.locator('.merchant-onboarding__refresh').click()
+      await page.waitForFunction(() => !document.querySelector('.merchant-onboarding__refresh.is-loading'))
+    }
+  }
+
+  test('merchant onboarding: automatic save, materials, submit and withdraw, a refused then a shown signing address', async () => {
+    await signIn('admin', '/finance/wechat-merchant')
+    await page.getByRole('heading', { name: '创建进件申请' }).waitFor({ timeout: 15000 })
+    const writes = []
+    page.on('request', (r) => r.method() !== 'GET' && r.url().includes('wechat-merchant-applications') && writes.push(`${r.method()} ${r.url().replace(/.*applications/, '')}`))
+    await page.locator('.merchant-form__merchant_shortname input').fill('青禾旅行')
+    await page.getByRole('heading', { name: '进件进度' }).waitFor()
+    assert.deepEqual(writes, ['POST '])
+    await checkLayout(page, 'merchant-onboarding-draft')
+
+    await page.locator('.merchant-form__steps .el-step').filter({ hasText: '声明' }).click()
+    await page.locator('.merchant-form__declaration').click()
+    await page.waitForFunction(() => document.querySelector('.merchant-onboarding__save.is-loading') === null)
+    for (const field of MATERIALS) {
+      await page.locator(`[data-field="${field}"] input[type=file]`).setInputFiles({ name: `${field}.png`, mimeType: 'image/png', buffer: PNG })
+      await page.locator(`[data-field="${field}"]`).getByText('已上传').waitFor()
+    }
+    await untilScanned(3)
+    await checkLayout(page, 'merchant-onboarding-materials')
+    await page.locator('.merchant-onboarding__submit').click()
+    await toastShown(page, '已提交平台审核')
+    await page.locator('.merchant-onboarding__status').getByText('平台审核中').waitFor()
+    assert.equal(await page.locator('.merchant-onboarding__application').count(), 0)
+    await page.locator('.merchant-onboarding__withdraw-button').click()
+    await toastShown(page, '已撤回平台审核，可继续修改资料')
+    await page.locator('.merchant-onboarding__application').waitFor()
+
+    // the platform moves it to signing; an address off the QR host is refused, the right one shows
+    await ctl.family('wechat-merchant', 'move', { status: 'wechat_to_be_signed', sign_url: 'http://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1' })
+    await page.locator('.merchant-onboarding__refresh').click()
+    await page.locator('.merchant-onboarding__qr').click()
+    await toastShown(page, '后端返回的签约二维码地址无效，请稍后刷新进件状态')
+    assert.equal(await page.locator('.merchant-qr-dialog').isVisible().catch(() => false), false)
+    await ctl.family('wechat-merchant', 'move', { sign_url: 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1' })
+    await page.locator('.merchant-onboarding__qr').click()
+    const qr = page.locator('.merchant-qr-dialog')
+    await qr.getByText('请使用微信扫码完成账户验证或签约').waitFor()
+    await checkLayout(page, 'merchant-onboarding-qr')
+    await qr.locator('.el-dialog__footer').getByRole('button', { name: '关闭' }).click()
+    await qr.waitFor({ state: 'hidden' })
+    assert.equal(await page.locator('.merchant-qr-dialog__image').count(), 0)
+    assert.equal(writes.filter((w) => w === 'POST ').length, 1)
+
+    // WeChat finishes: the merchant card, the readiness notice, the Native authorization recorded
+    await ctl.family('wechat-merchant', 'move', { status: 'wechat_finished', readiness: 'configured' })
+    await page.locator('.merchant-onboarding__refresh').click()
+    await page.getByText('已自动添加至支付配置').waitFor()
+    assert.equal(await page.locator('.merchant-onboarding__application').count(), 0)
+    await checkLayout(page, 'merchant-onboarding-finished')
+    await page.locator('.merchant-onboarding__native').click()
+    await toastShown(page, '已记录授权确认，请前往支付配置启用收款')
+    await page.getByText('已确认 Native 支付授权').waitFor()
+  })
+
+  test("merchant onboarding: a non-administrator's preview, a wrong then the right password", async () => {
+    const admin = await login('admin')
+    const app = await api('POST', 'payments/tenant/wechat-merchant-applications', admin, { payload: { merchant_shortname: '青禾' }, version: 0 })
+    const form = new FormData()
+    form.append('revision_id', app.revision.id)
+    form.append('version', String(app.version))
+    form.append('field_path', MATERIALS[0])
+    form.append('file', new Blob([PNG], { type: 'image/png' }), '执照.png')
+    const res = await fetch(`${service.url}/api/payments/tenant/wechat-merchant-applications/${app.id}/files`, { method: 'POST', headers: { Authorization: `Bearer ${admin}`, 'If-Match': String(app.version) }, body: form })
+    assert.equal(res.status, 200)
+
+    await signIn('finance', '/finance/wechat-merchant')
+    await page.getByRole('heading', { name: '进件进度' }).waitFor({ timeout: 15000 })
+    // finance may look, not apply: no form, the materials read-only
+    assert.equal(await page.locator('.merchant-onboarding__application').count(), 0)
+    assert.equal(await page.locator('.merchant-materials__remove').count(), 0)
+    await page.locator('.merchant-materials__preview').click()
+    const confirm = page.locator('.merchant-sensitive-dialog')
+    await confirm.getByText('敏感资料仅在当前窗口内存中短时可用').waitFor()
+    await checkLayout(page, 'merchant-sensitive-dialog')
+    await confirm.locator('.merchant-sensitive-dialog__password input').fill('wrong-password')
+    await confirm.locator('.merchant-sensitive-dialog__reason textarea').fill('核对营业执照')
+    await confirm.locator('.merchant-sensitive-dialog__confirm').click()
+    await toastShown(page, '登录密码不正确')
+    assert.equal(await confirm.locator('.merchant-sensitive-dialog__password input').inputValue(), '')
+    await confirm.locator('.merchant-sensitive-dialog__password input').fill(DEMO_PASSWORD)
+    await confirm.locator('.merchant-sensitive-dialog__confirm').click()
+    const preview = page.locator('.merchant-preview-dialog')
+    await preview.locator('img.merchant-preview-dialog__image[src^="blob:"]').waitFor()
+    await checkLayout(page, 'merchant-preview-dialog')
+    await preview.locator('.el-dialog__headerbtn').click()
+    await preview.waitFor({ state: 'hidden' })
+    assert.equal(await page.locator('.merchant-preview-dialog__image').count(), 0)
   })
 })

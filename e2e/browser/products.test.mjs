@@ -3,7 +3,10 @@
 // an uploaded image and the pages of a PDF as images, then edits it; an
 // administrator's delete of a route with departures is refused with the
 // service's reason, the detail and the share link of a route are shown, and a
-// route type is added and removed again (the type filter forgetting it).
+// route type is added and removed again (the type filter forgetting it); a
+// route's base costs are drafted, previewed and confirmed in the page's
+// dialog, go stale when an order leaves, are re-allocated to V2 and refuse a
+// void while a final settlement refers to them.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -164,5 +167,57 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
     await toastShown(page, '线路类型已删除')
     assert.equal(await page.locator('.tour-products__type .el-select__selected-item:not(.is-hidden)').first().innerText(), '全部类型')
+  })
+  test('base costs: draft, preview, confirm, stale when an order leaves, V2, a void refused while referenced', async () => {
+    await signIn('admin')
+    const api = await serviceAs('admin')
+    const valid = (await api('orders?per_page=500')).data.filter((o) => o.product_id && !['cancelled', 'revoked', 'refunded'].includes(o.status))
+    const counts = new Map()
+    for (const o of valid) counts.set(o.product_id, [...(counts.get(o.product_id) ?? []), o])
+    const [productId, orders] = [...counts.entries()].sort((a, b) => b[1].length - a[1].length)[0]
+    const product = await api(`products/${encodeURIComponent(productId)}`)
+    await page.locator('.tour-products__keyword input').fill(product.product_name)
+    const row = rows().filter({ hasText: product.product_name }).first()
+    await row.waitFor()
+    await row.locator('.tour-products__base-cost').click()
+    const box = page.locator('.tour-products__base-cost-dialog')
+    await box.getByText('新建线路基础成本单').waitFor()
+    const item = box.locator('.base-cost__item').first()
+    await item.locator('.base-cost__item-name input').fill('线路推广费')
+    await item.locator('.base-cost__item-amount input').fill('100')
+    await item.locator('.base-cost__item-remark input').click()
+    assert.equal(await item.locator('.base-cost__item-amount input').inputValue(), '100.00')
+    await box.locator('.base-cost__preview').click()
+    await toastShown(page, '已按当前有效订单生成分摊预览')
+    await box.getByText(`预览已完成：${orders.length} 笔有效订单可参与分摊。`).waitFor()
+    await checkLayout(page, 'base-cost-preview')
+    await box.locator('.base-cost__confirm').click()
+    await page.locator('.el-message-box').getByRole('button', { name: '确认分摊' }).click()
+    await toastShown(page, '线路基础成本已确认并完成分摊')
+    await box.locator('.base-cost__allocations tbody tr').first().waitFor()
+    await checkLayout(page, 'base-cost-confirmed')
+
+    // an order leaves: the pool is stale, a re-allocation makes V2
+    const res = await fetch(`${run.service.url}/api/orders/${orders.at(-1).order_id}`, {
+      method: 'PUT', headers: { 'content-type': 'application/json', authorization: `Bearer ${(await (await fetch(`${run.service.url}/api/users/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }) })).json()).data.token}` },
+      body: JSON.stringify({ status: 'cancelled' }),
+    })
+    assert.ok(res.ok)
+    await box.getByRole('tab', { name: '历史记录' }).click()
+    await box.locator('.base-cost__history').getByRole('button', { name: '查看' }).first().click()
+    await box.getByText('线路基础成本待重新分摊').waitFor()
+    await box.locator('.base-cost__realloc-preview').click()
+    await box.getByText('订单集合已变化', { exact: true }).waitFor()
+    await box.locator('.base-cost__reallocate').click()
+    await page.locator('.el-message-box').getByRole('button', { name: '重新分摊' }).click()
+    await toastShown(page, '已生成新的线路基础成本分摊版本')
+    await box.locator('.base-cost__runs').getByText('V2').waitFor()
+
+    // referenced by a final settlement: the void stops with the reason
+    await run.ctl.family('product-base-cost-pools', 'reference', { product_id: productId, reason: '订单已最终结算，需结算修订' })
+    await box.locator('.base-cost__void').click()
+    await toastShown(page, '订单已最终结算，需结算修订')
+    assert.equal(await page.locator('.el-message-box__input').count(), 0)
+    await checkLayout(page, 'base-cost-v2')
   })
 })

@@ -2,6 +2,9 @@
 // connection window at its size, a partial credential set is refused there and the window
 // stays, the whole set saves through the configuration page in the main window (one
 // connection) and closes it; 回调地址 opens its window, which loads the address through the page.
+// Then, as finance on the merchant onboarding page: two second-confirmation windows at their size,
+// each answered on its own; a wrong password keeps one open, the right one closes it and the page
+// shows the preview.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -101,5 +104,66 @@ describe('payment connections in the desktop program', { skip: ready ? false : '
     await click('.callback-window__close')
     await driver.switchTo().window(mainHandle)
     await waitFor('the callback window to close', async () => !(await windows()).some((l) => l.startsWith('dialog-payment-callback-url-')))
+  })
+  test('two second-confirmation windows each get their own answer; the page shows the preview', async () => {
+    // the tenant's application with one material, waiting for signing
+    const headers = { authorization: `Bearer ${token}`, 'content-type': 'application/json' }
+    const base = `${service.url}/api/payments/tenant/wechat-merchant-applications`
+    const app = (await (await fetch(base, { method: 'POST', headers, body: JSON.stringify({ payload: { merchant_shortname: '青禾' }, version: 0 }) })).json()).data
+    const form = new FormData()
+    form.append('revision_id', app.revision.id)
+    form.append('version', String(app.version))
+    form.append('field_path', 'identity_info.license_copy')
+    form.append('file', new Blob([Buffer.from('89504e470d0a1a0a', 'hex'), Buffer.alloc(64, 7)], { type: 'image/png' }), '执照.png')
+    assert.equal((await fetch(`${base}/${app.id}/files`, { method: 'POST', headers: { authorization: `Bearer ${token}`, 'if-match': String(app.version) }, body: form })).status, 200)
+    await service.control.family('wechat-merchant', 'move', { status: 'wechat_to_be_signed', sign_url: 'https://mp.weixin.qq.com/cgi-bin/showqrcode?ticket=T1' })
+
+    // finance, who may look but is no administrator
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript('document.querySelector(\'button[aria-label="账号菜单"]\').click()')
+    await waitFor('the sign-out item', async () =>
+      driver.executeScript(`const item = [...document.querySelectorAll('.el-dropdown-menu__item')].find((el) => el.textContent.trim() === '退出登录')
+        if (item && item.getClientRects().length) { item.click(); return true }
+        return false`))
+    await waitFor('the login view', async () => (await driver.executeScript('return location.hash')) === '#/')
+    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'finance')
+    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
+    await (await ui.byText('button', '登录')).click()
+    await waitFor('the shell', async () => !(await driver.executeScript('return location.hash')).startsWith('#/login') && (await driver.executeScript('return location.hash')) !== '#/')
+    await driver.executeScript("location.hash = '#/finance/wechat-merchant'")
+    await ui.css('.merchant-materials__preview')
+
+    let known = await windows()
+    await click('.merchant-materials__preview')
+    const preview = await newWindow(known, 'dialog-merchant-sensitive-access-')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 600, height: 460 })
+    await ui.waitForText('授权仅用于当前操作')
+    await checkLayout(driver, 'merchant-sensitive-access-window')
+    await driver.switchTo().window(mainHandle)
+    known = await windows()
+    await click('.merchant-onboarding__qr')
+    const signing = await newWindow(known, 'dialog-merchant-sensitive-access-')
+
+    // the signing window: a wrong password answers only it, and it stays
+    await type('.sensitive-access-window__password input', 'wrong-password')
+    await type('.sensitive-access-window__reason textarea', '扫码签约')
+    await click('.sensitive-access-window__confirm')
+    await ui.waitForText('登录密码不正确')
+    assert.equal(await driver.executeScript('return document.querySelector(".sensitive-access-window__password input").value'), '')
+    assert.ok((await windows()).includes(preview) && (await windows()).includes(signing))
+
+    // the preview window: the right password closes it, and the page shows the material
+    await switchToLabel(driver, preview)
+    await type('.sensitive-access-window__password input', PASSWORD)
+    await type('.sensitive-access-window__reason textarea', '核对营业执照')
+    await click('.sensitive-access-window__confirm')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the preview window to close', async () => !(await windows()).includes(preview), 30000)
+    await waitFor('the preview in the page', async () => driver.executeScript('return !!document.querySelector(".merchant-preview-dialog img[src^=\\"blob:\\"]")'))
+    assert.ok((await windows()).includes(signing))
+    await switchToLabel(driver, signing)
+    await click('.sensitive-access-window__cancel')
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the signing window to close', async () => !(await windows()).includes(signing))
   })
 })

@@ -94,6 +94,36 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
     await closeAndReturn(label)
   })
 
+  test('the base-cost window confirms a pool through the shell', async () => {
+    const orders = (await api('orders?per_page=500')).data.filter((o) => o.product_id && !['cancelled', 'revoked', 'refunded'].includes(o.status))
+    const counts = new Map()
+    for (const o of orders) counts.set(o.product_id, (counts.get(o.product_id) ?? 0) + 1)
+    const [productId, count] = [...counts.entries()].sort((a, b) => b[1] - a[1])[0]
+    const product = await api(`products/${encodeURIComponent(productId)}`)
+    await driver.switchTo().window(mainHandle)
+    await ui.typeInto(await ui.css('.tour-products__keyword input'), product.product_name)
+    await waitFor('the product alone', async () => (await driver.executeScript('return [...document.querySelectorAll(".tour-products__table .el-table__body-wrapper tbody tr")].map((r) => r.textContent)')).every((t) => t.includes(product.product_name)))
+    const label = await openFromMain(() => firstRow('.tour-products__base-cost'), '.base-cost__item')
+    const [size, title] = await sizeAndTitle()
+    assert.deepEqual(size, { width: 1240, height: 860 })
+    assert.match(title, / - 线路基础成本$/)
+    await ui.typeInto(await ui.css('.base-cost__item-name input'), '线路推广费')
+    await ui.typeInto(await ui.css('.base-cost__item-amount input'), '99.99')
+    await click('.base-cost__confirm')
+    const ok = await waitFor('the confirmation', async () => {
+      for (const el of await driver.findElements(By.css('.el-message-box button'))) if ((await el.getText()).trim() === '确认分摊') return el
+      return null
+    })
+    await ui.waitForText(`预览已完成：${count} 笔有效订单可参与分摊。`)
+    await driver.executeScript('arguments[0].click()', ok)
+    await ui.waitForText('线路基础成本已确认并完成分摊')
+    await ui.css('.base-cost__allocations tbody tr')
+    await checkLayout(driver, 'base-cost-window')
+    const pools = (await api(`product-base-cost-pools?product_id=${productId}`)).data
+    assert.deepEqual(pools.map((p) => [p.status, p.current_run_no, p.current_order_count]), [['active', 1, count]])
+    await closeAndReturn(label)
+  })
+
   test('a product departure window lists through the page and times out once the page is left', async () => {
     const label = await openFromMain(() => firstRow('.tour-products__departures'), '.product-departures__refresh')
     const [size, title] = await sizeAndTitle()

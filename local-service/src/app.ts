@@ -26,7 +26,7 @@ export interface RunningService {
 }
 
 /** The headers the client sets itself; a preflight allows these and no others. */
-export const CLIENT_REQUEST_HEADERS = ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match'] as const;
+export const CLIENT_REQUEST_HEADERS = ['Authorization', 'Content-Type', 'X-Idempotency-Key', 'If-Match', 'X-Sensitive-Access-Ticket'] as const;
 
 /**
  * How long a browser may reuse a preflight answer. Every call from app://localhost is

@@ -20,3 +20,21 @@ export const costClaimsApi = {
   issueCostClaimAttachmentTicket: async (id: string, fileId: string) =>
     apiRequest<Doc>(`${c(id)}/attachments/${pathSegment(fileId)}/access-ticket`, { method: 'POST' }),
 }
+
+const pool = (id: string) => `product-base-cost-pools/${pathSegment(id)}`
+
+/** Route base-cost pools; the server computes every allocation. */
+export const productBaseCostApi = {
+  listPools: (query: ApiQuery) => apiRequest<Doc>('product-base-cost-pools', { query }),
+  getPool: async (id: string, query: ApiQuery) => apiRequest<Doc>(pool(id), { query }),
+  createPool: (body: Doc) => apiRequest<Doc>('product-base-cost-pools', { method: 'POST', body: jsonBody(body) }),
+  updateDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
+  preview: async (id: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview`, { method: 'POST', query }),
+  previewAllocations: async (id: string, previewToken: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview-allocations`, { query: { ...query, preview_token: previewToken } }),
+  confirm: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/confirm`, { method: 'POST', body: jsonBody(body) }),
+  listAllocations: async (id: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/allocations`, { query }),
+  reallocationPreview: async (id: string) => apiRequest<Doc>(`${pool(id)}/reallocation-preview`, { method: 'POST' }),
+  reallocate: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/reallocate`, { method: 'POST', body: jsonBody(body) }),
+  voidPool: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/void`, { method: 'POST', body: jsonBody(body) }),
+  settlementImpact: async (id: string) => apiRequest<Doc>(`${pool(id)}/settlement-impact`),
+}

@@ -37,6 +37,7 @@ import { tickets } from './tickets/index.ts';
 import { approvalTypes } from './approval-types/index.ts';
 import { leaveQuotas } from './leave-quotas/index.ts';
 import { approvalRequests } from './approval-requests/index.ts';
+import { productBaseCostPools } from './product-base-cost-pools/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -71,6 +72,7 @@ export const families: readonly Family[] = [
   approvalTypes,
   leaveQuotas,
   approvalRequests,
+  productBaseCostPools,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
