@@ -51,11 +51,11 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   })
 
   test('a profile that fails is unavailable until a forced retry succeeds', async () => {
-    expectConsole('error', /500/)
     const id = ids[10] as string
     await standIn.rule({ path: `/api/employees/${id}`, fail: { status: 500, body: { code: 500, message: '员工服务繁忙', data: null, errors: null } }, times: 1 })
     const dir = useEmployeeDirectory(() => true)
     await dir.ensure([id, ids[11]])
+    await expectConsole('error', /500/)
     expect(dir.unavailable.value).toEqual([id])
     expect(dir.error.value).toBe('员工服务繁忙')
     expect(dir.employees.value.map((e) => e.employee_id)).toEqual([ids[11]])

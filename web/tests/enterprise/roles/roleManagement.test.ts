@@ -133,9 +133,9 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
   })
 
   test('refusals are answered; forged senders and bad drafts are not', async () => {
-    expectConsole('error', /403/)
     submit({ draft: draft({ permissionCodes: ['salary.view'] }), submissionId: 'role-form-3-beyond' })
     await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await expectConsole('error', /403/)
     expect(answers()[0]?.payload).toMatchObject({ success: false, message: '不能授予超出当前账号的权限' })
     submit({ draft: draft(), submissionId: 'role-form-3-forged' }, 'dialog-role-form-1700000000000-9')
     submit({ draft: { ...draft(), status: 'paused' }, submissionId: 'role-form-3-bad' })

@@ -119,8 +119,8 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
 
   test('a user without the type setting right gets the server refusal', async () => {
     await open('staff')
-    expectConsole('error', /403/)
     const answer = await answerOf(submit('保存审批类型', { type: { name: '员工建的', code: '' } }, { idempotencyKey: 'form-3' }))
+    await expectConsole('error', /403/)
     expect(answer).toMatchObject({ success: false, message: '权限不足，无法执行此操作' })
   })
 })
