@@ -182,7 +182,8 @@ describe.skipIf(!standInAvailable)("the shell's detail answers against the stand
     expect(missing).toMatchObject({ success: false, message: expect.stringMatching(/\S/) })
     expect(missing.detail).toBeUndefined()
     await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
-    await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403))
+    // the enterprise information is read beside the order and may be refused after the answer: wait for the second refusal
+    await vi.waitFor(async () => expect(await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403), { optional: true })).toHaveLength(2))
 
     finance.session.user = { ...finance.session.user, is_root: false, role_code: 'staff', permission_codes: ['finance.view'] }
     expect(await finance.ask(orderId, 'd3')).toMatchObject({ success: false, message: TEXT_DETAIL_DENIED })
