@@ -5,9 +5,9 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -21,26 +21,19 @@ async function signInStatus(service, username, password) {
 }
 
 describe('account settings window', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, ui
+  let program, service, driver, ui
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
+    program = await signedInProgram({ username: 'manager' })
+    ;({ service, driver, ui } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   test('saves the profile and changes the password from the window; the account card shows the new name', async () => {
     const { css, byText, typeInto, waitForText, switchToPrefix } = ui
     const mainHandle = await driver.getWindowHandle()
-    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'manager')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录')).click()
     await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/store', 20000)
     await checkLayout(driver, 'account-settings-main')
 

@@ -6,66 +6,23 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { control, DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { control, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('departure cost claims in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, token
-
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
-      await sleep(100)
-    }
-  }
-  async function newWindow(known, prefix) {
-    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 30000)
-    await switchToLabel(driver, label)
-    return label
-  }
-  const click = async (selector) => driver.executeScript('document.querySelector(arguments[0]).click()', selector)
-  async function chooseOption(selectSelector, text) {
-    await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
-    const item = await waitFor(`the option ${text}`, async () => {
-      for (const candidate of await driver.findElements(By.css('.el-select-dropdown__item'))) {
-        if ((await candidate.isDisplayed()) && (await candidate.getText()).trim() === text) return candidate
-      }
-      return null
-    })
-    await item.click()
-  }
+  let program, service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose
 
   before(async () => {
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'planner', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver, { timeout: 20000 })
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'planner')
-    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await ui.byText('button', '登录')).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    program = await signedInProgram({ username: 'planner' })
+    ;({ service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose } = program)
     await driver.executeScript("location.hash = '#/tour/departures'")
     await ui.css('.departure-plan__table tbody tr')
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   test('from a ledger window: the claim window lists, uploads through main, submits once and the ledger refreshes', async () => {
@@ -90,7 +47,7 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
     await click('.cost-claim-window__create')
     await ui.css('.cost-claim-window__supplier')
     const agents = await api('ground-agents?per_page=1')
-    await chooseOption('.cost-claim-window__supplier', agents.data[0].name)
+    await choose('.cost-claim-window__supplier', agents.data[0].name, { exact: true })
     await ui.typeInto(await ui.css('.cost-claim-window__amount input'), '1280.5')
     await ui.typeInto(await ui.css('.cost-claim-window__description textarea'), '地接车辆费用')
     await control(service.url).family('tour-cost-claims', 'scan-script', { states: ['pending', 'clean'] })

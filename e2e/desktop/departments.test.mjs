@@ -4,51 +4,27 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('department windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui
+  let program, driver, mainHandle, ui, bodyText, windows, waitFor
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
+    program = await signedInProgram({ username: 'admin' })
+    ;({ driver, mainHandle, ui, bodyText, windows, waitFor } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  /** The visible copy of a row's button (the fixed 操作 column draws its own copy). */
-  async function visibleRowButton(name, label) {
-    const xpath = `//tr[contains(@class,'el-table__row')][.//div[contains(@class,'department-page__title')][normalize-space(.)=${JSON.stringify(name)}]]//button[normalize-space(.)=${JSON.stringify(label)}]`
-    let found
-    await waitFor(`${label} on ${name}`, async () => {
-      for (const b of await driver.findElements(By.xpath(xpath))) if (await b.isDisplayed()) found = b
-      return found
-    })
-    return found
-  }
+  const visibleRowButton = (name, label) => program.rowButton(name, label, 'department-page__title')
 
   test('the form window saves through main; the detail window lists the employees', async () => {
-    const { css, byText, typeInto, switchToPrefix } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录', 40000)).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, typeInto, switchToPrefix } = ui
     await driver.executeScript("location.hash = '#/enterprise/departments'")
     await waitFor('the tree', async () => (await bodyText()).includes('门店销售组'))
     await checkLayout(driver, 'departments-page')

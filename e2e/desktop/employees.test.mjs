@@ -11,57 +11,34 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('employee action windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, fixture
+  let program, service, driver, mainHandle, ui, bodyText, windows, waitFor, fixture
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
+    program = await signedInProgram({ username: 'admin' })
+    ;({ service, driver, mainHandle, ui, bodyText, windows, waitFor } = program)
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-employee-import-'))
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
     if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
   const signIn = (username, password) =>
     fetch(`${service.url}/api/users/login`, {
       method: 'POST', headers: { 'content-type': 'application/json' },
       body: JSON.stringify({ username, password, client_type: 'enterprise_desktop' }),
     }).then(async (r) => ({ status: r.status, body: await r.json() }))
-  /** The visible copy of a row's button (the fixed 操作 column draws its own copy). */
-  async function visibleRowButton(name, label) {
-    const xpath = `//tr[contains(@class,'el-table__row')][.//div[normalize-space(.)=${JSON.stringify(name)}]]//button[normalize-space(.)=${JSON.stringify(label)}]`
-    let found
-    await waitFor(`${label} on ${name}`, async () => {
-      for (const b of await driver.findElements(By.xpath(xpath))) if (await b.isDisplayed()) found = b
-      return found
-    })
-    return found
-  }
+  const visibleRowButton = (name, label) => program.rowButton(name, label)
 
   test('the employee form saves through main; the reset window sets the password', async () => {
-    const { css, byText, typeInto, switchToPrefix } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录', 40000)).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, typeInto, switchToPrefix } = ui
     await driver.executeScript("location.hash = '#/enterprise/employees'")
     await waitFor('the list', async () => (await bodyText()).includes('王海燕'))
     await checkLayout(driver, 'employees-page')

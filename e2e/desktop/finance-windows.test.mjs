@@ -9,49 +9,26 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 const SUPPLIER = '云南山货供应链有限公司'
 
 describe('finance windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, scratch, token
+  let program, driver, mainHandle, ui, api, bodyText, windows, waitFor, newWindow, click, choose, scratch
 
   before(async () => {
     scratch = await mkdtemp(path.join(os.tmpdir(), 'finance-windows-'))
-    service = await startStandIn({ args: ['--scan-delay-ms', '300'] })
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'finance', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    }).then((r) => r.json())
-    token = login.data.token
+    program = await signedInProgram({ username: 'finance', standIn: { args: ['--scan-delay-ms', '300'] } })
+    ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor, newWindow, click, choose } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
     if (scratch) await rm(scratch, { recursive: true, force: true })
   })
 
-  const api = (p) => fetch(`${service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json()).then((b) => b.data)
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    let value
-    await driver.wait(async () => Boolean((value = await check().catch(() => false))), timeout, `timed out waiting for ${what}`)
-    return value
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  async function newWindow(known, prefix) {
-    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 20000)
-    await switchToLabel(driver, label)
-    return label
-  }
   const size = async () => (await invoke(driver, 'plugin:window|inner_size')).value
   /** The visible one of the buttons matching `selector` in rows holding `text` (the fixed column draws a copy). */
   async function visibleIn(text, selector) {
@@ -62,23 +39,9 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
       return false
     })
   }
-  async function choose(selectSelector, optionText) {
-    await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
-    const option = await waitFor(optionText, async () => {
-      for (const li of await driver.findElements(By.xpath(`//li[contains(@class,'el-select-dropdown__item')][contains(normalize-space(.), ${JSON.stringify(optionText)})]`))) {
-        if (await li.isDisplayed()) return li
-      }
-      return false
-    })
-    await option.click()
-  }
 
   test('a payable paid from its window with a voucher; a ledger record, its detail, a correction and a salary in their windows; the in-page dialog when no window opens', async () => {
-    const { css, byText, typeInto } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'finance')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录', 40000)).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, typeInto } = ui
 
     // 确认付款 on a goods-purchase payable: the supplier and its default account come preselected
     const bills = (await api('payable-bills?per_page=100&source_type=goods_purchase')).data
@@ -150,7 +113,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
       return false
     }, 20000)
     known = await windows()
-    await receipt.click()
+    await click(receipt)
     const correctionWindow = await newWindow(known, 'dialog-finance-order-correction-')
     await css('.finance-correction__reason textarea', 20000)
     assert.deepEqual(await size(), { width: 860, height: 800 })

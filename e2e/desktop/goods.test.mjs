@@ -5,31 +5,23 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('goods window', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, ui
+  let program, service, driver, ui, bodyText, waitFor
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
+    program = await signedInProgram({ username: 'admin' })
+    ;({ service, driver, ui, bodyText, waitFor } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
   /** From main, as a goods page opens it: kind goods with its payload and size. */
   async function openGoodsWindow(payload, size) {
     const label = `dialog-goods-${Date.now()}-1`
@@ -47,11 +39,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
   }
 
   test('from the goods centre: category management at its size deletes through main after the confirmation window; the list reloads', async () => {
-    const { css, byText, typeInto } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录')).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, byText } = ui
     await driver.executeScript("location.hash = '#/goods/products'")
     const wifiRow = "//div[contains(@class,'el-table__body-wrapper')]//tr[contains(@class,'el-table__row')][.//span[contains(.,'境外随身 WiFi')]]"
     await waitFor('the catalogue', async () => (await driver.findElement(By.xpath(wifiRow)).getText()).includes('增值服务'))
@@ -186,12 +174,11 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     )).includes('1/0/1/0'))
 
     // a transfer draft of the seeded tea; its detail opens as a further window at its size
-    const login = await fetch(`${service.url}/api/users/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }) }).then((r) => r.json())
-    const api = (method, path, body) => fetch(`${service.url}/api${path}`, { method, headers: { authorization: `Bearer ${login.data.token}`, 'content-type': 'application/json' }, body: body && JSON.stringify(body) }).then((r) => r.json())
-    const stores = (await api('GET', '/stores')).data
-    const tea = (await api('GET', '/goods-skus?keyword=普洱')).data.data[0]
+    const { send } = program
+    const stores = await send('GET', 'stores')
+    const tea = (await send('GET', 'goods-skus?keyword=普洱')).data[0]
     const storeOf = (name) => stores.find((s) => s.store_name === name).store_id
-    await api('POST', '/goods-stock-transfers', { source_store_id: storeOf('朝阳总店'), destination_store_id: storeOf('海淀门店'), idempotency_key: 'desktop-transfer', items: [{ sku_id: tea.sku_id, qty: 2 }] })
+    await send('POST', 'goods-stock-transfers', { source_store_id: storeOf('朝阳总店'), destination_store_id: storeOf('海淀门店'), idempotency_key: 'desktop-transfer', items: [{ sku_id: tea.sku_id, qty: 2 }] })
     before = await windows()
     await (await css('.goods-centre__transfers')).click()
     await opened(before)

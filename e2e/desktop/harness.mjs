@@ -391,12 +391,14 @@ export async function printerFixture(root) {
  * `username`, with what most window tests share: a token of that user for
  * reading what the server holds (`api`), the main window's handle, the
  * window list, waits that name what the window shows when they give up, and
- * the opening of a window from main. `desktop` goes to startDesktop (its
- * `standIn` is set here). Stop it with `stop()`.
+ * the opening of a window from main, clicks and choices in Element Plus
+ * controls. `standIn` goes to startStandIn, `desktop` to startDesktop (its
+ * `standIn` is set here); `prepare({ service, token, send })` runs on the
+ * server before the program starts. Stop it with `stop()`.
  */
-export async function signedInProgram({ username, desktop = {}, timeout = 20000 }) {
+export async function signedInProgram({ username, desktop = {}, standIn = {}, prepare, timeout = 20000 }) {
   const { DEMO_PASSWORD, startStandIn } = await import('../../local-service/testing/start.mjs')
-  const service = await startStandIn()
+  const service = await startStandIn(standIn)
   let app
   try {
     const login = await fetch(`${service.url}/api/users/login`, {
@@ -404,6 +406,16 @@ export async function signedInProgram({ username, desktop = {}, timeout = 20000 
       body: JSON.stringify({ username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
     })
     const token = (await login.json()).data.token
+    /** A call to the server as the signed-in user; gives the answer's `data`. */
+    async function send(method, apiPath, body) {
+      const res = await fetch(`${service.url}/api/${apiPath}`, {
+        method,
+        headers: { authorization: `Bearer ${token}`, ...(body ? { 'content-type': 'application/json' } : {}) },
+        body: body ? JSON.stringify(body) : undefined,
+      })
+      return (await res.json()).data
+    }
+    if (prepare) await prepare({ service, token, send })
     app = await startDesktop({ ...desktop, standIn: service })
     const { driver } = app
     const ui = pageHelpers(driver, { timeout })
@@ -412,7 +424,7 @@ export async function signedInProgram({ username, desktop = {}, timeout = 20000 
 
     const bodyText = () => driver.executeScript('return document.body.innerText')
     const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-    const api = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
+    const api = (apiPath) => send('GET', apiPath)
     async function waitUntil(what, check, timeoutMs = timeout) {
       try {
         return await waitFor(what, check, timeoutMs)
@@ -430,10 +442,53 @@ export async function signedInProgram({ username, desktop = {}, timeout = 20000 
       await ui.css(readySelector)
       return label
     }
+    /** Switches to the window that is not in `known` and whose label starts with `prefix`; gives its label. */
+    async function newWindow(known, prefix = '', timeoutMs = 30000) {
+      const label = await waitUntil(`a new ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), timeoutMs)
+      await switchToLabel(driver, label)
+      return label
+    }
+    /** Clicks the element by script: a button under a fading overlay still takes it. */
+    const click = async (target) =>
+      typeof target === 'string'
+        ? driver.executeScript('arguments[0].click()', await ui.css(target))
+        : driver.executeScript('arguments[0].click()', target)
+    /**
+     * Opens the select `selectSelector` and picks its shown option holding `text`
+     * (exactly that text with `exact`; the first shown one for ''), then waits for
+     * the list to close, as it otherwise covers the next field.
+     */
+    async function choose(selectSelector, text = '', { exact = false } = {}) {
+      await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
+      const option = await waitUntil(`the option ${text} of ${selectSelector}`, async () => {
+        for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) {
+          if (!(await item.isDisplayed())) continue
+          const shown = (await item.getText()).trim()
+          if (exact ? shown === text : shown.includes(text)) return item
+        }
+        return null
+      })
+      await driver.executeScript('arguments[0].click()', option)
+      await waitUntil('the list to close', () =>
+        driver.executeScript("return [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none')"),
+      )
+    }
+    /**
+     * The shown `label` button of the table row with a cell `name` (inside an
+     * element of class `cellClass` where given): the fixed 操作 column draws its own copy.
+     */
+    async function rowButton(name, label, cellClass) {
+      const cell = cellClass ? `.//div[contains(@class,${JSON.stringify(cellClass)})][normalize-space(.)=${JSON.stringify(name)}]` : `.//div[normalize-space(.)=${JSON.stringify(name)}]`
+      const xpath = `//tr[contains(@class,'el-table__row')][${cell}]//button[normalize-space(.)=${JSON.stringify(label)}]`
+      return waitUntil(`${label} on ${name}`, async () => {
+        for (const b of await driver.findElements(By.xpath(xpath))) if (await b.isDisplayed()) return b
+        return null
+      })
+    }
     /** Back in main once the window `label` is gone. */
-    async function closedWindow(label) {
+    async function closedWindow(label, timeoutMs = timeout) {
       await driver.switchTo().window(mainHandle)
-      await waitUntil(`${label} to close`, async () => !(await windows()).includes(label))
+      await waitUntil(`${label} to close`, async () => !(await windows()).includes(label), timeoutMs)
     }
     const sizeAndTitle = async () => [(await invoke(driver, 'plugin:window|inner_size')).value, (await invoke(driver, 'plugin:window|title')).value]
     async function go(hash, readySelector) {
@@ -451,7 +506,7 @@ export async function signedInProgram({ username, desktop = {}, timeout = 20000 
       await app.stop()
       await service.stop()
     }
-    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, waitFor: waitUntil, openFromMain, closedWindow, sizeAndTitle, go, stop }
+    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, send, waitFor: waitUntil, openFromMain, newWindow, closedWindow, click, choose, rowButton, sizeAndTitle, go, stop }
   } catch (error) {
     if (app) await app.stop()
     await service.stop()

@@ -11,19 +11,16 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By, Key, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { By, Key } from 'selenium-webdriver'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('marketing event windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, css, typeInto
+  let program, service, driver, mainHandle, css, typeInto, windows, waitFor, bodyText
 
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const waitFor = (what, check, timeoutMs = 20000) => waitUntil(what, check, timeoutMs)
-  const bodyText = () => driver.executeScript('return document.body.innerText')
   const toastText = () => driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent.trim()).join('|')")
   const toastShown = (text) => waitFor(`the message ${text}`, async () => (await toastText()).includes(text), 30000)
   // asked from main: a secondary window's bridge answers for itself
@@ -56,20 +53,13 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
   const invitationRow = (text) => `//*[@id='pane-invitations']//tr[contains(@class,'el-table__row')][.//*[contains(normalize-space(.),'${text}')]]`
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ;({ css, typeInto } = pageHelpers(driver, { timeout: 20000 }))
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="登录"]')), 15000)).click()
+    program = await signedInProgram({ username: 'admin' })
+    ;({ service, driver, mainHandle, windows, waitFor, bodyText } = program)
+    ;({ css, typeInto } = program.ui)
     await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   test('the detail window, its invitation windows, a stray notice and the event order', async () => {

@@ -7,46 +7,25 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('office windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, token
+  let program, driver, mainHandle, ui, api, bodyText, windows, waitFor
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
+    program = await signedInProgram({ username: 'admin' })
+    ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
-  const api = async (p) => (await (await fetch(`${service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-
   test('the approval types window saves a type through main', async () => {
-    const { css, byText, typeInto, switchToPrefix } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录', 40000)).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, typeInto, switchToPrefix } = ui
     await driver.executeScript("location.hash = '#/office/approvals'")
     await (await css('.approvals__type-settings', 20000)).click()
     const label = await switchToPrefix('dialog-office-approval-')

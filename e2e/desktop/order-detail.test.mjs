@@ -11,64 +11,35 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, printerFixture, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, printerFixture, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('order detail in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, token, fixture
-
-  const api = async (method, apiPath, body) => {
-    const res = await fetch(`${service.url}/api/${apiPath}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body ? { 'content-type': 'application/json' } : {}) },
-      body: body ? JSON.stringify(body) : undefined,
-    })
-    return (await res.json()).data
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
+  let program, driver, mainHandle, windows, waitFor, fixture
   let css, typeInto, switchToPrefix
-  /** The first truthy value of check within the limit. */
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    let value
-    while (!(value = await check().catch(() => undefined))) {
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-      await sleep(100)
-    }
-    return value
-  }
+  const api = (method, apiPath, body) => program.send(method, apiPath, body)
   const toastText = () => driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent.trim()).join('|')")
 
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-order-detail-'))
     await printerFixture(fixture)
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
+    program = await signedInProgram({
+      username: 'admin',
+      // the receipt settings the printed bytes follow, set before the program reads them
+      prepare: async ({ send }) => {
+        const info = await send('GET', 'enterprises/info')
+        await send('PUT', 'enterprises/info', { receipt_print_settings: { ...info.receipt_print_settings, title: 'QH RECEIPT', copies: 2, cut_paper: true } })
+      },
+      desktop: { env: { MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'), MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev') } },
     })
-    token = (await login.json()).data.token
-    const info = await api('GET', 'enterprises/info')
-    await api('PUT', 'enterprises/info', { receipt_print_settings: { ...info.receipt_print_settings, title: 'QH RECEIPT', copies: 2, cut_paper: true } })
-    app = await startDesktop({
-      standIn: service,
-      env: { MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'), MIROVEL_USB_DEV_ROOT: path.join(fixture, 'dev') },
-    })
-    driver = app.driver
-    ;({ css, typeInto, switchToPrefix } = pageHelpers(driver, { timeout: 20000 }))
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="登录"]')), 15000)).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    ;({ driver, mainHandle, windows, waitFor } = program)
+    ;({ css, typeInto, switchToPrefix } = program.ui)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
     if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 

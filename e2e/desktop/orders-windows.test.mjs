@@ -13,72 +13,28 @@ import { existsSync, mkdtempSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By, Key, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { By, until } from 'selenium-webdriver'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, sleep, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, sleep, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('order windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, token
+  let program, service, driver, mainHandle, windows, waitFor, choose, css, typeInto
 
-  const api = async (method, path, body) => {
-    const res = await fetch(`${service.url}/api/${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body ? { 'content-type': 'application/json' } : {}) },
-      body: body ? JSON.stringify(body) : undefined,
-    })
-    return (await res.json()).data
-  }
+  const api = (method, path, body) => program.send(method, path, body)
   const control = (path, body) => fetch(`${service.url}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const css = (selector, timeout = 20000) => driver.wait(until.elementLocated(By.css(selector)), timeout)
-  const waitFor = (what, check, timeoutMs = 20000) => waitUntil(what, check, timeoutMs)
-  async function typeInto(element, text) {
-    await element.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE)
-    await element.sendKeys(text)
-  }
-  /** Chooses the first shown option of a select (or the one containing `text`). */
-  async function choose(block, text = '') {
-    await (await css(`${block} .el-select__wrapper`)).click()
-    const option = await waitFor(`an option of ${block}`, async () => {
-      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) {
-        if ((await item.isDisplayed()) && (await item.getText()).includes(text)) return item
-      }
-      return null
-    })
-    await driver.executeScript('arguments[0].click()', option)
-    await waitFor('the drop-down to close', () =>
-      driver.executeScript("return [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none')"),
-    )
-  }
-  async function newWindow(known) {
-    const label = await waitFor('a new window', async () => (await windows()).find((l) => !known.includes(l)), 60000)
-    await switchToLabel(driver, label)
-    return label
-  }
+  const newWindow = (known) => program.newWindow(known, '', 60000)
   const size = () => driver.executeScript('return [window.innerWidth, window.innerHeight]')
 
   before(async () => {
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await driver.wait(until.elementLocated(By.xpath('//button[normalize-space(.)="登录"]')), 15000)).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    program = await signedInProgram({ username: 'admin' })
+    ;({ service, driver, mainHandle, windows, waitFor, choose } = program)
+    ;({ css, typeInto } = program.ui)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   async function openOrderWindow() {

@@ -8,58 +8,26 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('payment connections in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, token
+  let program, service, driver, mainHandle, ui, token, windows, bodyText, waitFor, newWindow, click
 
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeoutMs = 20000) {
-    const deadline = Date.now() + timeoutMs
-    for (;;) {
-      const value = await check().catch(() => undefined)
-      if (value) return value
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; the window shows: ${await bodyText().catch(() => '?')}`)
-      await sleep(100)
-    }
-  }
-  async function newWindow(known, prefix) {
-    const label = await waitFor(`a ${prefix} window`, async () => (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix)), 30000)
-    await switchToLabel(driver, label)
-    return label
-  }
-  const click = async (selector) => driver.executeScript('document.querySelector(arguments[0]).click()', selector)
   const type = async (selector, text) => ui.typeInto(await ui.css(selector), text)
-  const applications = async () =>
-    (await (await fetch(`${service.url}/api/payments/tenant/payment-channel-applications?page_size=100`, { headers: { authorization: `Bearer ${token}` } })).json()).data.items
+  const applications = async () => (await program.api('payments/tenant/payment-channel-applications?page_size=100')).items
 
   before(async () => {
-    service = await startStandIn()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver, { timeout: 20000 })
-    mainHandle = await driver.getWindowHandle()
-    assert.equal(await waitForBridge(driver), 'main')
-    await ui.typeInto(await ui.css('input[placeholder="用户名或手机号"]'), 'admin')
-    await ui.typeInto(await ui.css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await ui.byText('button', '登录')).click()
-    await waitFor('the shell', async () => (await driver.executeScript('return location.hash')).startsWith('#/workbench'))
+    program = await signedInProgram({ username: 'admin' })
+    ;({ service, driver, mainHandle, ui, token, windows, bodyText, waitFor, newWindow, click } = program)
     await driver.executeScript("location.hash = '#/finance/payment-configurations'")
     await ui.css('.payment-channels__table tbody tr')
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
   test('the connection window refuses a partial set, saves the whole one once through the page and closes', async () => {

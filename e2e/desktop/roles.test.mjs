@@ -5,51 +5,28 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('roles page and role-form window', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui
+  let program, service, driver, mainHandle, ui, bodyText, windows, waitFor
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
+    program = await signedInProgram({ username: 'hr' })
+    ;({ service, driver, mainHandle, ui, bodyText, windows, waitFor } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
   const menuText = () => driver.executeScript("return document.querySelector('.sidebar-menu')?.textContent ?? ''")
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  async function rowButton(roleName, label) {
-    const row = await driver.wait(
-      until.elementLocated(By.xpath(`//tr[contains(@class,'el-table__row')][.//div[normalize-space(.)=${JSON.stringify(roleName)}]]`)),
-      15000,
-    )
-    // the fixed 操作 column draws its own copy of the row; the visible button is the one to click
-    const buttons = await driver.findElements(By.xpath(`//tr[contains(@class,'el-table__row')][.//div[normalize-space(.)=${JSON.stringify(roleName)}]]//button[normalize-space(.)=${JSON.stringify(label)}]`))
-    for (const b of buttons) if (await b.isDisplayed()) return b
-    assert.ok(row, `no row ${roleName}`)
-    throw new Error(`no visible ${label} on ${roleName}`)
-  }
+  const rowButton = (roleName, label) => program.rowButton(roleName, label)
 
   test('a role-form window saves the own role and the menu changes without signing in again', async () => {
-    const { css, byText, typeInto, switchToPrefix } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]'), 'hr')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录')).click()
+    const { css, switchToPrefix } = ui
     await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
     assert.match(await menuText(), /门店管理/)
     await driver.executeScript("location.hash = '#/enterprise/roles'")

@@ -7,83 +7,40 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
-import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, pageHelpers, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('store windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let service, app, driver, mainHandle, ui, token
+  let program, driver, mainHandle, ui, api, bodyText, windows, waitFor
 
   before(async () => {
-    service = await startStandIn()
-    app = await startDesktop({ standIn: service })
-    driver = app.driver
-    ui = pageHelpers(driver)
-    assert.equal(await waitForBridge(driver), 'main')
-    mainHandle = await driver.getWindowHandle()
-    const login = await fetch(`${service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
+    program = await signedInProgram({ username: 'admin' })
+    ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor } = program)
   })
   after(async () => {
-    if (app) await app.stop()
-    if (service) await service.stop()
+    if (program) await program.stop()
   })
 
-  const api = (path) => fetch(`${service.url}/api/${path}`, { headers: { authorization: `Bearer ${token}` } }).then((r) => r.json()).then((j) => j.data)
-  const bodyText = () => driver.executeScript('return document.body.innerText')
-  async function waitFor(what, check, timeout = 15000) {
-    await driver.wait(async () => Boolean(await check().catch(() => false)), timeout, `timed out waiting for ${what}`)
-  }
-  const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
-  async function newWindow(known, prefix, what) {
+  async function newWindow(known, prefix) {
     await driver.switchTo().window(mainHandle)
-    let opened
-    await waitFor(what, async () => (opened = (await windows()).find((l) => !known.includes(l) && l.startsWith(prefix))), 30000)
-    await switchToLabel(driver, opened)
-    return opened
+    return program.newWindow(known, prefix)
   }
-  const closed = async (label) => {
-    await driver.switchTo().window(mainHandle)
-    await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
-  }
-  async function visibleRowButton(name, label) {
-    const xpath = `//tr[contains(@class,'el-table__row')][.//div[contains(@class,'store-page__title')][normalize-space(.)=${JSON.stringify(name)}]]//button[normalize-space(.)=${JSON.stringify(label)}]`
-    let found
-    await waitFor(`${label} on ${name}`, async () => {
-      for (const b of await driver.findElements(By.xpath(xpath))) if (await b.isDisplayed()) found = b
-      return found
-    })
-    return found
-  }
-  async function choose(key, text) {
-    await (await ui.css(`[data-field-key="${key}"] .el-select__wrapper`)).click()
-    let item
-    await waitFor(`the option ${text}`, async () => {
-      for (const li of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await li.isDisplayed()) && (await li.getText()).trim() === text) item = li
-      return item
-    })
-    await item.click()
-    // the closing list still covers the next field until it has faded out
-    await waitFor('the list to close', async () => {
-      for (const popper of await driver.findElements(By.css('.el-select__popper'))) if (await popper.isDisplayed()) return false
-      return true
-    })
-  }
+  const closed = (label) => program.closedWindow(label, 30000)
+  const visibleRowButton = (name, label) => program.rowButton(name, label, 'store-page__title')
+  const choose = (key, text) => program.choose(`[data-field-key="${key}"]`, text, { exact: true })
   /** Opens the store's detail window and hands one of its actions to main; resolves with the window main opens. */
   async function detailAction(store, label, size) {
     await driver.switchTo().window(mainHandle)
     const before = await windows()
     await (await visibleRowButton(store, '查看')).click()
-    const detail = await newWindow(before, 'dialog-module-detail-', `the detail of ${store}`)
+    const detail = await newWindow(before, 'dialog-module-detail-')
     await ui.byText('button', label, 20000)
     const known = await windows()
     await (await ui.byText('button', label)).click()
-    const opened = await newWindow(known, 'dialog-action-', `the window for ${label}`)
+    const opened = await newWindow(known, 'dialog-action-')
     await ui.css('.action-window__confirm', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, size)
     await closed(detail).catch(() => undefined)
@@ -92,18 +49,14 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
   }
 
   test('store form, member post and transfer-delete through main', async () => {
-    const { css, byText, typeInto } = ui
-    await typeInto(await css('input[placeholder="用户名或手机号"]', 40000), 'admin')
-    await typeInto(await css('input[placeholder="登录密码"]'), PASSWORD)
-    await (await byText('button', '登录', 40000)).click()
-    await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
+    const { css, typeInto } = ui
     await driver.executeScript("location.hash = '#/enterprise/stores'")
     await waitFor('the list', async () => (await bodyText()).includes('海淀门店'))
     await checkLayout(driver, 'stores-page')
 
     let known = await windows()
     await (await css('.store-page__create')).click()
-    const form = await newWindow(known, 'dialog-action-', 'the store form')
+    const form = await newWindow(known, 'dialog-action-')
     await css('.action-window__confirm', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 700, height: 640 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '创建门店')
@@ -117,7 +70,7 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
     await driver.switchTo().window(mainHandle)
     known = await windows()
     await (await visibleRowButton('海淀门店', '查看')).click()
-    const detail = await newWindow(known, 'dialog-module-detail-', 'the detail window')
+    const detail = await newWindow(known, 'dialog-module-detail-')
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1040, height: 820 })
     await waitFor('the team snapshot', async () => /成员列表[\s\S]*张伟/.test(await bodyText()), 20000)
     await checkLayout(driver, 'store-detail-window')
@@ -152,7 +105,7 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
     await waitFor('the tickets', async () => (await bodyText()).includes('员工账号无法登录'))
     let known = await windows()
     await (await css('.ticket-page__create')).click()
-    const form = await newWindow(known, 'dialog-action-', 'the ticket form')
+    const form = await newWindow(known, 'dialog-action-')
     await css('.action-window__confirm', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 680, height: 600 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '提交支持工单')
@@ -168,7 +121,7 @@ describe('store windows', { skip: ready ? false : 'program or stand-in not built
     known = await windows()
     const view = await driver.findElement(By.xpath(`//tr[contains(@class,'el-table__row')][.//td[normalize-space(.)=${JSON.stringify(ticket.ticket_id)}]]//button[normalize-space(.)='查看']`))
     await view.click()
-    const win = await newWindow(known, 'dialog-ticket-detail-', 'the ticket window')
+    const win = await newWindow(known, 'dialog-ticket-detail-')
     await css('.ticket-window__send', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 920, height: 760 })
     await typeInto(await css('.ticket-window__reply-box textarea'), '窗口里的补充说明')

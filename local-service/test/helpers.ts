@@ -104,9 +104,10 @@ export function rawRequest(base: string, request: string, options: { halfClose?:
 
 /** Calls as a signed-in demo user (tokens by user name); `data` insists on success and gives the envelope's data. */
 export function userCalls(svc: () => TestService, tokens: Record<string, string>) {
-  const call = (user: string, method: string, path: string, body?: unknown) => svc().call(method, path, { token: tokens[user], body });
-  const data = async (user: string, method: string, path: string, body?: unknown) => {
-    const res = await call(user, method, path, body);
+  const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
+    svc().call(method, path, { token: tokens[user], body, headers });
+  const data = async (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => {
+    const res = await call(user, method, path, body, headers);
     if (res.status >= 300) throw new Error(`${method} ${path}: ${res.status} ${res.text}`);
     return res.json?.data;
   };

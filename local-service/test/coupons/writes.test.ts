@@ -1,19 +1,9 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 import { seedId } from '../../src/seed.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-const { call, data } = userCalls(() => svc, tokens);
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'manager', 'finance']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'finance']);
 
 const batchBody = (over: Record<string, unknown> = {}) => ({
   name: '暑期亲子满减券', type: 'fixed', discount_value: 200, min_order_amount: 2000, total_count: 3,

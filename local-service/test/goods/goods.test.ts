@@ -1,24 +1,14 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cents } from '../../src/families/goods/routes.ts';
 import { categoryId, goodsId, purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
 import { PAYABLE_BILLS } from '../../src/families/finance/rules.ts';
 import { allRecords, getRecord, updateRecord } from '../../src/records.ts';
 import { roleId, storeId } from '../../src/seed.ts';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'finance', 'manager', 'staff']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'finance', 'manager', 'staff']);
 
-const { call, data } = userCalls(() => svc, tokens);
 const skus = async (query: string) => (await data('admin', 'GET', `/api/goods-skus?per_page=100&${query}`)).data as any[];
 const chaoyang = storeId('chaoyang');
 const haidian = storeId('haidian');
@@ -73,7 +63,7 @@ describe('goods suppliers', () => {
 
   test('the switch turns bank accounts off with its message', async () => {
     const [supplier] = (await data('admin', 'GET', '/api/goods-suppliers')).data as any[];
-    await fetch(`${svc.base}/__control/goods/bank-accounts`, {
+    await fetch(`${service().base}/__control/goods/bank-accounts`, {
       method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ enabled: false }),
     });
     const res = await call('admin', 'GET', `/api/goods-suppliers/${supplier.supplier_id}/bank-accounts`);
@@ -214,7 +204,7 @@ const stock = async (store: string, sku: string) => {
 const movements = async (query: string) => (await data('admin', 'GET', `/api/goods-inventory/movements?per_page=100&${query}`)).data as any[];
 /** Gives the store manager's role (code store_manager, not a managing role) the inventory right. */
 function letManagerAdjust(): void {
-  const db = svc.running.db;
+  const db = service().running.db;
   const role = getRecord(db, 'roles', roleId('store_manager'))!;
   updateRecord(db, 'roles', role.id, { ...role.data, permissions: [...(role.data.permissions as string[]), 'goods.inventory.adjust'] });
 }
@@ -238,7 +228,7 @@ describe('stock-in', () => {
     assert.equal(again.purchase_id, first.purchase_id);
     assert.deepEqual(await stock(chaoyang, line.sku_id), { on_hand: 5, frozen: 0, available: 5 });
     assert.deepEqual((await movements(`biz_id=${first.purchase_id}`)).map((m) => [m.movement_type, m.qty, m.biz_type]), [['purchase_in', 5, 'goods_purchase']]);
-    const bills = allRecords(svc.running.db, PAYABLE_BILLS).filter((b) => b.data.source_id === first.purchase_id);
+    const bills = allRecords(service().running.db, PAYABLE_BILLS).filter((b) => b.data.source_id === first.purchase_id);
     assert.deepEqual(bills.map((b) => [b.data.source_type, b.data.outstanding_amount]), [['goods_purchase', 62.5]]);
     assert.equal((await data('admin', 'GET', '/api/goods?keyword=旅行收纳包')).data.length, 1);
     assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1', { remark: '另一单' }))).status, 409);
@@ -276,8 +266,8 @@ describe('purchase drafts and returns', () => {
 
   test('returns: the cap per SKU, one return_out on confirm, the reversal refusal and the allowed steps', async () => {
     const source = purchaseId('tea-spring');
-    const bill = allRecords(svc.running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source && b.data.status === 'paid');
-    if (bill) updateRecord(svc.running.db, PAYABLE_BILLS, bill.id, { ...bill.data, status: 'pending' });
+    const bill = allRecords(service().running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source && b.data.status === 'paid');
+    if (bill) updateRecord(service().running.db, PAYABLE_BILLS, bill.id, { ...bill.data, status: 'pending' });
     const create = (qty: number) => call('admin', 'POST', `/api/goods-purchases/${source}/returns`, { items: [{ sku_id: tea, qty }], idempotency_key: `ret-${qty}-${Math.random()}` });
     assert.equal((await create(21)).status, 409, 'above the purchased 20');
     assert.equal((await call('admin', 'POST', `/api/goods-purchases/${purchaseId('umbrella-draft')}/returns`, { items: [{ sku_id: skuId('umbrella'), qty: 1 }] })).status, 409, 'not received');
@@ -294,8 +284,8 @@ describe('purchase drafts and returns', () => {
     assert.equal((await create(6)).status, 409, 'only 5 are left to return');
     const second = (await create(5)).json.data;
     // the payable was paid meanwhile: finance reverses it first
-    const paid = allRecords(svc.running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source)!;
-    updateRecord(svc.running.db, PAYABLE_BILLS, paid.id, { ...paid.data, status: 'paid' });
+    const paid = allRecords(service().running.db, PAYABLE_BILLS).find((b) => b.data.source_id === source)!;
+    updateRecord(service().running.db, PAYABLE_BILLS, paid.id, { ...paid.data, status: 'paid' });
     assert.equal((await data('admin', 'GET', `/api/goods-purchase-returns/${second.return_id}`)).finance_sync_status, 'finance_reversal_required');
     assert.equal((await call('admin', 'POST', `/api/goods-purchase-returns/${second.return_id}/confirm`)).status, 409);
     assert.equal((await stock(chaoyang, tea))!.on_hand, before - 15);

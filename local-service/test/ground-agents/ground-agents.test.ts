@@ -1,25 +1,9 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'manager', 'planner']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'planner']);
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => {
-  const res = await call(user, method, path, body, headers);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const LIST = '/api/ground-agents';
 const supplier = (name: string) => ({ name, supplier_type: 'hotel', contact_person: '王', contact_phone: '13800001111', status: 'active' });
 const account = (alias: string, number: string, isDefault = false) => ({
@@ -85,7 +69,7 @@ describe('ground agents', () => {
     assert.equal(again.agent_id, first.agent_id);
     assert.equal((await data('planner', 'GET', `${LIST}?keyword=${encodeURIComponent('重试')}`)).total, 1);
 
-    await fetch(`${svc.base}/__control/ground-agents/accounts-unavailable`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":true}' });
+    await fetch(`${service().base}/__control/ground-agents/accounts-unavailable`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":true}' });
     assert.equal((await call('planner', 'GET', `${LIST}/${first.agent_id}/bank-accounts`)).status, 503);
     assert.equal((await call('planner', 'PUT', `${LIST}/${first.agent_id}`, supplier('重试改'))).status, 200);
   });

@@ -1,20 +1,10 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 import { eventId } from '../../src/families/huixiao/seed.ts';
 import { userId } from '../../src/seed.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-const { call, data } = userCalls(() => svc, tokens);
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'manager', 'finance']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'finance']);
 
 const SPRING = eventId('spring');
 const SUMMER = eventId('summer');
@@ -82,7 +72,7 @@ describe('marketing events', () => {
   });
 
   test('invitation filters and pages; the check-in generator pages past 500', async () => {
-    const gen = await fetch(`${svc.base}/__control/huixiao/checkins`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ count: 1200 }) });
+    const gen = await fetch(`${service().base}/__control/huixiao/checkins`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ count: 1200 }) });
     assert.equal(gen.status, 200);
     const base = `/api/huixiao/events/${AUTUMN}/invitations?status=checked_in`;
     const first = await data('manager', 'GET', `${base}&page=1&per_page=500&page_size=500`);

@@ -1,23 +1,13 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { finalizeRefusal, type PrecheckItem } from '../../src/families/order-settlements/rules.ts';
 import { seedId } from '../../src/seed.ts';
-import { startService, userCalls, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'finance', 'manager']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'finance', 'manager']);
 
-const { call, data } = userCalls(() => svc, tokens);
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
 /** A completed order without any settlement yet, its pending payments confirmed. */
 async function completedOrder(): Promise<any> {

@@ -1,30 +1,15 @@
 // The order rules added for composing and paying orders: bookable departures and active
 // products, balance entries in fen, coupons used once, batch rows with their keys, refunds to
 // the balance and whole-order cancellation.
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { seedId } from '../../src/seed.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'manager']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'manager']);
 
-const call = (user: string, method: string, path: string, body?: unknown) => svc.call(method, path, { token: tokens[user], body });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
 
 async function route(productIndex = 2) {
   const product = await data('admin', 'GET', `/api/products/${seedId(`product:${productIndex}`)}`);

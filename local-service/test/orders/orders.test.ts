@@ -1,29 +1,13 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import ExcelJS from 'exceljs';
 import { employeeId, seedId, storeId } from '../../src/seed.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'staff', 'finance', 'custom']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'staff', 'finance', 'custom']);
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
 const list = (query: string) => data('admin', 'GET', `/api/orders?per_page=100&${query}`);
 
 async function departureOf(productIndex = 2) {
@@ -111,7 +95,7 @@ describe('order list', () => {
   });
 
   test('permissions: 401, then the catalogue codes', async () => {
-    assert.equal((await svc.call('GET', '/api/orders')).status, 401);
+    assert.equal((await service().call('GET', '/api/orders')).status, 401);
     const id = (await list('')).data[0].order_id;
     const cases: [string, string, string, number][] = [
       ['staff', 'GET', '/api/orders', 200],
@@ -246,7 +230,7 @@ describe('order writes', () => {
 
   test('export: a real spreadsheet of the ids asked for', async () => {
     const ids = (await list('order_type=reserved')).data.map((o: any) => o.order_id);
-    const res = await fetch(`${svc.base}/api/orders/export?order_ids=${ids.join(',')}`, { headers: { authorization: `Bearer ${tokens.admin}` } });
+    const res = await fetch(`${service().base}/api/orders/export?order_ids=${ids.join(',')}`, { headers: { authorization: `Bearer ${tokens.admin}` } });
     assert.equal(res.status, 200);
     assert.match(res.headers.get('content-disposition') ?? '', /attachment/);
     const book = new ExcelJS.Workbook();

@@ -1,28 +1,12 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { seedId } from '../../src/seed.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'finance', 'staff']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'finance', 'staff']);
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => {
-  const res = await call(user, method, path, body, headers);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then(async (r) => ({ status: r.status, json: await r.json() }));
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then(async (r) => ({ status: r.status, json: await r.json() }));
 const binding = (key: string) => seedId(`payment-binding:${key}`);
 
 /** A new unpaid order of 3000 on a coming departure. */

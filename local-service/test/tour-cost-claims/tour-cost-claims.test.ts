@@ -1,27 +1,11 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, sleep, type TestService } from '../helpers.ts';
+import { sleep, useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true, scanDelayMs: 0 });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'planner', 'finance', 'staff']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'planner', 'finance', 'staff'], { scanDelayMs: 0 });
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => {
-  const res = await call(user, method, path, body, headers);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const control = async (op: string, body: Record<string, unknown>) => {
-  const res = await fetch(`${svc.base}/__control/tour-cost-claims/${op}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  const res = await fetch(`${service().base}/__control/tour-cost-claims/${op}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
   assert.equal(res.status, 200, await res.clone().text());
   return res.json();
 };
@@ -29,7 +13,7 @@ const upload = async (user: string, content = '%PDF-1.4 voucher', scene = 'tour_
   const form = new FormData();
   form.append('scene', scene);
   form.append('file', new Blob([content], { type: 'application/pdf' }), '发票.pdf');
-  return svc.call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
+  return service().call('POST', '/api/files/controlled-upload', { token: tokens[user], form });
 };
 const scanned = async (user: string, id: string) => {
   for (let i = 0; i < 20; i++) {
@@ -145,13 +129,13 @@ describe('tour cost claims', () => {
     const v = await voucher();
     const claim = await data('planner', 'POST', '/api/tour-cost-claims', body(ctx, [v]), { 'X-Idempotency-Key': 't1' });
     const ticket = await data('finance', 'POST', `/api/tour-cost-claims/${claim.claim_id}/attachments/${v.file_id}/access-ticket`);
-    const file = await fetch(`${svc.base}${ticket.access_url}`);
+    const file = await fetch(`${service().base}${ticket.access_url}`);
     assert.equal(file.status, 200);
     assert.equal(file.headers.get('x-content-type-options'), 'nosniff');
     assert.match(await file.text(), /^%PDF/);
     const other = await voucher();
     assert.equal((await call('finance', 'POST', `/api/tour-cost-claims/${claim.claim_id}/attachments/${other.file_id}/access-ticket`)).status, 404);
-    assert.equal((await fetch(`${svc.base}/api/tour-cost-claims/attachment-files/not-a-ticket`)).status, 404);
+    assert.equal((await fetch(`${service().base}/api/tour-cost-claims/attachment-files/not-a-ticket`)).status, 404);
 
     for (const [user, method, path, payload] of [
       ['staff', 'GET', `/api/tour-cost-claims?departure_id=${ctx.departureId}`, undefined],
@@ -163,6 +147,6 @@ describe('tour cost claims', () => {
     const form = new FormData();
     form.append('scene', 'tour_cost_claim_business');
     form.append('file', new Blob(['%PDF-1.4'], { type: 'application/pdf' }), 'a.pdf');
-    assert.equal((await svc.call('POST', '/api/files/controlled-upload', { token: tokens.finance, form })).status, 403, 'file.create for the scene');
+    assert.equal((await service().call('POST', '/api/files/controlled-upload', { token: tokens.finance, form })).status, 403, 'file.create for the scene');
   });
 });

@@ -1,33 +1,18 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import ExcelJS from 'exceljs';
 import { seedId } from '../../src/seed.ts';
 import { departureId } from '../../src/families/tour-departures/seed.ts';
-import { startService, type TestService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
-before(async () => {
-  svc = await startService({ testControl: true });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'custom', 'staff', 'planner']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
+const { service, tokens, call, data } = useResetService(['admin', 'custom', 'staff', 'planner']);
 
-const call = (user: string, method: string, path: string, body?: unknown) => svc.call(method, path, { token: tokens[user], body });
-const data = async (user: string, method: string, path: string, body?: unknown) => {
-  const res = await call(user, method, path, body);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const control = (path: string, body: unknown) =>
-  fetch(`${svc.base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+  fetch(`${service().base}/__control/${path}`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
 
 describe('departures', () => {
   test('permissions: a user without tour_departure.view is refused; ground agents need their code', async () => {
-    assert.equal((await svc.call('GET', '/api/tour-departures')).status, 401);
+    assert.equal((await service().call('GET', '/api/tour-departures')).status, 401);
     const refused = await call('custom', 'GET', '/api/tour-departures');
     assert.equal(refused.status, 403);
     assert.equal(refused.json.data.required_permission, 'tour_departure.view');
@@ -80,7 +65,7 @@ describe('departures', () => {
     assert.ok(added.roster_id);
     await data('admin', 'PUT', `/api/tour-departures/${id}/roster/${added.roster_id}`, { name: '临时游客', remark: '靠窗' });
     assert.equal((await call('admin', 'PUT', `/api/tour-departures/${id}/roster/${before[0].order_tourist_id}`, { name: 'x' })).status, 400);
-    const res = await fetch(`${svc.base}/api/tour-departures/${id}/roster/export?format=excel`, { headers: { authorization: `Bearer ${tokens.admin}` } });
+    const res = await fetch(`${service().base}/api/tour-departures/${id}/roster/export?format=excel`, { headers: { authorization: `Bearer ${tokens.admin}` } });
     const book = new ExcelJS.Workbook();
     await book.xlsx.load(Buffer.from(await res.arrayBuffer()) as never);
     assert.equal(book.worksheets[0].rowCount, after.length + 1);
@@ -168,7 +153,7 @@ describe('departures', () => {
 
   test('creates replay their idempotency key; a settled departure cannot be accounted', async () => {
     const body = { product_id: seedId('product:2'), departure_date: '2031-03-01', return_date: '2031-03-02', max_capacity: 8, status: 'recruiting' };
-    const post = () => svc.call('POST', '/api/tour-departures', { token: tokens.planner, body, headers: { 'x-idempotency-key': 'departure-form-1' } });
+    const post = () => service().call('POST', '/api/tour-departures', { token: tokens.planner, body, headers: { 'x-idempotency-key': 'departure-form-1' } });
     const [a, b] = [await post(), await post()];
     assert.equal(a.json.data.departure_id, b.json.data.departure_id);
     const settled = departureId(1, 3);
@@ -180,7 +165,7 @@ describe('departures', () => {
 
   test('test control: an empty roster file, and reserved orders that page', async () => {
     const id = departureId(0, 6);
-    const download = () => fetch(`${svc.base}/api/tour-departures/${id}/roster/export?format=excel`, { headers: { authorization: `Bearer ${tokens.admin}` } });
+    const download = () => fetch(`${service().base}/api/tour-departures/${id}/roster/export?format=excel`, { headers: { authorization: `Bearer ${tokens.admin}` } });
     await control('tour-departures/roster-export-empty', { on: true });
     assert.equal((await (await download()).arrayBuffer()).byteLength, 0);
     await control('tour-departures/roster-export-empty', { on: false });

@@ -1,29 +1,13 @@
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService, sleep, type TestService } from '../helpers.ts';
+import { sleep, useResetService } from '../helpers.ts';
 
-let svc: TestService;
-const tokens: Record<string, string> = {};
+const { service, tokens, call, data } = useResetService(['admin', 'finance', 'staff', 'rootmanager'], { scanDelayMs: 0 });
 const base = '/api/payments/tenant/wechat-merchant-applications';
 const PASSWORD = process.env.LOCAL_SERVICE_DEMO_PASSWORD || 'Qinghe@2026';
-before(async () => {
-  svc = await startService({ testControl: true, scanDelayMs: 0 });
-});
-beforeEach(async () => {
-  await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
-  for (const u of ['admin', 'finance', 'staff', 'rootmanager']) tokens[u] = await svc.login(u);
-});
-after(() => svc.close());
 
-const call = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) =>
-  svc.call(method, path, { token: tokens[user], body, headers });
-const data = async (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => {
-  const res = await call(user, method, path, body, headers);
-  assert.ok(res.status < 300, `${method} ${path}: ${res.status} ${res.text}`);
-  return res.json?.data;
-};
 const move = async (body: Record<string, unknown>) => {
-  const res = await fetch(`${svc.base}/__control/wechat-merchant/move`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  const res = await fetch(`${service().base}/__control/wechat-merchant/move`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
   assert.equal(res.status, 200, await res.clone().text());
   return (await res.json()) as Record<string, any>;
 };
@@ -35,7 +19,7 @@ async function upload(app: any, fieldPath: string, content: Buffer = PNG, name =
   form.append('version', String(app.version));
   form.append('field_path', fieldPath);
   form.append('file', new Blob([new Uint8Array(content)]), name);
-  return svc.call('POST', `${base}/${app.id}/files`, { token: tokens.admin, form, headers: { 'if-match': String(app.version) } });
+  return service().call('POST', `${base}/${app.id}/files`, { token: tokens.admin, form, headers: { 'if-match': String(app.version) } });
 }
 async function clean(app: any) {
   for (let i = 0; i < 40; i++) {
@@ -129,7 +113,7 @@ describe('wechat merchant applications', () => {
     const granted = await access('finance', { password: PASSWORD, reason: '核对营业执照', purpose: 'file_preview', file_id: fileId });
     assert.equal(granted.status, 200, granted.text);
     const ticket = granted.json.data.ticket;
-    const preview = (user: string, t?: string) => svc.call('GET', `${base}/${app.id}/files/${fileId}/preview`, { token: tokens[user], headers: t ? { 'x-sensitive-access-ticket': t } : {} });
+    const preview = (user: string, t?: string) => service().call('GET', `${base}/${app.id}/files/${fileId}/preview`, { token: tokens[user], headers: t ? { 'x-sensitive-access-ticket': t } : {} });
     assert.equal((await preview('finance')).status, 403);
     assert.equal((await preview('admin', ticket)).status, 403);
     const shown = await preview('finance', ticket);

@@ -4,7 +4,6 @@
 // the import and batch operations (useCustomerBatch).
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
-import { getAuthToken } from '../../core/api/client'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -15,18 +14,17 @@ import { customerFormFields } from '../../engine/customerFormFields'
 import { createIdCardFiller, type IdCardFiller } from '../../engine/idCardFill'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newSubmissionId } from '../../engine/moduleActionBridge'
-import { useMarketingStore } from '../../marketing/store'
 import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
 import { useOrderStore } from '../../orders/store'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openCustomerDetail } from '../customerDetailBridge'
 import { askToConfirm } from '../detail/confirm'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
 import { useCustomerBatch } from './useCustomerBatch'
+import { useCustomerDetail } from './useCustomerDetail'
 import { usePagedCustomers } from './usePagedCustomers'
 import type { CustomerRecord } from '../types'
 import {
@@ -67,8 +65,8 @@ export function useCustomerList(premiumOnly: () => boolean) {
   )
   const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
   const summary = reactive<CustomerSummary>({ total: 0, birthday: 0, pending: 0, ordered: 0 })
-  const selected = ref<CustomerRecord | null>(null)
-  const detailOpen = ref(false)
+  const detail = useCustomerDetail(may, () => refresh())
+  const { selected, detailOpen } = detail
   const deleting = ref('')
   const exporting = ref(false)
 
@@ -140,23 +138,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
   watch(() => route.fullPath, applyRoute)
 
   // ---- detail ----
-  async function openDetail(row: CustomerRecord): Promise<void> {
-    const token = getAuthToken()
-    const userID = session.user.user_id
-    selected.value = copyCustomerRecord(row)
-    if (may('customer.assign')) await store.loadOwners().catch((error) => console.warn('owners not loaded', errorText(error, '')))
-    if (!session.authenticated || getAuthToken() !== token || session.user.user_id !== userID) return
-    const opened = await openCustomerDetail({
-      customer: copyCustomerRecord(row),
-      title: '客户详情',
-      tagOptions: store.tags.map((t) => ({ ...t })),
-      ownerOptions: store.owners.map((o) => ({ ...o })),
-      mergeCandidates: store.items.map(copyCustomerRecord),
-      canAssignOwner: may('customer.update') || may('customer.create'),
-      canMergeCustomers: may('customer.update'),
-    })
-    if (!opened) detailOpen.value = true
-  }
+  const openDetail = (row: CustomerRecord) => detail.openDetail(row, '客户详情')
 
   async function saveDetail(record: CustomerRecord): Promise<void> {
     try {
@@ -171,24 +153,9 @@ export function useCustomerList(premiumOnly: () => boolean) {
   }
 
   async function mergeDetail(record: CustomerRecord, sourceID: string): Promise<void> {
-    if (!may('customer.update')) return
-    try {
-      selected.value = copyCustomerRecord(await store.mergeRemoteCustomer(record.customer_id, sourceID))
-      refresh()
-      toast('success', '客户已合并')
-    } catch (error) {
-      toast('error', errorText(error, '客户合并失败'))
-    }
+    if (may('customer.update')) await detail.mergeDetail(record, sourceID)
   }
-
-  async function redeemGift(recordID: string): Promise<void> {
-    try {
-      const answer = await useMarketingStore().redeemGiftRecord(recordID)
-      toast(answer.success ? 'success' : 'warning', answer.message)
-    } catch (error) {
-      toast('warning', errorText(error, '礼品兑换失败'))
-    }
-  }
+  const { redeemGift } = detail
 
   // ---- create ----
   const create = reactive({ open: false, submitting: false, dialog: null as ActionDialogModel | null, values: {} as ActionValues })

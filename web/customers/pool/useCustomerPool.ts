@@ -3,7 +3,6 @@
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
 import { computed, reactive, ref, watch } from 'vue'
-import { getAuthToken } from '../../core/api/client'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission, isAdmin as isAdminUser } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -11,16 +10,15 @@ import { CSV_MIME } from '../../core/utils/csv'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
-import { useMarketingStore } from '../../marketing/store'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { customerPoolApi, type PoolRule } from '../api'
-import { openCustomerDetail } from '../customerDetailBridge'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
 import type { CustomerRecord } from '../types'
 import { ownerChoices } from '../list/rules'
+import { useCustomerDetail } from '../list/useCustomerDetail'
 import { usePagedCustomers } from '../list/usePagedCustomers'
 import {
   IMPORT_ACTION_LABEL,
@@ -59,9 +57,9 @@ export function useCustomerPool() {
   const paged = usePagedCustomers((n, perPage) => store.queryPoolPage({ ...query(), page: n, per_page: perPage }), '加载公海客户失败', 20)
   const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
   const summary = reactive<PoolSummary>({ total: 0, pending: 0, stale: 0, claimable: 0, amount: 0 })
-  const selected = ref<CustomerRecord | null>(null)
+  const detail = useCustomerDetail(may, () => refresh())
+  const { selected, detailOpen } = detail
   const followText = ref('')
-  const detailOpen = ref(false)
   const rules = ref<PoolRule[]>([])
   const rule = computed(() => currentRule(rules.value).rule)
   const claiming = ref(false)
@@ -359,26 +357,13 @@ export function useCustomerPool() {
 
   // ---- detail ----
   async function openDetail(row: CustomerRecord): Promise<void> {
-    const token = getAuthToken()
-    const userID = session.user.user_id
-    selected.value = copyCustomerRecord(row)
     followText.value = String(row.custom_fields?.next_action ?? '')
-    if (may('customer.assign')) await store.loadOwners().catch((error) => console.warn('owners not loaded', errorText(error, '')))
-    if (!session.authenticated || getAuthToken() !== token || session.user.user_id !== userID) return
-    const opened = await openCustomerDetail({
-      customer: copyCustomerRecord(row),
-      title: '公海客户详情',
-      tagOptions: store.tags.map((t) => ({ ...t })),
-      ownerOptions: store.owners.map((o) => ({ ...o })),
-      mergeCandidates: store.items.map(copyCustomerRecord),
-      canAssignOwner: may('customer.update') || may('customer.create'),
-      canMergeCustomers: may('customer.update'),
+    await detail.openDetail(row, '公海客户详情', () => ({
       poolReason: poolReason(row),
       poolDays: staleDays(row),
       followContent: followText.value,
       showPoolActions: true,
-    })
-    if (!opened) detailOpen.value = true
+    }))
   }
 
   async function saveDetail(record: CustomerRecord): Promise<void> {
@@ -413,15 +398,7 @@ export function useCustomerPool() {
     }
   }
 
-  async function mergeDetail(record: CustomerRecord, sourceID: string): Promise<void> {
-    try {
-      selected.value = copyCustomerRecord(await store.mergeRemoteCustomer(record.customer_id, sourceID))
-      refresh()
-      toast('success', '客户已合并')
-    } catch (error) {
-      toast('error', errorText(error, '客户合并失败'))
-    }
-  }
+  const { mergeDetail, redeemGift } = detail
 
   async function followDetail(body?: { content: string; type: string; next_follow_date?: string }): Promise<void> {
     const record = selected.value
@@ -434,15 +411,6 @@ export function useCustomerPool() {
       toast('success', `${record.customer_name} 的跟进记录已保存`)
     } catch (error) {
       toast('error', errorText(error, '跟进记录保存失败'))
-    }
-  }
-
-  async function redeemGift(recordID: string): Promise<void> {
-    try {
-      const answer = await useMarketingStore().redeemGiftRecord(recordID)
-      toast(answer.success ? 'success' : 'warning', answer.message)
-    } catch (error) {
-      toast('warning', errorText(error, '礼品兑换失败'))
     }
   }
 

@@ -1,16 +1,14 @@
 // The departments page: the tree with leaders and head counts, the local filter, the form
 // (action window or in-page dialog), the detail (record-detail window or drawer) and deletion.
 import { computed, onMounted, reactive, ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type ServerDepartmentRecord } from '../api'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
@@ -43,10 +41,7 @@ const text = (v: unknown) => (typeof v === 'string' || typeof v === 'number' ? S
 const emptyForm = (): DepartmentForm => ({ name: '', parent_id: '', leader_id: '', status: 'active', sort: 0, description: '' })
 
 export function useDepartmentManagement() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
-  const mayView = computed(() => VIEW_CODES.some(can))
+  const { session, fallback, can, mayView } = usePageAccess(VIEW_CODES)
   const mayEmployees = computed(() => can('employee.view'))
 
   const rows = ref<DepartmentRow[]>([])
@@ -136,17 +131,7 @@ export function useDepartmentManagement() {
 
   async function saveInPage(): Promise<void> {
     if (editor.saving) return
-    editor.saving = true
-    try {
-      const answer = await save(editor.id, editor.form)
-      if (!answer.success) return void toast('warning', answer.message)
-      editor.open = false
-      toast('success', answer.message)
-    } catch (error) {
-      toast('error', errorText(error, '保存部门失败'))
-    } finally {
-      editor.saving = false
-    }
+    await saveEditorInPage(editor, () => save(editor.id, editor.form), '保存部门失败')
   }
 
   useModuleActionAnswerer({

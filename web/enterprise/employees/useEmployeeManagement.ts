@@ -2,17 +2,15 @@
 // account actions, confirmations and the export. Window submissions are answered here.
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { readAllPages } from '../../core/api/pages'
 import { rangeText } from '../../shell/pageChrome'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type EmployeeAccountAnswer, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerRoleRecord, type ServerStoreRecord } from '../api'
 import { normalizeAccountStatus, isEmployeeAdmin } from './employeeDisplay'
@@ -75,10 +73,7 @@ function formOf(e: ServerEmployeeRecord): EmployeeForm {
 }
 
 export function useEmployeeManagement() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
-  const mayView = computed(() => VIEW_CODES.some(can))
+  const { session, fallback, can, mayView } = usePageAccess(VIEW_CODES)
   const mayMenu = computed(() => EMPLOYEE_MENU_CODES.some(can))
 
   const filters = reactive({ name: '', department_id: '', role_id: '', store_id: '', status: 'all', dates: null as [string, string] | null })
@@ -295,20 +290,7 @@ export function useEmployeeManagement() {
       const lines = impactLines(editor.original, form, { department: (id) => nameOf(departmentList.value, id), store: (id) => nameOf(allStoreNames.value, id) })
       if (lines.length && !(await confirmAsk('确认组织关系变更', lines.join('\n'), '确认保存', true, '返回修改'))) return
     }
-    editor.saving = true
-    try {
-      const answer = await save(editor.id, form)
-      if (!answer.success) {
-        toast('warning', answer.message)
-        return
-      }
-      editor.open = false
-      toast('success', answer.message)
-    } catch (error) {
-      toast('error', errorText(error, '保存员工失败'))
-    } finally {
-      editor.saving = false
-    }
+    await saveEditorInPage(editor, () => save(editor.id, form), '保存员工失败')
   }
 
   // Reset password: the window, else the in-page dialog.

@@ -3,8 +3,6 @@
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { moduleDetailActionNotice, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -12,10 +10,10 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi } from '../api'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
@@ -56,10 +54,7 @@ const orDash = (v: unknown) => text(v) || '-'
 const emptyForm = (sort = 1): StoreForm => ({ name: '', code: '', status: 'active', sort, is_primary: false, phone: '', address: '' })
 
 export function useStoreManagement() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
-  const mayView = computed(() => VIEW_CODES.some(can))
+  const { session, fallback, can, mayView } = usePageAccess(VIEW_CODES)
   const mayEmployees = computed(() => can('employee.view'))
   const mayMembers = computed(() => can('store.member.view') || can('employee.view'))
 
@@ -189,17 +184,7 @@ export function useStoreManagement() {
 
   async function saveInPage(): Promise<void> {
     if (editor.saving) return
-    editor.saving = true
-    try {
-      const answer = await saveStore(editor.id, editor.form)
-      if (!answer.success) return void toast('warning', answer.message)
-      editor.open = false
-      toast('success', answer.message)
-    } catch (error) {
-      toast('error', errorText(error, '保存门店失败'))
-    } finally {
-      editor.saving = false
-    }
+    await saveEditorInPage(editor, () => saveStore(editor.id, editor.form), '保存门店失败')
   }
 
   async function toggleStatus(s: StoreRecord): Promise<void> {
