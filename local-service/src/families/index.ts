@@ -38,6 +38,7 @@ import { approvalTypes } from './approval-types/index.ts';
 import { leaveQuotas } from './leave-quotas/index.ts';
 import { approvalRequests } from './approval-requests/index.ts';
 import { productBaseCostPools } from './product-base-cost-pools/index.ts';
+import { attendance } from './attendance/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -73,6 +74,7 @@ export const families: readonly Family[] = [
   leaveQuotas,
   approvalRequests,
   productBaseCostPools,
+  attendance,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
