@@ -52,3 +52,13 @@ export const attendanceApi = {
     apiRequest<Row>(`attendance/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   getAttendanceStatistics: (day: string) => apiRequest<Row>('attendance/statistics', { query: { start_date: day, end_date: day } }),
 }
+
+export const attendanceSettingsApi = {
+  getAttendanceSettings: () => apiRequest<Row>('attendance/settings'),
+  saveAttendanceSettings: (body: object) => apiRequest<Row>('attendance/settings', { method: 'PUT', body: jsonBody(body) }),
+  listGeofences: () => apiRequest<Row[]>('attendance/geofences'),
+  createGeofence: (body: object) => apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body) }),
+  updateGeofence: async (id: string, body: object) => apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
+  listCurrentStores: () => apiRequest<Row[]>('stores/current'),
+}

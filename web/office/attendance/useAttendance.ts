@@ -16,6 +16,7 @@ import { enterpriseApi } from '../../enterprise/api'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { attendanceApi } from '../api'
+import { useAttendanceSettings } from './useAttendanceSettings'
 import {
   ADMIN_ONLY, attendanceQuery, attendanceRow, clockButton, CORRECTION_STATUSES, correctionProblem, csvRows, emptyFilters, readPosition,
   shanghaiToday, statCards, statusCode, type AttendanceRow, type ClockPosition,
@@ -154,9 +155,9 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   const timer = setInterval(checkDate, DATE_CHECK_MS)
   onBeforeUnmount(() => clearInterval(timer))
 
-  function start(extra: () => Promise<void> = async () => {}): Promise<unknown> {
+  function start(): Promise<unknown> {
     const jobs: Promise<unknown>[] = [loadList(), loadToday(), loadStats()]
-    if (admin.value) jobs.push(loadDepartments(), extra())
+    if (admin.value) jobs.push(loadDepartments(), settings.load())
     return Promise.all(jobs)
   }
 
@@ -259,9 +260,10 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   })
 
   const resetFilters = () => Object.assign(filters, emptyFilters())
+  const settings = useAttendanceSettings(admin, ATTENDANCE_PAGE_KEY, extraAnswers)
 
   return {
-    admin, mayClock, userName, today, todayState, busy, button, cards, filters, state, rows, departments, detail, correction, saving, extraAnswers,
+    settings, admin, mayClock, userName, today, todayState, busy, button, cards, filters, state, rows, departments, detail, correction, saving, extraAnswers,
     start, loadToday, loadStats, loadList, fromFirst, checkDate, clock, openDetail, openCorrection, submitCorrection, exportPage, resetFilters,
   }
 }
