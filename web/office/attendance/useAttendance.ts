@@ -16,6 +16,7 @@ import { enterpriseApi } from '../../enterprise/api'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { attendanceApi } from '../api'
+import { usePagedList } from '../pagedList'
 import { useAttendanceSettings } from './useAttendanceSettings'
 import {
   ADMIN_ONLY, attendanceQuery, attendanceRow, clockButton, CORRECTION_STATUSES, correctionProblem, csvRows, emptyFilters, readPosition,
@@ -80,10 +81,7 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   const stats = shallowRef<Row | null>(null)
   const cards = computed(() => statCards(stats.value))
   const filters = reactive(emptyFilters())
-  const state = reactive({ page: 1, pageSize: 10, total: 0, loading: false, error: '' })
-  const rows = shallowRef<AttendanceRow[]>([])
   const departments = shallowRef<{ id: string; name: string }[]>([])
-  let ticket = 0
 
   async function loadToday(): Promise<boolean> {
     todayState.loading = true
@@ -109,24 +107,7 @@ export function useAttendance(deps: AttendanceDeps = {}) {
     }
   }
 
-  async function loadList(): Promise<void> {
-    const mine = ++ticket
-    state.loading = true
-    try {
-      const answer = await attendanceApi.listAttendance(attendanceQuery(filters, admin.value, state.page, state.pageSize))
-      if (mine !== ticket) return
-      rows.value = (Array.isArray(answer?.data) ? answer.data : []).map(attendanceRow)
-      state.total = Number(answer?.total) || 0
-      state.error = ''
-    } catch (error) {
-      if (mine !== ticket) return
-      rows.value = []
-      state.total = 0
-      state.error = errorText(error, '加载考勤记录失败')
-    } finally {
-      if (mine === ticket) state.loading = false
-    }
-  }
+  const { state, rows, load: loadList } = usePagedList((page, perPage) => attendanceApi.listAttendance(attendanceQuery(filters, admin.value, page, perPage)), attendanceRow, '加载考勤记录失败', 10)
   const fromFirst = () => {
     if (state.page !== 1) state.page = 1
     else void loadList()
