@@ -39,6 +39,7 @@ import { leaveQuotas } from './leave-quotas/index.ts';
 import { approvalRequests } from './approval-requests/index.ts';
 import { productBaseCostPools } from './product-base-cost-pools/index.ts';
 import { attendance } from './attendance/index.ts';
+import { workReports } from './work-reports/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -75,6 +76,7 @@ export const families: readonly Family[] = [
   approvalRequests,
   productBaseCostPools,
   attendance,
+  workReports,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {
