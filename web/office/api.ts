@@ -62,3 +62,10 @@ export const attendanceSettingsApi = {
   deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
   listCurrentStores: () => apiRequest<Row[]>('stores/current'),
 }
+
+export const workReportsApi = {
+  listWorkReports: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('work-reports', { query }),
+  getWorkReport: async (id: string) => apiRequest<Row>(`work-reports/${pathSegment(id)}`),
+  createWorkReport: (body: object) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body) }),
+  deleteWorkReport: async (id: string) => apiRequest<void>(`work-reports/${pathSegment(id)}`, { method: 'DELETE' }),
+}

@@ -1,11 +1,11 @@
-// A paged list of an office page: only the latest answer counts, and a failure
-// empties the list with its text.
+// A paged list of an office page: only the latest answer counts; a failure
+// shows its text and empties the list unless the page keeps its rows.
 import { reactive, shallowRef } from 'vue'
 import { errorText } from '../shell/workbench/toast'
 
 type Row = Record<string, unknown>
 
-export function usePagedList<T>(read: (page: number, perPage: number) => Promise<{ data?: unknown; total?: unknown } | null | undefined>, toRow: (r: Row) => T, failure: string, pageSize: number) {
+export function usePagedList<T>(read: (page: number, perPage: number) => Promise<{ data?: unknown; total?: unknown } | null | undefined>, toRow: (r: Row) => T, failure: string, pageSize: number, keepOnFailure = false) {
   const state = reactive({ page: 1, pageSize, total: 0, loading: false, error: '' })
   const rows = shallowRef<T[]>([])
   let ticket = 0
@@ -20,8 +20,10 @@ export function usePagedList<T>(read: (page: number, perPage: number) => Promise
       state.error = ''
     } catch (error) {
       if (mine !== ticket) return
-      rows.value = []
-      state.total = 0
+      if (!keepOnFailure) {
+        rows.value = []
+        state.total = 0
+      }
       state.error = errorText(error, failure)
     } finally {
       if (mine === ticket) state.loading = false
