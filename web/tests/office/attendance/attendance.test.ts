@@ -116,6 +116,13 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
     await page.clock()
     expect(toasts.at(-1)).toEqual(['success', '上班打卡成功'])
     await vi.waitFor(() => expect(page.button.value.text).toBe('下班打卡'))
+    // the date check at a new day forgets today's record and reads it again
+    clockMs = Date.parse('2026-03-03T08:00:00+08:00')
+    await standIn.family('attendance', 'clock', { at: new Date(clockMs).toISOString() })
+    page.checkDate()
+    expect([page.today.value, page.todayState.loaded]).toEqual(['2026-03-03', false])
+    await vi.waitFor(() => expect(page.button.value.text).toBe('下班打卡'), { timeout: 5000 })
+    expect(page.todayState.record?.date, "yesterday's open shift").toBe('2026-03-02')
 
     // the day changes while the position is read
     await open('staff')
