@@ -3,7 +3,9 @@
 // switched off, deleted; system types not deletable); a leave quota made,
 // edited and deleted, one in use not deletable; a request with an uploaded
 // attachment linked in its detail, a leave approved (its reserved days used),
-// a blank rejection refused, the export.
+// a blank rejection refused, the export; with fences on, a clock-out refused
+// without the position permission and made with it inside the head office's
+// fence, a correction checked and the day's record in its detail.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
@@ -145,5 +147,83 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     assert.ok(csv.startsWith('\ufeff审批编号,审批标题,审批类型,申请人,部门,申请金额/天数,状态,当前审批人,创建时间\n'))
     assert.match(csv, /门店打印机采购,采购申请,系统管理员,[^\n]*"￥2,400",待审批/)
     await toastShown(page, '审批列表已导出')
+  })
+
+  test('attendance: clocks checked against the fences with and without the position permission, a correction checked, the detail', async () => {
+    await context.grantPermissions(['geolocation'], { origin: run.site.url })
+    await context.setGeolocation({ latitude: 39.95, longitude: 116.3, accuracy: 30 })
+    await page.goto(`${run.site.url}/#/office/attendance`)
+    // the administrator turns fences on and adds one where the device is
+    await page.locator('.attendance__settings').click()
+    const settings = page.locator('.attendance__settings-dialog')
+    await settings.getByText('上下班时段').waitFor()
+    await settings.locator('.attendance-settings-panel__enabled').click()
+    await settings.locator('.attendance-settings-panel__add-fence').click()
+    const fence = page.locator('.attendance__fence-dialog')
+    await fence.locator('.geofence-form__locate').click()
+    await toastShown(page, '已采集当前位置')
+    assert.equal(await fence.locator('.geofence-form__latitude input').inputValue(), '39.950000')
+    assert.equal(await fence.locator('.geofence-form__name input').inputValue(), '当前位置围栏')
+    await checkLayout(page, 'office-attendance-fence')
+    await fence.locator('.attendance__fence-save').click()
+    await toastShown(page, '电子围栏已创建')
+    await settings.getByText('当前位置围栏').waitFor()
+    await checkLayout(page, 'office-attendance-settings')
+    await settings.locator('.attendance__settings-save').click()
+    await toastShown(page, '打卡时段设置成功')
+    assert.equal((await api('attendance/settings')).geofence_enabled, true)
+    const clock = page.locator('.attendance__clock')
+    await page.locator('.attendance__today-text', { hasText: '上班：未打卡' }).waitFor()
+    await clock.click()
+    await toastShown(page, '上班打卡成功')
+    await page.locator('.attendance__clock', { hasText: '下班打卡' }).waitFor()
+    await checkLayout(page, 'office-attendance')
+
+    await context.clearPermissions()
+    await clock.click()
+    await toastShown(page, '未获取到定位信息，无法校验考勤范围')
+    await context.grantPermissions(['geolocation'], { origin: run.site.url })
+    await clock.click()
+    await toastShown(page, '下班打卡成功')
+    await page.locator('.attendance__clock', { hasText: '今日已完成' }).waitFor()
+    assert.equal(await clock.isDisabled(), true)
+
+    const row = page.locator('.attendance__table tbody tr').first()
+    await row.locator('.attendance__edit').click()
+    const form = page.locator('.module-action-dialog')
+    await form.getByPlaceholder('例如 09:00').fill('9:00')
+    await checkLayout(page, 'office-attendance-correction')
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '上班时间格式错误，应为 HH:mm')
+    await form.getByPlaceholder('例如 09:00').fill('08:55')
+    await form.getByPlaceholder('例如 18:00').fill('18:00')
+    await form.getByPlaceholder('请输入修正原因或备注').fill('补录上班时间')
+    await form.getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '考勤记录更新成功')
+    await row.locator('.attendance__detail').click()
+    const detail = page.locator('.attendance__detail-dialog')
+    await detail.getByText('补录上班时间').waitFor()
+    await detail.getByText('08:55').waitFor()
+    await checkLayout(page, 'office-attendance-detail')
+    await detail.getByRole('button', { name: '关闭', exact: true }).click()
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.attendance__export').click()])
+    assert.match(download.suggestedFilename(), /^考勤记录-\d{4}-\d{2}-\d{2}\.csv$/)
+    assert.match(await readFile(await download.path(), 'utf8'), /考勤日期,员工姓名,部门,上班打卡,下班打卡,考勤状态,备注/)
+  })
+
+  test('work reports: a weekly report titled by name, its detail', async () => {
+    await page.goto(`${run.site.url}/#/office/reports`)
+    await page.locator('.work-reports__type').first().click()
+    await page.locator('.el-select-dropdown__item:visible', { hasText: '周报' }).click()
+    await page.getByPlaceholder('请输入工作内容').fill('本周完成 3 个团期的出团通知')
+    await checkLayout(page, 'office-work-reports')
+    await page.locator('.work-reports__submit').click()
+    await toastShown(page, '工作报表已提交')
+    const row = page.locator('.work-reports__table tbody tr', { hasText: '系统管理员周报' })
+    await row.locator('.work-reports__detail').click()
+    const detail = page.locator('.work-reports__detail-dialog')
+    await detail.getByText('本周完成 3 个团期的出团通知').waitFor()
+    await checkLayout(page, 'office-work-report-detail')
+    await detail.getByRole('button', { name: '关闭', exact: true }).click()
   })
 })

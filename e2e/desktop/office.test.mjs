@@ -2,7 +2,9 @@
 // saves a new type through the approvals page in main; the leave-quota window
 // (620 x 680) searches users and saves a batch through the quota page; the
 // request windows (900 x 800) create a request with an uploaded attachment and
-// approve a pending leave through the approvals page.
+// approve a pending leave through the approvals page; the attendance-settings
+// window (980 x 780) saves a fence and the periods through the attendance page
+// and the correction window opens at 660 x 600.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -131,5 +133,41 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|close', { label: detail })
     await waitFor('the detail window to close', async () => !(await windows()).includes(detail), 30000)
+  })
+
+  test('the attendance-settings window saves a fence and the periods through main; the correction window', async () => {
+    const { css, typeInto, switchToPrefix } = ui
+    await driver.executeScript("location.hash = '#/office/attendance'")
+    await (await css('.attendance__settings', 20000)).click()
+    const label = await switchToPrefix('dialog-attendance-settings-')
+    await css('.attendance-settings-window__save', 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 780 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '考勤设置')
+    await waitFor('the fences from the payload', async () => (await bodyText()).includes('海淀门店 · 200 米'))
+    await checkLayout(driver, 'office-attendance-settings-window')
+    await (await css('.attendance-settings-panel__add-fence')).click()
+    await typeInto(await css('.geofence-form__name input', 10000), '窗口围栏')
+    await typeInto(await css('.geofence-form__latitude input'), '39.91')
+    await typeInto(await css('.geofence-form__longitude input'), '116.45')
+    await checkLayout(driver, 'office-attendance-fence-window')
+    await (await css('.attendance-settings-window__save-fence')).click()
+    await waitFor('the saved fence in the list', async () => (await bodyText()).includes('窗口围栏'), 20000)
+    assert.equal((await api('attendance/geofences')).filter((g) => g.name === '窗口围栏').length, 1)
+    const name = await css('.attendance-settings-panel__period-name input')
+    await name.clear()
+    await typeInto(name, '早班')
+    await (await css('.attendance-settings-window__save')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
+    assert.equal((await api('attendance/settings')).work_periods[0].name, '早班')
+
+    await (await css('.attendance__edit', 20000)).click()
+    const correction = await switchToPrefix('dialog-action-')
+    await waitFor('the correction form', async () => (await bodyText()).includes('编辑考勤记录'))
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 660, height: 600 })
+    await checkLayout(driver, 'office-attendance-correction-window')
+    await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: correction })
+    await waitFor('the correction window to close', async () => !(await windows()).includes(correction), 30000)
   })
 })

@@ -1,4 +1,4 @@
-// The office families: approval types, approval requests, leave quotas with the user list. Every identifier goes into a path
+// The office families: approval types, approval requests, leave quotas with the user list, attendance. Every identifier goes into a path
 // through pathSegment; writes a window can repeat carry the form's key.
 import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import type { ApiPage } from '../core/api/types'
@@ -41,4 +41,31 @@ export const approvalRequestsApi = {
   rejectApprovalRequest: async (id: string, remark: string) =>
     apiRequest<void>(`approval-requests/${pathSegment(id)}/reject`, { method: 'POST', body: jsonBody({ remark }) }),
   withdrawApprovalRequest: async (id: string) => apiRequest<void>(`approval-requests/${pathSegment(id)}/withdraw`, { method: 'PUT' }),
+}
+
+export const attendanceApi = {
+  listAttendance: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('attendance', { query }),
+  getTodayAttendance: () => apiRequest<Row | null>('attendance/today'),
+  clockIn: (position: object) => apiRequest<Row>('attendance/clock-in', { method: 'POST', body: jsonBody(position) }),
+  clockOut: (position: object) => apiRequest<Row>('attendance/clock-out', { method: 'POST', body: jsonBody(position) }),
+  correctAttendance: async (id: string, body: { date: string; clock_in: string; clock_out: string; status: string; remark: string }) =>
+    apiRequest<Row>(`attendance/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  getAttendanceStatistics: (day: string) => apiRequest<Row>('attendance/statistics', { query: { start_date: day, end_date: day } }),
+}
+
+export const attendanceSettingsApi = {
+  getAttendanceSettings: () => apiRequest<Row>('attendance/settings'),
+  saveAttendanceSettings: (body: object) => apiRequest<Row>('attendance/settings', { method: 'PUT', body: jsonBody(body) }),
+  listGeofences: () => apiRequest<Row[]>('attendance/geofences'),
+  createGeofence: (body: object) => apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body) }),
+  updateGeofence: async (id: string, body: object) => apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
+  listCurrentStores: () => apiRequest<Row[]>('stores/current'),
+}
+
+export const workReportsApi = {
+  listWorkReports: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('work-reports', { query }),
+  getWorkReport: async (id: string) => apiRequest<Row>(`work-reports/${pathSegment(id)}`),
+  createWorkReport: (body: object) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body) }),
+  deleteWorkReport: async (id: string) => apiRequest<void>(`work-reports/${pathSegment(id)}`, { method: 'DELETE' }),
 }

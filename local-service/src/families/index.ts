@@ -38,6 +38,8 @@ import { approvalTypes } from './approval-types/index.ts';
 import { leaveQuotas } from './leave-quotas/index.ts';
 import { approvalRequests } from './approval-requests/index.ts';
 import { productBaseCostPools } from './product-base-cost-pools/index.ts';
+import { attendance } from './attendance/index.ts';
+import { workReports } from './work-reports/index.ts';
 
 export const families: readonly Family[] = [
   session,
@@ -73,6 +75,8 @@ export const families: readonly Family[] = [
   leaveQuotas,
   approvalRequests,
   productBaseCostPools,
+  attendance,
+  workReports,
 ];
 
 export function registerFamilies(app: FastifyInstance, service: Service): void {

@@ -1,7 +1,7 @@
 // The leave-quota page: tabs, filters and pages (only the latest answer
 // counts), the form in its window or dialog, one save at a time, deletes, and
 // the window's two answers. Maintenance is for administrators.
-import { computed, reactive, ref, shallowRef } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -11,6 +11,7 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { leaveQuotasApi } from '../api'
+import { usePagedList } from '../pagedList'
 import {
   ADMIN_ONLY, batchMessage, quotaFormPayload, quotaQuery, quotaRow, quotaUserName, SAVE_BUSY, shanghaiYear, UNSUPPORTED,
   type QuotaDraft, type QuotaFilters, type QuotaFormPayload, type QuotaMode, type QuotaRow, type QuotaUser,
@@ -35,29 +36,9 @@ export function useLeaveQuotas() {
   const admin = computed(() => isAdmin(session.user))
   const me = computed(() => ({ user_id: String(session.user?.user_id ?? ''), real_name: quotaUserName({ real_name: session.user?.name }) }))
   const filters = reactive<QuotaFilters>({ tab: 'my', year: shanghaiYear(), type: '', userId: '' })
-  const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false, error: '' })
-  const rows = shallowRef<QuotaRow[]>([])
   const saving = ref(false)
-  let ticket = 0
 
-  async function load(): Promise<void> {
-    const mine = ++ticket
-    state.loading = true
-    try {
-      const answer = await leaveQuotasApi.listLeaveQuotas(quotaQuery(filters, admin.value, me.value.user_id, state.page, state.pageSize))
-      if (mine !== ticket) return
-      rows.value = (Array.isArray(answer?.data) ? answer.data : []).map((q) => quotaRow(q, me.value))
-      state.total = Number(answer?.total) || 0
-      state.error = ''
-    } catch (error) {
-      if (mine !== ticket) return
-      rows.value = []
-      state.total = 0
-      state.error = errorText(error, '加载请假配额失败')
-    } finally {
-      if (mine === ticket) state.loading = false
-    }
-  }
+  const { state, rows, load } = usePagedList((page, perPage) => leaveQuotasApi.listLeaveQuotas(quotaQuery(filters, admin.value, me.value.user_id, page, perPage)), (q) => quotaRow(q, me.value), '加载请假配额失败', 20)
   const fromFirst = () => {
     if (state.page !== 1) state.page = 1
     return load()
