@@ -12,6 +12,7 @@ import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
 import { cents, yuanText } from './money.ts';
 import { lineNames, receiveIntoStock, registerGoodsDocuments } from './documents.ts';
+import { goodsOrderControl, registerGoodsOrders } from './orders.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
 const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
@@ -107,6 +108,7 @@ export const goodsControl = {
     insertRecord(db, 'goods-settings', 'bank-accounts', { enabled: body.enabled !== false });
     return { ok: true };
   },
+  ...goodsOrderControl,
 };
 
 const IDLE_DAYS = 30;
@@ -303,4 +305,5 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     return rows.filter((r) => !supplier || r.supplier_id === supplier);
   });
   registerGoodsDocuments(app, service, (rec) => purchaseAnswer(db, rec));
+  registerGoodsOrders(app, service);
 }
