@@ -1,0 +1,109 @@
+// Goods orders in Chromium (browser mode: the goods window's order modes open in the page):
+// a walk-in order created only after its quote, a cash payment confirmed by finance, delivery
+// and a refund of one line, each dialog checked for layout.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { checkLayout } from '../layout/index.mjs'
+import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+
+describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page
+
+  before(async () => {
+    run = await startBrowserRun()
+    ;({ context, page } = await run.freshPage(undefined, { viewport: { width: 1368, height: 824 } }))
+  })
+  after(() => run?.stop(context))
+
+  const dialog = () => page.locator('.goods-fallback')
+  const box = () => page.locator('.el-message-box')
+  const pick = async (field, text) => {
+    await field.click()
+    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: text }).first().click()
+  }
+  /** Finance confirms the order's cash record through the service, as its ledger does. */
+  async function financeConfirms() {
+    const api = `${run.service.url}/api`
+    const login = await (await fetch(`${api}/users/login`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'finance', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }) })).json()
+    const headers = { authorization: `Bearer ${login.data.token}`, 'content-type': 'application/json' }
+    const records = await (await fetch(`${api}/financial-records?per_page=100&status=pending`, { headers })).json()
+    const record = records.data.data?.find?.((r) => r.source_service === 'goods') ?? records.data.find?.((r) => r.source_service === 'goods')
+    assert.ok(record, 'the goods cash record')
+    assert.equal((await fetch(`${api}/financial-records/${encodeURIComponent(record.record_id)}/confirm`, { method: 'POST', headers, body: '{}' })).status, 200)
+  }
+
+  test('quote, create, collect, deliver and refund one line', async () => {
+    await page.goto(`${run.site.url}/#/`)
+    await page.getByPlaceholder('用户名或手机号').fill('admin')
+    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
+    await page.getByRole('button', { name: '登录' }).click()
+    await page.locator('.sidebar-menu').waitFor()
+    await page.goto(`${run.site.url}/#/goods/orders`)
+    await page.locator('.goods-orders__table').waitFor()
+
+    await page.getByRole('button', { name: '新建商品订单' }).click()
+    await pick(dialog().locator('.goods-order-editor__store'), '朝阳总店')
+    const scan = dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车')
+    await scan.fill('SKU-PILLOW-01')
+    await scan.press('Enter')
+    await dialog().getByRole('button', { name: '新增商品' }).click()
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').nth(1).fill('6901234500035')
+    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').nth(1).press('Enter')
+    await dialog().locator('.goods-order-editor__name input').fill('散客王')
+    await dialog().locator('.goods-order-editor__phone input').fill('13900002222')
+    await dialog().locator('.goods-order-editor__card input').fill('110101199202021234')
+    // the quote: the button waits for it
+    await dialog().locator('.goods-quote__cash', { hasText: '¥257.50' }).waitFor()
+    await dialog().getByText('逐项金额明细').click()
+    await dialog().getByText('U 型记忆棉颈枕 × 1').waitFor()
+    await checkLayout(page, 'goods-order-form-browser')
+    await dialog().getByRole('button', { name: '保存' }).click()
+    await dialog().getByText('商品订单已创建').waitFor()
+    await dialog().getByText('正在预留库存。进入订单查看结果，预留成功后可登记收款。').waitFor()
+    const created = (await run.ctl.requests()).filter((r) => r.method === 'POST' && r.path === '/api/goods-orders')
+    assert.equal(created.length, 1)
+    assert.ok(created[0].body.expected_quote_hash && created[0].body.idempotency_key)
+    assert.ok(!('customer_id' in created[0].body))
+
+    await dialog().getByRole('button', { name: '查看订单' }).click()
+    await dialog().locator('.goods-order-detail').waitFor()
+    await dialog().getByRole('button', { name: '继续收款' }).click()
+    await dialog().locator('.goods-order-payment__amount input').fill('257.50')
+    await pick(dialog().locator('.goods-order-payment__account'), '企业基本户')
+    await checkLayout(page, 'goods-order-payment-browser')
+    await dialog().getByRole('button', { name: '保存' }).click()
+    await box().getByText('确认后将提交带幂等键的收款命令，网络重试会复用同一命令。是否继续？').waitFor()
+    await box().getByRole('button', { name: '确认' }).click()
+    await toastShown(page, '已保存')
+    const payment = (await run.ctl.requests()).find((r) => r.method === 'POST' && /\/api\/goods-orders\/[^/]+\/payments$/.test(r.path))
+    assert.deepEqual({ ...payment.body, idempotency_key: '' }, { method: 'cash', amount: '257.50', points: 0, receiving_account_id: payment.body.receiving_account_id, remark: '', idempotency_key: '' })
+
+    await financeConfirms()
+    const row = page.locator('.goods-orders__table tr.el-table__row').first()
+    await page.getByRole('button', { name: '查询' }).click()
+    await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '已结清' }).waitFor()
+    await row.getByRole('button', { name: '详情' }).click()
+    await dialog().getByText('¥257.50').first().waitFor()
+    await checkLayout(page, 'goods-order-detail-browser')
+    await dialog().getByRole('button', { name: '确认交付' }).click()
+    await box().getByText('请核对商品已交付。确认后将消耗订单预留库存。').waitFor()
+    await box().getByRole('button', { name: '确认交付' }).click()
+    await toastShown(page, '已提交交付，请刷新查看处理结果')
+    await dialog().getByRole('button', { name: '办理售后' }).waitFor()
+    await dialog().getByRole('button', { name: '办理售后' }).click()
+    const line = dialog().locator('.goods-order-refund__lines .el-table__body tr', { hasText: '普洱茶礼盒' })
+    await line.locator('.goods-order-refund__qty input').fill('1')
+    await line.locator('.goods-order-refund__qty input').press('Tab')
+    await line.locator('.goods-order-refund__amount input').fill('168.50')
+    await checkLayout(page, 'goods-order-refund-browser')
+    await dialog().getByRole('button', { name: '保存' }).click()
+    await box().getByText('退款和退货将按订单明细行提交，并进入后续财务与库存处理。是否继续？').waitFor()
+    await box().getByRole('button', { name: '确认' }).click()
+    await toastShown(page, '已保存')
+    const refund = (await run.ctl.requests()).find((r) => r.method === 'POST' && /\/refunds$/.test(r.path))
+    assert.equal(refund.body.amount, '168.50')
+    assert.equal(refund.body.items.length, 1)
+    await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '售后中' }).waitFor()
+    await checkLayout(page, 'goods-orders-browser')
+  })
+})
