@@ -1,6 +1,6 @@
-// The orders page's state: the paged list (superseded answers dropped), the goods window with
+// The orders page's state: the paged list (superseded answers dropped, window/call's usePagedList), the goods window with
 // its in-page dialog, the row operations with their questions, and reloads on the window's notices.
-import { computed, reactive, ref } from 'vue'
+import { computed, reactive } from 'vue'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
@@ -9,11 +9,9 @@ import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
 import { confirmRowAction, type FallbackState } from '../centre/useGoodsCenter'
-import { pageAfterEmpty } from '../centre/paging'
-import { pageRows, pageTotal } from '../records'
 import { useGoodsStore } from '../store'
 import { goodsReloadNotice } from '../topics'
-import { errorText } from '../window/call'
+import { errorText, usePagedList } from '../window/call'
 import type { GoodsOption, GoodsWindowMode } from '../window/modes'
 import {
   CANCEL_ROW_QUESTION, FULFIL_ROW_QUESTION, orderListQuery, orderPageRights, orderWindowPayload, orderWindowSize, type OrderFilters, type OrderRowAction,
@@ -27,46 +25,15 @@ export function useGoodsOrders(onCreated: (id: string) => void = () => undefined
   const goods = useGoodsStore()
   const rights = computed(() => orderPageRights((code) => hasPermission(session.user, code, fallback.value)))
   const filters = reactive<OrderFilters>({ keyword: '', status: '', store_id: '' })
-  const rows = ref<Row[]>([])
-  const total = ref(0)
-  const page = ref(1)
-  const pageSize = ref(20)
-  const loading = ref(false)
+  const list = usePagedList<Row>((query) => goodsInventory.listOrders({ ...orderListQuery(filters, Number(query.page), Number(query.per_page)) }), 20, (message) => toast('warning', message), '加载商品订单失败')
   const fallbackDialog = reactive<FallbackState>({ open: false, mode: 'order-detail', payload: {} })
-  let counter = 0
 
   const storeOptions = computed<GoodsOption[]>(() =>
     goods.stores.map((s) => ({ value: String(s.store_id ?? s.id ?? ''), label: String(s.store_name ?? s.name ?? '') || '未命名门店' })).filter((o) => o.value))
   const storeName = (id: unknown) => storeOptions.value.find((s) => s.value === String(id ?? ''))?.label || String(id ?? '') || '-'
 
-  async function load(): Promise<void> {
-    const mine = ++counter
-    loading.value = true
-    try {
-      const answer = await goodsInventory.listOrders(orderListQuery(filters, page.value, pageSize.value))
-      if (mine !== counter) return
-      const found = pageRows(answer) as Row[]
-      const count = pageTotal(answer)
-      const next = pageAfterEmpty(page.value, found.length, count, pageSize.value)
-      if (next !== null) {
-        page.value = next
-        return load()
-      }
-      rows.value = found
-      total.value = count
-    } catch (error) {
-      if (mine !== counter) return
-      rows.value = []
-      total.value = 0
-      toast('warning', errorText(error, '加载商品订单失败'))
-    } finally {
-      if (mine === counter) loading.value = false
-    }
-  }
-
   function reloadFromFirst(): void {
-    page.value = 1
-    void load()
+    void list.reset()
   }
 
   async function openMode(mode: GoodsWindowMode, id = '', initial: Row = {}): Promise<void> {
@@ -109,13 +76,10 @@ export function useGoodsOrders(onCreated: (id: string) => void = () => undefined
 
   async function start(): Promise<void> {
     await goods.loadLookups()
-    await load()
+    await list.load()
   }
 
   return {
-    rights, filters, rows, total, page, pageSize, loading, storeOptions, storeName, fallbackDialog,
-    load, reloadFromFirst, openMode, rowAction, start, stop: stopReloads,
-    setPage: (next: number) => ((page.value = next), void load()),
-    setPageSize: (next: number) => ((pageSize.value = next), (page.value = 1), void load()),
+    rights, filters, list, storeOptions, storeName, fallbackDialog, reloadFromFirst, openMode, rowAction, start, stop: stopReloads,
   }
 }
