@@ -1,5 +1,5 @@
 // Goods orders in Chromium (browser mode: the goods window's order modes open in the page):
-// a walk-in order created only after its quote, a cash payment confirmed by finance, delivery
+// a cart filled in the sales workbench, a walk-in order created only after its quote, a cash payment confirmed by finance, delivery
 // and a refund of one line, each dialog checked for layout.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
@@ -39,16 +39,17 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.getByRole('button', { name: '登录' }).click()
     await page.locator('.sidebar-menu').waitFor()
     await page.goto(`${run.site.url}/#/goods/orders`)
-    await page.locator('.goods-orders__table').waitFor()
-
-    await page.getByRole('button', { name: '新建商品订单' }).click()
-    await pick(dialog().locator('.goods-order-editor__store'), '朝阳总店')
-    const scan = dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车')
-    await scan.fill('SKU-PILLOW-01')
-    await scan.press('Enter')
-    await dialog().getByRole('button', { name: '新增商品' }).click()
-    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').nth(1).fill('6901234500035')
-    await dialog().getByPlaceholder('扫描条码或输入系统 SKU 后回车').nth(1).press('Enter')
+    // the workbench: the first store, a scanned SKU and one added from the catalogue
+    const bench = page.locator('.goods-workbench')
+    await bench.locator('.goods-workbench__table tr.el-table__row', { hasText: '普洱茶礼盒' }).waitFor()
+    await bench.getByPlaceholder('扫描或输入条码，回车加入购物车').fill('SKU-PILLOW-01')
+    await bench.getByPlaceholder('扫描或输入条码，回车加入购物车').press('Enter')
+    await bench.locator('.goods-workbench__table tr.el-table__row', { hasText: '普洱茶礼盒' }).getByRole('button', { name: '加入' }).click()
+    await bench.getByText('购物车 2 件').waitFor()
+    await bench.locator('.goods-quote__cash', { hasText: '¥257.50' }).waitFor()
+    await checkLayout(page, 'goods-sales-workbench-browser')
+    await bench.getByRole('button', { name: '选择客户并开单' }).click()
+    await dialog().locator('.goods-order-editor').waitFor()
     await dialog().locator('.goods-order-editor__name input').fill('散客王')
     await dialog().locator('.goods-order-editor__phone input').fill('13900002222')
     await dialog().locator('.goods-order-editor__card input').fill('110101199202021234')
@@ -64,6 +65,8 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     assert.equal(created.length, 1)
     assert.ok(created[0].body.expected_quote_hash && created[0].body.idempotency_key)
     assert.ok(!('customer_id' in created[0].body))
+    // the page empties the workbench's cart once the order exists
+    await bench.getByText('购物车 0 件').waitFor({ state: 'attached' })
 
     await dialog().getByRole('button', { name: '查看订单' }).click()
     await dialog().locator('.goods-order-detail').waitFor()
@@ -80,7 +83,8 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
 
     await financeConfirms()
     const row = page.locator('.goods-orders__table tr.el-table__row').first()
-    await page.getByRole('button', { name: '查询' }).click()
+    await page.getByRole('tab', { name: '商品订单' }).click()
+    await page.locator('.goods-orders__search').click()
     await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '已结清' }).waitFor()
     await row.getByRole('button', { name: '详情' }).click()
     await dialog().getByText('¥257.50').first().waitFor()
