@@ -205,4 +205,31 @@ describe('orders', () => {
     const cases: [string, number][] = [['', 1], [`keyword=${order.order_no}`, 1], ['keyword=散客甲', 1], ['status=pending_pay', 1], ['status=paid', 0], [`store_id=${storeId('haidian')}`, 0]];
     for (const [query, total] of cases) assert.equal((await data('admin', 'GET', `/api/goods-orders?${query}`)).total, total, query);
   });
+
+  test('analytics by store, goods and employee; reconciliation; stock with 30-day figures', async () => {
+    const customer = richCustomer();
+    const { order, read } = await createOrder([{ sku_id: pillow, qty: 2 }, { sku_id: tea, qty: 1 }], { customer_id: customer });
+    await read();
+    await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/payments`, { method: 'customer_balance', amount: '200.00', points: 0, idempotency_key: crypto.randomUUID() });
+    await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/payments`, { method: 'cash', amount: '146.50', points: 0, receiving_account_id: account, idempotency_key: crypto.randomUUID() });
+    const now = await read();
+    const day = String(now.created_at).slice(0, 10);
+    const sales = async (group: string) => (await data('admin', 'GET', `/api/goods-orders/analytics?group=${group}&start_date=${day}&end_date=${day}`)).data;
+    const [store] = await sales('store');
+    assert.deepEqual([store.label, store.orders, store.received, store.pending, store.net_received, store.cost], ['朝阳总店', 1, '200.00', '146.50', '200.00', null]);
+    const goods = await sales('goods');
+    assert.deepEqual(goods.map((g: any) => [g.label, g.received]).sort(), [['U 型记忆棉颈枕', '102.74'], ['普洱茶礼盒', '97.26']]);
+    assert.equal((await data('admin', 'GET', `/api/goods-orders/analytics?group=store&start_date=2000-01-01&end_date=2000-01-02`)).total, 0);
+    assert.equal((await call('admin', 'GET', '/api/goods-orders/analytics?group=city')).status, 400);
+    const [row] = (await data('admin', 'GET', `/api/goods-orders/reconciliation?sku_id=${tea}`)).data;
+    assert.deepEqual([row.order.order_no, row.finance_record_ids.length, row.outbox_events.map((e: any) => e.status)], [now.order_no, 1, ['processed', 'processed', 'processed']]);
+    assert.equal((await data('admin', 'GET', `/api/goods-orders/reconciliation?sku_id=${cake}`)).total, 0);
+    await data('finance', 'POST', `/api/financial-records/${row.finance_record_ids[0]}/confirm`, {});
+    await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/fulfill`);
+    await read();
+    const inv = (await data('admin', 'GET', `/api/goods-inventory?store_id=${chaoyang}&keyword=SKU-PILLOW`)).data[0];
+    assert.equal(inv.sold_qty_30, 2);
+    assert.ok(inv.last_sale_at);
+    assert.equal(typeof inv.turnover_30, 'number');
+  });
 });

@@ -526,6 +526,71 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     return pageOfRows(rows, ctx.query);
   });
 
+  // ---- analytics and reconciliation ----
+  const inRange = (o: Doc, start: string, end: string) => {
+    const day = text(o.created_at).slice(0, 10);
+    return (!start || day >= start) && (!end || day <= end);
+  };
+  route('GET', 'goods-orders/analytics', { any: ['goods_order.analytics'] }, (ctx) => {
+    const group = text(queryText(ctx.query.group)) || 'store';
+    if (!['store', 'goods', 'employee'].includes(group)) throw bad('GoodsAnalyticsQuery', 'group', 'oneof');
+    const start = text(queryText(ctx.query.start_date));
+    const end = text(queryText(ctx.query.end_date));
+    const store = text(queryText(ctx.query.store_id));
+    const groups = new Map<string, Doc & { orderIds: Set<string> }>();
+    const bucket = (id: string, label: string) => {
+      if (!groups.has(id)) groups.set(id, { group_id: id, label, orderIds: new Set(), fulfilled_qty: 0, refunded_qty: 0, received: 0, pending: 0, refunded: 0, missing_cost_qty: 0 });
+      return groups.get(id)!;
+    };
+    for (const rec of allRecords(db, GOODS_ORDERS)) {
+      const o = presentOrder(db, rec);
+      if ((store && o.store_id !== store) || !inRange(o, start, end)) continue;
+      const received = cashCents(o.paid_cash_amount) + cashCents(o.balance_amount);
+      const pending = cashCents(o.pending_cash_amount);
+      const refunds = list(o.refunds).filter((r) => r.status === 'confirmed');
+      const refunded = refunds.reduce((a, r) => a + cashCents(r.amount), 0);
+      const delivered = ['completed', 'after_sale', 'refunded'].includes(text(o.status));
+      const due = cashCents(o.cash_due);
+      for (const item of list(o.items)) {
+        const share = (c: number) => (group === 'goods' ? (due > 0 ? Math.round((c * cashCents(item.cash_total)) / due) : 0) : c);
+        const id = group === 'store' ? text(o.store_id) : group === 'goods' ? text(item.sku_id) : text(o.handler_id);
+        const label = group === 'store' ? text(o.store_name) : group === 'goods' ? text(item.name_snapshot) : text(getRecord(db, 'employees', id)?.data.name);
+        const b = bucket(id, label);
+        const first = !b.orderIds.has(rec.id);
+        b.orderIds.add(rec.id);
+        const back = refunds.flatMap((r) => list(r.items)).filter((l) => l.order_item_id === item.item_id).reduce((a, l) => a + num(l.refund_qty), 0);
+        b.fulfilled_qty = num(b.fulfilled_qty) + (delivered ? num(item.qty) : 0);
+        b.refunded_qty = num(b.refunded_qty) + back;
+        b.missing_cost_qty = num(b.missing_cost_qty) + (delivered ? num(item.qty) : 0);
+        // order-level money once per order for stores and employees, by cash share for goods
+        if (group === 'goods' || first) {
+          b.received = num(b.received) + share(received);
+          b.pending = num(b.pending) + share(pending);
+          b.refunded = num(b.refunded) + (group === 'goods' ? refunds.flatMap((r) => list(r.items)).filter((l) => l.order_item_id === item.item_id).reduce((a, l) => a + cashCents(l.amount), 0) : refunded);
+        }
+      }
+    }
+    const rows = [...groups.values()].map(({ orderIds, ...b }) => ({
+      ...b, orders: orderIds.size, received: yuanText(num(b.received)), pending: yuanText(num(b.pending)), refunded: yuanText(num(b.refunded)),
+      net_received: yuanText(Math.max(0, num(b.received) - num(b.refunded))), cost: null, margin: null,
+    }));
+    return pageOfRows(rows, ctx.query);
+  });
+  route('GET', 'goods-orders/reconciliation', { any: ['goods_order.view', 'goods_order.analytics'] }, (ctx) => {
+    const q = (k: string) => text(queryText(ctx.query[k]));
+    const rows = allRecords(db, GOODS_ORDERS)
+      .map((r) => presentOrder(db, r))
+      .filter((o) => (!q('store_id') || o.store_id === q('store_id')) && (!q('handler_id') || o.handler_id === q('handler_id')))
+      .filter((o) => !q('sku_id') || list(o.items).some((i) => i.sku_id === q('sku_id')))
+      .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at)))
+      .map((o) => ({
+        order: o,
+        finance_record_ids: allRecords(db, LEDGER).filter((r) => r.data.goods_order_id === o.goods_order_id).map((r) => r.id),
+        outbox_events: list(o.outbox_events).map((e) => ({ event_id: e.event_id, event_type: e.event_type, status: e.status, retry_count: Math.max(0, num(e.attempts) - 1), last_error: e.last_error })),
+      }));
+    return pageOfRows(rows, ctx.query);
+  });
+
   route('GET', 'goods-orders/:id', ORDER_READ, (ctx) => presentOrder(db, loadOrder(ctx)));
 
   route('POST', 'goods-orders', 'goods_order.create', (ctx) => {

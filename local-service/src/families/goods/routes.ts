@@ -122,6 +122,20 @@ function soldSince(db: DB, storeId: string, skuId: string, days: number): boolea
   );
 }
 
+/** Sold in the last 30 days, the turnover over the average stock (the start read back from movements) and the last sale. */
+function salesFigures(db: DB, storeId: string, skuId: string, onHand: number): Doc {
+  const since = Date.now() - IDLE_DAYS * 24 * 3600 * 1000;
+  const moves = allRecords(db, 'goods-movements').map((m) => m.data).filter((m) => m.store_id === storeId && m.sku_id === skuId);
+  const recent = moves.filter((m) => Date.parse(text(m.created_at)) >= since);
+  const sales = moves.filter((m) => m.movement_type === 'sale_out');
+  const sold = recent.filter((m) => m.movement_type === 'sale_out').reduce((a, m) => a - num(m.qty), 0);
+  const onHandMoves = recent.filter((m) => m.movement_type !== 'freeze' && m.movement_type !== 'unfreeze');
+  const start = onHand - onHandMoves.reduce((a, m) => a + num(m.qty), 0);
+  const average = (start + onHand) / 2;
+  const last = sales.map((m) => text(m.created_at)).sort().at(-1) ?? '';
+  return { sold_qty_30: sold, turnover_30: average > 0 ? Math.round((sold / average) * 100) / 100 : null, last_sale_at: last };
+}
+
 export function registerGoods(app: FastifyInstance, service: Service): void {
   const { db } = service;
   const page = (rows: Doc[], query: Record<string, unknown>) => pageOfRows(rows, query);
@@ -239,6 +253,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
             store_id: r.data.store_id, sku_id: r.data.sku_id, goods_name: goods.data.name, sku_code: sku.sku_code,
             ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) < num(sku.safety_stock), updated_at: r.updated_at,
             idle: num(stock.on_hand) > 0 && !soldSince(db, text(r.data.store_id), text(r.data.sku_id), IDLE_DAYS),
+            ...salesFigures(db, text(r.data.store_id), text(r.data.sku_id), num(stock.on_hand)),
           }];
         })
         .filter((r) => keywordMatch(ctx.query, r.goods_name, r.sku_code))
