@@ -109,5 +109,14 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     assert.equal(refund.body.items.length, 1)
     await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '售后中' }).waitFor()
     await checkLayout(page, 'goods-orders-browser')
+
+    // analytics: the store's figures, then its orders in the reconciliation
+    await page.getByRole('tab', { name: '经营分析' }).click()
+    const figures = page.locator('.goods-analytics__table .el-table__body-wrapper tr.el-table__row', { hasText: '朝阳总店' })
+    await figures.waitFor()
+    assert.ok((await figures.innerText()).includes('¥257.50'))
+    await checkLayout(page, 'goods-analytics-browser')
+    await figures.getByRole('button', { name: '查看对账' }).click()
+    await page.locator('.goods-analytics__table tr.el-table__row', { hasText: '1 笔' }).waitFor()
   })
 })

@@ -418,6 +418,8 @@ export interface OrderPageRights extends OrderRights {
   export: boolean
   replay: boolean
   analytics: boolean
+  margin: boolean
+  inventory: boolean
 }
 
 export function orderPageRights(has: (code: string) => boolean): OrderPageRights {
@@ -433,6 +435,8 @@ export function orderPageRights(has: (code: string) => boolean): OrderPageRights
     export: has('goods_order.export'),
     replay: has('goods_order.outbox.replay'),
     analytics: has('goods_order.analytics'),
+    margin: has('goods_order.margin'),
+    inventory: has('goods.inventory.view'),
   }
 }
 
