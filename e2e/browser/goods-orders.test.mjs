@@ -88,6 +88,8 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '已结清' }).waitFor()
     await row.getByRole('button', { name: '详情' }).click()
     await dialog().getByText('¥257.50').first().waitFor()
+    await dialog().getByText('交易处理与恢复状态').click()
+    await dialog().getByText('已关联财务记录 1 笔；后台处理步骤 2 项。').waitFor()
     await checkLayout(page, 'goods-order-detail-browser')
     await dialog().getByRole('button', { name: '确认交付' }).click()
     await box().getByText('请核对商品已交付。确认后将消耗订单预留库存。').waitFor()

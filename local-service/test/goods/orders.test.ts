@@ -187,7 +187,7 @@ describe('orders', () => {
     const { order, read } = await createOrder([{ sku_id: pillow, qty: 3 }]);
     let now = await read();
     const event = now.outbox_events[0];
-    assert.deepEqual([now.status, event.status, event.event_type], ['reserving', 'dead', 'reserve_stock']);
+    assert.deepEqual([now.status, event.status, event.event_type], ['reserving', 'dead', 'goods_order_stock.reserve']);
     assert.equal((await call('staff', 'POST', `/api/goods-orders/${order.goods_order_id}/outbox/${event.event_id}/replay`)).status, 403);
     now = await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/outbox/${event.event_id}/replay`);
     assert.deepEqual([now.status, now.outbox_events[0].status, now.outbox_events[0].idempotency_key], ['pending_pay', 'processed', event.idempotency_key]);
@@ -224,6 +224,7 @@ describe('orders', () => {
     const [row] = (await data('admin', 'GET', `/api/goods-orders/reconciliation?sku_id=${tea}`)).data;
     assert.deepEqual([row.order.order_no, row.finance_record_ids.length, row.outbox_events.map((e: any) => e.status)], [now.order_no, 1, ['processed', 'processed', 'processed']]);
     assert.equal((await data('admin', 'GET', `/api/goods-orders/reconciliation?sku_id=${cake}`)).total, 0);
+    assert.equal((await data('admin', 'GET', `/api/goods-orders/reconciliation?business_id=${order.goods_order_id}`)).total, 1);
     await data('finance', 'POST', `/api/financial-records/${row.finance_record_ids[0]}/confirm`, {});
     await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/fulfill`);
     await read();

@@ -265,7 +265,7 @@ function presentOrder(db: DB, rec: StoredRecord): Doc {
 
 // ---- the outbox ----
 
-type StepKind = 'reserve_stock' | 'release_stock' | 'consume_stock' | 'finance_record' | 'balance_deduct' | 'points_deduct' | 'refund_settle';
+type StepKind = 'goods_order_stock.reserve' | 'goods_order_cancel.settle' | 'goods_order_fulfill.consume' | 'goods_order_payment.finance_create' | 'goods_order_payment.settle' | 'goods_order_refund.settle';
 
 function enqueue(db: DB, orderId: string, kind: StepKind, ref: string, key: string): void {
   const id = crypto.randomUUID();
@@ -313,7 +313,7 @@ function runStep(db: DB, event: Doc, operator: string): void {
   const storeId = text(order.store_id);
   const items = list(order.items);
   switch (event.event_type as StepKind) {
-    case 'reserve_stock': {
+    case 'goods_order_stock.reserve': {
       const short = items.find((i) => tracked(db, text(i.sku_id)) && availableOf(db, storeId, text(i.sku_id)) < num(i.qty));
       if (short) {
         updateRecord(db, GOODS_ORDERS, orderRec.id, { ...order, status: 'cancelled', cancel_reason: `${text(short.name_snapshot)}库存不足，预留失败` });
@@ -323,17 +323,17 @@ function runStep(db: DB, event: Doc, operator: string): void {
       saveOrder(db, orderRec.id, { ...order, status: 'pending_pay' });
       return;
     }
-    case 'release_stock':
+    case 'goods_order_cancel.settle':
       for (const i of items) if (tracked(db, text(i.sku_id))) setReserved(db, storeId, text(i.sku_id), -num(i.qty));
       return;
-    case 'consume_stock': {
+    case 'goods_order_fulfill.consume': {
       const lines = items.filter((i) => tracked(db, text(i.sku_id)));
       for (const i of lines) setReserved(db, storeId, text(i.sku_id), -num(i.qty));
       changeStock(db, lines.map((i) => ({ storeId, skuId: text(i.sku_id), onHand: -num(i.qty), movementType: 'sale_out', bizType: 'goods_order', bizId: orderRec.id })));
       updateRecord(db, GOODS_ORDERS, orderRec.id, { ...order, status: 'completed', fulfilled_at: nowText() });
       return;
     }
-    case 'finance_record': {
+    case 'goods_order_payment.finance_create': {
       const payment = list(order.payments).find((p) => p.payment_id === event.ref_id);
       if (!payment) throw new Error('收款记录不存在');
       const recordId = crypto.randomUUID();
@@ -347,13 +347,12 @@ function runStep(db: DB, event: Doc, operator: string): void {
       saveOrder(db, orderRec.id, patchPayment(order, text(payment.payment_id), { review_status: 'finance_pending', financial_record_id: recordId }));
       return;
     }
-    case 'balance_deduct':
-    case 'points_deduct': {
+    case 'goods_order_payment.settle': {
       const payment = list(order.payments).find((p) => p.payment_id === event.ref_id);
       if (!payment) throw new Error('收款记录不存在');
       const customerId = text(order.customer_id);
       try {
-        if (event.event_type === 'balance_deduct') {
+        if (payment.method === 'customer_balance') {
           book(db, { customerId, type: 'decrease', deltaCents: -cashCents(payment.amount), reason: `商品订单抵扣 ${text(order.order_no)}`, operator, clientRequestId: text(event.idempotency_key) });
         } else bookPoints(db, customerId, -num(payment.points));
       } catch (error) {
@@ -364,7 +363,7 @@ function runStep(db: DB, event: Doc, operator: string): void {
       saveOrder(db, orderRec.id, patchPayment(order, text(payment.payment_id), { review_status: 'confirmed' }));
       return;
     }
-    case 'refund_settle': {
+    case 'goods_order_refund.settle': {
       const refund = list(order.refunds).find((r) => r.refund_id === event.ref_id);
       if (!refund) throw new Error('售后记录不存在');
       const refundCents = cashCents(refund.amount);
@@ -580,7 +579,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const q = (k: string) => text(queryText(ctx.query[k]));
     const rows = allRecords(db, GOODS_ORDERS)
       .map((r) => presentOrder(db, r))
-      .filter((o) => (!q('store_id') || o.store_id === q('store_id')) && (!q('handler_id') || o.handler_id === q('handler_id')))
+      .filter((o) => (!q('business_id') || o.goods_order_id === q('business_id')) && (!q('store_id') || o.store_id === q('store_id')) && (!q('handler_id') || o.handler_id === q('handler_id')))
       .filter((o) => !q('sku_id') || list(o.items).some((i) => i.sku_id === q('sku_id')))
       .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at)))
       .map((o) => ({
@@ -620,7 +619,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
         payments: [],
         refunds: [],
       });
-      enqueue(db, id, 'reserve_stock', id, text(body.idempotency_key) || id);
+      enqueue(db, id, 'goods_order_stock.reserve', id, text(body.idempotency_key) || id);
       return presentOrder(db, getRecord(db, GOODS_ORDERS, id)!);
     })();
   });
@@ -644,13 +643,13 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const status = text(rec.data.status);
     if (!['reserving', ...WAITING].includes(status)) throw conflict('商品订单当前状态不能取消');
     if (list(rec.data.payments).some((p) => ['confirmed', 'finance_pending', 'pending'].includes(text(p.review_status)))) throw conflict('订单已有收款，请先办理退款');
-    const reserved = allRecords(db, GOODS_OUTBOX).some((e) => e.data.order_id === rec.id && e.data.event_type === 'reserve_stock' && e.data.status === 'processed');
+    const reserved = allRecords(db, GOODS_OUTBOX).some((e) => e.data.order_id === rec.id && e.data.event_type === 'goods_order_stock.reserve' && e.data.status === 'processed');
     updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, status: 'cancelled', cancelled_at: nowText() });
     // a reservation still queued is dropped with the order
     for (const e of allRecords(db, GOODS_OUTBOX)) {
-      if (e.data.order_id === rec.id && e.data.event_type === 'reserve_stock' && e.data.status !== 'processed') updateRecord(db, GOODS_OUTBOX, e.id, { ...e.data, status: 'processed', last_error: '订单已取消' });
+      if (e.data.order_id === rec.id && e.data.event_type === 'goods_order_stock.reserve' && e.data.status !== 'processed') updateRecord(db, GOODS_OUTBOX, e.id, { ...e.data, status: 'processed', last_error: '订单已取消' });
     }
-    if (reserved) enqueue(db, rec.id, 'release_stock', rec.id, `${rec.id}:release`);
+    if (reserved) enqueue(db, rec.id, 'goods_order_cancel.settle', rec.id, `${rec.id}:release`);
     drain(db, rec.id, operatorOf(ctx));
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
@@ -659,7 +658,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const rec = loadOrder(ctx);
     if (rec.data.status !== 'paid') throw conflict('订单结清后才能交付');
     updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, status: 'fulfilling' });
-    enqueue(db, rec.id, 'consume_stock', rec.id, `${rec.id}:fulfil`);
+    enqueue(db, rec.id, 'goods_order_fulfill.consume', rec.id, `${rec.id}:fulfil`);
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
 
@@ -695,7 +694,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     }
     const key = text(body.idempotency_key) || text(payment.payment_id);
     saveOrder(db, rec.id, { ...order, payments: [...list(order.payments), payment] });
-    enqueue(db, rec.id, method === 'cash' ? 'finance_record' : method === 'points' ? 'points_deduct' : 'balance_deduct', text(payment.payment_id), key);
+    enqueue(db, rec.id, method === 'cash' ? 'goods_order_payment.finance_create' : 'goods_order_payment.settle', text(payment.payment_id), key);
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
 
@@ -738,7 +737,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
       refund_id: crypto.randomUUID(), amount: yuanText(totalCents), points_amount: points, destination, status: 'pending', reason: text(body.reason), items, created_at: nowText(),
     };
     updateRecord(db, GOODS_ORDERS, rec.id, { ...order, status: 'after_sale', refunds: [...list(order.refunds), refund] });
-    enqueue(db, rec.id, 'refund_settle', text(refund.refund_id), text(body.idempotency_key) || text(refund.refund_id));
+    enqueue(db, rec.id, 'goods_order_refund.settle', text(refund.refund_id), text(body.idempotency_key) || text(refund.refund_id));
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
 
