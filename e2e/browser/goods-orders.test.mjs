@@ -112,6 +112,15 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '售后中' }).waitFor()
     await checkLayout(page, 'goods-orders-browser')
 
+    // the receipt shows the refund and downloads as a page of its own
+    await page.locator('.goods-orders__table .el-table__fixed-right tr.el-table__row, .goods-orders__table tr.el-table__row').first().getByRole('button', { name: '详情' }).first().click()
+    await dialog().getByRole('button', { name: '销售凭证' }).click()
+    await dialog().getByText('售后记录：1 笔，具体处理状态以原订单为准。').waitFor()
+    await checkLayout(page, 'goods-order-receipt-browser')
+    const [download] = await Promise.all([page.waitForEvent('download'), dialog().getByRole('button', { name: '导出可打印凭证' }).click()])
+    assert.match(download.suggestedFilename(), /^商品销售凭证-GO\d+\.html$/)
+    await page.keyboard.press('Escape')
+
     // analytics: the store's figures, then its orders in the reconciliation
     await page.getByRole('tab', { name: '经营分析' }).click()
     const figures = page.locator('.goods-analytics__table .el-table__body-wrapper tr.el-table__row', { hasText: '朝阳总店' })

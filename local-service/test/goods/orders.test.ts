@@ -225,6 +225,8 @@ describe('orders', () => {
     assert.deepEqual([row.order.order_no, row.finance_record_ids.length, row.outbox_events.map((e: any) => e.status)], [now.order_no, 1, ['processed', 'processed', 'processed']]);
     assert.equal((await data('admin', 'GET', `/api/goods-orders/reconciliation?sku_id=${cake}`)).total, 0);
     assert.equal((await data('admin', 'GET', `/api/goods-orders/reconciliation?business_id=${order.goods_order_id}`)).total, 1);
+    const receipt = await data('admin', 'GET', `/api/goods-orders/${encodeURIComponent(order.goods_order_id)}/receipt`);
+    assert.deepEqual([receipt.order_no, receipt.payments.length, receipt.cash_due, 'outbox_events' in receipt], [now.order_no, 2, '346.50', false]);
     await data('finance', 'POST', `/api/financial-records/${row.finance_record_ids[0]}/confirm`, {});
     await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/fulfill`);
     await read();

@@ -466,6 +466,7 @@ export const ORDER_DIALOG_TITLES: Readonly<Record<string, string>> = {
   'order-edit': '编辑商品订单',
   'order-payment': '登记收款',
   'order-refund': '商品订单售后',
+  'order-receipt': '商品销售凭证',
 }
 
 export interface OrderFilters {

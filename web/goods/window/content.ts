@@ -49,4 +49,5 @@ export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = 
   'order-detail': lazy(() => import('../orders/GoodsOrderDetailBody.vue')),
   'order-payment': lazy(() => import('../orders/GoodsOrderPaymentBody.vue')),
   'order-refund': lazy(() => import('../orders/GoodsOrderRefundBody.vue')),
+  'order-receipt': lazy(() => import('../orders/GoodsSalesReceipt.vue')),
 }

@@ -591,6 +591,12 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('GET', 'goods-orders/:id', ORDER_READ, (ctx) => presentOrder(db, loadOrder(ctx)));
+  route('GET', 'goods-orders/:id/receipt', ORDER_READ, (ctx) => {
+    const o = presentOrder(db, loadOrder(ctx));
+    const keep = ['order_no', 'goods_order_id', 'store_id', 'customer_name_snapshot', 'created_at', 'status', 'items', 'cash_due', 'paid_cash_amount', 'balance_amount',
+      'pending_cash_amount', 'pending_balance_amount', 'remaining_cash', 'remaining_points', 'payments', 'refunds', 'remark'];
+    return Object.fromEntries(keep.map((k) => [k, o[k]]));
+  });
 
   route('POST', 'goods-orders', 'goods_order.create', (ctx) => {
     const user = requireUser(ctx);
