@@ -136,7 +136,8 @@ export async function runGoodsAction(action: GoodsAction, payload: Payload): Pro
     case 'list-receiving-accounts': return financeApi.listReceivingAccounts(query() as never)
     case 'get-receipt': return goodsSales.receipt(id())
     case 'reconcile-orders': return goodsSales.reconcile(query())
-    case 'replay-order': return goodsSales.replay(id(), text(payload.event_id))
+    // without its event a replay would address the order's whole outbox
+    case 'replay-order': return goodsSales.replay(id(), payloadId(payload, 'event_id'))
     case 'get-order': return inv.getOrder(id())
     case 'list-skus': return inv.listGoodsSKUs(query())
     case 'list-inventory': return inv.listInventory(query())

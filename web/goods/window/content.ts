@@ -16,12 +16,15 @@ export interface GoodsWindowBodyProps {
 
 export interface GoodsFormBody {
   submit: () => Promise<{ action: GoodsAction; data: unknown; createdOrderID?: string }>
+  /** The primary button waits (an order's quote not ready, an order that takes no payment). */
+  blocked?: boolean
 }
 
 const lazy = (load: () => Promise<{ default: Component }>) => defineAsyncComponent(load)
 
 const freeze = lazy(() => import('../inventory/GoodsFreezeBody.vue'))
 const transfers = lazy(() => import('../inventory/GoodsStockTransferWorkspace.vue'))
+const orderEditor = lazy(() => import('../orders/GoodsOrderEditor.vue'))
 
 export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = {
   'category-management': lazy(() => import('../components/GoodsCategoryManagementWorkspace.vue')),
@@ -41,4 +44,10 @@ export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = 
   'stock-transfer-detail': transfers,
   'stocktake-form': lazy(() => import('../inventory/GoodsStocktakeFormBody.vue')),
   'stocktake-detail': lazy(() => import('../inventory/GoodsStocktakeDetailBody.vue')),
+  'order-form': orderEditor,
+  'order-edit': orderEditor,
+  'order-detail': lazy(() => import('../orders/GoodsOrderDetailBody.vue')),
+  'order-payment': lazy(() => import('../orders/GoodsOrderPaymentBody.vue')),
+  'order-refund': lazy(() => import('../orders/GoodsOrderRefundBody.vue')),
+  'order-receipt': lazy(() => import('../orders/GoodsSalesReceipt.vue')),
 }

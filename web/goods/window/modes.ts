@@ -141,7 +141,7 @@ export function furtherPayload(raw: Record<string, unknown>, mode: GoodsWindowMo
 export const FURTHER_WINDOWS = {
   returns: { failure: '无法打开采购退货独立窗口', missing: '采购退货窗口参数缺失', modes: ['purchase-return-form', 'purchase-return-detail'] },
   transfers: { failure: '无法打开库存调拨独立窗口', missing: '库存调拨窗口参数缺失', modes: ['stock-transfer-list', 'stock-transfer-form', 'stock-transfer-detail'] },
-  orders: { failure: '无法打开业务窗口，请返回商品订单页继续办理', missing: '无法打开业务窗口，请返回商品订单页继续办理', modes: ['order-detail', 'order-payment', 'order-refund'] },
+  orders: { failure: '无法打开业务窗口，请返回商品订单页继续办理', missing: '无法打开业务窗口，请返回商品订单页继续办理', modes: ['order-detail', 'order-payment', 'order-refund', 'order-receipt'] },
 } as const
 
 /** The size of a window the goods window opens itself (returns 860 × 720, orders the default minimum). */
@@ -149,5 +149,6 @@ export function furtherSize(mode: GoodsWindowMode): { width: number; height: num
   if (mode === 'purchase-return-form' || mode === 'purchase-return-detail') return { width: 860, height: 720, ...GOODS_WINDOW_MINIMUM }
   if (mode === 'stock-transfer-list') return { width: 980, height: 760, ...GOODS_WINDOW_MINIMUM }
   if (mode === 'order-detail' || mode === 'order-payment' || mode === 'order-refund') return { width: 980, height: 760 }
+  if (mode === 'order-receipt') return { width: 1020, height: 820 }
   return { width: 860, height: 760, ...GOODS_WINDOW_MINIMUM }
 }

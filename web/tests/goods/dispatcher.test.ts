@@ -268,6 +268,7 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
     expect(await ask('update-goods', { id: 'g', payload: [{ name: 'x' }] })).toMatchObject({ success: false, message: '商品请求数据不完整' })
     expect(await ask('update-goods-status', { id: String(goods[0]!.id) })).toMatchObject({ success: false, message: '商品请求数据不完整' })
     expect(await ask('detach-purchase-attachment', { id: 'p1', attachment_id: ' ' })).toMatchObject({ success: false, message: '业务对象ID缺失' })
+    expect(await ask('replay-order', { id: 'o1' })).toMatchObject({ success: false, message: '业务对象ID缺失' })
     expect((await standIn.requests()).filter((r) => r.path.startsWith('/api/goods'))).toEqual([])
 
     // the server's message is relayed unchanged

@@ -10,6 +10,7 @@ import crypto from 'node:crypto';
 import { getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { sendFile } from '../orders/export.ts';
 import { confirmPayments } from '../orders/routes.ts';
+import { confirmGoodsCashRecord } from '../goods/orders.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { registerFinanceActions } from './actions.ts';
 import { registerOrderCorrection } from './correction.ts';
@@ -143,6 +144,7 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
           if (op === 'confirm' && typeof rec.data.payment_id === 'string' && rec.data.payment_id) {
             confirmPayments(db, { payment_id: rec.data.payment_id });
           }
+          if (op === 'confirm') confirmGoodsCashRecord(db, rec.data);
           return present(out);
         })();
       },

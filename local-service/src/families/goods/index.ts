@@ -1,5 +1,6 @@
 import type { Family } from '../family.ts';
 import { goodsControl, registerGoods } from './routes.ts';
 import { seedGoods } from './seed.ts';
+import { seedGoodsPoints } from './orders.ts';
 
-export const goods: Family = { name: 'goods', register: registerGoods, seed: seedGoods, control: goodsControl };
+export const goods: Family = { name: 'goods', register: registerGoods, seed: (db, ctx) => (seedGoods(db, ctx), seedGoodsPoints(db)), control: goodsControl };

@@ -12,6 +12,7 @@ import crypto from 'node:crypto';
 import { maskAccountNo } from './seed.ts';
 import { cents, yuanText } from './money.ts';
 import { lineNames, receiveIntoStock, registerGoodsDocuments } from './documents.ts';
+import { goodsOrderControl, registerGoodsOrders } from './orders.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
 const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
@@ -107,6 +108,7 @@ export const goodsControl = {
     insertRecord(db, 'goods-settings', 'bank-accounts', { enabled: body.enabled !== false });
     return { ok: true };
   },
+  ...goodsOrderControl,
 };
 
 const IDLE_DAYS = 30;
@@ -118,6 +120,20 @@ function soldSince(db: DB, storeId: string, skuId: string, days: number): boolea
   return allRecords(db, 'goods-movements').some(
     (m) => m.data.store_id === storeId && m.data.sku_id === skuId && m.data.movement_type === 'sale_out' && Date.parse(text(m.data.created_at)) >= since,
   );
+}
+
+/** Sold in the last 30 days, the turnover over the average stock (the start read back from movements) and the last sale. */
+function salesFigures(db: DB, storeId: string, skuId: string, onHand: number): Doc {
+  const since = Date.now() - IDLE_DAYS * 24 * 3600 * 1000;
+  const moves = allRecords(db, 'goods-movements').map((m) => m.data).filter((m) => m.store_id === storeId && m.sku_id === skuId);
+  const recent = moves.filter((m) => Date.parse(text(m.created_at)) >= since);
+  const sales = moves.filter((m) => m.movement_type === 'sale_out');
+  const sold = recent.filter((m) => m.movement_type === 'sale_out').reduce((a, m) => a - num(m.qty), 0);
+  const onHandMoves = recent.filter((m) => m.movement_type !== 'freeze' && m.movement_type !== 'unfreeze');
+  const start = onHand - onHandMoves.reduce((a, m) => a + num(m.qty), 0);
+  const average = (start + onHand) / 2;
+  const last = sales.map((m) => text(m.created_at)).sort().at(-1) ?? '';
+  return { sold_qty_30: sold, turnover_30: average > 0 ? Math.round((sold / average) * 100) / 100 : null, last_sale_at: last };
 }
 
 export function registerGoods(app: FastifyInstance, service: Service): void {
@@ -237,6 +253,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
             store_id: r.data.store_id, sku_id: r.data.sku_id, goods_name: goods.data.name, sku_code: sku.sku_code,
             ...stock, safety_stock: num(sku.safety_stock), low_stock: num(stock.available) < num(sku.safety_stock), updated_at: r.updated_at,
             idle: num(stock.on_hand) > 0 && !soldSince(db, text(r.data.store_id), text(r.data.sku_id), IDLE_DAYS),
+            ...salesFigures(db, text(r.data.store_id), text(r.data.sku_id), num(stock.on_hand)),
           }];
         })
         .filter((r) => keywordMatch(ctx.query, r.goods_name, r.sku_code))
@@ -303,4 +320,5 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     return rows.filter((r) => !supplier || r.supplier_id === supplier);
   });
   registerGoodsDocuments(app, service, (rec) => purchaseAnswer(db, rec));
+  registerGoodsOrders(app, service);
 }
