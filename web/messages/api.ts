@@ -8,6 +8,8 @@ type Row = Record<string, unknown>
 const post = (body: unknown) => ({ method: 'POST', body: jsonBody(body) })
 const put = (body?: unknown) => ({ method: 'PUT', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 const del = { method: 'DELETE' }
+// writes a window or a retry can repeat carry the opened form's key
+const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export interface MessageTypeBody {
   type_name: string
@@ -34,12 +36,14 @@ export const messagesApi = {
   batchMarkMessagesRead: (messageIds: string[]) => apiRequest<Row>('messages/read', put({ message_ids: messageIds })),
   deleteMessages: (messageIds: string[]) => apiRequest<Row>('messages', { ...del, body: jsonBody({ message_ids: messageIds }) }),
   listMessageTypes: () => apiRequest<Row[]>('messages/types'),
-  createMessageType: (body: MessageTypeBody) => apiRequest<Row>('messages/types', post(body)),
-  updateMessageType: async (id: string, body: MessageTypeBody) => apiRequest<Row>(`messages/types/${pathSegment(id)}`, put(body)),
+  createMessageType: (body: MessageTypeBody, key?: string) => apiRequest<Row>('messages/types', { ...post(body), ...keyed(key) }),
+  updateMessageType: async (id: string, body: MessageTypeBody, key?: string) =>
+    apiRequest<Row>(`messages/types/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
   deleteMessageType: async (id: string) => apiRequest<void>(`messages/types/${pathSegment(id)}`, del),
   listMessageTemplates: () => apiRequest<Row[]>('messages/templates'),
-  createMessageTemplate: (body: MessageTemplateBody) => apiRequest<Row>('messages/templates', post(body)),
-  updateMessageTemplate: async (id: string, body: MessageTemplateBody) => apiRequest<Row>(`messages/templates/${pathSegment(id)}`, put(body)),
+  createMessageTemplate: (body: MessageTemplateBody, key?: string) => apiRequest<Row>('messages/templates', { ...post(body), ...keyed(key) }),
+  updateMessageTemplate: async (id: string, body: MessageTemplateBody, key?: string) =>
+    apiRequest<Row>(`messages/templates/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
   deleteMessageTemplate: async (id: string) => apiRequest<void>(`messages/templates/${pathSegment(id)}`, del),
   sendMessage: (body: Row) => apiRequest<unknown>('messages/send', post(body)),
   listMessageSendLogs: (query: { page?: number; per_page?: number; keyword?: string; channel?: string; status?: string } = {}) =>

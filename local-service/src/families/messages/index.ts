@@ -1,5 +1,15 @@
 import type { Family } from '../family.ts';
+import { registerMessageEditing } from './editing.ts';
 import { registerMessages } from './routes.ts';
 import { seedMessages } from './seed.ts';
+import { registerSending } from './sending.ts';
 
-export const messages: Family = { name: 'messages', register: registerMessages, seed: seedMessages };
+export const messages: Family = {
+  name: 'messages',
+  register: (app, service) => {
+    registerMessages(app, service);
+    registerMessageEditing(app, service);
+    registerSending(app, service);
+  },
+  seed: seedMessages,
+};
