@@ -1,12 +1,14 @@
-// The message centre's template window in the real program: it opens at
-// 700 x 680 from the templates tab, and its save repeated (the same opened
-// form sent again, as after a lost answer) writes one template.
+// The message centre's windows in the real program: the template window opens
+// at 700 x 680 and its save repeated (the same opened form sent again, as
+// after a lost answer) writes one template; the type window (620 x 520) saves
+// a code typed in capitals lower-cased; a message read opens its detail window
+// and the bell follows.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, signedInProgram } from './harness.mjs'
+import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -57,5 +59,46 @@ describe('message centre windows', { skip: ready ? false : 'program or stand-in 
     const writes = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path === '/api/messages/templates')
     assert.equal(writes.length, 1)
     await waitFor('the new template in the list', async () => (await program.bodyText()).includes('窗口模板'))
+  })
+
+  test('the type window saves through main; a message read opens its detail window', async () => {
+    const { driver, ui, api, windows, newWindow, closedWindow, click, sizeAndTitle, go, waitFor, bodyText } = program
+    await go('#/messages', '.message-centre__tabs')
+    const tab = (name) => driver.executeScript(`[...document.querySelectorAll('.message-centre__tabs .el-tabs__item')].find((e) => e.textContent.trim() === ${JSON.stringify(name)}).click()`)
+    await tab('消息类型')
+    await ui.css('.message-types__create', 20000)
+    let open = await windows()
+    await click('.message-types__create')
+    const typeWindow = await newWindow(open, 'dialog-action-')
+    await ui.css('.action-window__confirm', 20000)
+    assert.deepEqual(await sizeAndTitle(), [{ width: 620, height: 520 }, '新增消息类型'])
+    await ui.typeInto(await ui.css('[data-field-key="title"] input'), '窗口类型')
+    await ui.typeInto(await ui.css('[data-field-key="type_code"] input'), 'Window_Notice')
+    await checkLayout(driver, 'messages-type-window')
+    await click('.action-window__confirm')
+    await closedWindow(typeWindow)
+    assert.deepEqual((await api('messages/types')).filter((t) => t.type_name === '窗口类型').map((t) => [t.type_code, t.default_channels]), [['window_notice', ['internal']]])
+    await waitFor('the new type in the list', async () => (await bodyText()).includes('window_notice'))
+
+    await tab('消息中心')
+    const unread = (await api('messages?read_status=unread&per_page=1')).data[0]
+    const before = (await api('messages/unread-count')).count
+    open = await windows()
+    const view = await waitFor('查看 of an unread message', async () =>
+      driver.executeScript(
+        `const row = [...document.querySelectorAll('.message-inbox__table .el-table__body-wrapper tbody tr')].find((r) => r.textContent.includes(arguments[0]) && r.textContent.includes('未读'))
+         return row ? row.querySelector('.message-inbox__view') : null`,
+        unread.title,
+      ),
+    )
+    await click(view)
+    const detail = await newWindow(open, 'dialog-module-detail-')
+    await waitFor('the detail', async () => (await bodyText()).includes(unread.content), 20000)
+    await checkLayout(driver, 'messages-detail-window')
+    await driver.switchTo().window(program.mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: detail })
+    await closedWindow(detail)
+    await waitFor('the bell one lower', async () => (await driver.executeScript("return document.querySelector('[data-testid=\"unread-badge\"]')?.textContent ?? '0'")) === String(before - 1), 20000)
+    assert.equal((await api('messages/unread-count')).count, before - 1)
   })
 })
