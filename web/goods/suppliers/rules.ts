@@ -155,16 +155,21 @@ export const typedAccountNo = (value: unknown): string => text(value).replace(/[
 
 export const accountDigits = (value: string): string => value.replace(/[\s-]/g, '')
 
+/** The supplier's own fields as sent: texts trimmed, the status `active` when empty. */
+export const supplierBasicBody = (form: SupplierForm) => ({
+  name: trim(form.name),
+  contact_name: trim(form.contact_name),
+  contact_phone: trim(form.contact_phone),
+  address: trim(form.address),
+  status: trim(form.status) || 'active',
+  remark: trim(form.remark),
+})
+
 /** Texts trimmed, the status `active` when empty, numbers without spaces and hyphens; the window leaves out an empty id. */
 export function normaliseSupplier(form: SupplierForm, dropEmptyId = false): SupplierForm {
   const out: SupplierForm = {
     ...form,
-    name: trim(form.name),
-    contact_name: trim(form.contact_name),
-    contact_phone: trim(form.contact_phone),
-    address: trim(form.address),
-    status: trim(form.status) || 'active',
-    remark: trim(form.remark),
+    ...supplierBasicBody(form),
     bank_accounts: form.bank_accounts.map((a) => ({
       ...a,
       account_alias: trim(a.account_alias),
@@ -197,14 +202,6 @@ export function supplierProblem(form: SupplierForm, accountsEnabled: boolean): s
   return ''
 }
 
-export const supplierBasicBody = (form: SupplierForm) => ({
-  name: trim(form.name),
-  contact_name: trim(form.contact_name),
-  contact_phone: trim(form.contact_phone),
-  address: trim(form.address),
-  status: trim(form.status) || 'active',
-  remark: trim(form.remark),
-})
 
 const accountFieldsBody = (a: SupplierAccount) => ({
   account_alias: trim(a.account_alias),

@@ -98,24 +98,31 @@ function settleDefault(db: DB, supplierId: string, chosen = ''): void {
   }
 }
 
-function insertAccount(db: DB, supplierId: string, input: Doc, others: readonly string[]): StoredRecord {
-  const number = accountNumber(db, supplierId, input.account_no, others);
-  const id = crypto.randomUUID();
+/** The fields an account's creation and its edit write (the holder under both its names). */
+function accountDoc(input: Doc): Doc {
   const holder = text(input.account_holder);
-  return insertRecord(db, SUPPLIER_ACCOUNTS, id, {
-    bank_account_id: id,
-    supplier_id: supplierId,
+  return {
     account_alias: text(input.account_alias),
     account_type: input.account_type === 'personal' ? 'personal' : 'corporate',
     account_holder: holder,
     account_name: holder,
     bank_name: text(input.bank_name),
     bank_branch: text(input.bank_branch),
+    remark: text(input.remark),
+  };
+}
+
+function insertAccount(db: DB, supplierId: string, input: Doc, others: readonly string[]): StoredRecord {
+  const number = accountNumber(db, supplierId, input.account_no, others);
+  const id = crypto.randomUUID();
+  return insertRecord(db, SUPPLIER_ACCOUNTS, id, {
+    bank_account_id: id,
+    supplier_id: supplierId,
+    ...accountDoc(input),
     account_no: number,
     masked_account_no: maskAccountNo(number),
     is_default: false,
     status: 'active',
-    remark: text(input.remark),
     version: 1,
     created_at: new Date().toISOString(),
   });
@@ -235,18 +242,7 @@ export function registerGoodsSuppliers(app: FastifyInstance, service: Service): 
       // 0 stands for a version the client does not know
       if (typeof input.version === 'number' && input.version > 0 && input.version !== version) throw new ApiError(409, CONFLICT_MESSAGE);
       if (rec.data.status !== 'active') throw new ApiError(409, '收款账户已停用');
-      const holder = text(input.account_holder);
-      const out = updateRecord(db, SUPPLIER_ACCOUNTS, rec.id, {
-        ...rec.data,
-        account_alias: text(input.account_alias),
-        account_type: input.account_type === 'personal' ? 'personal' : 'corporate',
-        account_holder: holder,
-        account_name: holder,
-        bank_name: text(input.bank_name),
-        bank_branch: text(input.bank_branch),
-        remark: text(input.remark),
-        version: version + 1,
-      });
+      const out = updateRecord(db, SUPPLIER_ACCOUNTS, rec.id, { ...rec.data, ...accountDoc(input), version: version + 1 });
       if (typeof out === 'string') throw notFound('收款账户不存在');
       return presentAccount(out);
     },
