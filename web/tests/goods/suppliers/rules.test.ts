@@ -2,17 +2,17 @@
 // creation replaying its key, the account synchronisation in its order, a save repeated after
 // a partial synchronisation going on where it stopped, and an environment without accounts.
 import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
-import { configureApiClient } from '../../core/api/client'
-import { goodsInventory } from '../../goods/api'
+import { configureApiClient } from '../../../core/api/client'
+import { goodsInventory } from '../../../goods/api'
 import {
   accountFromServer, accountUpdateBody, accountsOffError, emptySupplierForm, newAccountBody, normaliseSupplier, supplierFromForm, supplierFromServer,
   supplierListQuery, supplierProblem, supplierStatusLabel, supplierTime, typedAccountNo, withDefault, withNewAccount, withoutAccount, withoutAccountNumbers,
   type SupplierAccount, type SupplierForm,
-} from '../../goods/suppliers/rules'
-import { newSupplierMemory, saveGoodsSupplier, type SaveContext } from '../../goods/suppliers/save'
-import { expectConsole, notOkAnswer } from '../helpers/console'
-import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+} from '../../../goods/suppliers/rules'
+import { newSupplierMemory, saveGoodsSupplier, type SaveContext } from '../../../goods/suppliers/save'
+import { expectConsole, notOkAnswer } from '../../helpers/console'
+import { signInAs } from '../../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 const card = (over: Partial<SupplierAccount> = {}): SupplierAccount => ({
   ...withNewAccount([])[0]!, account_holder: '山川用品有限公司', bank_name: '中国银行', account_no: '6222020012345678', ...over,
