@@ -130,8 +130,18 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     const stockIn = await opened(before)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品进销存')
-    await (await css('.goods-purchase__supplier')).click()
-    await driver.wait(until.elementIsVisible(await driver.wait(until.elementLocated(By.xpath(option('云南山货供应链有限公司'))), 10000)), 10000).then((el) => el.click())
+    // the supplier options load after the select opens and may be drawn again under the click: pick until it shows
+    const supplierName = '云南山货供应链有限公司'
+    for (let attempt = 1; ; attempt++) {
+      const select = await css('.goods-purchase__supplier')
+      await select.click()
+      const picked = await driver.wait(until.elementLocated(By.xpath(option(supplierName))), 10000)
+        .then((el) => driver.wait(until.elementIsVisible(el), 10000))
+        .then((el) => el.click())
+        .then(() => waitFor('the supplier shown', async () => (await (await css('.goods-purchase__supplier')).getText()).includes(supplierName), 3000))
+        .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
+      if (picked) break
+    }
     await typeInto(await css('input[placeholder="例如：旅行收纳包"]'), '登山杖')
     await typeInto(await css('input[placeholder="0.00"]'), '8.00')
     await waitFor('the review', async () => (await bodyText()).includes('1 件 / ¥8.00'))
