@@ -3,8 +3,10 @@
 // (620 x 680) searches users and saves a batch through the quota page; the
 // request windows (900 x 800) create a request with an uploaded attachment and
 // approve a pending leave through the approvals page; the attendance-settings
-// window (980 x 780) saves a fence and the periods through the attendance page
-// and the correction window opens at 660 x 600.
+// window (980 x 780) fills a fence from the current position, saves it and the
+// periods through the attendance page and the correction window opens at
+// 660 x 600; a clock-in sends that position. The host answers position
+// requests with a fixed test position here (no position service is asked).
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -14,12 +16,17 @@ import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
+// inside the head office's fence (wgs84)
+const POSITION = { latitude: 39.908692, longitude: 116.459652, accuracy_meters: 25 }
 
 describe('office windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let program, driver, mainHandle, ui, api, bodyText, windows, waitFor
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin' })
+    program = await signedInProgram({
+      username: 'admin',
+      desktop: { env: { MIROVEL_TEST_GEOLOCATION: `${POSITION.latitude},${POSITION.longitude},${POSITION.accuracy_meters}` } },
+    })
     ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor } = program)
   })
   after(async () => {
@@ -147,12 +154,15 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await checkLayout(driver, 'office-attendance-settings-window')
     await (await css('.attendance-settings-panel__add-fence')).click()
     await typeInto(await css('.geofence-form__name input', 10000), '窗口围栏')
-    await typeInto(await css('.geofence-form__latitude input'), '39.91')
-    await typeInto(await css('.geofence-form__longitude input'), '116.45')
+    await (await css('.geofence-form__locate')).click()
+    const centre = () => driver.executeScript("return ['latitude', 'longitude'].map((k) => document.querySelector(`.geofence-form__${k} input`).value)")
+    await waitFor('the centre from the current position', async () => (await centre()).join() === '39.908692,116.459652', 20000)
+    await waitFor('the position message', async () => (await bodyText()).includes('已填入当前位置'))
     await checkLayout(driver, 'office-attendance-fence-window')
     await (await css('.attendance-settings-window__save-fence')).click()
     await waitFor('the saved fence in the list', async () => (await bodyText()).includes('窗口围栏'), 20000)
-    assert.equal((await api('attendance/geofences')).filter((g) => g.name === '窗口围栏').length, 1)
+    const fences = (await api('attendance/geofences')).filter((g) => g.name === '窗口围栏')
+    assert.deepEqual(fences.map((g) => [g.latitude, g.longitude, g.coord_type]), [[POSITION.latitude, POSITION.longitude, 'wgs84']])
     const name = await css('.attendance-settings-panel__period-name input')
     await name.clear()
     await typeInto(name, '早班')
@@ -169,5 +179,23 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|close', { label: correction })
     await waitFor('the correction window to close', async () => !(await windows()).includes(correction), 30000)
+  })
+
+  test('a clock-in sends the position to the server, which finds it inside a fence', async () => {
+    const { service, send } = program
+    const { work_start_time, work_end_time, work_periods, max_location_accuracy_meters } = await api('attendance/settings')
+    await send('PUT', 'attendance/settings', { work_start_time, work_end_time, work_periods, max_location_accuracy_meters, geofence_enabled: true, geofence_failure_mode: 'reject' })
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/office/attendance'")
+    const button = () => driver.executeScript("const b = document.querySelector('.attendance__clock'); return b && !b.disabled ? b.innerText.trim() : ''")
+    await waitFor('the clock button', async () => (await button()) === '上班打卡', 20000)
+    await (await ui.css('.attendance__clock')).click()
+    await waitFor('the clock-in', async () => (await bodyText()).includes('上班打卡成功'), 30000)
+    const sent = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path === '/api/attendance/clock-in')
+    assert.deepEqual(sent.map((r) => r.body), [{ ...POSITION, coord_type: 'wgs84' }])
+    const today = await api('attendance/today')
+    assert.equal(today.location_exception, false)
+    await waitFor('the clock-out step', async () => (await button()) === '下班打卡')
+    await checkLayout(driver, 'office-attendance-clocked-in')
   })
 })

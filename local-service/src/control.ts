@@ -18,6 +18,8 @@ export interface Rule {
   delayHeadersMs?: number;
   delayBodyMs?: number;
   neverAnswer?: boolean;
+  /** Waits until `POST /__control/release`, then goes on as if it had just arrived. */
+  holdUntilReleased?: boolean;
   fail?: { status: number; body?: unknown; contentType?: string };
   /** Matching requests it still applies to; absent means unlimited. */
   times?: number;
@@ -65,6 +67,8 @@ export class TestControl {
   private nextId = 1;
   log: LoggedRequest[] = [];
   private held = new Set<FastifyRequest>();
+  /** Requests waiting for a release, with what lets each go on, in arrival order. */
+  private waiting = new Map<FastifyRequest, () => void>();
 
   constructor(
     private readonly service: Service,
@@ -105,6 +109,19 @@ export class TestControl {
   releaseHeld(): void {
     for (const req of this.held) req.raw.socket?.destroy();
     this.held.clear();
+    for (const [req, resume] of this.waiting) {
+      req.raw.socket?.destroy();
+      resume();
+    }
+    this.waiting.clear();
+  }
+
+  /** Lets the requests waiting for a release go on; answers how many. */
+  release(): number {
+    const resumed = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const resume of resumed) resume();
+    return resumed.length;
   }
 
   async reset(): Promise<void> {
@@ -149,6 +166,14 @@ export class TestControl {
       const rule = this.take(req.method, entry.path);
       if (!rule) return;
       if (rule.delayHeadersMs) await sleep(rule.delayHeadersMs);
+      if (rule.holdUntilReleased) {
+        await new Promise<void>((resume) => this.waiting.set(req, resume));
+        // Dropped by a reset while it waited: nothing runs against the new data.
+        if (req.raw.socket?.destroyed) {
+          reply.hijack();
+          return;
+        }
+      }
       if (rule.neverAnswer) {
         this.hold(req, reply);
         return;
@@ -200,6 +225,7 @@ export class TestControl {
         delayHeadersMs: { type: 'integer', min: 0, max: 600_000 },
         delayBodyMs: { type: 'integer', min: 0, max: 600_000 },
         neverAnswer: { type: 'boolean' },
+        holdUntilReleased: { type: 'boolean' },
         fail: { type: 'object' },
         times: { type: 'integer', min: 1 },
       });
@@ -219,6 +245,7 @@ export class TestControl {
         delayHeadersMs: input.delayHeadersMs as number | undefined,
         delayBodyMs: input.delayBodyMs as number | undefined,
         neverAnswer: input.neverAnswer as boolean | undefined,
+        holdUntilReleased: input.holdUntilReleased as boolean | undefined,
         fail,
         times: input.times as number | undefined,
       });
@@ -226,6 +253,8 @@ export class TestControl {
     });
 
     app.get('/__control/rules', async () => this.rules);
+
+    app.post('/__control/release', async () => ({ ok: true, released: this.release() }));
 
     app.delete('/__control/rules', async () => {
       this.clearRules();

@@ -182,6 +182,32 @@ describe('delays and held requests', () => {
     await svc.call('POST', '/__control/reset');
     assert.equal(await held, 'dropped');
   });
+
+  test('holdUntilReleased keeps requests waiting until a release, then they run as usual; a reset drops them', async () => {
+    const logged = async () => (await svc.call('GET', '/__control/requests')).json.length;
+    const arrived = async (n: number) => {
+      while ((await logged()) < n) await new Promise((r) => setTimeout(r, 10));
+    };
+    await rule({ path: '/api/health', holdUntilReleased: true, times: 2 });
+    await rule({ path: '/api/health', fail: { status: 503 }, times: 1 });
+    const answers: number[] = [];
+    const first = [fetch(`${svc.base}/api/health`), fetch(`${svc.base}/api/health`)].map((p) => p.then((r) => answers.push(r.status)));
+    await arrived(2);
+    // not held: the third meets the rule after them and is answered at once
+    assert.equal((await svc.call('GET', '/api/health')).status, 503);
+    assert.deepEqual(answers, []);
+    assert.deepEqual((await svc.call('POST', '/__control/release')).json, { ok: true, released: 2 });
+    await Promise.all(first);
+    assert.deepEqual(answers, [200, 200]);
+    assert.deepEqual((await svc.call('POST', '/__control/release')).json, { ok: true, released: 0 });
+
+    await rule({ path: '/api/health', holdUntilReleased: true });
+    const dropped = fetch(`${svc.base}/api/health`).then(() => 'answered', () => 'dropped');
+    await arrived(4);
+    await svc.call('POST', '/__control/reset');
+    assert.equal(await dropped, 'dropped');
+    assert.equal((await svc.call('POST', '/__control/release')).json.released, 0);
+  });
 });
 
 describe('tokens and reset', () => {

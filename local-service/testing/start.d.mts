@@ -22,6 +22,8 @@ export interface Rule {
   delayHeadersMs?: number
   delayBodyMs?: number
   neverAnswer?: boolean
+  /** Waits for `release()`, then is answered as usual. */
+  holdUntilReleased?: boolean
   fail?: { status: number; body?: unknown; contentType?: string }
   times?: number
 }
@@ -30,6 +32,8 @@ export interface StandInControl {
   reset(): Promise<unknown>
   rule(rule: Rule): Promise<{ id: string }>
   clearRules(): Promise<unknown>
+  /** Lets the requests a holdUntilReleased rule keeps go on; `released` is how many. */
+  release(): Promise<{ ok: true; released: number }>
   invalidateTokens(username?: string): Promise<unknown>
   requests(): Promise<LoggedRequest[]>
   clearRequests(): Promise<unknown>

@@ -108,6 +108,7 @@ export function control(url) {
     reset: () => call('POST', 'reset'),
     rule: (rule) => call('POST', 'rules', rule),
     clearRules: () => call('DELETE', 'rules'),
+    release: () => call('POST', 'release'),
     invalidateTokens: (username) => call('POST', 'invalidate-tokens', username ? { username } : {}),
     requests: () => call('GET', 'requests'),
     clearRequests: () => call('DELETE', 'requests'),

@@ -158,6 +158,49 @@ TEST(Acceleration, ChoosesThePolicy) {
   }
 }
 
+TEST(TestGeolocation, ReadsTheThreeModesAndRefusesTheRest) {
+  using Mode = wvf::TestGeolocation::Mode;
+  struct Case {
+    const char* value;
+    std::optional<Mode> mode;
+    double latitude = 0, longitude = 0, accuracy = 0;
+  } cases[] = {
+      {"deny", Mode::deny},
+      {"fail", Mode::fail},
+      {"39.908692,116.459652,25", Mode::position, 39.908692, 116.459652, 25},
+      {"-33.8688,151.2093,0", Mode::position, -33.8688, 151.2093, 0},
+      {"90,-180,4999.5", Mode::position, 90, -180, 4999.5},
+      {"0,0,1", Mode::position, 0, 0, 1},
+      {"", std::nullopt},
+      {"Deny", std::nullopt},
+      {"allow", std::nullopt},
+      {"fail ", std::nullopt},
+      {"39.9,116.4", std::nullopt},
+      {"39.9,116.4,25,1", std::nullopt},
+      {"39.9,116.4,", std::nullopt},
+      {"39.9, 116.4, 25", std::nullopt},
+      {"39,9;116,4;25", std::nullopt},
+      {"+39.9,116.4,25", std::nullopt},
+      {"1e1,116.4,25", std::nullopt},
+      {"nan,116.4,25", std::nullopt},
+      {"inf,116.4,25", std::nullopt},
+      {"90.1,116.4,25", std::nullopt},
+      {"39.9,-180.5,25", std::nullopt},
+      {"39.9,116.4,-1", std::nullopt},
+      {"39.9,116.4,25m", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto got = wvf::parse_test_geolocation(c.value);
+    ASSERT_EQ(got.has_value(), c.mode.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->mode, *c.mode);
+    EXPECT_DOUBLE_EQ(got->latitude, c.latitude);
+    EXPECT_DOUBLE_EQ(got->longitude, c.longitude);
+    EXPECT_DOUBLE_EQ(got->accuracy, c.accuracy);
+  }
+}
+
 // The probe on this machine's own EGL, forced onto Mesa's software path: it
 // must name a renderer that the choice then recognises.
 TEST(Acceleration, ProbesTheRendererThroughEgl) {

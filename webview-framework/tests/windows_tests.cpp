@@ -138,6 +138,52 @@ TEST(Windows, Navigation) {
     EXPECT_EQ(wvf::decide_navigation(c.uri, c.new_window, c.gesture), c.choice) << c.uri << " " << c.new_window << c.gesture;
 }
 
+TEST(Windows, PermissionRequests) {
+  using K = wvf::PermissionKind;
+  struct Case {
+    const char* uri;
+    const char* label;
+    K kind;
+    bool allowed;
+  } cases[] = {
+      {"app://localhost/index.html#/office/attendance", "main", K::geolocation, true},
+      {"app://localhost/", "main", K::geolocation, true},
+      {"app://localhost", "main", K::geolocation, true},
+      {"app://localhost/index.html#/dialog/attendance-settings", "dialog-attendance-settings-1700000000000-1", K::geolocation, true},
+      {"app://localhost/index.html#/dialog/action", "dialog-action-1-2", K::geolocation, true},
+      // other windows: WebDriver's own, a bare prefix, look-alikes
+      {"app://localhost/index.html", "automation-1", K::geolocation, false},
+      {"app://localhost/index.html", "dialog-", K::geolocation, false},
+      {"app://localhost/index.html", "dialogs-1", K::geolocation, false},
+      {"app://localhost/index.html", "Main", K::geolocation, false},
+      {"app://localhost/index.html", "main2", K::geolocation, false},
+      {"app://localhost/index.html", "", K::geolocation, false},
+      // other origins in an app window
+      {"https://example.com/", "main", K::geolocation, false},
+      {"http://localhost/", "main", K::geolocation, false},
+      {"app://localhost:1/", "main", K::geolocation, false},
+      {"app://localhost.example.com/", "dialog-action-1-2", K::geolocation, false},
+      {"app://user@localhost/", "main", K::geolocation, false},
+      {"about:blank", "main", K::geolocation, false},
+      {"data:text/html,x", "main", K::geolocation, false},
+      {"blob:app://localhost/1234", "main", K::geolocation, false},
+      {"", "main", K::geolocation, false},
+      // every other kind, even for the app's own page in main
+      {"app://localhost/index.html", "main", K::notification, false},
+      {"app://localhost/index.html", "main", K::user_media, false},
+      {"app://localhost/index.html", "main", K::device_info, false},
+      {"app://localhost/index.html", "main", K::clipboard, false},
+      {"app://localhost/index.html", "dialog-action-1-2", K::pointer_lock, false},
+      {"app://localhost/index.html", "main", K::media_key_system, false},
+      {"app://localhost/index.html", "main", K::website_data_access, false},
+      {"app://localhost/index.html", "main", K::media_plugins, false},
+      {"app://localhost/index.html", "main", K::other, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wvf::allow_permission(c.uri, c.label, c.kind), c.allowed)
+        << c.uri << " in " << c.label << " asking " << static_cast<int>(c.kind);
+}
+
 TEST(Windows, ConfiguredAndAutomationWindows) {
   wvf::WindowConfig config;
   config.label = "main";

@@ -32,13 +32,15 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   const profileRequests = async () => (await standIn.requests()).filter((r) => r.method === 'GET' && /^\/api\/employees\/.+/.test(r.path))
 
   test('ten new ids: six in flight while held, then the rest; again sends nothing unless forced', async () => {
-    await standIn.rule({ path: '/api/employees/*', delayHeadersMs: 500 })
+    // the first six wait for the release, however slow the machine; the rest are answered at once
+    await standIn.rule({ path: '/api/employees/*', holdUntilReleased: true, times: 6 })
     const dir = useEmployeeDirectory(() => true)
     const wanted = ids.slice(0, 10)
     const done = dir.ensure([...wanted, '', wanted[0]])
     await vi.waitFor(async () => expect(await profileRequests()).toHaveLength(6), { timeout: 3000, interval: 20 })
     await new Promise((r) => setTimeout(r, 250))
     expect(await profileRequests()).toHaveLength(6)
+    expect((await standIn.release()).released).toBe(6)
     await done
     expect(await profileRequests()).toHaveLength(10)
     expect(dir.employees.value.map((e) => e.employee_id).sort()).toEqual([...wanted].sort())

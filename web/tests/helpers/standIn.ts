@@ -34,6 +34,8 @@ export const standIn = {
   family: (family: string, operation: string, body: Record<string, unknown> = {}) => control(standInUrl).family(family, operation, body),
   rule: (rule: Rule) => control(standInUrl).rule(rule),
   clearRules: () => control(standInUrl).clearRules(),
+  /** Lets the requests a holdUntilReleased rule keeps go on. */
+  release: () => control(standInUrl).release(),
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
   requests: () => control(standInUrl).requests(),
   clearRequests: () => control(standInUrl).clearRequests(),

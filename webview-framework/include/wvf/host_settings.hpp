@@ -1,6 +1,7 @@
 #pragma once
 // Toolkit-free decisions the GTK application takes at start-up: the private
-// data folder of the web view and WebKit's hardware acceleration policy.
+// data folder of the web view, WebKit's hardware acceleration policy and the
+// test position.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,5 +44,21 @@ struct AccelerationChoice {
 // it cannot be learnt.
 AccelerationChoice choose_acceleration(AccelerationSetting setting, bool render_node,
                                        const std::function<std::optional<std::string>()>& probe_renderer);
+
+// --- the test position ------------------------------------------------------
+
+// Read only under --allow-automation: "deny" refuses the page's position
+// request, "fail" lets it fail, "<latitude>,<longitude>,<accuracy>" (degrees
+// and metres) answers it with that fixed position; no position service is asked.
+inline constexpr const char* kTestGeolocationVariable = "MIROVEL_TEST_GEOLOCATION";
+
+struct TestGeolocation {
+  enum class Mode { deny, fail, position } mode = Mode::deny;
+  double latitude = 0, longitude = 0, accuracy = 0;
+};
+
+// nullopt for anything else (a latitude outside -90..90, a longitude outside
+// -180..180, a negative accuracy, extra text).
+std::optional<TestGeolocation> parse_test_geolocation(std::string_view value);
 
 }  // namespace wvf

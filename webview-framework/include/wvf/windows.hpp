@@ -40,6 +40,23 @@ enum class Navigation {
 // `new_window` for window.open and target=_blank, which never make a view.
 Navigation decide_navigation(std::string_view uri, bool new_window, bool user_gesture);
 
+// What a page may ask its view for (WebKit's permission requests).
+enum class PermissionKind {
+  geolocation,
+  notification,
+  user_media,  // camera, microphone, screen
+  device_info,
+  clipboard,
+  pointer_lock,
+  media_key_system,
+  website_data_access,
+  media_plugins,
+  other,
+};
+// Whether the view of window `label`, showing `uri`, is granted `kind`: only
+// the position, and only to the app's own pages in main or a dialog window.
+bool allow_permission(std::string_view uri, std::string_view label, PermissionKind kind);
+
 // A new window: from the configuration, a page's create command or a
 // WebDriver session.
 struct WindowOptions {

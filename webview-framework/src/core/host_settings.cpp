@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -83,6 +85,28 @@ AccelerationChoice choose_acceleration(AccelerationSetting setting, bool render_
   if (!renderer) return {AccelerationPolicy::always, "GPU render node, renderer unknown"};
   if (is_software_renderer(*renderer)) return {AccelerationPolicy::never, "software renderer " + *renderer};
   return {AccelerationPolicy::always, "GPU renderer " + *renderer};
+}
+
+std::optional<TestGeolocation> parse_test_geolocation(std::string_view value) {
+  if (value == "deny") return TestGeolocation{TestGeolocation::Mode::deny};
+  if (value == "fail") return TestGeolocation{TestGeolocation::Mode::fail};
+  double parts[3];
+  const char* at = value.data();
+  const char* end = value.data() + value.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (at == end || *at != ',') return std::nullopt;
+      ++at;
+    }
+    // from_chars takes no sign "+" nor spaces, and never the locale's comma
+    auto [next, ec] = std::from_chars(at, end, parts[i], std::chars_format::fixed);
+    if (ec != std::errc() || !std::isfinite(parts[i])) return std::nullopt;
+    at = next;
+  }
+  if (at != end) return std::nullopt;
+  const auto [latitude, longitude, accuracy] = parts;
+  if (std::fabs(latitude) > 90 || std::fabs(longitude) > 180 || accuracy < 0) return std::nullopt;
+  return TestGeolocation{TestGeolocation::Mode::position, latitude, longitude, accuracy};
 }
 
 }  // namespace wvf

@@ -45,6 +45,12 @@ Navigation decide_navigation(std::string_view uri, bool new_window, bool user_ge
   return Navigation::ignore;
 }
 
+bool allow_permission(std::string_view uri, std::string_view label, PermissionKind kind) {
+  // WebDriver's extra windows and any page of another origin ask in vain.
+  const bool app_window = label == "main" || (label.starts_with("dialog-") && label.size() > 7);
+  return kind == PermissionKind::geolocation && app_window && is_app_address(uri);
+}
+
 std::optional<WindowOptions> configured_window(const WindowConfig& config, std::string& error) {
   auto url = app_address(config.url);
   if (!url) {

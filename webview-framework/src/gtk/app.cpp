@@ -59,6 +59,9 @@ void AppImpl::emit(const std::string& event, const json& payload) {
 }
 
 std::string AppImpl::start() {
+  // The program's name is its desktop file's: the window class, and how the
+  // system's position service (GeoClue) knows it, whatever the executable is called.
+  g_set_prgname(ctx_.app_config.main_binary_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return "无法连接图形显示（cannot open display）";
   if (ctx_.app_config.windows.empty()) return "配置中没有窗口";
   if (!ctx_.assets.files) return "没有内嵌的前端文件";
@@ -89,7 +92,10 @@ std::string AppImpl::start() {
   if (options_.allow_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
   apply_acceleration_policy(settings_, options_.allow_automation);
 
-  if (options_.allow_automation) allow_automation();
+  if (options_.allow_automation) {
+    allow_automation();
+    use_test_geolocation();
+  }
 
   for (const WindowConfig& wc : ctx_.app_config.windows) {
     std::string error;

@@ -2,7 +2,8 @@
 // The GTK 3 + WebKitGTK 4.1 application, one concern per file: start-up and
 // the handle (app.cpp), windows and navigation (window.cpp), the asset
 // protocol (scheme.cpp), calls, answers and events (bridge.cpp), WebDriver
-// sessions (automation.cpp). What needs no toolkit lives in the core. All of
+// sessions (automation.cpp), permission requests and the test position
+// (permissions.cpp). What needs no toolkit lives in the core. All of
 // it runs on the main thread; other threads reach it only through
 // post_to_main (Responder answers included).
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include "wvf/app.hpp"
 #include "wvf/events.hpp"
 #include "wvf/framework_commands.hpp"
+#include "wvf/host_settings.hpp"
 #include "wvf/windows.hpp"
 
 namespace wvf {
@@ -92,6 +94,12 @@ class AppImpl final : public AppHandle, public WindowSystem {
   void finish(std::uint64_t pending_id, const Outcome& outcome);
   void deliver_event(WindowRecord& w, const std::string& event_text);
 
+  // --- permission requests and the test position (permissions.cpp) ---
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer id);
+  // Reads the test position's setting (only with --allow-automation).
+  void use_test_geolocation();
+  static gboolean on_geolocation_start(WebKitGeolocationManager* manager, gpointer self);
+
   // --- WebDriver sessions (automation.cpp) ---
   void allow_automation();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -121,6 +129,7 @@ class AppImpl final : public AppHandle, public WindowSystem {
   std::uint64_t next_pending_id_ = 1;
   int automation_windows_ = 0;
   bool main_handed_to_automation_ = false;
+  std::optional<TestGeolocation> test_geolocation_;
 };
 
 extern AppImpl* g_app;  // one application per process

@@ -67,6 +67,7 @@ bool AppImpl::create_window(const WindowOptions& o, std::string& error) {
   g_signal_connect(native->view, "create", G_CALLBACK(&AppImpl::on_create), this);
   g_signal_connect(native->view, "load-changed", G_CALLBACK(&AppImpl::on_load_changed), id);
   g_signal_connect(native->view, "close", G_CALLBACK(&AppImpl::on_view_close), id);
+  g_signal_connect(native->view, "permission-request", G_CALLBACK(&AppImpl::on_permission_request), id);
   g_signal_connect(native->window, "destroy", G_CALLBACK(&AppImpl::on_window_destroy), id);
   g_signal_connect(native->window, "configure-event", G_CALLBACK(&AppImpl::on_configure), id);
 
