@@ -25,7 +25,7 @@ export const SEED_LANDINGS = [
   { username: 'manager', hash: '#/workbench/store', heading: '本店工作台' },
   { username: 'finance', hash: '#/workbench/finance', heading: '财务工作台' },
   // no dashboard.view: the first menu entry the role may open
-  { username: 'staff', hash: '#/messages', heading: '消息通知' },
+  { username: 'staff', hash: '#/messages', heading: '消息中心' },
   { username: 'custom', hash: '#/workbench', heading: '员工工作台' },
   { username: 'rootmanager', hash: '#/workbench/admin', heading: '管理员工作台' },
   // an empty own code list: the role's codes decide, as in the menu

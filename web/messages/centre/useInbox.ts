@@ -1,6 +1,6 @@
 // The inbox: filters, paging, the selection kept across pages, reads and
 // deletes (each followed by the statistics and the bell's count), the detail.
-import { reactive, ref, type ComputedRef } from 'vue'
+import { nextTick, reactive, ref, type ComputedRef } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ModuleRow } from '../../engine/modulePages'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
@@ -11,42 +11,29 @@ import { messageRecord } from '../rules'
 import type { useMessageStore } from '../store'
 import type { CentreRights } from './frame'
 import { emptyInboxFilters, inboxQuery, keptSelection, messageDetailPayload, pageAfterDelete, type InboxFilters } from './inbox'
-
-type Row = Record<string, unknown>
+import { usePagedRows } from './paging'
 
 export function useInbox(options: { rights: ComputedRef<CentreRights>; store: ReturnType<typeof useMessageStore>; afterChange: () => Promise<void> }) {
   const { rights, store } = options
   const filters = reactive<InboxFilters>(emptyInboxFilters())
-  const state = reactive({ page: 1, pageSize: 10, total: 0, loading: false })
   const selected = ref<string[]>([])
   const detail = reactive<{ open: boolean; row: ModuleRow | null }>({ open: false, row: null })
   /** Set while the table's check marks are put back after a load; its change reports are not the user's. */
   let restoring = false
   let restoreMarks: (ids: readonly string[]) => void = () => undefined
-  let loadSeq = 0
 
-  async function load(): Promise<void> {
-    if (!rights.value.inbox) return
-    const seq = ++loadSeq
-    state.loading = true
-    try {
-      const answer = await messagesApi.listMessages(inboxQuery(filters, state.page, state.pageSize, store.messageTypes))
-      if (seq !== loadSeq) return
-      const list = Array.isArray(answer?.data) ? answer.data : []
-      store.setTabItems('inbox', list.filter((x): x is Row => !!x && typeof x === 'object').map(messageRecord))
-      state.total = typeof answer?.total === 'number' ? answer.total : list.length
-      restoring = true
-      try {
-        restoreMarks(selected.value)
-      } finally {
-        restoring = false
-      }
-    } catch (error) {
-      if (seq === loadSeq) toast('error', errorText(error, '加载消息收件箱失败'))
-    } finally {
-      if (seq === loadSeq) state.loading = false
-    }
-  }
+  const paged = usePagedRows({
+    allowed: () => rights.value.inbox,
+    read: (page, perPage) => messagesApi.listMessages(inboxQuery(filters, page, perPage, store.messageTypes)),
+    apply: (rows) => {
+      store.setTabItems('inbox', rows.map(messageRecord))
+      // after the rows are drawn the table's marks follow the kept selection
+      void nextTick(() => restoreMarks(selected.value))
+    },
+    failure: '加载消息收件箱失败',
+    beforeFirst: () => clearSelection(),
+  })
+  const { state, load } = paged
 
   function onTableSelection(rows: readonly ModuleRow[]): void {
     if (restoring) return
@@ -66,22 +53,9 @@ export function useInbox(options: { rights: ComputedRef<CentreRights>; store: Re
     selected.value = []
     restoreMarks([])
   }
-  function goPage(page: number): void {
-    state.page = page
-    void load()
-  }
-  function setPageSize(size: number): void {
-    state.pageSize = size
-    fromFirst()
-  }
-  function fromFirst(): void {
-    clearSelection()
-    state.page = 1
-    void load()
-  }
   function resetFilters(): void {
     Object.assign(filters, emptyInboxFilters())
-    fromFirst()
+    paged.fromFirst()
   }
 
   async function markRead(row: ModuleRow): Promise<boolean> {
@@ -153,6 +127,6 @@ export function useInbox(options: { rights: ComputedRef<CentreRights>; store: Re
     }
   }
 
-  return { filters, state, goPage, setPageSize, selected, detail, load, onTableSelection, bindTable, clearSelection, fromFirst, resetFilters, markRead, view, batchRead, batchDelete, readAll }
+  return { filters, state, goPage: paged.goPage, setPageSize: paged.setPageSize, selected, detail, load, onTableSelection, bindTable, clearSelection, fromFirst: paged.fromFirst, resetFilters, markRead, view, batchRead, batchDelete, readAll }
 }
 export type Inbox = ReturnType<typeof useInbox>

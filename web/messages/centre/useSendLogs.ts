@@ -1,12 +1,10 @@
 // The send logs: filters, paging and loading into the store.
 import { reactive, type ComputedRef } from 'vue'
-import { errorText, toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
 import { messageSendLog, serverChannels } from '../rules'
 import type { useMessageStore } from '../store'
 import type { CentreRights } from './frame'
-
-type Row = Record<string, unknown>
+import { usePagedRows } from './paging'
 
 export const LOG_STATUSES = [
   { label: '发送成功', value: 'sent' },
@@ -35,41 +33,16 @@ export function logQuery(f: LogFilters, page: number, perPage: number) {
 
 export function useSendLogs(options: { rights: ComputedRef<CentreRights>; store: ReturnType<typeof useMessageStore> }) {
   const filters = reactive<LogFilters>(emptyLogFilters())
-  const state = reactive({ page: 1, pageSize: 10, total: 0, loading: false })
-  let seq = 0
-
-  async function load(): Promise<void> {
-    if (!options.rights.value.logs) return
-    const mine = ++seq
-    state.loading = true
-    try {
-      const answer = await messagesApi.listMessageSendLogs(logQuery(filters, state.page, state.pageSize))
-      if (mine !== seq) return
-      const list = Array.isArray(answer?.data) ? answer.data : []
-      options.store.setTabItems('logs', list.filter((x): x is Row => !!x && typeof x === 'object').map(messageSendLog))
-      state.total = typeof answer?.total === 'number' ? answer.total : list.length
-    } catch (error) {
-      if (mine === seq) toast('error', errorText(error, '加载消息发送日志失败'))
-    } finally {
-      if (mine === seq) state.loading = false
-    }
-  }
-  function goPage(page: number): void {
-    state.page = page
-    void load()
-  }
-  function setPageSize(size: number): void {
-    state.pageSize = size
-    fromFirst()
-  }
-  function fromFirst(): void {
-    state.page = 1
-    void load()
-  }
+  const paged = usePagedRows({
+    allowed: () => options.rights.value.logs,
+    read: (page, perPage) => messagesApi.listMessageSendLogs(logQuery(filters, page, perPage)),
+    apply: (rows) => options.store.setTabItems('logs', rows.map(messageSendLog)),
+    failure: '加载消息发送日志失败',
+  })
   function reset(): void {
     Object.assign(filters, emptyLogFilters())
-    fromFirst()
+    paged.fromFirst()
   }
-  return { filters, state, goPage, setPageSize, load, fromFirst, reset }
+  return { filters, ...paged, reset }
 }
 export type SendLogs = ReturnType<typeof useSendLogs>
