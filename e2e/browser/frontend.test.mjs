@@ -110,7 +110,9 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await waitForHash('#/messages')
     await page.goto(at('/no-access'))
     await waitForHash('#/messages')
-    await page.getByRole('button', { name: '退出登录' }).click()
+    // the landing page is built now: sign out through the account menu
+    await page.getByRole('button', { name: '账号菜单' }).click()
+    await page.getByRole('menuitem', { name: '退出登录' }).click()
     await waitForHash('#/')
   })
 
