@@ -53,6 +53,11 @@ export function channelLabel(code: string): string {
   return MESSAGE_CHANNELS.find((c) => c.code === code)?.label ?? code
 }
 
+/** A row's channels as their labels joined by "、". */
+export function channelsText(list: unknown): string {
+  return Array.isArray(list) ? list.map((c) => channelLabel(String(c))).join('、') : ''
+}
+
 /** What the server is sent: the in-app channel is "internal". */
 export function serverChannels(channels: readonly string[]): string[] {
   return channels.map((c) => (c === 'inbox' ? 'internal' : c))

@@ -175,18 +175,20 @@ export function useMessageCentre() {
     if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...TYPE_WINDOW, title: model.title, payload: model }).catch(() => false))) return
     Object.assign(typeDialog, { open: true, id: row ? String(row.id) : '', form: typeFormOf(row), key: String(model.idempotencyKey) })
   }
-  async function submitTypeDialog(): Promise<void> {
+  /** One in-page save at a time, shared with the window answers; the dialog closes after a success. */
+  async function saveFromDialog(dialog: { open: boolean }, save: () => Promise<string>, failure: string): Promise<void> {
     if (saving.value) return
     saving.value = true
     try {
-      toast('success', await saveType(typeDialog.id, typeDialog.form, typeDialog.key))
-      typeDialog.open = false
+      toast('success', await save())
+      dialog.open = false
     } catch (error) {
-      toast('error', errorText(error, '保存消息类型失败'))
+      toast('error', errorText(error, failure))
     } finally {
       saving.value = false
     }
   }
+  const submitTypeDialog = () => saveFromDialog(typeDialog, () => saveType(typeDialog.id, typeDialog.form, typeDialog.key), '保存消息类型失败')
   async function removeType(row: ModuleRow): Promise<void> {
     if (!rights.value.typeDelete) return void toast('warning', '当前账号暂无删除消息类型权限')
     if (row.status === '系统内置') return
@@ -210,18 +212,8 @@ export function useMessageCentre() {
       open: true, id: row ? String(row.id) : '', form: templateFormOf(row), code: String(model.templateCode || newTemplateCode()), key: String(model.idempotencyKey),
     })
   }
-  async function submitTemplateDialog(): Promise<void> {
-    if (saving.value) return
-    saving.value = true
-    try {
-      toast('success', await saveTemplate(templateDialog.id, templateDialog.form, templateDialog.code, templateDialog.key))
-      templateDialog.open = false
-    } catch (error) {
-      toast('error', errorText(error, '保存消息模板失败'))
-    } finally {
-      saving.value = false
-    }
-  }
+  const submitTemplateDialog = () =>
+    saveFromDialog(templateDialog, () => saveTemplate(templateDialog.id, templateDialog.form, templateDialog.code, templateDialog.key), '保存消息模板失败')
   async function removeTemplate(row: ModuleRow): Promise<void> {
     if (!rights.value.templateDelete) return void toast('warning', '当前账号暂无删除消息模板权限')
     const ok = await askToConfirm({ title: '删除消息模板', message: `确认删除消息模板“${String(row.title)}”吗？`, confirmText: '删除', cancelText: '取消', danger: true })
