@@ -5,8 +5,11 @@
 // approve a pending leave through the approvals page; the attendance-settings
 // window (980 x 780) fills a fence from the current position, saves it and the
 // periods through the attendance page and the correction window opens at
-// 660 x 600; a clock-in sends that position. The host answers position
-// requests with a fixed test position here (no position service is asked).
+// 660 x 600; a settings window the host refuses gives the page's dialog,
+// whose new fence opens in a 680 x 660 action window; the attendance and
+// work-report details open at 860 x 760; a clock-in sends that position. The
+// host answers position requests with a fixed test position here (no position
+// service is asked).
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
@@ -179,6 +182,49 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|close', { label: correction })
     await waitFor('the correction window to close', async () => !(await windows()).includes(correction), 30000)
+  })
+
+  test('a settings window the host refuses gives the page dialog, whose new fence opens in an action window; both detail windows', async () => {
+    const { css, switchToPrefix } = ui
+    const closeWindow = async (label) => {
+      await driver.switchTo().window(mainHandle)
+      await invoke(driver, 'plugin:window|close', { label })
+      await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
+    }
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/office/attendance'")
+    await (await css('.attendance__settings', 20000)).click()
+    const open = await switchToPrefix('dialog-attendance-settings-')
+    await css('.attendance-settings-window__save', 20000)
+    await driver.switchTo().window(mainHandle)
+    // the next settings window takes the label of the one still open, which the host refuses
+    await driver.executeScript('window.__qvdTest.office.failNextWindowWithLabelOf(arguments[0])', open)
+    const known = await windows()
+    await (await css('.attendance__settings')).click()
+    await css('.attendance__settings-dialog .attendance-settings-panel', 20000)
+    assert.deepEqual((await windows()).sort(), [...known].sort())
+    await checkLayout(driver, 'office-attendance-settings-in-page')
+    await (await css('.attendance__settings-dialog .attendance-settings-panel__add-fence')).click()
+    const fence = await switchToPrefix('dialog-action-', 20000)
+    await waitFor('the fence form', async () => (await bodyText()).includes('围栏会用于定位打卡校验。'), 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 680, height: 660 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '新增电子围栏')
+    await checkLayout(driver, 'office-attendance-fence-action-window')
+    await closeWindow(fence)
+    await closeWindow(open)
+    await (await css('.attendance__settings-dialog .el-dialog__headerbtn')).click()
+
+    const detailWindow = async (button, shot, text) => {
+      await (await css(button, 20000)).click()
+      const label = await switchToPrefix('dialog-module-detail-', 20000)
+      await waitFor(`the detail ${text}`, async () => (await bodyText()).includes(text), 20000)
+      assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
+      await checkLayout(driver, shot)
+      await closeWindow(label)
+    }
+    await detailWindow('.attendance__detail', 'office-attendance-detail-window', '考勤日期')
+    await driver.executeScript("location.hash = '#/office/reports'")
+    await detailWindow('.work-reports__detail', 'office-work-report-detail-window', '问题与建议')
   })
 
   test('a clock-in sends the position to the server, which finds it inside a fence', async () => {
