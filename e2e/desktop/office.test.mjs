@@ -35,6 +35,14 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
   after(async () => {
     if (program) await program.stop()
   })
+  // a click that lands once nothing covers the element (a closing dialog's mask, a message)
+  const clickFree = (what, find) => waitFor(what, async () => {
+    const element = await find()
+    return element.click().then(() => true, (error) => {
+      if (error?.name === 'ElementClickInterceptedError') return false
+      throw error
+    })
+  }, 20000)
 
   test('the approval types window saves a type through main', async () => {
     const { css, typeInto, switchToPrefix } = ui
@@ -70,12 +78,15 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '批量设置')
     await (await css('.quota-user-picker')).click()
     await typeInto(await css('.quota-user-picker input'), '张')
-    let option
-    await waitFor('users from main', async () => {
-      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await o.isDisplayed()) && (await o.getText()) === '张伟') option = o
-      return option
+    // the options are re-rendered when the search answers: click until the choice holds
+    const chosen = () => driver.executeScript("return [...document.querySelectorAll('.quota-user-picker .el-select__tags-text, .quota-user-picker .el-tag')].map((t) => t.textContent.trim())")
+    await waitFor('张伟 chosen from the users main found', async () => {
+      if ((await chosen()).includes('张伟')) return true
+      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) {
+        if ((await o.isDisplayed().catch(() => false)) && (await o.getText().catch(() => '')) === '张伟') await o.click().catch(() => undefined)
+      }
+      return (await chosen()).includes('张伟')
     }, 20000)
-    await option.click()
     const total = await css('.leave-quota-form__total input')
     await total.clear()
     await typeInto(total, '12')
@@ -128,8 +139,7 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.deepEqual(made[0].attachments.map((a) => [a.name, a.size, typeof a.file_id]), [['报价单.txt', 2048, 'string']])
 
     await waitFor('the leave in the list', async () => (await bodyText()).includes('年假申请'))
-    const detailButton = await driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']"))
-    await detailButton.click()
+    await clickFree('the leave\'s detail button', () => driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']")))
     const detail = await switchToPrefix('dialog-office-approval-')
     await css('.approval-detail__approve', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
@@ -213,9 +223,11 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await closeWindow(fence)
     await closeWindow(open)
     await (await css('.attendance__settings-dialog .el-dialog__headerbtn')).click()
+    await waitFor('the settings dialog to close', async () => !(await driver.executeScript("return !!document.querySelector('.attendance__settings-dialog .attendance-settings-panel')")))
 
     const detailWindow = async (button, shot, text) => {
-      await (await css(button, 20000)).click()
+      await css(button, 20000)
+      await clickFree(`the first ${button}`, () => css(button))
       const label = await switchToPrefix('dialog-module-detail-', 20000)
       await waitFor(`the detail ${text}`, async () => (await bodyText()).includes(text), 20000)
       assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })

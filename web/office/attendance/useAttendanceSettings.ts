@@ -31,7 +31,7 @@ export function fenceForm(fence: Geofence | undefined, stores: readonly StoreOpt
     pageKey: page, actionLabel: SAVE_FENCE, actionKind: 'edit', ...(fence ? { recordId: fence.id } : {}), idempotencyKey: randomRequestId(),
     fields: [
       { key: 'name', label: '围栏名称', type: 'text', value: d.name },
-      { key: 'store_id', label: '关联门店', type: 'select', value: d.store_id, options: [{ label: '全企业通用', value: '' }, ...stores.map((s) => ({ label: s.name, value: s.id }))] },
+      { key: 'store_id', label: '关联门店', type: 'select', value: d.store_id, placeholder: '全企业通用', options: [{ label: '全企业通用', value: '' }, ...stores.map((s) => ({ label: s.name, value: s.id }))] },
       { key: 'latitude', label: '纬度', type: 'text', value: d.latitude },
       { key: 'longitude', label: '经度', type: 'text', value: d.longitude },
       { key: 'radius_meters', label: '半径（米）', type: 'number', min: 50, max: 5000, step: 1, precision: 0, value: d.radius_meters },
