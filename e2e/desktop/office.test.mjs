@@ -221,7 +221,13 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '新增电子围栏')
     await checkLayout(driver, 'office-attendance-fence-action-window')
     await closeWindow(fence)
-    await closeWindow(open)
+    // the settings window closes itself from its header
+    await switchToPrefix('dialog-attendance-settings-')
+    await (await css('.attendance-settings-window__close')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the settings window to close', async () => !(await windows()).includes(open), 30000)
     await (await css('.attendance__settings-dialog .el-dialog__headerbtn')).click()
     await waitFor('the settings dialog to close', async () => !(await driver.executeScript("return !!document.querySelector('.attendance__settings-dialog .attendance-settings-panel')")))
 
