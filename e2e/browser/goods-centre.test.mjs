@@ -2,7 +2,7 @@
 // in the page): the catalogue's cells, putting a goods off and on sale, a category typed twice
 // in other letter case made once, category management deleting one, and the stock pages; then
 // one goods from stock-in to sale, frozen, transferred, counted and partly returned, every
-// step in its movements.
+// step in its movements; and batch maintenance importing a two-row CSV, previewed and applied.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -274,5 +274,54 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       if (store === '朝阳总店') await checkLayout(page, 'goods-movements-browser')
       await closeDialog()
     }
+  })
+
+  test('batch maintenance: the template, a two-row CSV previewed and applied, the change record', async () => {
+    await page.goto(`${run.site.url}/#/goods/products`)
+    await row('U 型记忆棉颈枕').first().waitFor()
+    await page.locator('.goods-centre__batch').click()
+    const batch = dialog().locator('.goods-batch')
+    await batch.getByText('每批最多100件；先预检再提交。空白导入字段保持原值，库存数量只能通过库存单据调整。').waitFor()
+    await batch.locator('.goods-batch__list tr.el-table__row').first().waitFor()
+    const width = await batch.evaluate((el) => el.closest('.el-dialog').getBoundingClientRect().width)
+    assert.equal(Math.round(width), 1120)
+
+    const [template] = await Promise.all([page.waitForEvent('download'), batch.locator('.goods-batch__template').click()])
+    assert.equal(template.suggestedFilename(), '商品批量维护模板.csv')
+    const head = Buffer.from(await new Response(await template.createReadStream()).arrayBuffer()).toString('utf8')
+    assert.equal(head, '\ufeff系统SKU,商品名称,分类ID,封面地址,商品说明,条码,售价,积分价,最低现金,状态\n')
+
+    const csv = '\ufeff系统SKU,售价,状态\r\nSKU-PILLOW-01,79.00,\r\nSKU-TEA-357,,下架\r\n'
+    await batch.locator('.goods-batch__file').setInputFiles({ name: '改价.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) })
+    await batch.getByText('逐行预检 · 2 件').waitFor()
+    await batch.getByText('售价：89.00 → 79.00').waitFor()
+    await batch.getByText('状态：上架 → 下架').waitFor()
+    assert.equal(await batch.locator('.goods-batch__preview-table').getByText('校验通过').count(), 2)
+    await checkLayout(page, 'goods-batch-browser')
+    await batch.locator('.goods-batch__apply').click()
+    await toastShown(page, '整批保存成功')
+    await batch.getByText('批量维护已完成').waitFor()
+    const trace = await batch.locator('.goods-batch__result').innerText()
+    const batchId = /追溯批次：(\S+)/.exec(trace)?.[1]
+    assert.ok(batchId, trace)
+
+    const log = await run.ctl.requests()
+    const preview = log.filter((r) => r.path === '/api/goods/batch/preview').at(-1)
+    const apply = log.filter((r) => r.path === '/api/goods/batch/apply')
+    assert.deepEqual(preview.body.items, [{ sku_code: 'SKU-PILLOW-01', sale_price: '79.00' }, { sku_code: 'SKU-TEA-357', status: 'inactive' }])
+    assert.equal(apply.length, 1)
+    assert.match(apply[0].body.idempotency_key, /^[0-9a-f-]{36}$/)
+    assert.ok(apply[0].body.items.every((i) => typeof i.goods_id === 'string' && Number.isInteger(i.revision)))
+
+    const [record] = await Promise.all([page.waitForEvent('download'), batch.locator('.goods-batch__record').click()])
+    assert.equal(record.suggestedFilename(), `商品维护-${batchId}.json`)
+    assert.equal(JSON.parse(await new Response(await record.createReadStream()).text()).batch_id, batchId)
+    await checkLayout(page, 'goods-batch-result-browser')
+
+    // the catalogue behind the dialog reloaded
+    await closeDialog()
+    await page.waitForLoadState('networkidle')
+    assert.ok((await row('U 型记忆棉颈枕').first().innerText()).includes('¥79.00'))
+    assert.ok((await row('普洱茶礼盒').first().innerText()).includes('下架'))
   })
 })

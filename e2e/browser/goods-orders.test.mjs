@@ -1,6 +1,7 @@
 // Goods orders in Chromium (browser mode: the goods window's order modes open in the page):
 // a cart filled in the sales workbench, a walk-in order created only after its quote, a cash payment confirmed by finance, delivery
-// and a refund of one line, each dialog checked for layout.
+// and a refund of one line, each dialog checked for layout; then a goods supplier created with two
+// bank accounts and edited, in the page's dialog.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -129,5 +130,64 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await checkLayout(page, 'goods-analytics-browser')
     await figures.getByRole('button', { name: '查看对账' }).click()
     await page.locator('.goods-analytics__table tr.el-table__row', { hasText: '1 笔' }).waitFor()
+  })
+  test('a goods supplier with two accounts, created and edited', async () => {
+    const supplierDialog = () => page.locator('.goods-supplier-dialog')
+    const cards = () => supplierDialog().locator('.supplier-accounts__card')
+    await page.goto(`${run.site.url}/#/goods/suppliers`)
+    await page.locator('.goods-suppliers__table tr.el-table__row', { hasText: '云南山货供应链有限公司' }).waitFor()
+    await checkLayout(page, 'goods-suppliers-browser')
+
+    await page.getByRole('button', { name: '新增供应商' }).click()
+    await supplierDialog().getByText('新增商品供应商').waitFor()
+    await supplierDialog().getByPlaceholder('例如：旅行用品供应商').fill('山川文旅用品')
+    await supplierDialog().locator('.goods-supplier-form__contact input').fill('周川')
+    await supplierDialog().getByText('暂未登记收款账户；银行卡付款前请先补充').waitFor()
+    for (const [alias, number] of [['基本户', 'ab6222 0200-1234 5678'], ['一般户', '6222020087654321']]) {
+      await supplierDialog().getByRole('button', { name: '新增账户' }).click()
+      const fresh = cards().last()
+      await fresh.getByPlaceholder('例如：基本户').fill(alias)
+      await fresh.getByPlaceholder('企业或个人名称').fill('山川文旅用品有限公司')
+      await fresh.getByPlaceholder('例如：中国工商银行').fill('中国银行')
+      await fresh.getByPlaceholder('8–32 位数字').pressSequentially(number)
+    }
+    // letters never reach the field
+    assert.equal(await cards().first().getByPlaceholder('8–32 位数字').inputValue(), '6222 0200-1234 5678')
+    await cards().last().locator('.supplier-accounts__default').click()
+    assert.deepEqual(await cards().locator('.supplier-accounts__default input').evaluateAll((boxes) => boxes.map((b) => b.checked)), [false, true])
+    await checkLayout(page, 'goods-supplier-dialog-browser')
+    await supplierDialog().getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '商品供应商添加成功')
+    await supplierDialog().waitFor({ state: 'hidden' })
+    const created = (await run.ctl.requests()).filter((r) => r.method === 'POST' && r.path === '/api/goods-suppliers')
+    assert.equal(created.length, 1)
+    assert.deepEqual(created[0].body.bank_accounts.map((a) => [a.account_alias, a.account_no, a.is_default]), [['基本户', '6222020012345678', false], ['一般户', '6222020087654321', true]])
+
+    // editing shows masked numbers only; the default removed passes to the remaining card, and a third is added
+    const row = page.locator('.goods-suppliers__table tr.el-table__row', { hasText: '山川文旅用品' })
+    await row.getByRole('button', { name: '编辑' }).first().click()
+    await supplierDialog().getByText('编辑商品供应商').waitFor()
+    await cards().nth(1).waitFor()
+    assert.deepEqual(await supplierDialog().locator('.supplier-accounts__masked input').evaluateAll((inputs) => inputs.map((i) => [i.value, i.readOnly])), [['6222****4321', true], ['6222****5678', true]])
+    assert.ok(!(await page.locator('body').innerText()).includes('6222020012345678'))
+    await cards().first().getByRole('button', { name: '删除' }).click()
+    assert.deepEqual(await cards().locator('.supplier-accounts__default input').evaluateAll((boxes) => boxes.map((b) => b.checked)), [true])
+    await supplierDialog().getByRole('button', { name: '新增账户' }).click()
+    const third = cards().last()
+    assert.equal(await third.getByPlaceholder('例如：基本户').inputValue(), '账户2')
+    await third.getByPlaceholder('企业或个人名称').fill('周川')
+    await third.getByPlaceholder('例如：中国工商银行').fill('招商银行')
+    await third.getByPlaceholder('8–32 位数字').fill('6214830100112233')
+    await supplierDialog().locator('.goods-supplier-form__phone input').fill('010-66668888')
+    await checkLayout(page, 'goods-supplier-edit-browser')
+    await run.ctl.clearRequests()
+    await supplierDialog().getByRole('button', { name: '保存' }).click()
+    await toastShown(page, '商品供应商更新成功')
+    await row.filter({ hasText: '010-66668888' }).first().waitFor()
+    const writes = (await run.ctl.requests()).filter((r) => r.path.startsWith('/api/goods-suppliers/')).map((r) => `${r.method} ${r.path.replace(/[0-9a-f-]{36}/g, ':id')}`)
+    assert.deepEqual(writes.slice(0, 5), [
+      'PUT /api/goods-suppliers/:id', 'GET /api/goods-suppliers/:id/bank-accounts', 'POST /api/goods-suppliers/:id/bank-accounts/:id/disable',
+      'PUT /api/goods-suppliers/:id/bank-accounts/:id', 'POST /api/goods-suppliers/:id/bank-accounts',
+    ])
   })
 })

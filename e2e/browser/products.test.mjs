@@ -127,8 +127,16 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     const row = rows().filter({ hasText: product.product_name }).first()
     await row.waitFor()
     await row.locator('.tour-products__delete').click()
-    await page.locator('.el-message-box').getByRole('button', { name: '删除' }).click()
-    await toastShown(page, '该线路已有团期计划，不能删除')
+    // Refused either by the page, when the departures were loaded first, or by
+    // the server after the confirmation: which comes first depends on timing.
+    const confirm = page.locator('.el-message-box').getByRole('button', { name: '删除' })
+    const refusedHere = toastShown(page, '个团期，不能删除', 60000).then(() => 'page')
+    const asked = confirm.waitFor({ timeout: 60000 }).then(() => 'asked')
+    for (const waiting of [refusedHere, asked]) waiting.catch(() => {})
+    if (await Promise.race([refusedHere, asked]) === 'asked') {
+      await confirm.click()
+      await toastShown(page, '该线路已有团期计划，不能删除')
+    }
     await row.waitFor()
 
     await row.locator('.tour-products__detail').click()

@@ -1,8 +1,11 @@
 // The goods window in the real program: it reads and writes only through the main window's
 // dispatcher, asks through the confirmation window and tells main what to reload; a stock-in,
-// a freeze and a transfer detail opened as a further window.
+// a freeze and a transfer detail opened as a further window; batch maintenance at its size.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
+import os from 'node:os'
+import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
@@ -12,14 +15,18 @@ import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('goods window', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let program, service, driver, ui, bodyText, waitFor
+  let program, service, driver, ui, bodyText, waitFor, fixture
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin' })
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-goods-'))
+    // the scripted save dialog answers the path of the batch template
+    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'batch-template')}\n`)
+    program = await signedInProgram({ username: 'admin', desktop: { env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } } })
     ;({ service, driver, ui, bodyText, waitFor } = program)
   })
   after(async () => {
     if (program) await program.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 
   /** From main, as a goods page opens it: kind goods with its payload and size. */
@@ -130,8 +137,18 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     const stockIn = await opened(before)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品进销存')
-    await (await css('.goods-purchase__supplier')).click()
-    await driver.wait(until.elementIsVisible(await driver.wait(until.elementLocated(By.xpath(option('云南山货供应链有限公司'))), 10000)), 10000).then((el) => el.click())
+    // the supplier options load after the select opens and may be drawn again under the click: pick until it shows
+    const supplierName = '云南山货供应链有限公司'
+    for (let attempt = 1; ; attempt++) {
+      const select = await css('.goods-purchase__supplier')
+      await select.click()
+      const picked = await driver.wait(until.elementLocated(By.xpath(option(supplierName))), 10000)
+        .then((el) => driver.wait(until.elementIsVisible(el), 10000))
+        .then((el) => el.click())
+        .then(() => waitFor('the supplier shown', async () => (await (await css('.goods-purchase__supplier')).getText()).includes(supplierName), 3000))
+        .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
+      if (picked) break
+    }
     await typeInto(await css('input[placeholder="例如：旅行收纳包"]'), '登山杖')
     await typeInto(await css('input[placeholder="0.00"]'), '8.00')
     await waitFor('the review', async () => (await bodyText()).includes('1 件 / ¥8.00'))
@@ -196,5 +213,53 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     const left = (await windows()).filter((l) => l.startsWith('dialog-goods-'))
     await switchToLabel(driver, 'main')
     for (const label of left) await invoke(driver, 'plugin:window|close', { label })
+  })
+
+  test('batch maintenance at its size: ticked goods previewed and applied through main, the template saved as CSV, the change record refused', async () => {
+    const { css, byText } = ui
+    await switchToLabel(driver, 'main')
+    await driver.executeScript("window.__goodsReloads = []; location.hash = '#/goods/products'")
+    await waitFor('the catalogue', async () => (await driver.findElements(By.css('.goods-centre__batch'))).length > 0)
+    await (await css('.goods-centre__batch')).click()
+    const label = await ui.switchToPrefix('dialog-goods-')
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 1120, height: 850 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品批量维护与导入')
+    const rows = '.goods-batch__list .el-table__body-wrapper tr.el-table__row'
+    await waitFor('the goods', async () => (await driver.findElements(By.css(rows))).length >= 2)
+    await checkLayout(driver, 'goods-window-batch')
+
+    for (const r of (await driver.findElements(By.css(rows))).slice(0, 2)) await (await r.findElement(By.css('.el-checkbox'))).click()
+    await waitFor('the count', async () => (await bodyText()).includes('已选 2 件'))
+    await (await css('.goods-batch__status')).click()
+    const off = await driver.wait(until.elementLocated(By.xpath("//li[contains(@class,'el-select-dropdown__item')][normalize-space(.)='下架']")), 10000)
+    await driver.wait(until.elementIsVisible(off), 10000)
+    await off.click()
+    await (await css('.goods-batch__preview-button')).click()
+    await waitFor('the preview', async () => (await bodyText()).includes('逐行预检 · 2 件'))
+    await checkLayout(driver, 'goods-window-batch-preview')
+    await (await css('.goods-batch__apply')).click()
+    await waitFor('the result', async () => (await bodyText()).includes('批量维护已完成'))
+    const trace = /追溯批次：(\S+)/.exec(await bodyText())?.[1]
+    assert.ok(trace)
+    await checkLayout(driver, 'goods-window-batch-result')
+    const applies = (await service.control.requests()).filter((r) => r.path === '/api/goods/batch/apply')
+    assert.equal(applies.length, 1)
+    assert.deepEqual(applies[0].body.items.map((i) => i.status), ['inactive', 'inactive'])
+
+    // the template goes through the host's save dialog as a CSV file; the .json record is refused
+    await (await byText('button', '下载模板')).click()
+    const saved = path.join(fixture, 'batch-template.csv')
+    await waitFor('the template file', async () => existsSync(saved))
+    const shown = (await readFile(path.join(fixture, 'answers.txt.shown'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l))
+    assert.equal(shown[0].suggested_name, '商品批量维护模板.csv')
+    assert.equal(await readFile(saved, 'utf8'), '\ufeff系统SKU,商品名称,分类ID,封面地址,商品说明,条码,售价,积分价,最低现金,状态\n')
+    await (await byText('button', '下载变更凭证')).click()
+    await waitFor('the host\'s refusal', async () => (await bodyText()).includes('仅支持导出 CSV、Excel 或 PDF 文件'))
+
+    await switchToLabel(driver, 'main')
+    await waitFor('the reload notice', async () => (await driver.executeScript('return window.__goodsReloads.length')) > 0)
+    assert.deepEqual(await driver.executeScript('return window.__goodsReloads'), [{ payload: { scope: 'goods' }, source: label }])
+    for (const { goods_id: id } of applies[0].body.items) assert.equal((await program.send('GET', `goods/${encodeURIComponent(id)}`)).status, 'inactive', id)
+    await invoke(driver, 'plugin:window|close', { label })
   })
 })

@@ -14,6 +14,8 @@ const get = <T = GoodsAnswer>(path: string, query?: ApiQuery) => apiRequest<T>(p
 const list = (path: string, query: ApiQuery = {}) => apiRequest<ApiPage<GoodsAnswer>>(path, { query })
 const send = <T = GoodsAnswer>(method: 'POST' | 'PUT', path: string, body?: unknown) =>
   apiRequest<T>(path, body === undefined ? { method } : { method, body: jsonBody(body) })
+const keyed = (path: string, body: Body, key: string) =>
+  apiRequest<GoodsAnswer>(path, { method: 'POST', body: jsonBody(body), ...(key ? { headers: { 'X-Idempotency-Key': key } } : {}) })
 const remove = (path: string) => apiRequest<unknown>(path, { method: 'DELETE' })
 const at = (base: string, id: Id, tail = '') => `${base}/${pathSegment(id)}${tail}`
 /** A void with no reason sends `{}`. */
@@ -23,11 +25,12 @@ export const goodsInventory = {
   // suppliers
   listGoodsSuppliers: (query: ApiQuery = {}) => list('goods-suppliers', query),
   getGoodsSupplier: async (id: Id) => get(at('goods-suppliers', id)),
-  createGoodsSupplier: (body: Body) => send('POST', 'goods-suppliers', body),
+  /** Creations carry the form's key (one per supplier form, one per new account card) so a repeat replays. */
+  createGoodsSupplier: (body: Body, key = '') => keyed('goods-suppliers', body, key),
   updateGoodsSupplier: async (id: Id, body: Body) => send('PUT', at('goods-suppliers', id), body),
   listGoodsSupplierBankAccounts: async (id: Id, includeInactive = false) =>
     get<GoodsAnswer[]>(at('goods-suppliers', id, '/bank-accounts'), includeInactive ? { include_inactive: true } : undefined),
-  createGoodsSupplierBankAccount: async (id: Id, body: Body) => send('POST', at('goods-suppliers', id, '/bank-accounts'), body),
+  createGoodsSupplierBankAccount: async (id: Id, body: Body, key = '') => keyed(at('goods-suppliers', id, '/bank-accounts'), body, key),
   updateGoodsSupplierBankAccount: async (id: Id, accountId: Id, body: Body) =>
     send('PUT', at('goods-suppliers', id, `/bank-accounts/${pathSegment(accountId)}`), body),
   setDefaultGoodsSupplierBankAccount: async (id: Id, accountId: Id) =>

@@ -60,3 +60,35 @@ export const goodsReloadNotice = defineBridgeNotice<GoodsReloadNotice>({
     (GOODS_RELOAD_SCOPES as readonly unknown[]).includes(v.scope) &&
     (v.createdOrderID === undefined || isText(v.createdOrderID)),
 })
+
+// ---- goods-supplier:form: the supplier form window hands its form to the supplier page ----
+
+export interface GoodsSupplierSubmission extends Record<string, unknown> {
+  /** The normalised form (new cards with their numbers and keys). */
+  supplier: Record<string, unknown> & { name: string }
+  replyTo: string
+}
+
+export interface GoodsSupplierResult extends Record<string, unknown> {
+  success: boolean
+  message: string
+  replyTo: string
+}
+
+export const goodsSupplierFormTopic = defineBridgeTopic<GoodsSupplierSubmission, GoodsSupplierResult>({
+  topic: 'goods-supplier:form',
+  owner: 'goods',
+  answeredBy: 'page',
+  requestVerb: 'submit',
+  resultVerb: 'result',
+  address: 'replyTo',
+  // matched by the window's label; the window waits until the page answers or it is closed
+  correlation: null,
+  timeoutMs: null,
+  answerStyle: 'success',
+  failureMessage: '保存商品供应商失败',
+  isRequest: (v): v is GoodsSupplierSubmission => isRecord(v) && isRecord(v.supplier) && isText(v.supplier.name) && filled(v.replyTo),
+  isResult: (v): v is GoodsSupplierResult => isRecord(v) && typeof v.success === 'boolean' && isText(v.message) && filled(v.replyTo),
+  matchesRequest: (request, result) => result.replyTo === request.replyTo,
+  echo: (request) => ({ replyTo: request.replyTo }),
+})

@@ -200,6 +200,11 @@ export function centreWindow(mode: GoodsWindowMode): { title: string; width: num
   return { title: '商品进销存', width: 860, height: 760, minWidth: 660, minHeight: 520 }
 }
 
+/** The in-page dialog's width for a mode shown there; undefined keeps the dialog's own. */
+export function centreFallbackWidth(mode: GoodsWindowMode): string | undefined {
+  return mode === 'goods-batch' ? 'min(1120px, 96vw)' : undefined
+}
+
 export interface CentrePayloadInput {
   mode: GoodsWindowMode
   id?: string

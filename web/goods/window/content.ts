@@ -31,6 +31,7 @@ export const GOODS_WINDOW_BODIES: Partial<Record<GoodsWindowMode, Component>> = 
   'goods-detail': lazy(() => import('../catalogue/GoodsDetailBody.vue')),
   'goods-form': lazy(() => import('../catalogue/GoodsFormBody.vue')),
   'goods-prices': lazy(() => import('../catalogue/GoodsPriceWorkspace.vue')),
+  'goods-batch': lazy(() => import('../batch/GoodsBatchWorkspace.vue')),
   'purchase-form': lazy(() => import('../purchases/GoodsStockInBody.vue')),
   'purchase-edit': lazy(() => import('../purchases/GoodsPurchaseEditBody.vue')),
   'purchase-detail': lazy(() => import('../purchases/GoodsPurchaseDetailBody.vue')),

@@ -63,6 +63,23 @@ function cleanRows(rows: unknown[][]): string[][] {
   return rows.map((r) => r.map((c) => (typeof c === 'string' ? c.trim() : cellText(c)))).filter((r) => r.some((c) => c !== ''))
 }
 
+/** The first sheet of an .xlsx workbook as rows of trimmed cell texts, rows without text dropped (exceljs loads on first use). */
+export async function readXlsxRows(data: ArrayBuffer): Promise<string[][]> {
+  const { default: ExcelJS } = await import('exceljs')
+  const book = new ExcelJS.Workbook()
+  await book.xlsx.load(data)
+  const sheet = book.worksheets[0]
+  const raw: unknown[][] = []
+  sheet?.eachRow({ includeEmpty: false }, (row) => {
+    const cells: unknown[] = []
+    row.eachCell({ includeEmpty: true }, (cell, column) => {
+      cells[column - 1] = cell.value
+    })
+    raw.push(Array.from(cells, (c) => c ?? ''))
+  })
+  return cleanRows(raw)
+}
+
 export interface SpreadsheetFile {
   name: string
   arrayBuffer(): Promise<ArrayBuffer>
@@ -79,19 +96,7 @@ export async function readSpreadsheet(file: SpreadsheetFile): Promise<string[][]
   } else if (lower.endsWith('.xls')) {
     throw new Error(TEXT_OLD_XLS)
   } else if (lower.endsWith('.xlsx')) {
-    const { default: ExcelJS } = await import('exceljs')
-    const book = new ExcelJS.Workbook()
-    await book.xlsx.load(await file.arrayBuffer())
-    const sheet = book.worksheets[0]
-    const raw: unknown[][] = []
-    sheet?.eachRow({ includeEmpty: false }, (row) => {
-      const cells: unknown[] = []
-      row.eachCell({ includeEmpty: true }, (cell, column) => {
-        cells[column - 1] = cell.value
-      })
-      raw.push(Array.from(cells, (c) => c ?? ''))
-    })
-    rows = cleanRows(raw)
+    rows = await readXlsxRows(await file.arrayBuffer())
   } else {
     throw new Error(TEXT_UNSUPPORTED)
   }

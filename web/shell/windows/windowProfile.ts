@@ -68,8 +68,8 @@ export async function applyWindowProfile(name: WindowProfileName, until: 'centre
   await (until === 'size' ? current.reached : current.done)
 }
 
-/** How long the page waits to be laid out at the size it asked for. */
-export const SIZE_LANDS_MS = 1000
+/** How long the page waits to be laid out at the size it asked for: a busy machine can take over a second. */
+export const SIZE_LANDS_MS = 2500
 
 /**
  * Resolves once the page has the size (the host answers when it asked the

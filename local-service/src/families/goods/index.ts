@@ -1,6 +1,12 @@
 import type { Family } from '../family.ts';
 import { goodsControl, registerGoods } from './routes.ts';
+import { registerGoodsBatch } from './batch.ts';
 import { seedGoods } from './seed.ts';
 import { seedGoodsPoints } from './orders.ts';
 
-export const goods: Family = { name: 'goods', register: registerGoods, seed: (db, ctx) => (seedGoods(db, ctx), seedGoodsPoints(db)), control: goodsControl };
+export const goods: Family = {
+  name: 'goods',
+  register: (app, service) => (registerGoods(app, service), registerGoodsBatch(app, service)),
+  seed: (db, ctx) => (seedGoods(db, ctx), seedGoodsPoints(db)),
+  control: goodsControl,
+};

@@ -9,15 +9,14 @@ import type { DB } from '../../db.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
-import { maskAccountNo } from './seed.ts';
+import { registerGoodsSuppliers } from './suppliers.ts';
 import { cents, yuanText } from './money.ts';
 import { lineNames, receiveIntoStock, registerGoodsDocuments } from './documents.ts';
 import { goodsOrderControl, registerGoodsOrders } from './orders.ts';
 
 const GOODS_READ = { any: ['goods.view', 'goods.purchase.view', 'goods.inventory.view', 'goods_order.view', 'goods_order.create'] };
-const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
 const PURCHASE_READ = { any: ['goods.purchase.view', 'finance.payable.view'] };
-export const BANK_ACCOUNTS_OFF = '商品供应商收款账户功能尚未启用';
+export { BANK_ACCOUNTS_OFF } from './suppliers.ts';
 
 const text = (v: unknown) => (typeof v === 'string' ? v : v == null ? '' : String(v));
 const flag = (v: unknown) => ['true', '1'].includes(text(queryText(v)).toLowerCase());
@@ -77,11 +76,6 @@ function skuRows(db: DB, query: Record<string, unknown>): Doc[] {
 
 const byName = (a: Doc, b: Doc) => text(a.name ?? a.goods_name).localeCompare(text(b.name ?? b.goods_name), 'zh');
 
-function presentAccount(rec: { id: string; data: Doc }): Doc {
-  const { account_no: number, ...rest } = rec.data;
-  return { ...rest, id: rec.id, bank_account_id: rec.id, masked_account_no: maskAccountNo(text(number)) };
-}
-
 function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
   const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];
   const total = items.reduce((sum, item) => sum + (cents(item.unit_price) ?? 0) * num(item.qty), 0);
@@ -95,10 +89,6 @@ function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
     total_amount: yuanText(total),
     payable_amount: yuanText(total),
   };
-}
-
-function bankAccountsEnabled(db: DB): boolean {
-  return getRecord(db, 'goods-settings', 'bank-accounts')?.data.enabled !== false;
 }
 
 export const goodsControl = {
@@ -265,27 +255,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     },
   });
 
-  readRoutes('goods-suppliers', 'goods-suppliers', SUPPLIER_READ, '商品供应商不存在', (r) => ({ ...r.data, id: r.id }), (rows, query) => {
-    const status = queryText(query.status);
-    return rows
-      .filter((s) => (!status || s.status === status) && keywordMatch(query, s.name, s.contact_name, s.contact_phone))
-      .sort(byName);
-  });
-  addRoute(app, service, {
-    method: 'GET',
-    path: 'goods-suppliers/:id/bank-accounts',
-    permission: SUPPLIER_READ,
-    handler: (ctx) => {
-      const id = ctx.params.id!;
-      if (!getRecord(db, 'goods-suppliers', id)) throw notFound('商品供应商不存在');
-      if (!bankAccountsEnabled(db)) throw new ApiError(503, BANK_ACCOUNTS_OFF);
-      const all = flag(ctx.query.include_inactive);
-      return allRecords(db, 'goods-supplier-bank-accounts')
-        .filter((r) => r.data.supplier_id === id && (all || r.data.status === 'active'))
-        .sort((a, b) => Number(b.data.is_default === true) - Number(a.data.is_default === true))
-        .map(presentAccount);
-    },
-  });
+  registerGoodsSuppliers(app, service);
 
   readRoutes('goods-stocktakes', 'goods-stocktakes', { any: ['goods.inventory.adjust', 'goods.inventory.view'] }, '盘点单不存在', (r) => ({ ...r.data, id: r.id, stocktake_id: r.id, created_at: r.created_at, items: ((r.data.items ?? []) as Doc[]).map((i) => ({ ...i, ...lineNames(db, text(i.sku_id)) })) }), (rows, query) => {
     const status = queryText(query.status);

@@ -4,6 +4,7 @@ import type { DB } from '../../db.ts';
 import { allRecords, insertRecord, updateRecord } from '../../records.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { seedId, storeId, type SeedContext } from '../../seed.ts';
+import { maskAccountNo } from './suppliers.ts';
 
 export const categoryId = (key: string) => seedId(`goods-category:${key}`);
 export const goodsId = (key: string) => seedId(`goods:${key}`);
@@ -46,7 +47,6 @@ const goodsRows = [
   ['umbrella', '折叠晴雨伞', 'physical', 'travel', 'cash', 'inactive', 'SKU-UMB-01', '6901234500073', '39.00', 0, '0.00', 5, true, ['luggage'], { chaoyang: 9 }],
 ] as const;
 
-export const maskAccountNo = (no: string) => (no.length <= 8 ? '****' : `${no.slice(0, 4)}****${no.slice(-4)}`);
 
 export function seedGoods(db: DB, { now }: SeedContext): void {
   for (const c of categories) {
@@ -65,9 +65,14 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
       insertRecord(db, 'goods-supplier-bank-accounts', supplierAccountId(s.key, i), {
         bank_account_id: supplierAccountId(s.key, i),
         supplier_id: supplierId(s.key),
+        account_alias: `账户${i + 1}`,
+        account_type: 'corporate',
         bank_name: a.bank,
+        account_holder: a.holder,
         account_name: a.holder,
         account_no: a.number,
+        masked_account_no: maskAccountNo(a.number),
+        version: 1,
         is_default: a.isDefault,
         status: a.status,
         created_at: now,
