@@ -13,7 +13,7 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
+import { By, Key } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
@@ -87,12 +87,14 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
       }
       return (await chosen()).includes('张伟')
     }, 20000)
+    // the list stays open after a pick in a multiple choice: close it before the fields below
+    await (await css('.quota-user-picker input')).sendKeys(Key.ESCAPE)
     const total = await css('.leave-quota-form__total input')
     await total.clear()
     await typeInto(total, '12')
-    await (await css('.leave-quota-form__year input')).click()
+    await clickFree('the year field', () => css('.leave-quota-form__year input'))
     await checkLayout(driver, 'office-leave-quota-window')
-    await (await css('.leave-quota-form__save')).click()
+    await clickFree('the save button', () => css('.leave-quota-form__save'))
     await driver.switchTo().window(mainHandle)
     await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
     const users = (await api('users?per_page=100')).data
