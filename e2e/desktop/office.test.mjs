@@ -5,12 +5,15 @@
 // approve a pending leave through the approvals page; the attendance-settings
 // window (980 x 780) fills a fence from the current position, saves it and the
 // periods through the attendance page and the correction window opens at
-// 660 x 600; a clock-in sends that position. The host answers position
-// requests with a fixed test position here (no position service is asked).
+// 660 x 600; a settings window the host refuses gives the page's dialog,
+// whose new fence opens in a 680 x 660 action window; the attendance and
+// work-report details open at 860 x 760; a clock-in sends that position. The
+// host answers position requests with a fixed test position here (no position
+// service is asked).
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
+import { By, Key } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
@@ -32,6 +35,14 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
   after(async () => {
     if (program) await program.stop()
   })
+  // a click that lands once nothing covers the element (a closing dialog's mask, a message)
+  const clickFree = (what, find) => waitFor(what, async () => {
+    const element = await find()
+    return element.click().then(() => true, (error) => {
+      if (error?.name === 'ElementClickInterceptedError') return false
+      throw error
+    })
+  }, 20000)
 
   test('the approval types window saves a type through main', async () => {
     const { css, typeInto, switchToPrefix } = ui
@@ -67,18 +78,23 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '批量设置')
     await (await css('.quota-user-picker')).click()
     await typeInto(await css('.quota-user-picker input'), '张')
-    let option
-    await waitFor('users from main', async () => {
-      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await o.isDisplayed()) && (await o.getText()) === '张伟') option = o
-      return option
+    // the options are re-rendered when the search answers: click until the choice holds
+    const chosen = () => driver.executeScript("return [...document.querySelectorAll('.quota-user-picker .el-select__tags-text, .quota-user-picker .el-tag')].map((t) => t.textContent.trim())")
+    await waitFor('张伟 chosen from the users main found', async () => {
+      if ((await chosen()).includes('张伟')) return true
+      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) {
+        if ((await o.isDisplayed().catch(() => false)) && (await o.getText().catch(() => '')) === '张伟') await o.click().catch(() => undefined)
+      }
+      return (await chosen()).includes('张伟')
     }, 20000)
-    await option.click()
+    // the list stays open after a pick in a multiple choice: close it before the fields below
+    await (await css('.quota-user-picker input')).sendKeys(Key.ESCAPE)
     const total = await css('.leave-quota-form__total input')
     await total.clear()
     await typeInto(total, '12')
-    await (await css('.leave-quota-form__year input')).click()
+    await clickFree('the year field', () => css('.leave-quota-form__year input'))
     await checkLayout(driver, 'office-leave-quota-window')
-    await (await css('.leave-quota-form__save')).click()
+    await clickFree('the save button', () => css('.leave-quota-form__save'))
     await driver.switchTo().window(mainHandle)
     await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
     const users = (await api('users?per_page=100')).data
@@ -125,8 +141,7 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.deepEqual(made[0].attachments.map((a) => [a.name, a.size, typeof a.file_id]), [['报价单.txt', 2048, 'string']])
 
     await waitFor('the leave in the list', async () => (await bodyText()).includes('年假申请'))
-    const detailButton = await driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']"))
-    await detailButton.click()
+    await clickFree('the leave\'s detail button', () => driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']")))
     const detail = await switchToPrefix('dialog-office-approval-')
     await css('.approval-detail__approve', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
@@ -179,6 +194,57 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|close', { label: correction })
     await waitFor('the correction window to close', async () => !(await windows()).includes(correction), 30000)
+  })
+
+  test('a settings window the host refuses gives the page dialog, whose new fence opens in an action window; both detail windows', async () => {
+    const { css, switchToPrefix } = ui
+    const closeWindow = async (label) => {
+      await driver.switchTo().window(mainHandle)
+      await invoke(driver, 'plugin:window|close', { label })
+      await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)
+    }
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript("location.hash = '#/office/attendance'")
+    await (await css('.attendance__settings', 20000)).click()
+    const open = await switchToPrefix('dialog-attendance-settings-')
+    await css('.attendance-settings-window__save', 20000)
+    await driver.switchTo().window(mainHandle)
+    // the next settings window takes the label of the one still open, which the host refuses
+    await driver.executeScript('window.__qvdTest.office.failNextWindowWithLabelOf(arguments[0])', open)
+    const known = await windows()
+    await (await css('.attendance__settings')).click()
+    await css('.attendance__settings-dialog .attendance-settings-panel', 20000)
+    assert.deepEqual((await windows()).sort(), [...known].sort())
+    await checkLayout(driver, 'office-attendance-settings-in-page')
+    await (await css('.attendance__settings-dialog .attendance-settings-panel__add-fence')).click()
+    const fence = await switchToPrefix('dialog-action-', 20000)
+    await waitFor('the fence form', async () => (await bodyText()).includes('围栏会用于定位打卡校验。'), 20000)
+    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 680, height: 660 })
+    assert.equal((await invoke(driver, 'plugin:window|title')).value, '新增电子围栏')
+    await checkLayout(driver, 'office-attendance-fence-action-window')
+    await closeWindow(fence)
+    // the settings window closes itself from its header
+    await switchToPrefix('dialog-attendance-settings-')
+    await (await css('.attendance-settings-window__close')).click().catch((error) => {
+      if (error?.name !== 'NoSuchWindowError') throw error
+    })
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the settings window to close', async () => !(await windows()).includes(open), 30000)
+    await (await css('.attendance__settings-dialog .el-dialog__headerbtn')).click()
+    await waitFor('the settings dialog to close', async () => !(await driver.executeScript("return !!document.querySelector('.attendance__settings-dialog .attendance-settings-panel')")))
+
+    const detailWindow = async (button, shot, text) => {
+      await css(button, 20000)
+      await clickFree(`the first ${button}`, () => css(button))
+      const label = await switchToPrefix('dialog-module-detail-', 20000)
+      await waitFor(`the detail ${text}`, async () => (await bodyText()).includes(text), 20000)
+      assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
+      await checkLayout(driver, shot)
+      await closeWindow(label)
+    }
+    await detailWindow('.attendance__detail', 'office-attendance-detail-window', '考勤日期')
+    await driver.executeScript("location.hash = '#/office/reports'")
+    await detailWindow('.work-reports__detail', 'office-work-report-detail-window', '问题与建议')
   })
 
   test('a clock-in sends the position to the server, which finds it inside a fence', async () => {

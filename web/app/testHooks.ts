@@ -11,6 +11,7 @@ import { customerTestHooks } from '../customers/testHooks'
 import { engineTestHooks } from '../engine/testHooks'
 import { financeTestHooks } from '../finance/testHooks'
 import { marketingTestHooks } from '../marketing/testHooks'
+import { officeTestHooks } from '../office/testHooks'
 import { orderTestHooks } from '../orders/testHooks'
 import { api } from './api'
 
@@ -31,5 +32,6 @@ export function installTestHooks(): void {
     orders: orderTestHooks,
     finance: financeTestHooks,
     marketing: marketingTestHooks,
+    office: officeTestHooks,
   }
 }

@@ -57,8 +57,10 @@ export const attendanceSettingsApi = {
   getAttendanceSettings: () => apiRequest<Row>('attendance/settings'),
   saveAttendanceSettings: (body: object) => apiRequest<Row>('attendance/settings', { method: 'PUT', body: jsonBody(body) }),
   listGeofences: () => apiRequest<Row[]>('attendance/geofences'),
-  createGeofence: (body: object) => apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body) }),
-  updateGeofence: async (id: string, body: object) => apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  createGeofence: (body: object, idempotencyKey?: string) =>
+    apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  updateGeofence: async (id: string, body: object, idempotencyKey?: string) =>
+    apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), ...keyed(idempotencyKey) }),
   deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
   listCurrentStores: () => apiRequest<Row[]>('stores/current'),
 }

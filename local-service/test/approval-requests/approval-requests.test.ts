@@ -20,6 +20,10 @@ describe('approval requests', () => {
     const start = `${year}-03-02`;
     const short = await call('staff', 'POST', '/api/approval-requests', { type_id, ...leave(start, `${year}-03-07`) });
     assert.deepEqual([short.status, short.json?.message], [400, '请假额度不足：剩余 5 天，本次需要 6 天']);
+    const understated = await call('staff', 'POST', '/api/approval-requests', { type_id, ...leave(start, `${year}-03-07`, { leave_days: 1 }) });
+    assert.deepEqual([understated.status, understated.json?.message], [400, '请假额度不足：剩余 5 天，本次需要 6 天'], 'the days come from the dates');
+    const backwards = await call('staff', 'POST', '/api/approval-requests', { type_id, ...leave(`${year}-03-07`, start, { leave_days: 2 }) });
+    assert.equal(backwards.status, 400, 'an end before the start');
 
     const made = await data('staff', 'POST', '/api/approval-requests', { type_id, ...leave(start, `${year}-03-03`) });
     assert.deepEqual([made.status, made.content.leave_days, made.content.applicant_id, made.applicant_id === made.content.applicant_id], ['pending', 2, made.applicant_id, true]);

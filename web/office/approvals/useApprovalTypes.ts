@@ -1,13 +1,12 @@
 // The approvals page's types: loading, the settings dialog or window, and the
 // three window answers. The server checks the type setting right.
 import { ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { approvalTypesApi } from '../api'
+import { openOfficeWindow } from '../windows'
 import type { TypeStepResult } from '../components/ApprovalTypeSettingDialog.vue'
 import {
   approvalTypeBody, approvalTypes, savedType, SYSTEM_TYPE_UNDELETABLE, TYPE_NOT_FOUND,
@@ -53,10 +52,7 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
   const steps = { save, toggle, remove }
 
   async function openSettings(): Promise<void> {
-    if (isDesktopRuntime()) {
-      const opened = await openDesktopDialogWindow({ ...TYPE_SETTINGS_WINDOW, payload: { mode: 'type-settings', approvalTypes: types.value } }).catch(() => false)
-      if (opened) return
-    }
+    if (await openOfficeWindow({ ...TYPE_SETTINGS_WINDOW, payload: { mode: 'type-settings', approvalTypes: types.value } })) return
     settingsOpen.value = true
   }
 

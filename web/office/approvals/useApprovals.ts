@@ -6,7 +6,6 @@ import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { filesApi } from '../../core/api/files'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { CSV_MIME } from '../../core/utils/csv'
@@ -14,8 +13,8 @@ import { saveExportFile } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { openOfficeWindow } from '../windows'
 import { approvalRequestsApi } from '../api'
 import {
   approvalCreateBody, approvalCsv, approvalQuery, approvalRecord, approvalStats, freshApprovalDraft, MAX_ATTACHMENT_BYTES, reimbursementSum,
@@ -157,10 +156,8 @@ export function useApprovals() {
   async function openCreate(): Promise<void> {
     draft.value = freshApprovalDraft(me().name, me().phone)
     formKey.value = randomRequestId()
-    if (isDesktopRuntime()) {
-      const payload = { mode: 'create', approvalTypes: offered.value, applicant: me().name, contactPhone: me().phone }
-      if (await openDesktopDialogWindow({ ...REQUEST_WINDOW, title: '发起审批', payload }).catch(() => false)) return
-    }
+    const payload = { mode: 'create', approvalTypes: offered.value, applicant: me().name, contactPhone: me().phone }
+    if (await openOfficeWindow({ ...REQUEST_WINDOW, title: '发起审批', payload })) return
     createOpen.value = true
   }
   async function create(d: ApprovalDraft, key: string): Promise<ApprovalRecord> {
@@ -198,10 +195,7 @@ export function useApprovals() {
     try {
       const fresh = approvalRecord(await approvalRequestsApi.getApprovalRequest(record.id))
       shown.value = fresh
-      if (isDesktopRuntime()) {
-        const payload = { mode: 'detail', record: fresh }
-        if (await openDesktopDialogWindow({ ...REQUEST_WINDOW, title: `审批详情 - ${fresh.requestNo}`, payload }).catch(() => false)) return
-      }
+      if (await openOfficeWindow({ ...REQUEST_WINDOW, title: `审批详情 - ${fresh.requestNo}`, payload: { mode: 'detail', record: fresh } })) return
       detailOpen.value = true
     } catch (error) {
       toast('error', errorText(error, '加载审批详情失败'))

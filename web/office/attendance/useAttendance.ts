@@ -13,8 +13,8 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { enterpriseApi } from '../../enterprise/api'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { openOfficeWindow } from '../windows'
 import { attendanceApi } from '../api'
 import { usePagedList } from '../pagedList'
 import { useAttendanceSettings } from './useAttendanceSettings'
@@ -184,7 +184,7 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   async function openCorrection(row: AttendanceRow): Promise<void> {
     if (!admin.value) return
     const form = correctionForm(row)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...CORRECTION_WINDOW, title: form.title, payload: form }).catch(() => false))) return
+    if (await openOfficeWindow({ ...CORRECTION_WINDOW, title: form.title, payload: form })) return
     Object.assign(correction, { open: true, form, values: Object.fromEntries(form.fields.map((f) => [f.key, f.value])) })
   }
   /** One correction; the message, or a thrown refusal. */
@@ -228,6 +228,8 @@ export function useAttendance(deps: AttendanceDeps = {}) {
     user: () => session.user,
     check: () => (admin.value ? null : ADMIN_ONLY),
     busy: saving,
+    // a fence form repeated after a time-out gets the first answer
+    rememberResults: true,
     handle: async (s) => {
       const own = extraAnswers.get(s.dialog.actionLabel)
       if (own) return own(s)

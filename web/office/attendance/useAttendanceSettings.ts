@@ -2,11 +2,11 @@
 // user's stores, saving them (checked again here), the window's three answers,
 // and the page's own dialogs when no window opens. Administrators only.
 import { reactive, shallowRef, type ComputedRef } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { randomRequestId } from '../../shell/bridge/ids'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { openOfficeWindow } from '../windows'
 import { askToConfirm } from '../../departures/confirm'
 import { attendanceSettingsApi } from '../api'
 import { ADMIN_ONLY, readPosition } from './rules'
@@ -28,10 +28,10 @@ export function fenceForm(fence: Geofence | undefined, stores: readonly StoreOpt
   const d = fenceDraft(fence)
   return {
     title: fence ? '编辑电子围栏' : '新增电子围栏', subtitle: '围栏会用于定位打卡校验。', width: '620px', primaryText: '保存',
-    pageKey: page, actionLabel: SAVE_FENCE, actionKind: 'edit', ...(fence ? { recordId: fence.id } : {}),
+    pageKey: page, actionLabel: SAVE_FENCE, actionKind: 'edit', ...(fence ? { recordId: fence.id } : {}), idempotencyKey: randomRequestId(),
     fields: [
       { key: 'name', label: '围栏名称', type: 'text', value: d.name },
-      { key: 'store_id', label: '关联门店', type: 'select', value: d.store_id, options: [{ label: '全企业通用', value: '' }, ...stores.map((s) => ({ label: s.name, value: s.id }))] },
+      { key: 'store_id', label: '关联门店', type: 'select', value: d.store_id, placeholder: '全企业通用', options: [{ label: '全企业通用', value: '' }, ...stores.map((s) => ({ label: s.name, value: s.id }))] },
       { key: 'latitude', label: '纬度', type: 'text', value: d.latitude },
       { key: 'longitude', label: '经度', type: 'text', value: d.longitude },
       { key: 'radius_meters', label: '半径（米）', type: 'number', min: 50, max: 5000, step: 1, precision: 0, value: d.radius_meters },
@@ -66,12 +66,13 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
     settings.value = normalizeSettings(await attendanceSettingsApi.saveAttendanceSettings(settingsBody(next as AttendanceSettings)))
     return settings.value
   }
-  async function saveFence(id: string, draft: FenceDraft): Promise<{ message: string; fence: Geofence }> {
+  /** `key`: one per opened form, so a repeat after a time-out saves once. */
+  async function saveFence(id: string, draft: FenceDraft, key?: string): Promise<{ message: string; fence: Geofence }> {
     if (!admin.value) throw new Error(ADMIN_ONLY)
     const problem = fenceProblem(draft)
     if (problem) throw new Error(problem)
     const body = fenceBody(draft)
-    const saved = id ? await attendanceSettingsApi.updateGeofence(id, body) : await attendanceSettingsApi.createGeofence(body)
+    const saved = id ? await attendanceSettingsApi.updateGeofence(id, body, key) : await attendanceSettingsApi.createGeofence(body, key)
     await load()
     return { message: id ? '电子围栏已更新' : '电子围栏已创建', fence: normalizeGeofence(saved, stores.value) }
   }
@@ -93,7 +94,8 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
   answers.set(SAVE_FENCE, async (s) => {
     try {
       const v = values(s)
-      const { message, fence } = await saveFence(String(s.dialog.recordId ?? ''), { ...(v as unknown as FenceDraft), is_enabled: v.is_enabled === true })
+      const key = typeof s.dialog.idempotencyKey === 'string' && s.dialog.idempotencyKey ? s.dialog.idempotencyKey : s.submissionId
+      const { message, fence } = await saveFence(String(s.dialog.recordId ?? ''), { ...(v as unknown as FenceDraft), is_enabled: v.is_enabled === true }, key)
       return { success: true, message, data: fence }
     } catch (error) {
       return { success: false, message: errorText(error, '保存电子围栏失败') }
@@ -110,12 +112,12 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
 
   // the page's own dialogs
   const dialog = reactive<{ open: boolean; settings: AttendanceSettings; saving: boolean }>({ open: false, settings: defaultSettings(), saving: false })
-  const fenceDialog = reactive<{ open: boolean; id: string; draft: FenceDraft; saving: boolean }>({ open: false, id: '', draft: fenceDraft(), saving: false })
+  const fenceDialog = reactive<{ open: boolean; id: string; key: string; draft: FenceDraft; saving: boolean }>({ open: false, id: '', key: '', draft: fenceDraft(), saving: false })
 
   async function openSettings(): Promise<void> {
     if (!admin.value) return
     const payload = { settings: copy(settings.value), geofences: copy(geofences.value), storeOptions: copy(stores.value) }
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...SETTINGS_WINDOW, title: '考勤设置', payload }).catch(() => false))) return
+    if (await openOfficeWindow({ ...SETTINGS_WINDOW, title: '考勤设置', payload })) return
     Object.assign(dialog, { open: true, settings: copy(settings.value) })
   }
   async function submitSettings(): Promise<void> {
@@ -134,14 +136,14 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
   async function openFence(fence?: Geofence): Promise<void> {
     if (!admin.value) return
     const form = fenceForm(fence, stores.value, pageKey)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...FENCE_WINDOW, title: form.title, payload: form }).catch(() => false))) return
-    Object.assign(fenceDialog, { open: true, id: fence?.id ?? '', draft: fenceDraft(fence) })
+    if (await openOfficeWindow({ ...FENCE_WINDOW, title: form.title, payload: form })) return
+    Object.assign(fenceDialog, { open: true, id: fence?.id ?? '', key: randomRequestId(), draft: fenceDraft(fence) })
   }
   async function submitFence(): Promise<void> {
     if (fenceDialog.saving) return
     fenceDialog.saving = true
     try {
-      toast('success', (await saveFence(fenceDialog.id, fenceDialog.draft)).message)
+      toast('success', (await saveFence(fenceDialog.id, fenceDialog.draft, fenceDialog.key)).message)
       fenceDialog.open = false
     } catch (error) {
       toast('error', errorText(error, '保存电子围栏失败'))

@@ -2,14 +2,13 @@
 // counts), the form in its window or dialog, one save at a time, deletes, and
 // the window's two answers. Maintenance is for administrators.
 import { computed, reactive, ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
+import { openOfficeWindow } from '../windows'
 import { leaveQuotasApi } from '../api'
 import { usePagedList } from '../pagedList'
 import {
@@ -71,7 +70,7 @@ export function useLeaveQuotas() {
   async function openForm(mode: QuotaMode, quota?: QuotaRow): Promise<void> {
     if (!admin.value) return
     const payload = quotaFormPayload(mode, me.value, filters.year, quota)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...QUOTA_WINDOW, title: payload.title, payload }).catch(() => false))) return
+    if (await openOfficeWindow({ ...QUOTA_WINDOW, title: payload.title, payload })) return
     Object.assign(dialog, { open: true, payload })
   }
   async function submitDialog(draft: QuotaDraft): Promise<void> {

@@ -40,7 +40,8 @@ export function historyEntry(actor: string, action: string, remark = ''): Doc {
 export function reserveLeave(db: DB, applicantId: string, content: Doc): Doc | null {
   const type = LEAVE_QUOTA_TYPE[text(content.leave_type)];
   if (!type) throw new ApiError(400, '请选择有效的请假类型');
-  const wanted = days(Number(content.leave_days)) || leaveDays(content.start_date, content.end_date);
+  // counted from the dates: a smaller `leave_days` in the body must not reserve less than the leave takes
+  const wanted = leaveDays(content.start_date, content.end_date);
   if (wanted <= 0) throw new ApiError(400, '请完整填写请假日期和工作交接人');
   const year = Number(text(content.start_date).slice(0, 4));
   const quota = findQuota(db, applicantId, year, type);

@@ -83,8 +83,11 @@ describe.skipIf(!standInAvailable)('the attendance page answering the settings w
       .toMatchObject({ success: true, message: '考勤设置已保存', data: { work_periods: [p('08:30', '12:00', '上午'), p('12:00', '17:30', '下午')], geofence_enabled: true } })
     const draft = { ...fenceDraft(), name: '仓库', latitude: '39.95', longitude: '116.40', radius_meters: 120.4 }
     expect(await ask('保存电子围栏', { ...draft, radius_meters: 40 })).toMatchObject({ success: false, message: '半径必须在 50 到 5000 米之间' })
-    const made = await ask('保存电子围栏', draft)
+    const made = await ask('保存电子围栏', draft, { idempotencyKey: 'fence-form-1' })
     expect(made).toMatchObject({ success: true, message: '电子围栏已创建', data: { name: '仓库', radius_meters: 120, store_name: '全企业通用' } })
+    const again = await ask('保存电子围栏', draft, { idempotencyKey: 'fence-form-1' })
+    expect(again, 'a repeat of the same form after a time-out').toEqual({ ...made, submissionId: again.submissionId })
+    expect(page.settings.geofences.value.filter((g) => g.name === '仓库')).toHaveLength(1)
     const id = (made.data as { id: string }).id
     expect(await ask('保存电子围栏', { ...draft, is_enabled: false }, { recordId: id })).toMatchObject({ success: true, message: '电子围栏已更新', data: { id, is_enabled: false } })
     expect(await ask('删除电子围栏', { geofenceID: id }, { recordId: id })).toMatchObject({ success: true, message: '电子围栏已删除' })
