@@ -1,5 +1,16 @@
 import type { Family } from '../family.ts';
+import { registerMessageRules, seedMessageRules } from './rules.ts';
 import { registerMessages } from './routes.ts';
 import { seedMessages } from './seed.ts';
 
-export const messages: Family = { name: 'messages', register: registerMessages, seed: seedMessages };
+export const messages: Family = {
+  name: 'messages',
+  register: (app, service) => {
+    registerMessages(app, service);
+    registerMessageRules(app, service);
+  },
+  seed: (db, ctx) => {
+    seedMessages(db, ctx);
+    seedMessageRules(db, ctx);
+  },
+};
