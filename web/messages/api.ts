@@ -8,7 +8,8 @@ type Row = Record<string, unknown>
 const post = (body: unknown) => ({ method: 'POST', body: jsonBody(body) })
 const put = (body?: unknown) => ({ method: 'PUT', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 const del = { method: 'DELETE' }
-const keyedRule = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
+// writes a window or a retry can repeat carry the opened form's key
+const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export interface MessageTypeBody {
   type_name: string
@@ -35,12 +36,14 @@ export const messagesApi = {
   batchMarkMessagesRead: (messageIds: string[]) => apiRequest<Row>('messages/read', put({ message_ids: messageIds })),
   deleteMessages: (messageIds: string[]) => apiRequest<Row>('messages', { ...del, body: jsonBody({ message_ids: messageIds }) }),
   listMessageTypes: () => apiRequest<Row[]>('messages/types'),
-  createMessageType: (body: MessageTypeBody) => apiRequest<Row>('messages/types', post(body)),
-  updateMessageType: async (id: string, body: MessageTypeBody) => apiRequest<Row>(`messages/types/${pathSegment(id)}`, put(body)),
+  createMessageType: (body: MessageTypeBody, key?: string) => apiRequest<Row>('messages/types', { ...post(body), ...keyed(key) }),
+  updateMessageType: async (id: string, body: MessageTypeBody, key?: string) =>
+    apiRequest<Row>(`messages/types/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
   deleteMessageType: async (id: string) => apiRequest<void>(`messages/types/${pathSegment(id)}`, del),
   listMessageTemplates: () => apiRequest<Row[]>('messages/templates'),
-  createMessageTemplate: (body: MessageTemplateBody) => apiRequest<Row>('messages/templates', post(body)),
-  updateMessageTemplate: async (id: string, body: MessageTemplateBody) => apiRequest<Row>(`messages/templates/${pathSegment(id)}`, put(body)),
+  createMessageTemplate: (body: MessageTemplateBody, key?: string) => apiRequest<Row>('messages/templates', { ...post(body), ...keyed(key) }),
+  updateMessageTemplate: async (id: string, body: MessageTemplateBody, key?: string) =>
+    apiRequest<Row>(`messages/templates/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
   deleteMessageTemplate: async (id: string) => apiRequest<void>(`messages/templates/${pathSegment(id)}`, del),
   sendMessage: (body: Row) => apiRequest<unknown>('messages/send', post(body)),
   listMessageSendLogs: (query: { page?: number; per_page?: number; keyword?: string; channel?: string; status?: string } = {}) =>
@@ -48,9 +51,9 @@ export const messagesApi = {
   getMessageStatistics: () => apiRequest<Row>('messages/statistics'),
   listMessageRules: () => apiRequest<Row[]>('messages/auto-rules'),
   // one key per opened rule form, so a repeat after a lost answer writes once
-  createMessageRule: (body: Row, idempotencyKey?: string) => apiRequest<Row>('messages/auto-rules', { ...post(body), ...keyedRule(idempotencyKey) }),
+  createMessageRule: (body: Row, idempotencyKey?: string) => apiRequest<Row>('messages/auto-rules', { ...post(body), ...keyed(idempotencyKey) }),
   updateMessageRule: async (id: string, body: Row, idempotencyKey?: string) =>
-    apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, { ...put(body), ...keyedRule(idempotencyKey) }),
+    apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, { ...put(body), ...keyed(idempotencyKey) }),
   deleteMessageRule: async (id: string) => apiRequest<void>(`messages/auto-rules/${pathSegment(id)}`, del),
   listMessageTaskLogs: (query: { page?: number; per_page?: number } = {}) => apiRequest<ApiPage<Row>>('messages/task-logs', { query }),
   getSmsAccount: () => apiRequest<Row>('messages/sms/account'),

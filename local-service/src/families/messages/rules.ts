@@ -10,11 +10,10 @@ import { isUuid, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, type Doc } from '../../records.ts';
 import { seedId, userId, type SeedContext } from '../../seed.ts';
 import { MESSAGES, TEMPLATES } from './routes.ts';
+import { SEND_LOGS } from './sending.ts';
 
 export const RULES = 'message-auto-rules';
 export const TASK_LOGS = 'message-task-logs';
-/** Send logs, when the sending side keeps them. */
-export const SEND_LOGS = 'message-send-logs';
 
 const RULE_VIEW = 'message.rule.view';
 const RULE_UPDATE = 'message.rule.update';

@@ -4,6 +4,7 @@ import type { DB } from '../../db.ts';
 import { insertRecord } from '../../records.ts';
 import { demoUsers, seedId, userId, type SeedContext } from '../../seed.ts';
 import { MESSAGES, TEMPLATES, TYPES } from './routes.ts';
+import { seedSmsAccount } from './sending.ts';
 
 const types = [
   ['system', '系统通知', '平台与系统公告', ['internal'], true],
@@ -20,6 +21,7 @@ const templates = [
 ] as const;
 
 export function seedMessages(db: DB, { now, nowMs }: SeedContext): void {
+  seedSmsAccount(db, now);
   const typeId = (code: string) => seedId(`message-type:${code}`);
   types.forEach(([code, name, description, channels, system], i) => {
     insertRecord(db, TYPES, typeId(code), {
