@@ -39,11 +39,12 @@ describe('message rules in Chromium', { skip: standInAvailable ? false : 'local-
 
   test('rules: made, refused, edited with its users kept, deleted; the task log', async () => {
     const template = (await api('messages/templates')).find((t) => t.status === 'active')
-    const admin = (await api('users/current')).user_id
+    const users = (await api('users?per_page=50')).data.map((u) => u.user_id)
+    const chosen = users.slice(1, 3)
     const other = (await api('messages/auto-rules')).find((r) => r.rule_code === 'seed_customer_birthday')
-    // a 指定员工 rule of someone else's users
-    const kept = await write('PUT', `messages/auto-rules/${other.rule_id}`, { ...other, target_mode: 'users', config: { user_ids: [admin, other.rule_id] } })
-    assert.deepEqual(kept.config.user_ids, [admin, other.rule_id])
+    // a 指定员工 rule of other users than the one signed in
+    const kept = await write('PUT', `messages/auto-rules/${other.rule_id}`, { ...other, target_mode: 'users', config: { user_ids: chosen } })
+    assert.deepEqual(kept.config.user_ids, chosen)
 
     await page.goto(`${run.site.url}/#/messages`)
     await page.locator('.el-tabs__item', { hasText: '自动规则' }).click()
@@ -91,7 +92,7 @@ describe('message rules in Chromium', { skip: standInAvailable ? false : 'local-
     await dialog.locator('.message-rule-dialog__save').click()
     await toastShown(page, '自动规则已保存')
     const edited = (await api('messages/auto-rules')).find((r) => r.rule_id === other.rule_id)
-    assert.deepEqual([edited.rule_name, edited.rule_code, edited.config.user_ids], ['客户生日祝福（改）', 'seed_customer_birthday', [admin, other.rule_id]])
+    assert.deepEqual([edited.rule_name, edited.rule_code, edited.config.user_ids], ['客户生日祝福（改）', 'seed_customer_birthday', chosen])
 
     await row('出团员工提醒').locator('.message-rules__delete').click()
     await page.locator('.el-message-box').getByText('确认删除自动规则“出团员工提醒”吗？').waitFor()
