@@ -9,6 +9,10 @@ import {
 import { messagesApi } from '../../messages/api'
 import { messageRule, messageRuleBody, messageTemplate } from '../../messages/rules'
 import { expectConsole } from '../helpers/console'
+import { hasPermission } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
+import { useMessageStore } from '../../messages/store'
+import { answerRuleSubmission, loadMessageRules } from '../../messages/useMessageRules'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -99,5 +103,36 @@ describe.skipIf(!standInAvailable)('rules against the stand-in', () => {
     expect(rules).toHaveLength(1)
     await expect(messagesApi.createMessageRule(body, 'form-key-2')).rejects.toThrow('规则编码已存在')
     await expectConsole('error', /auto-rules 409/)
+  })
+
+  test('the page answer 保存自动规则: refusals before any write, a new rule, an edit keeping its users', async () => {
+    const session = useSessionStore()
+    const store = useMessageStore()
+    const allowed = { value: true }
+    const context = { may: (code: string) => allowed.value && hasPermission(session.user, code), userId: () => session.user.user_id, store }
+    const template = (await messagesApi.listMessageTemplates()).find((t) => t.status === 'active')!
+    const values = { title: '窗口规则', rule_type: '生日提醒', template_id: String(template.template_id), target_mode: 'users', channels: ['inbox'], schedule_time: '08:00', push_interval_mins: 60, max_push_count: 2, enabled: true }
+    const submit = (v: Record<string, unknown>, dialog: Record<string, unknown> = {}) =>
+      answerRuleSubmission({ submissionId: 's1', dialog: { pageKey: 'messages', actionLabel: SAVE_RULE, title: 't', fields: [], idempotencyKey: 'window-key', ruleCodeStamp: 1700000000999, ...dialog }, values: v } as never, context)
+    await standIn.clearRequests()
+    expect(await submit({ ...values, title: ' ' })).toEqual({ success: false, message: TEXT_RULE_INCOMPLETE })
+    expect(await submit({ ...values, push_interval_mins: 0 })).toEqual({ success: false, message: '请检查推送设置' })
+    expect(await submit(values, { recordId: 'gone' })).toMatchObject({ success: false })
+    allowed.value = false
+    expect(await submit(values)).toEqual({ success: false, message: '当前账号暂无保存自动规则权限' })
+    allowed.value = true
+    expect((await standIn.requests()).filter((r) => r.path.startsWith('/api/messages/auto-rules'))).toEqual([])
+
+    expect(await submit(values)).toEqual({ success: true, message: '自动规则已新增' })
+    const made = store.messageRules.find((r) => r.title === '窗口规则')!
+    expect([made.rule_code, (made.config as { user_ids: string[] }).user_ids]).toEqual(['desktop_customer_birthday_1700000000999', [session.user.user_id]])
+
+    const others = ['11111111-1111-4111-8111-111111111111', '22222222-2222-4222-8222-222222222222']
+    const raw = (await messagesApi.listMessageRules()).find((r) => r.rule_id === made.id)!
+    await messagesApi.updateMessageRule(String(made.id), { ...raw, config: { user_ids: others } })
+    await loadMessageRules(context)
+    expect(await submit({ ...values, title: '窗口规则（改）' }, { recordId: made.id, idempotencyKey: 'window-key-2' })).toEqual({ success: true, message: '自动规则已保存' })
+    const edited = (await messagesApi.listMessageRules()).find((r) => r.rule_id === made.id)!
+    expect([edited.rule_name, edited.rule_code, (edited.config as { user_ids: string[] }).user_ids]).toEqual(['窗口规则（改）', 'desktop_customer_birthday_1700000000999', others])
   })
 })
