@@ -24,6 +24,7 @@ import {
 import { mayDo, smsAccountFields, summaryCards, visibleTabs } from './frame'
 import { extraAnswers, extraTabs, type MessageCentreContext, type MessageCentreTabName } from './tabs'
 import { useInbox } from './useInbox'
+import { useSendForm } from './useSendForm'
 import { useSendLogs } from './useSendLogs'
 
 type Row = Record<string, unknown>
@@ -63,6 +64,15 @@ export function useMessageCentre() {
 
   const inbox = useInbox({ rights, store, afterChange: async () => void (await Promise.all([context.reloadStatistics(), refreshBell()])) })
   const logs = useSendLogs({ rights, store })
+  const send = useSendForm({
+    rights,
+    store,
+    afterSend: async () => {
+      active.value = 'logs'
+      logs.state.page = 1
+      await Promise.all([logs.load(), context.reloadStatistics(), inbox.load()])
+    },
+  })
 
   async function loadTypes(): Promise<void> {
     if (!may('message.type.view')) return
@@ -262,7 +272,7 @@ export function useMessageCentre() {
   })
 
   return {
-    rights, tabs, active, statistics, cards, context, saving, inbox, logs,
+    rights, tabs, active, statistics, cards, context, saving, inbox, logs, send,
     open, reloadTab, selectTab, loadTypes, loadTemplates, loadSmsAccount, refreshBell,
     typeDialog, templateDialog, openType, submitTypeDialog, removeType, openTemplate, submitTemplateDialog, removeTemplate,
     emptyTemplateFilters,
