@@ -2,6 +2,7 @@
 // recipients a rule keeps, the window form, and the orders a rule may name.
 import type { ActionDialogModel, ActionField } from '../engine/actionField'
 import type { ModuleRow } from '../engine/modulePages'
+import { orderChoice } from './centre/send'
 import {
   MESSAGE_CHANNELS, PUSH_DEFAULTS, PUSH_LIMITS, RECIPIENT_MODES, RULE_TYPES, normalizeChannels, ruleTypeLabel,
   type RuleForm,
@@ -104,14 +105,10 @@ function labelsOf(stored: Record<string, unknown>): Record<string, unknown> {
   return stored.order_labels && typeof stored.order_labels === 'object' ? { order_labels: stored.order_labels } : {}
 }
 
-/** The label of an order in the pickers: by departure for 团期相关员工, else by number and customer. */
+/** An order as a rule names it: by departure and handler for 团期相关员工, else by number and customer. */
 export function ruleOrderOption(order: Record<string, unknown>, mode: string): RuleOrder {
-  const id = text(order.order_id) || text(order.id)
-  const departureId = text(order.departure_id)
-  const label = mode === 'departure_staff'
-    ? `${text(order.departure_name) || text(order.product_name) || departureId} · ${text(order.handler_name) || text(order.owner) || '未分配'}`
-    : `${text(order.order_no) || text(order.title)} · ${text(order.customer_name) || text(order.customer)}`
-  return { id, departureId, label }
+  const choice = orderChoice(order)
+  return { id: choice.id, departureId: choice.departureId, label: mode === 'departure_staff' ? choice.departureLabel : choice.label }
 }
 
 /** The rule form of the `action` window, with one key and one code stamp for the opened form. */
