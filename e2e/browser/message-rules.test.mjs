@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('message rules in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -16,17 +16,7 @@ describe('message rules in Chromium', { skip: standInAvailable ? false : 'local-
 
   before(async () => {
     run = await startBrowserRun()
-    ;({ context, page } = await run.freshPage(context, { viewport: { width: 1368, height: 824 } }))
-    await page.goto(`${run.site.url}/#/`)
-    await page.getByPlaceholder('用户名或手机号').fill('admin')
-    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
-    await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
-    const login = await fetch(`${run.service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    token = (await login.json()).data.token
+    ;({ context, page, token } = await run.signedInPage(context, 'admin', { viewport: { width: 1368, height: 824 } }))
   })
   after(async () => {
     await run?.stop(context)
