@@ -47,7 +47,9 @@ export function ruleFormOf(row: ModuleRow | null | undefined): RuleEditorForm {
   if (!row) return emptyRuleForm()
   const config = record(row.config)
   const labels = record(config.order_labels)
-  const orderIds = ids(config.order_ids)
+  const departures = record(config.order_departures)
+  const mode = text(row.target_mode)
+  const orderIds = mode === 'order_handlers' || mode === 'departure_staff' ? ids(config.order_ids) : []
   return {
     title: text(row.title),
     ruleType: text(row.rule_type) || ruleTypeLabel(row.rule_type_code),
@@ -58,7 +60,7 @@ export function ruleFormOf(row: ModuleRow | null | undefined): RuleEditorForm {
     pushIntervalMins: Number(row.push_interval_mins) || PUSH_DEFAULTS.push_interval_mins,
     maxPushCount: Number(row.max_push_count) || PUSH_DEFAULTS.max_push_count,
     enabled: row.enabled !== '停用' && row.enabled !== false,
-    orders: orderIds.map((id) => ({ id, departureId: '', label: text(labels[id]) || id })),
+    orders: orderIds.map((id) => ({ id, departureId: text(departures[id]), label: text(labels[id]) || id })),
   }
 }
 
@@ -91,18 +93,28 @@ export function ruleTargets(mode: string, options: { isNew: boolean; userId: str
     return { user_ids: kept.length ? kept : [options.userId].filter(Boolean) }
   }
   if (mode === 'order_handlers') {
-    if (!orders.length) return ids(stored.order_ids).length ? { order_ids: ids(stored.order_ids), ...labelsOf(stored) } : {}
-    return { order_ids: ids(orders.map((o) => o.id)), order_labels: Object.fromEntries(orders.map((o) => [o.id, o.label])) }
+    const chosen = orders.filter((o) => o.id)
+    if (chosen.length) return { order_ids: ids(chosen.map((o) => o.id)), order_labels: labelMap(chosen) }
+    return ids(stored.order_ids).length ? { order_ids: ids(stored.order_ids), ...kept(stored, ['order_labels']) } : {}
   }
   if (mode === 'departure_staff') {
-    if (!orders.length) return ids(stored.departure_ids).length ? { departure_ids: ids(stored.departure_ids), ...labelsOf(stored), ...(stored.order_ids ? { order_ids: ids(stored.order_ids) } : {}) } : {}
-    return { departure_ids: departureIdsFromOrders(orders), order_ids: ids(orders.map((o) => o.id)), order_labels: Object.fromEntries(orders.map((o) => [o.id, o.label])) }
+    // orders whose departure is known name it; the stored departures stay when none is
+    const chosen = orders.filter((o) => o.id && o.departureId)
+    if (chosen.length) {
+      return {
+        departure_ids: departureIdsFromOrders(chosen), order_ids: ids(chosen.map((o) => o.id)), order_labels: labelMap(chosen),
+        order_departures: Object.fromEntries(chosen.map((o) => [o.id, o.departureId])),
+      }
+    }
+    return ids(stored.departure_ids).length ? { departure_ids: ids(stored.departure_ids), ...kept(stored, ['order_ids', 'order_labels', 'order_departures']) } : {}
   }
   return {}
 }
 
-function labelsOf(stored: Record<string, unknown>): Record<string, unknown> {
-  return stored.order_labels && typeof stored.order_labels === 'object' ? { order_labels: stored.order_labels } : {}
+const labelMap = (orders: readonly RuleOrder[]) => Object.fromEntries(orders.map((o) => [o.id, o.label]))
+
+function kept(stored: Record<string, unknown>, keys: readonly string[]): Record<string, unknown> {
+  return Object.fromEntries(keys.filter((k) => stored[k] && typeof stored[k] === 'object').map((k) => [k, stored[k]]))
 }
 
 /** An order as a rule names it: by departure and handler for 团期相关员工, else by number and customer. */

@@ -54,7 +54,15 @@ describe('rule editor', () => {
     ]
     expect(departureIdsFromOrders(orders)).toEqual(['d1', 'd2'])
     expect(departureIdsFromOrders([{ departure_id: 'd9' }, { departure_id: null }])).toEqual(['d9'])
-    expect(ruleTargets('departure_staff', { isNew: true, userId: 'me', orders })).toMatchObject({ departure_ids: ['d1', 'd2'], order_ids: ['o1', 'o2', 'o3', 'o4'] })
+    const made = ruleTargets('departure_staff', { isNew: true, userId: 'me', orders })
+    expect(made).toMatchObject({ departure_ids: ['d1', 'd2'], order_ids: ['o1', 'o2', 'o3'], order_departures: { o1: 'd1', o2: 'd1', o3: 'd2' } })
+    // an edit reads its orders back with their departures; one dropped takes its departure along
+    const row = messageRule({ rule_id: 'r', target_mode: 'departure_staff', config: made })
+    const back = ruleFormOf(row).orders
+    expect(back.map((o) => [o.id, o.departureId, o.label])).toEqual([['o1', 'd1', '三亚 · 王海燕'], ['o2', 'd1', '三亚 · 张伟'], ['o3', 'd2', '云南 · 张伟']])
+    expect(ruleTargets('departure_staff', { isNew: false, userId: 'me', stored: made, orders: back.slice(0, 2) })).toMatchObject({ departure_ids: ['d1'] })
+    // orders of unknown departures (an order rule turned into a departure rule) keep the stored departures
+    expect(ruleTargets('departure_staff', { isNew: false, userId: 'me', stored: { departure_ids: ['d7'] }, orders: [{ id: 'o9', departureId: '', label: 'x' }] })).toEqual({ departure_ids: ['d7'] })
     expect(ruleTargets('order_handlers', { isNew: true, userId: 'me', orders: orders.slice(0, 1) })).toEqual({ order_ids: ['o1'], order_labels: { o1: '三亚 · 王海燕' } })
     expect(ruleTargets('departure_staff', { isNew: false, userId: 'me', stored: { departure_ids: ['d7'] } })).toEqual({ departure_ids: ['d7'] })
     expect(ruleTargets('order_handlers', { isNew: false, userId: 'me', stored: {} })).toEqual({})
