@@ -2,6 +2,8 @@
 // the page after a batch delete and the message's detail description.
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import type { ModuleRow } from '../../engine/modulePages'
+import { RECIPIENT_MODES } from '../rules'
+import { SEND_MODES } from './send'
 
 export interface InboxFilters {
   keyword: string
@@ -39,12 +41,18 @@ export function pageAfterDelete(page: number, pageSize: number, total: number, d
   return Math.min(page, last)
 }
 
+/** A recipient mode by its label; an unknown one as it came, none as "-". */
+export function targetScopeLabel(code: unknown): string {
+  const c = text(code)
+  return [...SEND_MODES, ...RECIPIENT_MODES].find((m) => m.code === c)?.label ?? (c || '-')
+}
+
 export function messageDetailFields(row: ModuleRow) {
   return [
     { key: 'title', label: '消息标题', value: text(row.title) || '-' },
     { key: 'message_type', label: '消息类型', value: text(row.message_type) || '系统通知' },
     { key: 'status', label: '阅读状态', value: text(row.status), tone: row.status === '未读' ? ('warn' as const) : ('info' as const) },
-    { key: 'target_scope', label: '接收范围', value: text(row.target_scope) || '-' },
+    { key: 'target_scope', label: '接收范围', value: targetScopeLabel(row.target_scope) },
     { key: 'created_at', label: '发布时间', value: text(row.created_at) || '-' },
     { key: 'content', label: '消息内容', value: text(row.content) || '-' },
   ]

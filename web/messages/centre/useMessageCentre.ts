@@ -70,7 +70,8 @@ export function useMessageCentre() {
     afterSend: async () => {
       active.value = 'logs'
       logs.state.page = 1
-      await Promise.all([logs.load(), context.reloadStatistics(), inbox.load()])
+      // a send may reach the sender's own inbox: the bell follows
+      await Promise.all([logs.load(), context.reloadStatistics(), inbox.load(), refreshBell()])
     },
   })
 

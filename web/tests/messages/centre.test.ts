@@ -6,7 +6,7 @@ import { describe, expect, test } from 'vitest'
 import type { ModuleRow } from '../../engine/modulePages'
 import { TEMPLATE_MISSING, TYPE_CODE_INVALID, TYPE_MISSING, templateBody, templateWindowModel, typeBody, typeWindowModel } from '../../messages/centre/editing'
 import { smsAccountFields, visibleTabs } from '../../messages/centre/frame'
-import { inboxQuery, keptSelection, pageAfterDelete } from '../../messages/centre/inbox'
+import { inboxQuery, keptSelection, pageAfterDelete, targetScopeLabel } from '../../messages/centre/inbox'
 import {
   applyTemplate, customerCountOf, emptySendForm, recipientSummary, scheduledAtText, sendBody, sendProblem, SEND_INCOMPLETE,
   type OrderChoice, type RecipientSources, type SendForm,
@@ -91,6 +91,10 @@ describe('inbox', () => {
     [3, 20, 100, 10, 3],
   ])('page %i (size %i, total %i) after deleting %i: %i', (page, size, total, deleted, out) => {
     expect(pageAfterDelete(page, size, total, deleted)).toBe(out)
+  })
+
+  test.each<[unknown, string]>([['users', '指定员工'], ['tenant_admins', '租户管理员'], ['broadcast', 'broadcast'], ['', '-'], [undefined, '-']])('target scope %j shows %s', (code, label) => {
+    expect(targetScopeLabel(code)).toBe(label)
   })
 
   test('query: the type by its code, the read state by name, no empty keyword', () => {
