@@ -142,20 +142,6 @@ export async function startBrowserRun({ dist = e2eDist } = {}) {
     await recordToasts(context)
     return { context, page: await context.newPage() }
   }
-  /** A fresh page signed in through the login view as `username`, and that user's own token for reading the stand-in. */
-  run.signedInPage = async (previous, username, options = {}) => {
-    const { context, page } = await run.freshPage(previous, options)
-    await page.goto(`${run.site.url}/#/`)
-    await page.getByPlaceholder('用户名或手机号').fill(username)
-    await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
-    await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
-    const login = await fetch(`${run.service.url}/api/users/login`, {
-      method: 'POST', headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
-    })
-    return { context, page, token: (await login.json()).data.token }
-  }
   run.stop = async (lastContext) => {
     await lastContext?.close().catch(() => undefined)
     await stopBrowserRun(run)
