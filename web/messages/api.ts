@@ -50,8 +50,10 @@ export const messagesApi = {
     apiRequest<ApiPage<Row>>('messages/send-logs', { query }),
   getMessageStatistics: () => apiRequest<Row>('messages/statistics'),
   listMessageRules: () => apiRequest<Row[]>('messages/auto-rules'),
-  createMessageRule: (body: Row) => apiRequest<Row>('messages/auto-rules', post(body)),
-  updateMessageRule: async (id: string, body: Row) => apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, put(body)),
+  // one key per opened rule form, so a repeat after a lost answer writes once
+  createMessageRule: (body: Row, idempotencyKey?: string) => apiRequest<Row>('messages/auto-rules', { ...post(body), ...keyed(idempotencyKey) }),
+  updateMessageRule: async (id: string, body: Row, idempotencyKey?: string) =>
+    apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, { ...put(body), ...keyed(idempotencyKey) }),
   deleteMessageRule: async (id: string) => apiRequest<void>(`messages/auto-rules/${pathSegment(id)}`, del),
   listMessageTaskLogs: (query: { page?: number; per_page?: number } = {}) => apiRequest<ApiPage<Row>>('messages/task-logs', { query }),
   getSmsAccount: () => apiRequest<Row>('messages/sms/account'),

@@ -300,8 +300,13 @@ export interface RuleForm {
   enabled: boolean
 }
 
-/** The body of createMessageRule / updateMessageRule; a new rule gets its `rule_code`. */
-export function messageRuleBody(form: RuleForm, options: { isNew: boolean; userId: string; now?: number }): Row {
+/**
+ * The body of createMessageRule / updateMessageRule. A new rule gets its
+ * `rule_code` from `now`, made once for the opened form; `targets` is the
+ * recipients part of `config` (see ruleTargets), by default the signed-in
+ * user alone for 指定员工.
+ */
+export function messageRuleBody(form: RuleForm, options: { isNew: boolean; userId: string; now?: number; targets?: Row }): Row {
   const code = ruleTypeCode(form.ruleType)
   const strategy = strategyText(form.scheduleTime, form.pushIntervalMins, form.maxPushCount)
   const body: Row = {
@@ -314,7 +319,7 @@ export function messageRuleBody(form: RuleForm, options: { isNew: boolean; userI
     max_push_count: form.maxPushCount,
     push_interval_mins: form.pushIntervalMins,
     schedule_time: form.scheduleTime,
-    config: { display_strategy: strategy, ...(form.targetMode === 'users' ? { user_ids: [options.userId] } : {}) },
+    config: { display_strategy: strategy, ...(options.targets ?? (form.targetMode === 'users' ? { user_ids: [options.userId] } : {})) },
   }
   if (options.isNew) body.rule_code = `desktop_${code}_${options.now ?? Date.now()}`
   return body

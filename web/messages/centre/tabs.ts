@@ -6,7 +6,9 @@
 import type { Component, Ref } from 'vue'
 import type { ModuleActionAnswer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
+import { SAVE_RULE } from '../automation'
 import type { useMessageStore } from '../store'
+import { answerRuleSubmission, loadMessageRules, loadMessageStatistics, STATISTICS_VIEW } from '../useMessageRules'
 
 export type MessageCentreTabName = 'inbox' | 'types' | 'templates' | 'send' | 'sms' | 'logs' | 'rules' | 'statistics'
 
@@ -37,5 +39,8 @@ export interface MessageCentreAnswer {
   answer: (submission: ModuleActionSubmission, context: MessageCentreContext) => Promise<ModuleActionAnswer>
 }
 
-export const extraTabs: MessageCentreExtraTab[] = []
-export const extraAnswers: MessageCentreAnswer[] = []
+export const extraTabs: MessageCentreExtraTab[] = [
+  { name: 'rules', label: '自动规则', permission: 'message.rule.view', component: () => import('../components/MessageRulesPanel.vue'), load: loadMessageRules },
+  { name: 'statistics', label: '统计概览', permission: STATISTICS_VIEW, component: () => import('../components/MessageStatisticsPanel.vue'), load: loadMessageStatistics },
+]
+export const extraAnswers: MessageCentreAnswer[] = [{ label: SAVE_RULE, answer: answerRuleSubmission }]

@@ -1,5 +1,6 @@
 import type { Family } from '../family.ts';
 import { registerMessageEditing } from './editing.ts';
+import { registerMessageRules, seedMessageRules } from './rules.ts';
 import { registerMessages } from './routes.ts';
 import { seedMessages } from './seed.ts';
 import { registerSending } from './sending.ts';
@@ -10,6 +11,10 @@ export const messages: Family = {
     registerMessages(app, service);
     registerMessageEditing(app, service);
     registerSending(app, service);
+    registerMessageRules(app, service);
   },
-  seed: seedMessages,
+  seed: (db, ctx) => {
+    seedMessages(db, ctx);
+    seedMessageRules(db, ctx);
+  },
 };
