@@ -40,8 +40,13 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
 
   /** Waits until no select list is open (the last one has faded out). */
   async function listsClosed() {
-    await page.keyboard.press('Escape')
-    await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 10000 })
+    // a remote search answered late can open its list again after the pick: Escape again then
+    for (let attempt = 1; ; attempt++) {
+      await page.keyboard.press('Escape')
+      const closed = await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 5000 })
+        .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
+      if (closed) return
+    }
   }
 
   async function signIn(name, hash) {

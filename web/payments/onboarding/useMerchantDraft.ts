@@ -71,8 +71,16 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
   async function load(): Promise<void> {
     state.loading = true
     state.loadError = ''
+    const started = changes
     try {
-      apply(await api.getCurrent(), false)
+      const answer = await api.getCurrent()
+      const typedMeanwhile = changes !== started
+      if (typedMeanwhile && !(isDoc(answer) && text(answer.id))) {
+        // typed into the empty form before the answer said there is no application yet: keep it (its save is scheduled)
+        state.application = null
+        state.events = []
+        state.conflict = ''
+      } else apply(answer, false)
       await readEvents()
     } catch (error) {
       state.loadError = message(error, '加载微信商户进件资料失败')

@@ -121,6 +121,19 @@ describe.runIf(standInAvailable)('the draft store against the stand-in', () => {
     expect(store.state.draft.merchant_shortname).toBe('青禾')
   })
 
+  test('what is typed before the first answer says there is no application is kept and saved', async () => {
+    const store = useMerchantDraft(notices, undefined, timers)
+    const loading = store.load()
+    store.change({ ...store.state.draft, merchant_shortname: '青禾旅行', contact_info: { ...store.state.draft.contact_info, mobile_phone: '13800000000' } })
+    await loading
+    expect(store.state.application).toBeNull()
+    expect(store.state.draft.merchant_shortname).toBe('青禾旅行')
+    expect(store.state.dirty).toBe(true)
+    await runDue()
+    expect(await writes()).toEqual(['POST /api/payments/tenant/wechat-merchant-applications'])
+    expect(store.state.application?.id).toBeTruthy()
+  })
+
   test('a 409 on an automatic save shows the conflict and the draft stays dirty', async () => {
     const store = useMerchantDraft(notices, undefined, timers)
     await store.load()
