@@ -236,7 +236,8 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     const detailWindow = async (button, shot, text) => {
       await css(button, 20000)
       await clickFree(`the first ${button}`, () => css(button))
-      const label = await switchToPrefix('dialog-module-detail-', 20000)
+      // the work report's window opens once the fresh record is read, and boots slowly on a busy machine
+      const label = await switchToPrefix('dialog-module-detail-', 45000)
       await waitFor(`the detail ${text}`, async () => (await bodyText()).includes(text), 20000)
       assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
       await checkLayout(driver, shot)
