@@ -40,7 +40,7 @@ describe.skipIf(!standInAvailable)('the message centre answers its windows', () 
   })
   const { ask } = moduleActionAsker(() => host, WINDOW, PAGE_KEY)
 
-  test('as administrator: a type once across a repeat, the code rule, a template with its form code, an unknown label', async () => {
+  test('as administrator: a type once across a repeat, the code rule', async () => {
     await open('admin')
     const values = { title: '收款提醒', type_code: ' Payment_Reminder ', channels: ['inbox', 'sms'] }
     const first = await ask('保存消息类型', values, { idempotencyKey: 'type-form-1' })
@@ -49,8 +49,11 @@ describe.skipIf(!standInAvailable)('the message centre answers its windows', () 
     const posts = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/messages/types')
     expect(posts.map((p) => p.body)).toEqual([{ type_name: '收款提醒', type_code: 'payment_reminder', default_channels: ['internal', 'sms'] }])
     expect(await ask('保存消息类型', { ...values, type_code: '9pay' }, { idempotencyKey: 'type-form-2' })).toMatchObject({ success: false, message: TYPE_CODE_INVALID })
+  })
 
-    const type = ((await messagesApi.listMessageTypes()) as Array<Record<string, unknown>>).find((t) => t.type_code === 'payment_reminder')!
+  test('as administrator: a template with its form code, an unknown label', async () => {
+    await open('admin')
+    const type = ((await messagesApi.listMessageTypes()) as Array<Record<string, unknown>>)[0]!
     const tpl = { title: '尾款提醒', type_id: type.type_id, status: '启用', channels: ['inbox'], content: '请付清尾款。' }
     expect(await ask('保存消息模板', tpl, { idempotencyKey: 'tpl-form-1', templateCode: 'desktop_template_42' })).toMatchObject({ success: true, message: '消息模板已新增' })
     // a new key after a changed form, same form code: the server keeps one template per code
