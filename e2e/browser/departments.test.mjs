@@ -78,13 +78,14 @@ describe('departments page in Chromium', { skip: standInAvailable ? false : 'loc
     await toastShown(page, '部门更新成功')
     await row('浏览器部门二').waitFor()
 
-    const box = page.locator('.el-message-box')
+    // the box of one question, as the previous one may still be fading out
+    const box = (name) => page.locator('.el-message-box').filter({ hasText: `确定删除部门“${name}”吗？` })
     await row('门店销售组').locator('.department-page__delete').click()
-    await box.getByText('确定删除部门“门店销售组”吗？有子部门或员工归属时无法删除。').waitFor()
-    await box.getByRole('button', { name: '确定' }).click()
+    await box('门店销售组').getByText('确定删除部门“门店销售组”吗？有子部门或员工归属时无法删除。').waitFor()
+    await box('门店销售组').getByRole('button', { name: '确定' }).click()
     await toastShown(page, '该部门下仍有员工，请先调整员工部门后再删除')
     await row('浏览器部门二').locator('.department-page__delete').click()
-    await box.getByRole('button', { name: '确定' }).click()
+    await box('浏览器部门二').getByRole('button', { name: '确定' }).click()
     await toastShown(page, '删除成功')
     await row('浏览器部门二').waitFor({ state: 'detached' })
   })
