@@ -13,9 +13,34 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TZ=${TEST_TZ:-America/New_York}   # never Asia/Shanghai: date rules must not depend on it
-build_limit=${TEST_BUILD_TIMEOUT:-1800}
-suite_limit=${TEST_SUITE_TIMEOUT:-1800}
+# One time scale: every limit that exists to catch a hang (the build's and the
+# suites', node's per-file and CTest's per-case limits, Vitest's case limit,
+# the end-to-end harness waits) is its default times TEST_TIME_SCALE.
+export TEST_TIME_SCALE=${TEST_TIME_SCALE:-1}
+if ! [[ "$TEST_TIME_SCALE" =~ ^[1-9][0-9]?$ ]]; then
+  echo "TEST_TIME_SCALE must be a whole number from 1 to 99, not '$TEST_TIME_SCALE'" >&2
+  exit 2
+fi
+build_limit=${TEST_BUILD_TIMEOUT:-$((1800 * TEST_TIME_SCALE))}
+suite_limit=${TEST_SUITE_TIMEOUT:-$((1800 * TEST_TIME_SCALE))}
 run_id="run$$x$RANDOM"
+
+# One CPU budget: the lanes share the cores this run may use (nproc follows
+# taskset), so each suite sizes its own parallelism from TEST_CORES, its
+# lane's share, instead of assuming the whole machine.
+lanes=${TEST_LANES:-2}
+[ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
+cores=$(nproc)
+share=$((cores / lanes))
+[ "$share" -ge 1 ] || share=1
+export TEST_CORES=${TEST_CORES:-$share}
+# TEST_LOAD=N: N busy processes on the same cores beside the suites, to see
+# on a quiet machine what a busy one does to the run.
+load=${TEST_LOAD:-0}
+if ! [[ "$load" =~ ^[0-9]+$ ]] || [ "$load" -gt 64 ]; then
+  echo "TEST_LOAD must be a whole number from 0 to 64, not '$load'" >&2
+  exit 2
+fi
 
 # Wall and processor seconds of a command (user + system, its children
 # included), as "<wall> <cpu>" in the file named first.
@@ -88,6 +113,14 @@ fi
 read -r wall build_cpu <"$scratch/build"
 rm -rf "$scratch"
 echo "::: build done in $wall s (processor time $build_cpu s)"
+echo "::: $cores cores, $lanes lanes, $TEST_CORES per suite (TEST_CORES), time scale $TEST_TIME_SCALE, load $load"
+
+# The load runs beside the suites only, not the build; it carries the run's
+# marker, so every way out of the run ends it.
+for _ in $(seq "$load"); do
+  # bounded by the run itself: a loader ends when the run's shell is gone
+  MIROVEL_TEST_RUN=$run_id-load bash -c 'while kill -0 "$0" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' "$$" </dev/null >/dev/null 2>&1 &
+done
 
 # the end-to-end suites save a screenshot of every page and window they check
 export E2E_SCREENSHOT_DIR=${E2E_SCREENSHOT_DIR:-$root/build/e2e-screenshots}
@@ -103,8 +136,6 @@ trap 'rm -rf "$logs"' EXIT
 # beside the compiling ones that fill their waits. Suites not named here go
 # last, in name order.
 longest_first=(50-browser-e2e 60-windows-wine 30-desktop-e2e 40-web-unit 12-fuzz-short 20-local-service 10-host-unit 05-test-command)
-lanes=${TEST_LANES:-2}
-[ "$lanes" -ge 1 ] 2>/dev/null || lanes=1
 queue="$logs/.queue"
 : >"$queue"
 for name in "${longest_first[@]}"; do
@@ -174,6 +205,7 @@ kill "$ticker" 2>/dev/null
 wait "$ticker" 2>/dev/null
 ticker=""
 end_marked "$run_id-tick\$" >/dev/null
+end_marked "$run_id-load\$" >/dev/null
 
 failed=()
 for suite in "$root"/tools/test.d/*.sh; do

@@ -4,4 +4,4 @@
 # made-up suites.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-node --test --test-timeout=120000 "$root/tools/tests/"
+node --test --test-timeout="$((120000 * ${TEST_TIME_SCALE:-1}))" "$root/tools/tests/"

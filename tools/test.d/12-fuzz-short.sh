@@ -20,7 +20,7 @@ fi
 cmake -S "$root/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_UNITY_BUILD="${UNITY_BUILD:-ON}" >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
-cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}" >/dev/null || { echo "fuzz build failed"; echo "0 passed, 1 failed"; exit 1; }
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-${TEST_CORES:-$(nproc)}}" >/dev/null || { echo "fuzz build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0

@@ -6,4 +6,5 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root/local-service"
 [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
 npm run --silent typecheck
-npm test --silent
+# the package's own test script, with this lane's share of the cores
+node --import tsx --test --test-concurrency="${TEST_CORES:-4}" --test-timeout="$((300000 * ${TEST_TIME_SCALE:-1}))" test/*.test.ts test/*/*.test.ts

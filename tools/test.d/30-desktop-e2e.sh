@@ -8,4 +8,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export MIROVEL_DESKTOP_BINARY=${MIROVEL_DESKTOP_BINARY:-${BUILD_DIR:-$root/build}/src/mirovel-desktop-v2}
 cd "$root/e2e"
-node --test --test-concurrency="${DESKTOP_E2E_CONCURRENCY:-2}" --test-timeout=600000 --test-reporter=spec desktop/
+node --test --test-concurrency="${DESKTOP_E2E_CONCURRENCY:-$((${TEST_CORES:-1} + 1))}" --test-timeout="$((600000 * ${TEST_TIME_SCALE:-1}))" --test-reporter=spec desktop/

@@ -14,4 +14,4 @@ npx --no-install eslint .
 echo "vitest"
 # one worker per core (Vitest's own default leaves one core out): the files
 # that talk to a stand-in spend much of their time waiting on it
-npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-$(nproc)}"
+npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-${TEST_CORES:-$(nproc)}}"

@@ -9,4 +9,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${TZ:-}" ] || [ "$TZ" = "Asia/Shanghai" ]; then export TZ=America/New_York; fi
 cd "$root/e2e"
-node --test --test-concurrency="${BROWSER_E2E_CONCURRENCY:-3}" --test-timeout=600000 browser/
+node --test --test-concurrency="${BROWSER_E2E_CONCURRENCY:-$((${TEST_CORES:-2} + 1))}" --test-timeout="$((600000 * ${TEST_TIME_SCALE:-1}))" browser/

@@ -30,7 +30,7 @@ trap cleanup EXIT
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DHOST_BUILD_DESKTOP=OFF -DHOST_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD="${UNITY_BUILD:-ON}" >/dev/null
-cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}"
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-${TEST_CORES:-$(nproc)}}"
 
 # Wine keeps its server socket folder under TMPDIR: inside the scratch folder
 # it goes away with the prefix.
@@ -50,4 +50,4 @@ step 120 wineserver -w
 wineserver -p
 step 120 wine cmd /c exit 0
 
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 120 -j 4
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout "$((120 * ${TEST_TIME_SCALE:-1}))" -j "${TEST_CORES:-4}"

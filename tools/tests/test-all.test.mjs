@@ -7,8 +7,8 @@ import { after, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises'
-import { readdirSync, readFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { existsSync, readdirSync, readFileSync } from 'node:fs'
+import { availableParallelism, tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 
 const testAll = resolve(import.meta.dirname, '../test-all.sh')
@@ -113,6 +113,28 @@ describe('test command limits', () => {
       assert.deepEqual(tagged(tag), [], `left running:\n${out}`)
     })
   }
+
+  test('the lanes share the cores, the load runs beside the suites and ends with the run', async () => {
+    // each suite reports its share and the loaders running beside it (they carry the run's marker)
+    const report = 'run=${MIROVEL_TEST_RUN%%-*}; echo "cores $TEST_CORES scale $TEST_TIME_SCALE"; echo "loaders $(grep -lsz "^MIROVEL_TEST_RUN=$run-load$" /proc/[0-9]*/environ | cut -d/ -f3 | tr "\\n" " ")"'
+    const { root } = await scratchRoot('echo built', { 'j-reports': report })
+    const { code, out } = await run(root, { TEST_LOAD: '2', TEST_TIME_SCALE: '3' })
+    assert.equal(code, 0, out)
+    const share = Math.max(1, Math.floor(availableParallelism() / 2))
+    assert.match(out, new RegExp(`cores ${share} scale 3\n`))
+    const loaders = /loaders ((?:\d+ )*)/.exec(out)[1].trim().split(' ').filter(Boolean)
+    assert.equal(loaders.length, 2, out)
+    for (const pid of loaders) assert.equal(existsSync(`/proc/${pid}`), false, `loader ${pid} still running`)
+  })
+
+  test('a load or a time scale that is not a small whole number is refused before the build', async () => {
+    for (const env of [{ TEST_LOAD: 'x' }, { TEST_LOAD: '65' }, { TEST_TIME_SCALE: '0' }, { TEST_TIME_SCALE: '1.5' }]) {
+      const { root } = await scratchRoot('echo built', { 'k-never': 'echo ran' })
+      const { code, out } = await run(root, env)
+      assert.equal(code, 2, out)
+      assert.doesNotMatch(out, /built|ran/)
+    }
+  })
 
   test('a run interrupted during the build ends at once, with what the build started', async () => {
     const { root, tag } = await scratchRoot(`${sleeper}\nsleep 8TAG`, { 'i-never': 'echo ran' })
