@@ -104,10 +104,14 @@ TEST(Assets, MimeTypes) {
 }
 
 TEST(Args, ReadsAndNamesFailures) {
-  json args = {{"fileName", "a.csv"}, {"n", 3}, {"f", 2.5}, {"b", true}, {"o", {{"k", 1}}}, {"nul", nullptr}};
+  json args = {{"fileName", "a.csv"}, {"n", 3}, {"f", 2.5}, {"b", true}, {"o", {{"k", 1}}}, {"nul", nullptr},
+               {"whole", 4.0}, {"neg", -9223372036854775807LL - 1}, {"u64", 18446744073709551615ULL},
+               {"big", 1e20}, {"past", 9007199254740994.0}};
   wvf::Args a("save_export_file", args);
   EXPECT_EQ(a.string("fileName"), "a.csv");
   EXPECT_EQ(a.integer("n"), 3);
+  EXPECT_EQ(a.integer("whole"), 4);
+  EXPECT_EQ(a.integer("neg"), -9223372036854775807LL - 1);
   EXPECT_DOUBLE_EQ(a.number("f"), 2.5);
   EXPECT_TRUE(a.boolean("b"));
   EXPECT_TRUE(a.optional_object("o").has_value());
@@ -121,6 +125,10 @@ TEST(Args, ReadsAndNamesFailures) {
       {[&] { a.string("contentBase64"); }, "命令 save_export_file 的参数 contentBase64 无效：缺少该参数"},
       {[&] { a.string("n"); }, "命令 save_export_file 的参数 n 无效：应为文本"},
       {[&] { a.integer("f"); }, "命令 save_export_file 的参数 f 无效：应为整数"},
+      // Never wrapped, cut or rounded into another integer.
+      {[&] { a.integer("u64"); }, "命令 save_export_file 的参数 u64 无效：应为整数"},
+      {[&] { a.integer("big"); }, "命令 save_export_file 的参数 big 无效：应为整数"},
+      {[&] { a.integer("past"); }, "命令 save_export_file 的参数 past 无效：应为整数"},
       {[&] { a.boolean("fileName"); }, "命令 save_export_file 的参数 fileName 无效：应为布尔值"},
       {[&] { a.optional_object("n"); }, "命令 save_export_file 的参数 n 无效：应为对象"},
       {[&] { a.string("nul"); }, "命令 save_export_file 的参数 nul 无效：应为文本"},

@@ -101,6 +101,16 @@ TEST(BridgeMessage, RefusesWhatCannotBeReadNamingTheCommandAndArgument) {
       {R"(["cmd","x"])", "命令消息不是有效的 JSON"},
       {R"({"cmd":1,"args":{}})", "命令消息不是有效的 JSON"},
       {R"({"args":{}})", "命令消息缺少命令名"},
+      // A key given twice, at any level, refuses the message whichever value is kept.
+      {R"({"cmd":"x","cmd":"y"})", "命令消息有重复的键 cmd"},
+      {R"({"cmd":1,"cmd":"x"})", "命令消息不是有效的 JSON"},
+      {R"({"id":1,"cmd":"x","args":{},"id":2})", "命令消息有重复的键 id"},
+      {R"({"cmd":"x","args":{},"args":{"a":1}})", "命令消息有重复的键 args"},
+      {R"({"cmd":"x","args":{"a":"\ud800","a":"ok"}})", "命令 x 的参数 args 无效：有重复的键 a"},
+      {R"({"cmd":"x","args":{"p":1,"p":{"b":2}}})", "命令 x 的参数 args 无效：有重复的键 p"},
+      {R"({"cmd":"x","args":{"o":{"k":1,"\u006b":[2]}}})", "命令 x 的参数 o 无效：有重复的键 k"},
+      {R"({"cmd":"x","args":{"l":[{},{"k":1,"k":1}]}})", "命令 x 的参数 l 无效：有重复的键 k"},
+      {R"({"cmd":"x","args":{},"extra":{"k":1,"k":1}})", "命令消息有重复的键 k"},
   };
   for (const auto& c : cases) {
     auto m = read(c.text);
@@ -115,16 +125,22 @@ TEST(BridgeMessage, RefusesWhatCannotBeReadNamingTheCommandAndArgument) {
 // Every value reads as nlohmann reads it (numbers keep their kind), and
 // nlohmann's refusals are refusals here too.
 TEST(BridgeMessage, ValuesReadAsNlohmannReadsThem) {
-  const char* values[] = {
+  const std::string values[] = {
       "0", "-0", "1", "-1", "9223372036854775807", "9223372036854775808", "18446744073709551615",
       "18446744073709551616", "123456789012345678901", "-9223372036854775808", "-9223372036854775809", "1.5",
       "-2.5e-3", "1E5", "1e308", "5e-324", "true", "false", "null", R"("")", R"("\"\\\/\b\f\n\r\t")",
       R"("\u0000\u001f\u4e2d\uFFFF")", "\"中文 €\"", "[]", "{}", R"([1,[2,[3,{"a":[]}]]])",
-      R"({"a":1,"a":2})", R"( { "x" : [ 1 , 2 ] } )", "[1,]", "{,}", "[1 2]", "{\"a\" 1}", "+1", ".5", "1.",
+      R"( { "x" : [ 1 , 2 ] } )", "[1,]", "{,}", "[1 2]", "{\"a\" 1}", "+1", ".5", "1.",
       "0x10", "NaN", "Infinity", "'a'", "\"\x01\"", "nul", "[", "]",
+      // More than 19 significant digits, beyond the double's range, and at its edges.
+      "100000000000000000000000.5", "1.00000000000000000000000005", "12345678901234567890.5",
+      "0.1234567890123456789012", "-123456789012345678901.5", "500.000000000000000000001", "1e-400", "-1e-400",
+      "2.4e-324", "2.5e-324", "1.7976931348623157e308", "1.7976931348623159e308", "1e99999999999999999999",
+      "1e-99999999999999999999", "0e99999999999999999999", "1.5e+3", "1E-0", "-", "1e", "1.e5", "--1", "1e+",
+      std::string(400, '9'), "0." + std::string(400, '0') + "1", "1" + std::string(308, '0'), "-0." + std::string(400, '7'),
   };
-  for (const char* value : values) {
-    auto m = read(std::string(R"({"cmd":"c","args":{"v":)") + value + "}}");
+  for (const auto& value : values) {
+    auto m = read(R"({"cmd":"c","args":{"v":)" + value + "}}");
     json expect = json::parse(value, nullptr, false);
     if (expect.is_discarded()) {
       EXPECT_EQ(m.kind, Kind::malformed) << value;
@@ -145,10 +161,6 @@ TEST(BridgeMessage, KeepsEachArgumentsTextAsSent) {
   EXPECT_EQ(m.argument_text("n"), "null");
   EXPECT_EQ(m.argument_text("e"), "[]");
   EXPECT_EQ(m.argument_text("missing"), "");
-  // Given twice, the last one counts, as in args.
-  m = read(R"({"cmd":"c","args":{"p":1,"p":{"b":2}}})");
-  EXPECT_EQ(m.argument_text("p"), R"({"b":2})");
-  EXPECT_EQ(m.args["p"], (json{{"b", 2}}));
 }
 
 TEST(BridgeMessage, ReadsLargeTextWhole) {

@@ -3,7 +3,9 @@
 // argument with the framework's argument-error text, so a command body never
 // runs with a missing or wrongly typed argument. Free of GTK: the host
 // commands use it without the framework.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,13 +73,20 @@ class Args {
     if (!v->is_number()) fail(key, kReasonNotNumber);
     return v->get<double>();
   }
+  // An integer exactly as sent: one beyond 64 signed bits is refused, and so
+  // is a double beyond 2^53, where it no longer tells neighbours apart.
   std::int64_t integer(std::string_view key) const {
     const auto* v = find(key);
     if (!v) fail(key, kReasonMissing);
-    if (v->is_number_integer()) return v->get<std::int64_t>();
-    if (v->is_number_float()) {
-      double d = v->get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+    if (v->is_number_unsigned()) {
+      const auto u = v->get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(u);
+    } else if (v->is_number_integer()) {
+      return v->get<std::int64_t>();
+    } else if (v->is_number_float()) {
+      constexpr double kExact = 9007199254740992.0;  // 2^53
+      const double d = v->get<double>();
+      if (std::trunc(d) == d && std::fabs(d) <= kExact) return static_cast<std::int64_t>(d);
     }
     fail(key, kReasonNotInteger);
   }

@@ -1,5 +1,7 @@
 #include "wvf/message.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,11 @@ struct Failure {
 [[noreturn]] void fail(std::string_view reason) { throw Failure{std::string(reason)}; }
 
 std::string depth_reason() { return "嵌套超过 " + std::to_string(kMaxArgumentDepth) + " 层"; }
+
+// A key given twice in one object refuses the whole message, at every level:
+// readers that keep the first and readers that keep the last would otherwise
+// see two different messages, and JSON.stringify never writes one.
+[[noreturn]] void fail_duplicate(std::string_view key) { fail("有重复的键 " + std::string(key)); }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -121,13 +128,91 @@ std::string_view trim_right(std::string_view s) {
   return s;
 }
 
-// A JSON integer: -?(0|[1-9][0-9]*).
-bool is_integer_text(std::string_view s) {
-  if (!s.empty() && s.front() == '-') s.remove_prefix(1);
-  if (s.empty() || (s.front() == '0' && s.size() > 1)) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+enum class NumberText { invalid, integer, other };
+
+// What a token is: a JSON number -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
+// and an integer when it has neither fraction nor exponent.
+NumberText number_text(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return NumberText::invalid;
+  }
+  if (i == s.size()) return NumberText::integer;
+  if (s[i] == '.') {
+    ++i;
+    if (!digits()) return NumberText::invalid;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return NumberText::invalid;
+  }
+  return i == s.size() ? NumberText::other : NumberText::invalid;
+}
+
+// For a number beyond the double's range: whether it is too large, rather
+// than too small (which reads as zero).
+bool too_large(std::string_view s) {
+  constexpr std::int64_t kFar = 1'000'000'000'000'000;  // beyond any message's length
+  if (s.front() == '-') s.remove_prefix(1);
+  const std::size_t e = s.find_first_of("eE");
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view x = s.substr(e + 1);
+    const bool negative = x.front() == '-';
+    if (x.front() == '+' || x.front() == '-') x.remove_prefix(1);
+    if (std::from_chars(x.data(), x.data() + x.size(), exponent).ec != std::errc{} || exponent > kFar) exponent = kFar;
+    if (negative) exponent = -exponent;
+    s = s.substr(0, e);
+  }
+  // The value is below 10^k times ten to the exponent, and at least a tenth of that.
+  const std::size_t point = std::min(s.find('.'), s.size());
+  const std::size_t lead = s.substr(0, point).find_first_not_of('0');
+  std::int64_t k = 0;
+  if (lead != std::string_view::npos) {
+    k = static_cast<std::int64_t>(point - lead);
+  } else {
+    const std::size_t first = s.find_first_not_of('0', point + 1);
+    k = -static_cast<std::int64_t>(first == std::string_view::npos ? 0 : first - point - 1);
+  }
+  return k + exponent > 0;
+}
+
+// Numbers read as JSON.parse and nlohmann read them: an integer that fits 64
+// bits exactly (unsigned when written without a sign, as nlohmann has it),
+// any other number as the nearest double, and one too small for a double as
+// zero. One too large for a double is refused, never made infinite or cut.
+// simdjson's own conversion is not used: it reads a number of more than 19
+// significant digits with a fraction as 0.
+json read_number(od::value& v) {
+  const std::string_view token = trim_right(v.raw_json_token());
+  const NumberText kind = number_text(token);
+  if (kind == NumberText::invalid) fail(kReasonNotJson);
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (kind == NumberText::integer) {
+    if (token.front() == '-') {
+      std::int64_t i = 0;
+      if (std::from_chars(first, last, i).ec == std::errc{}) return json(i);
+    } else {
+      std::uint64_t u = 0;
+      if (std::from_chars(first, last, u).ec == std::errc{}) return json(u);
+    }
+  }
+  double d = 0;
+  const auto [end, error] = std::from_chars(first, last, d);
+  if (error == std::errc::result_out_of_range && end == last && !too_large(token))
+    return json(token.front() == '-' ? -0.0 : 0.0);
+  if (error != std::errc{} || end != last || !std::isfinite(d)) fail(kReasonNotJson);
+  return json(d);
 }
 
 template <typename T>
@@ -152,28 +237,6 @@ std::string read_key(od::field& f, bool& invalid) {
   return out;
 }
 
-json read_number(od::value& v) {
-  std::string_view token = trim_right(v.raw_json_token());
-  od::number n;
-  if (v.get_number().get(n) == simdjson::SUCCESS) {
-    switch (n.get_number_type()) {
-      case od::number_type::signed_integer: {
-        std::int64_t i = n.get_int64();
-        // As nlohmann reads JSON: integers written without a sign are unsigned.
-        return token.front() != '-' ? json(static_cast<std::uint64_t>(i)) : json(i);
-      }
-      case od::number_type::unsigned_integer: return json(n.get_uint64());
-      case od::number_type::floating_point_number: return json(n.get_double());
-    }
-  }
-  // An integer beyond 64 bits reads as a double, as JSON.parse does.
-  if (is_integer_text(token)) {
-    double d = std::strtod(std::string(token).c_str(), nullptr);
-    if (std::isfinite(d)) return json(d);
-  }
-  fail(kReasonNotJson);
-}
-
 json read_value(od::value& v, std::size_t depth, bool& invalid);
 
 json read_value(od::value& v, std::size_t depth, bool& invalid) {
@@ -185,6 +248,7 @@ json read_value(od::value& v, std::size_t depth, bool& invalid) {
       for (auto entry : object) {
         od::field f = take(std::move(entry));
         std::string key = read_key(f, invalid);
+        if (out.contains(key)) fail_duplicate(key);
         out[std::move(key)] = read_value(f.value(), depth + 1, invalid);
       }
       return out;
@@ -240,10 +304,16 @@ void read_call(std::string_view text, BridgeMessage& m) {
   try {
     od::document doc = take(parser.iterate(padded));
     od::object envelope = take(doc.get_object());
+    std::vector<std::string> keys;  // few: the envelope has three fields
     for (auto entry : envelope) {
       od::field f = take(std::move(entry));
       bool ignored = false;
       std::string key = read_key(f, ignored);
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+        argument.clear();  // the message's own key, not one inside an argument
+        fail_duplicate(key);
+      }
+      keys.push_back(key);
       od::value& v = f.value();
       if (key == "cmd") {
         if (take(v.type()) != od::json_type::string) fail(kReasonNotJson);
@@ -254,19 +324,20 @@ void read_call(std::string_view text, BridgeMessage& m) {
       } else if (key == "args") {
         argument = "args";
         if (take(v.type()) != od::json_type::object) {
-          m.argument_spans.clear();
           bool invalid = false;
           m.args = read_value(v, 0, invalid);
           if (invalid) m.invalid_text_argument = "args";
         } else {
           m.args = json::object();
-          m.argument_spans.clear();
-          m.invalid_text_argument.clear();
           od::object args = take(v.get_object());
           for (auto arg_entry : args) {
             od::field arg = take(std::move(arg_entry));
             bool invalid = false;
             std::string name = read_key(arg, invalid);
+            if (m.args.contains(name)) {
+              argument = "args";  // the key is `args`' own
+              fail_duplicate(name);
+            }
             argument = name;
             const std::string_view token = arg.value().raw_json_token();
             const bool container = !token.empty() && (token.front() == '{' || token.front() == '[');
@@ -286,6 +357,7 @@ void read_call(std::string_view text, BridgeMessage& m) {
         argument = "args";
       } else {
         // Read, never skipped: the tokenizer alone does not check a value.
+        argument.clear();
         bool invalid = false;
         (void)read_value(v, 0, invalid);
       }
@@ -319,9 +391,9 @@ void read_call(std::string_view text, BridgeMessage& m) {
 }  // namespace
 
 std::string_view BridgeMessage::argument_text(std::string_view name) const {
-  // The last one wins, as in `args`.
-  for (auto it = argument_spans.rbegin(); it != argument_spans.rend(); ++it)
-    if (it->first == name) return std::string_view(text).substr(it->second.first, it->second.second);
+  // Each name once: a message that gives one twice is refused.
+  for (const auto& [argument, span] : argument_spans)
+    if (argument == name) return std::string_view(text).substr(span.first, span.second);
   return {};
 }
 
