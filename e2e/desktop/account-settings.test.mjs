@@ -38,7 +38,8 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     await checkLayout(driver, 'account-settings-main')
 
     await (await css('button[aria-label="账号菜单"]')).click()
-    await (await byText('li', '账号设置')).click()
+    // by script: a pointer click on the menu while it still slides in can land beside it
+    await program.click(await byText('li', '账号设置'))
     const windowHandle = await switchToPrefix('dialog-account-settings-')
 
     const name = await css('input[placeholder="请输入姓名"]', 20000)
