@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, signedInProgram } from './harness.mjs'
+import { beyondLimit, e2eBinary, productLimits, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -40,7 +40,8 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     await (await css('button[aria-label="账号菜单"]')).click()
     // by script: a pointer click on the menu while it still slides in can land beside it
     await program.click(await byText('li', '账号设置'))
-    const windowHandle = await switchToPrefix('dialog-account-settings-')
+    // the opener has the window or has given up on it within its limit
+    const windowHandle = await switchToPrefix('dialog-account-settings-', beyondLimit(productLimits.windowOpenMs))
 
     const name = await css('input[placeholder="请输入姓名"]', 20000)
     await driver.wait(async () => (await name.getAttribute('value')) === '王海燕', 15000)

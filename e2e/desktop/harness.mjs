@@ -8,6 +8,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Builder, By, Key, until } from 'selenium-webdriver'
+import { beyondLimit, hangMs, productLimits, timeScale } from '../time.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 export const repoRoot = path.resolve(here, '../..')
@@ -21,26 +22,7 @@ export const automationName = 'mirovel-desktop-v2'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
-/**
- * Waits that only catch a hang are multiplied by TEST_TIME_SCALE (default 1),
- * so a slow machine can be given more time in one place; none decides an outcome.
- */
-export const timeScale = (() => {
-  const value = Number(process.env.TEST_TIME_SCALE || 1)
-  return Number.isFinite(value) && value > 0 ? value : 1
-})()
-/** A hang-catching limit of `ms` at the configured scale. */
-export const hangMs = (ms) => Math.round(ms * timeScale)
-
-/**
- * The product's own time limits that tests wait past, mirrored here once:
- * the window opener gives up after 5 s (web/shell/windows/openDialogWindow.ts,
- * web/core/desktop/windows.ts), an order window waits 60 s for main to save
- * (web/orders/topics.ts). A wait that follows one is that limit plus `beyondLimit`.
- */
-export const productLimits = Object.freeze({ windowOpenMs: 5000, orderCreateMs: 60000 })
-/** A wait for an outcome the product decides within `limitMs`: the limit and a scaled margin. */
-export const beyondLimit = (limitMs) => limitMs + hangMs(15000)
+export { beyondLimit, hangMs, productLimits, timeScale }
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
