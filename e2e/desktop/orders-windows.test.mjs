@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram, sleep, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, sleep, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -68,7 +68,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await driver.executeScript('arguments[0].click(); arguments[0].click()', confirm)
     // the window closes itself: the windows are listed from main
     await driver.switchTo().window(mainHandle)
-    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+    await waitFor('the window to close', async () => !(await windows()).includes(label), beyondLimit(productLimits.orderCreateMs))
     const found = await api('GET', 'orders?keyword=窗口新客&per_page=10')
     assert.equal(found.total, 1)
     await waitFor('the list to show it', async () => (await driver.executeScript('return document.body.innerText')).includes('窗口新客'))
@@ -82,7 +82,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     const known = await windows()
     await (await css('.order-create-dialog__confirm')).click()
     await driver.switchTo().window(mainHandle)
-    await waitFor('the order window to close', async () => !(await windows()).includes(label), 30000)
+    await waitFor('the order window to close', async () => !(await windows()).includes(label), beyondLimit(productLimits.orderCreateMs))
     const qr = await newWindow(known.filter((l) => l !== label))
     assert.match(qr, /^dialog-order-payment-qr-/)
     const [w, h] = await size()
