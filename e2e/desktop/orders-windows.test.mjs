@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, sleep, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -103,8 +103,9 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
         }
       }).observe(document.body, { childList: true, subtree: true })`)
     await control('payments/intent-state', { payment_order_id: intents[0].payment_order_id, status: 'succeeded' })
-    await waitFor('the paid notice', async () => (await driver.executeScript('return document.body.innerText')).includes('支付已完成'), 20000)
-    await sleep(3500)
+    // the paid view comes with the end of polling, so no later answer can notify again
+    await waitFor('the paid view', async () => (await driver.executeScript('return document.body.innerText')).includes('订单收款已到账，可关闭此窗口继续处理订单。'), 20000)
+    await waitFor('the paid notice', () => driver.executeScript('return window.__paidNotices > 0'))
     const notices = await driver.executeScript('return window.__paidNotices')
     assert.equal(notices, 1)
     const paid = await api('GET', `orders/${order.order_id}`)
