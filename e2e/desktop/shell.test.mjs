@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { invoke, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
+import { hangMs, invoke, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const CONFIRM_RESULT = 'larkspan:desktop-confirm:result'
 
@@ -109,20 +109,28 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
       'larkspan:session-profile:result',
       `return p && p.requestID === 'e2e-1'`,
       `return window.__hostBridge.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-1', replyTo: window.__hostBridge.label })`,
-      8000,
+      hangMs(8000),
     )
     assert.equal(asked.source, 'main')
     assert.equal(asked.payload.profile.name, '系统管理员')
     assert.equal(asked.payload.profile.role, '管理员')
     assert.equal(JSON.stringify(asked.payload).includes('token'), false)
-    // a request naming another window as its address is not answered
-    const forged = await listenWhile(
-      'larkspan:session-profile:result',
-      `return p && p.requestID === 'e2e-2'`,
-      `return window.__hostBridge.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-2', replyTo: 'dialog-other-1-1' })`,
-      1500,
+    // a request naming another window as its address is not answered: main
+    // answers in order, so the answer to a request sent after it is the marker
+    const heard = await driver.executeAsyncScript(
+      `const [limit, done] = arguments
+       const b = window.__hostBridge, ids = []
+       b.listen('larkspan:session-profile:result', (e) => {
+         ids.push(e.payload && e.payload.requestID)
+         if (ids.includes('e2e-3')) done(ids)
+       }).then(async () => {
+         await b.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-2', replyTo: 'dialog-other-1-1' })
+         await b.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-3', replyTo: b.label })
+       })
+       setTimeout(() => done(ids), limit)`,
+      hangMs(8000),
     )
-    assert.equal(forged, null)
+    assert.deepEqual(heard, ['e2e-3'])
     await switchToLabel(driver, 'main')
   })
 
@@ -140,7 +148,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
       `return window.__hostBridge.invoke('plugin:webview|create_webview_window', { options: { label: ${JSON.stringify(label)},
          url: '/#/desktop-dialog/confirmation?payload=' + encodeURIComponent(${JSON.stringify(confirmationPayload(requestID))}),
          title: '删除客户', width: 520, height: 330, minWidth: 420, minHeight: 280, center: true, resizable: true, decorations: true, focus: true } })`,
-      5000,
+      hangMs(5000),
     )
     assert.ok(created, 'window created')
     // main listens for the answer from now on
