@@ -265,7 +265,7 @@ const RECORD_NOTICES = `if (window.__hostBridge && !window.__e2eWindowNotices) {
       if (String(e.source) !== 'host') return
       const p = e.payload && typeof e.payload === 'object' ? e.payload : {}
       notices.push({ notice: name.slice(7), label: String(p.label ?? ''), error: p.error === undefined ? undefined : String(p.error), at: Date.now() })
-    })
+    }).catch(() => {}) // a window not allowed to listen records nothing
 }`
 
 // Run in a window: its label and what it shows that tells why a wait failed.
