@@ -6,7 +6,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('customers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -226,8 +226,9 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     })
     await batch.getByRole('button', { name: '确认转入公海' }).click()
     const until = async (ok) => {
-      for (let n = 0; !ok(); n += 1) {
-        assert.ok(n < 500, 'the page stopped sending moves')
+      const deadline = Date.now() + hangMs(10000)
+      while (!ok()) {
+        assert.ok(Date.now() < deadline, 'the page stopped sending moves')
         await new Promise((r) => setTimeout(r, 20))
       }
     }

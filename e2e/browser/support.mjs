@@ -8,9 +8,10 @@ import { createServer } from 'node:http'
 import { extname, join, normalize, resolve, sep } from 'node:path'
 import { chromium } from 'playwright-core'
 import { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
+import { hangMs } from '../time.mjs'
 import { installToastRecorder } from '../toasts.mjs'
 
-export { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn }
+export { control, DEMO_PASSWORD, hangMs, serviceDir, standInAvailable, startStandIn }
 
 export const repoRoot = resolve(import.meta.dirname, '../..')
 export const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium'
@@ -114,7 +115,7 @@ export async function recordToasts(context) {
 
 /** Resolves once the page has shown a toast containing `text` (recordToasts). */
 export function toastShown(page, text, timeout = 15000) {
-  return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout })
+  return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout: hangMs(timeout) })
 }
 
 /**
@@ -139,6 +140,7 @@ export async function startBrowserRun({ dist = e2eDist } = {}) {
     await previous?.close().catch(() => undefined)
     await run.ctl.reset()
     const context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', ...options })
+    context.setDefaultTimeout(hangMs(30000))
     await recordToasts(context)
     return { context, page: await context.newPage() }
   }

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, signedInProgram } from './harness.mjs'
+import { beyondLimit, e2eBinary, hangMs, productLimits, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -34,15 +34,17 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
   test('saves the profile and changes the password from the window; the account card shows the new name', async () => {
     const { css, byText, typeInto, waitForText, switchToPrefix } = ui
     const mainHandle = await driver.getWindowHandle()
-    await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/store', 20000)
+    await driver.wait(async () => (await driver.executeScript('return location.hash')) === '#/workbench/store', hangMs(20000))
     await checkLayout(driver, 'account-settings-main')
 
     await (await css('button[aria-label="账号菜单"]')).click()
-    await (await byText('li', '账号设置')).click()
-    const windowHandle = await switchToPrefix('dialog-account-settings-')
+    // by script: a pointer click on the menu while it still slides in can land beside it
+    await program.click(await byText('li', '账号设置'))
+    // the opener has the window or has given up on it within its limit
+    const windowHandle = await switchToPrefix('dialog-account-settings-', beyondLimit(productLimits.windowOpenMs))
 
     const name = await css('input[placeholder="请输入姓名"]', 20000)
-    await driver.wait(async () => (await name.getAttribute('value')) === '王海燕', 15000)
+    await driver.wait(async () => (await name.getAttribute('value')) === '王海燕', hangMs(15000))
     await checkLayout(driver, 'account-settings-window-profile')
     await typeInto(name, '王海燕（桌面）')
     await (await byText('button', '保存资料')).click()
@@ -66,7 +68,7 @@ describe('account settings window', { skip: ready ? false : 'program or stand-in
     await driver.switchTo().window(mainHandle)
     await driver.wait(
       async () => (await driver.executeScript("return document.querySelector('.account-card__name')?.textContent")) === '王海燕（桌面）',
-      10000,
+      hangMs(10000),
     )
     assert.ok(windowHandle)
   })

@@ -4,7 +4,7 @@
 // "pas panic: deallocation did fail"), within seconds to a minute.
 import assert from 'node:assert/strict'
 import { after, before, describe, test } from 'node:test'
-import { invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { invoke, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const FLOOD_MS = Number(process.env.STRESS_FLOOD_MS || 20000)
 const KIB = 200
@@ -60,9 +60,8 @@ describe('the bridge under a flood', () => {
     assert.ok(flood.calls >= MIN_CALLS, `only ${flood.calls} calls`)
     assert.equal(flood.answers, flood.calls, 'every call got its own answer')
     assert.equal(flood.events, flood.calls)
-    await sleep(1000)
+    await waitFor('the flooded window to go', async () => JSON.stringify((await invoke(driver, 'plugin:window|get_all_windows')).value) === '["main"]')
     await alive()
-    assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
   })
 
   test('a window that is not ready takes events up to its bound, then the sender is told', async () => {
@@ -76,14 +75,20 @@ describe('the bridge under a flood', () => {
         let heard = 0
         const off = await b.listen('larkspan:stress:all', () => heard++)
         const broadcast = await b.emit('larkspan:stress:all', { big }).then(() => null, (e) => e)
-        await new Promise((r) => setTimeout(r, 300))
+        // main hears its events in order: a marker after the broadcast tells it has been heard
+        let hear
+        const marked = new Promise((r) => (hear = r))
+        const offMarker = await b.listen('larkspan:stress:marker', () => hear())
+        await b.emitTo('main', 'larkspan:stress:marker', {})
+        await marked
+        await offMarker()
         await off()
         done({ taken, refusal, broadcast, heard })
       })().catch((e) => done({ error: String(e) }))`, label, 1024)
     const full = `窗口 ${label} 的页面尚未就绪，等候送达的事件已满（最多 512 个、32 MiB），事件未送达`
     assert.deepEqual(sent, { taken: 31, refusal: full, broadcast: full, heard: 1 })
     await invoke(driver, 'plugin:window|destroy', { label })
-    await sleep(300)
+    await waitFor('the window to go', async () => JSON.stringify((await invoke(driver, 'plugin:window|get_all_windows')).value) === '["main"]')
     await alive()
   })
 })

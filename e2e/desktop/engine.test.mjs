@@ -9,7 +9,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary as binary, invoke, repoRoot, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { e2eBinary as binary, invoke, repoRoot, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 
@@ -25,15 +25,6 @@ async function hook(driver, name, ...args) {
   return answer.value
 }
 
-async function until(what, check, timeoutMs = 10000, everyMs = 50) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await check().catch(() => undefined)
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await sleep(everyMs)
-  }
-}
 
 const windows = async (driver) => (await invoke(driver, 'plugin:window|get_all_windows')).value
 const bodyText = (driver) => driver.executeScript('return document.body.innerText')
@@ -64,7 +55,7 @@ describe('engine windows in the desktop program', () => {
     const label = (await windows(driver)).find((l) => !before.includes(l))
     assert.match(label, /^dialog-action-\d+-\d+$/)
     await switchToLabel(driver, label)
-    await until('the form', async () => (await driver.findElements(By.css('.action-window__confirm'))).length > 0)
+    await waitFor('the form', async () => (await driver.findElements(By.css('.action-window__confirm'))).length > 0)
     return label
   }
 
@@ -74,7 +65,7 @@ describe('engine windows in the desktop program', () => {
     await driver.manage().setTimeouts({ script: 60000 })
     mainHandle = await driver.getWindowHandle()
     assert.equal(await waitForBridge(driver), 'main')
-    await until('the test hooks', () => driver.executeScript('return !!(window.__qvdTest && window.__qvdTest.engine)'))
+    await waitFor('the test hooks', () => driver.executeScript('return !!(window.__qvdTest && window.__qvdTest.engine)'))
   })
   after(async () => {
     if (app) await app.stop()
@@ -100,10 +91,10 @@ describe('engine windows in the desktop program', () => {
     await checkLayout(driver, 'engine-action-window')
 
     await driver.actions().doubleClick(await driver.findElement(By.css('.action-window__confirm'))).perform()
-    await until('the answer in the window', async () => (await bodyText(driver)).includes('测试操作已完成'), 5000, 20)
+    await waitFor('the answer in the window', async () => (await bodyText(driver)).includes('测试操作已完成'), 5000)
 
     await driver.switchTo().window(mainHandle)
-    await until('the window to close', async () => !(await windows(driver)).includes(label))
+    await waitFor('the window to close', async () => !(await windows(driver)).includes(label))
     const received = await hook(driver, 'received')
     assert.equal(received.length, 1)
     assert.deepEqual(received[0].values, { note: '初始内容', count: 1 })
@@ -116,7 +107,7 @@ describe('engine windows in the desktop program', () => {
     const label = await openActionWindow(form('超时测试'))
     const started = Date.now()
     await driver.findElement(By.css('.action-window__confirm')).click()
-    await until('the time-out text', async () => (await bodyText(driver)).includes(TIMEOUT_TEXT), 40000, 250)
+    await waitFor('the time-out text', async () => (await bodyText(driver)).includes(TIMEOUT_TEXT), 40000)
     const elapsed = Date.now() - started
     assert.ok(elapsed >= 29000, `time-out after ${elapsed} ms`)
     await driver.switchTo().window(mainHandle)
@@ -150,14 +141,14 @@ describe('engine windows in the desktop program', () => {
     assert.equal((await invoke(driver, 'plugin:window|title', { label })).value, 'TO001 · 订单详情')
 
     await switchToLabel(driver, label)
-    await until('the detail in its window', async () => (await bodyText(driver)).includes('新增退款'))
+    await waitFor('the detail in its window', async () => (await bodyText(driver)).includes('新增退款'))
     assert.equal((await driver.findElements(By.css('.module-detail-dialog__close'))).length, 0)
     await checkLayout(driver, 'engine-detail-window')
 
     // The same label again: the host refuses to create the window, so the page shows the dialog itself.
     await driver.switchTo().window(mainHandle)
     assert.equal(await hook(driver, 'showModuleDetail', detail, label), false)
-    await until('the in-page dialog', async () => (await driver.findElements(By.css('.module-detail-dialog'))).length > 0)
+    await waitFor('the in-page dialog', async () => (await driver.findElements(By.css('.module-detail-dialog'))).length > 0)
     const text = await bodyText(driver)
     assert.match(text, /TO001 · 订单详情/)
     assert.match(text, /新增退款/)

@@ -8,6 +8,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Builder, By, Key, until } from 'selenium-webdriver'
+import { beyondLimit, hangMs, productLimits, timeScale } from '../time.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 export const repoRoot = path.resolve(here, '../..')
@@ -20,6 +21,8 @@ export const E2E_API_SETTING = 'MIROVEL_E2E_API_BASE_URL'
 export const automationName = 'mirovel-desktop-v2'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+
+export { beyondLimit, hangMs, productLimits, timeScale }
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
@@ -61,7 +64,7 @@ function startXvfbOnce() {
       reject(error)
     }
     // generous: a loaded machine can take long to start a server
-    const timer = setTimeout(() => fail(new Error(`Xvfb did not start: ${stderr}`)), 30000)
+    const timer = setTimeout(() => fail(new Error(`Xvfb did not start: ${stderr}`)), hangMs(30000))
     proc.stdio[3].on('data', (d) => {
       out += d
       if (out.includes('\n')) {
@@ -124,7 +127,7 @@ async function startDriver(env) {
     const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] })
     proc.stdout.on('data', (d) => (output += d))
     proc.stderr.on('data', (d) => (output += d))
-    const deadline = Date.now() + 10000
+    const deadline = Date.now() + hangMs(10000)
     for (;;) {
       if (proc.exitCode !== null || proc.signalCode !== null) break
       try {
@@ -203,7 +206,7 @@ export async function runProgram({ binary = defaultBinary, args = [], env = {}, 
   let stdout = '', stderr = ''
   proc.stdout.on('data', (d) => (stdout += d))
   proc.stderr.on('data', (d) => (stderr += d))
-  const timer = setTimeout(() => proc.kill('SIGKILL'), timeoutMs)
+  const timer = setTimeout(() => proc.kill("SIGKILL"), hangMs(timeoutMs))
   const [code, signal] = await new Promise((r) => proc.on('exit', (c, s) => r([c, s])))
   clearTimeout(timer)
   await rm(home.dir, { recursive: true, force: true })
@@ -214,7 +217,7 @@ export async function runProgram({ binary = defaultBinary, args = [], env = {}, 
 
 /** Waits until the current window's page has the bridge; returns its label. */
 export async function waitForBridge(driver, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs
+  const deadline = Date.now() + hangMs(timeoutMs)
   for (;;) {
     const label = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
     if (label) return label
@@ -235,21 +238,92 @@ export async function invoke(driver, cmd, args) {
   )
 }
 
-/** Polls `check` until it gives a truthy value (a throw counts as not yet); fails after `timeoutMs`. */
-export async function waitFor(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs
+/**
+ * Polls `check` until it gives a truthy value (a throw counts as not yet); fails
+ * after `timeoutMs` (scaled: it catches a hang), adding what `shown()` says
+ * the product shows when given.
+ */
+export async function waitFor(what, check, timeoutMs = 15000, shown) {
+  const deadline = Date.now() + hangMs(timeoutMs)
   for (;;) {
     const value = await check().catch(() => undefined)
     if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    if (Date.now() > deadline) {
+      const seen = shown ? await shown().catch((error) => `? (${error?.message ?? error})`) : ''
+      throw new Error(`timed out waiting for ${what}${seen ? `; ${seen}` : ''}`)
+    }
     await sleep(100)
   }
 }
 
-/** Switches to the first window whose bridge label `matches`, waiting for one to appear; gives its label. */
+// Run in a window: records the host's notices about the windows it asks for
+// (created, or refused with the reason), once per page.
+const RECORD_NOTICES = `if (window.__hostBridge && !window.__e2eWindowNotices) {
+  const notices = (window.__e2eWindowNotices = [])
+  for (const name of ['host://window-created', 'host://window-error'])
+    window.__hostBridge.listen(name, (e) => {
+      if (String(e.source) !== 'host') return
+      const p = e.payload && typeof e.payload === 'object' ? e.payload : {}
+      notices.push({ notice: name.slice(7), label: String(p.label ?? ''), error: p.error === undefined ? undefined : String(p.error), at: Date.now() })
+    }).catch(() => {}) // a window not allowed to listen records nothing
+}`
+
+// Run in a window: its label and what it shows that tells why a wait failed.
+const WHAT_IT_SHOWS = `const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden'
+const text = (el) => (el?.textContent || '').replace(/\\s+/g, ' ').trim()
+return {
+  label: window.__hostBridge ? window.__hostBridge.label : null,
+  hash: location.hash.split('?')[0],
+  dialogs: [...document.querySelectorAll('.el-dialog, .el-message-box, .el-drawer')].filter(shown)
+    .map((d) => text(d.querySelector('.el-dialog__title, .el-message-box__title, .el-drawer__title')) || text(d).slice(0, 60)),
+  messages: [...document.querySelectorAll('.el-message, .el-notification, .el-alert, .el-form-item__error')].filter(shown).map(text).filter(Boolean),
+  popups: [...document.querySelectorAll('.el-popper')].filter(shown).map((p) => text(p).slice(0, 60)).filter(Boolean),
+  notices: window.__e2eWindowNotices || [],
+  body: text(document.body).slice(0, 300),
+}`
+
+/**
+ * What every window of the program shows: its label, dialogs (a window the
+ * opener gave up on shows its view as one inside the opener), messages and
+ * the host's window notices it heard. Comes back to the current window.
+ */
+export async function describeWindows(driver) {
+  const current = await driver.getWindowHandle().catch(() => null)
+  const parts = []
+  try {
+    for (const handle of await driver.getAllWindowHandles()) {
+      if (!(await driver.switchTo().window(handle).then(() => true, () => false))) continue
+      const w = await driver.executeScript(WHAT_IT_SHOWS).catch(() => null)
+      if (!w) continue
+      const notices = w.notices.map((n) => `${n.notice} ${n.label}${n.error ? ` (${n.error})` : ''}`)
+      parts.push(
+        `${w.label ?? '(no bridge)'} at ${w.hash || '/'}` +
+          (w.dialogs.length ? `, dialogs: ${w.dialogs.join(' | ')}` : '') +
+          (w.messages.length ? `, messages: ${w.messages.join(' | ')}` : '') +
+          (w.popups.length ? `, open lists: ${w.popups.join(' | ')}` : '') +
+          (notices.length ? `, host notices: ${notices.join(' | ')}` : '') +
+          (handle === current ? `, shows: ${w.body}` : ''),
+      )
+    }
+  } finally {
+    if (current) await driver.switchTo().window(current).catch(() => {})
+  }
+  return `the windows: ${parts.join('; ') || 'none'}`
+}
+
+/**
+ * Switches to the first window whose bridge label `matches`, waiting for one
+ * to appear; gives its label. Each window it passes records the host's window
+ * notices, so a window the host refused ends the wait at once with the
+ * reason, and a wait that gives up says what every window shows.
+ */
+const lastSwitch = new WeakMap()
 async function switchToWindow(driver, matches, describe, timeoutMs, pollMs) {
-  const deadline = Date.now() + timeoutMs
+  const deadline = Date.now() + hangMs(timeoutMs)
+  // a refusal heard before the previous switch answered an earlier action
+  const since = lastSwitch.get(driver) ?? 0
   for (;;) {
+    const refusals = []
     for (const handle of await driver.getAllWindowHandles()) {
       // a window that closes meanwhile (one that just submitted) is skipped
       const reached = await driver.switchTo().window(handle).then(() => true, (error) => {
@@ -257,10 +331,22 @@ async function switchToWindow(driver, matches, describe, timeoutMs, pollMs) {
         throw error
       })
       if (!reached) continue
-      const l = await driver.executeScript('return window.__hostBridge ? window.__hostBridge.label : null').catch(() => null)
-      if (typeof l === 'string' && matches(l)) return { handle, label: l }
+      const seen = await driver
+        .executeScript(`${RECORD_NOTICES}
+          return { label: window.__hostBridge ? window.__hostBridge.label : null,
+                   refused: (window.__e2eWindowNotices || []).filter((n, _, all) => n.notice === 'window-error' && n.at >= arguments[0] &&
+                     !all.some((m) => m.notice === 'window-created' && m.label === n.label)) }`, since)
+        .catch(() => null)
+      if (!seen) continue
+      if (typeof seen.label === 'string' && matches(seen.label)) {
+        lastSwitch.set(driver, Date.now())
+        return { handle, label: seen.label }
+      }
+      refusals.push(...seen.refused.filter((n) => matches(n.label)))
     }
-    if (Date.now() > deadline) throw new Error(`no window labelled ${describe}`)
+    // no such window, and the host said it will not make one
+    if (refusals.length) throw new Error(`the host refused the window ${refusals[0].label}: ${refusals[0].error}; ${await describeWindows(driver)}`)
+    if (Date.now() > deadline) throw new Error(`no window labelled ${describe}; ${await describeWindows(driver)}`)
     await sleep(pollMs)
   }
 }
@@ -268,6 +354,15 @@ async function switchToWindow(driver, matches, describe, timeoutMs, pollMs) {
 /** Switches to the window whose bridge label is `label`, waiting for it to appear. */
 export async function switchToLabel(driver, label, timeoutMs = 10000) {
   return (await switchToWindow(driver, (l) => l === label, label, timeoutMs, 100)).handle
+}
+
+/**
+ * Makes the current window record the host's notices about the windows it
+ * opens (switchToLabel and the like report them); call before the action
+ * that opens one.
+ */
+export async function recordWindowNotices(driver) {
+  await driver.executeScript(RECORD_NOTICES)
 }
 
 export { sleep }
@@ -350,10 +445,10 @@ export async function takeScreenshot(driver) {
  * with a prefix (resolves with the label).
  */
 export function pageHelpers(driver, { timeout = 15000 } = {}) {
-  const css = (selector, limit = timeout) => driver.wait(until.elementLocated(By.css(selector)), limit)
+  const css = (selector, limit = timeout) => driver.wait(until.elementLocated(By.css(selector)), hangMs(limit))
   async function byText(tag, text, limit = 15000) {
-    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), limit)
-    await driver.wait(until.elementIsVisible(element), limit)
+    const element = await driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space(.)=${JSON.stringify(text)}]`)), hangMs(limit))
+    await driver.wait(until.elementIsVisible(element), hangMs(limit))
     return element
   }
   async function typeInto(element, text) {
@@ -361,7 +456,7 @@ export function pageHelpers(driver, { timeout = 15000 } = {}) {
     await element.sendKeys(text)
   }
   async function waitForText(text, limit = timeout) {
-    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), limit, `no "${text}"`)
+    await driver.wait(async () => (await driver.executeScript('return document.body.innerText')).includes(text), hangMs(limit), `no "${text}"`)
   }
   async function switchToPrefix(prefix, limit = 15000) {
     return (await switchToWindow(driver, (l) => l.startsWith(prefix), `${prefix}*`, limit, 200)).label
@@ -421,20 +516,16 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
     const ui = pageHelpers(driver, { timeout })
     const mainHandle = await driver.getWindowHandle()
     if ((await waitForBridge(driver)) !== 'main') throw new Error('the first window is not main')
+    await recordWindowNotices(driver)
 
     const bodyText = () => driver.executeScript('return document.body.innerText')
     const windows = async () => (await invoke(driver, 'plugin:window|get_all_windows')).value
     const api = (apiPath) => send('GET', apiPath)
-    async function waitUntil(what, check, timeoutMs = timeout) {
-      try {
-        return await waitFor(what, check, timeoutMs)
-      } catch (error) {
-        throw new Error(`${error.message}; the window shows: ${await bodyText().catch(() => '?')}`)
-      }
-    }
+    const waitUntil = (what, check, timeoutMs = timeout) => waitFor(what, check, timeoutMs, () => describeWindows(driver))
     /** Runs `open` in main and switches to the window it made, once `readySelector` shows; gives its label. */
     async function openFromMain(open, readySelector) {
       await driver.switchTo().window(mainHandle)
+      await recordWindowNotices(driver)
       const known = await windows()
       await open()
       const label = await waitUntil('a new window', async () => (await windows()).find((l) => !known.includes(l)), 30000)

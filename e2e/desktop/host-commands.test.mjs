@@ -7,7 +7,7 @@ import { chmod, mkdtemp, readFile, rm, stat, unlink, writeFile } from 'node:fs/p
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { invoke, printerFixture, sleep, startDesktop, takeScreenshot, waitForBridge } from './harness.mjs'
+import { hangMs, invoke, printerFixture, sleep, startDesktop, takeScreenshot, waitFor, waitForBridge } from './harness.mjs'
 
 const JOB_A = Buffer.from([0x1b, 0x40, 0x1b, 0x4d, 0x00, 0x1d, 0x4c, 0x00, 0x00, 0x1b, 0x33, 0x1e, 0x41, 0x1b, 0x32, 0x0a, 0x0a, 0x0a, 0x0a])
 
@@ -35,11 +35,7 @@ describe('host commands from the page', () => {
   })
   // The program's standard error reaches us through the driver, a little later.
   async function waitOutput(ok, timeoutMs = 3000) {
-    const deadline = Date.now() + timeoutMs
-    while (!ok(app.output())) {
-      if (Date.now() > deadline) assert.fail(`not in the program's output:\n${app.output()}`)
-      await sleep(50)
-    }
+    await waitFor('the program\'s output', async () => ok(app.output()), timeoutMs, async () => `the output:\n${app.output()}`)
     return app.output()
   }
 
@@ -83,7 +79,7 @@ describe('host commands from the page', () => {
 
   test('hardware acceleration: off without a GPU render node, and the policy in effect is told', async (t) => {
     // WebKit's screenshot waits for a paint, which an idle page without compositing never makes
-    const png = await Promise.race([takeScreenshot(driver), sleep(10000).then(() => null)])
+    const png = await Promise.race([takeScreenshot(driver), sleep(hangMs(10000)).then(() => null)])
     assert.ok(png, 'a screenshot within 10 s')
     assert.equal(png.subarray(1, 4).toString(), 'PNG')
     assert.equal(png.readUInt32BE(16), 1160)

@@ -9,17 +9,8 @@ import { SEED_LANDINGS } from '../browser/support.mjs'
 import { layoutFixtures } from '../layout/fixtures.mjs'
 import { checkLayout, formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
 import { installToastRecorder } from '../toasts.mjs'
-import { invoke, sleep, startDesktop, waitForBridge } from './harness.mjs'
+import { invoke, sleep, startDesktop, waitFor, waitForBridge } from './harness.mjs'
 
-async function waitFor(check, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await check().catch(() => undefined)
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 describe('what the desktop program shows', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let service, app, driver
@@ -55,14 +46,12 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
 
   async function signOut() {
     await driver.executeScript('document.querySelector(\'button[aria-label="账号菜单"]\').click()')
-    await waitFor(
-      () =>
+    await waitFor('the sign-out item', () =>
         driver.executeScript(`const item = [...document.querySelectorAll('.el-dropdown-menu__item')].find((el) => el.textContent.trim() === '退出登录')
           if (item && item.getClientRects().length) { item.click(); return true }
           return false`),
-      'the sign-out item',
     )
-    await waitFor(async () => (await hash()) === '#/', 'the login view')
+    await waitFor('the login view', async () => (await hash()) === '#/')
     await loginField('用户名或手机号')
   }
 
@@ -75,17 +64,17 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('every seed user lands on a page they can use, at 1368 × 824 and at the smallest main window', async () => {
     for (const user of SEED_LANDINGS) {
       await signIn(user.username)
-      await waitFor(() => toastShown('登录成功，进入工作台'), 'the success toast')
-      await waitFor(async () => (await hash()) === user.hash, `${user.username} on ${user.hash}`)
-      await waitFor(() => pageHas(user.heading), `the heading ${user.heading}`)
-      await waitFor(async () => (await size()).width === 1368, 'the main window size')
+      await waitFor('the success toast', () => toastShown('登录成功，进入工作台'))
+      await waitFor(`${user.username} on ${user.hash}`, async () => (await hash()) === user.hash)
+      await waitFor(`the heading ${user.heading}`, () => pageHas(user.heading))
+      await waitFor('the main window size', async () => (await size()).width === 1368)
       await checkLayout(driver, `${user.username}-1368x824`)
       // the main window cannot be made smaller than its minimum (1180 × 720)
       await invoke(driver, 'plugin:window|set_size', { width: 1160, height: 638 })
-      const smallest = await waitFor(async () => {
+      const smallest = await waitFor('the smaller window', async () => {
         const now = await size()
         return now.width < 1368 ? now : null
-      }, 'the smaller window')
+      })
       await checkLayout(driver, `${user.username}-${smallest.width}x${smallest.height}`)
       await signOut()
     }

@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, Key } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -65,6 +65,20 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
   test('the detail window, its invitation windows, a stray notice and the event order', async () => {
     await driver.executeScript("location.hash = '#/marketing/activities'")
     const row = await visible("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='春季康养旅游品鉴会']]//button[normalize-space(.)='详情']", 'the ongoing event')
+    const events = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEvents({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
+    const spring = events.find((e) => e.name === '春季康养旅游品鉴会')
+    const products = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listHuixiaoEventProducts(arguments[0]).then((p) => done(p.data ?? p), (e) => done(String(e)))`,
+      spring.event_id,
+    )
+    const customers = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1]
+       window.__qvdTest.api.listCustomers({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
+    )
     await service.control.clearRequests()
     const known = await windows()
     await click(row)
@@ -93,12 +107,26 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     assert.ok(invited, 'the candidate has a name')
     await checkLayout(driver, 'marketing-invitation-window')
     await click(await candidate.findElement(By.css('.el-checkbox')))
+    // a selection sent from main while the picker is open, which the panel did
+    // not open, is ignored; the picker's own selection after it is the marker
+    const stray = customers.find((c) => c.customer_id && c.name !== invited)?.customer_id
+    assert.ok(stray, 'another customer')
+    await driver.switchTo().window(mainHandle)
+    await driver.executeScript(
+      "return window.__hostBridge.emitTo(arguments[0], 'larkspan:activity:invitation-selection', { recordId: arguments[1], customerIDs: [arguments[2]], attendanceDate: '', attendancePeriod: 'morning', replyTo: arguments[0] })",
+      detail, spring.event_id, stray,
+    )
+    await service.control.clearRequests()
+    await switchToLabel(driver, picker)
     await click(await visible("//button[normalize-space(.)='确认添加']"))
     await driver.switchTo().window(mainHandle)
     await waitFor('the picker to close', async () => !(await windows()).includes(picker), 30000)
     await switchToLabel(driver, detail)
     await toastShown('已向 1 位客户发出邀约')
     await visible(invitationRow(invited), `the invitation of ${invited}`)
+    const invitations = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/invitations'))
+    assert.equal(invitations.length, 1, 'only the picker\'s selection was created')
+    assert.ok(!JSON.stringify(invitations[0].body).includes(stray), 'not the stray customer')
 
     // 临时邀约 in its window
     open = await windows()
@@ -133,32 +161,6 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await toastShown('邀约信息已更新')
     await visible(`${invitationRow('窗口临时客')}[.//*[normalize-space(.)='下午']]`, 'the afternoon plan')
 
-    // a selection sent from main, which the panel did not open, is ignored
-    const before = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/invitations')).length
-    await driver.switchTo().window(mainHandle)
-    const events = await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1]
-       window.__qvdTest.api.listHuixiaoEvents({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
-    )
-    const spring = events.find((e) => e.name === '春季康养旅游品鉴会')
-    const products = await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1]
-       window.__qvdTest.api.listHuixiaoEventProducts(arguments[0]).then((p) => done(p.data ?? p), (e) => done(String(e)))`,
-      spring.event_id,
-    )
-    const customers = await driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1]
-       window.__qvdTest.api.listCustomers({ page: 1, per_page: 50 }).then((p) => done(p.data), (e) => done(String(e)))`,
-    )
-    const stray = customers.map((c) => c.customer_id).filter(Boolean).slice(-1)
-    await driver.executeScript(
-      "return window.__hostBridge.emitTo(arguments[0], 'larkspan:activity:invitation-selection', { recordId: arguments[1], customerIDs: arguments[2], attendanceDate: '', attendancePeriod: 'morning', replyTo: arguments[0] })",
-      detail, spring.event_id, stray,
-    )
-    await new Promise((resolve) => setTimeout(resolve, 1500))
-    const afterStray = (await service.control.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/invitations')).length
-    assert.equal(afterStray, before, 'no invitation was created from the stray notice')
-
     // 下单 on the checked-in guest: the order window, then 已签约 in the panel
     await switchToLabel(driver, detail)
     await click(await tab('已签到客户'))
@@ -177,7 +179,8 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await service.control.clearRequests()
     await click(await css('.order-create-dialog__confirm'))
     await driver.switchTo().window(mainHandle)
-    await waitFor('the order window to close', async () => !(await windows()).includes(orderWindow), 30000)
+    // main saves the order within the order topic's limit, or the window says why not
+    await waitFor('the order window to close', async () => !(await windows()).includes(orderWindow), beyondLimit(productLimits.orderCreateMs))
     await switchToLabel(driver, detail)
     await visible(`${signedRow}[.//*[normalize-space(.)='已签约']]`, `${guest} signed`)
     // one order, of the event, for one of its routes

@@ -16,7 +16,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram, sleep, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -68,7 +68,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await driver.executeScript('arguments[0].click(); arguments[0].click()', confirm)
     // the window closes itself: the windows are listed from main
     await driver.switchTo().window(mainHandle)
-    await waitFor('the window to close', async () => !(await windows()).includes(label), 30000)
+    await waitFor('the window to close', async () => !(await windows()).includes(label), beyondLimit(productLimits.orderCreateMs))
     const found = await api('GET', 'orders?keyword=窗口新客&per_page=10')
     assert.equal(found.total, 1)
     await waitFor('the list to show it', async () => (await driver.executeScript('return document.body.innerText')).includes('窗口新客'))
@@ -82,7 +82,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     const known = await windows()
     await (await css('.order-create-dialog__confirm')).click()
     await driver.switchTo().window(mainHandle)
-    await waitFor('the order window to close', async () => !(await windows()).includes(label), 30000)
+    await waitFor('the order window to close', async () => !(await windows()).includes(label), beyondLimit(productLimits.orderCreateMs))
     const qr = await newWindow(known.filter((l) => l !== label))
     assert.match(qr, /^dialog-order-payment-qr-/)
     const [w, h] = await size()
@@ -103,8 +103,9 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
         }
       }).observe(document.body, { childList: true, subtree: true })`)
     await control('payments/intent-state', { payment_order_id: intents[0].payment_order_id, status: 'succeeded' })
-    await waitFor('the paid notice', async () => (await driver.executeScript('return document.body.innerText')).includes('支付已完成'), 20000)
-    await sleep(3500)
+    // the paid view comes with the end of polling, so no later answer can notify again
+    await waitFor('the paid view', async () => (await driver.executeScript('return document.body.innerText')).includes('订单收款已到账，可关闭此窗口继续处理订单。'), 20000)
+    await waitFor('the paid notice', () => driver.executeScript('return window.__paidNotices > 0'))
     const notices = await driver.executeScript('return window.__paidNotices')
     assert.equal(notices, 1)
     const paid = await api('GET', `orders/${order.order_id}`)

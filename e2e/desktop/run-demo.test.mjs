@@ -11,7 +11,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { promisify } from 'node:util'
-import { repoRoot } from './harness.mjs'
+import { hangMs, repoRoot, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 const demo = path.join(repoRoot, 'tools/run-demo.sh')
@@ -51,7 +51,7 @@ function portAccepts(port) {
 }
 
 async function waitPortFree(port, ms = 5000) {
-  const deadline = Date.now() + ms
+  const deadline = Date.now() + hangMs(ms)
   while (await portAccepts(port)) {
     if (Date.now() > deadline) return false
     await new Promise((r) => setTimeout(r, 100))
@@ -124,7 +124,7 @@ describe('demo command', () => {
   test('a demo that is stopped ends the program and the service with it', async () => {
     const { child, done } = startDemo(env, ['--stay'])
     // a loaded machine may need a minute to stamp the sources and start the service
-    const deadline = Date.now() + 90000
+    const deadline = Date.now() + hangMs(90000)
     let seen = ''
     try {
       while (!seen) {
@@ -141,8 +141,7 @@ describe('demo command', () => {
     child.kill('SIGTERM')
     assert.equal((await done).code, 143)
     assert.ok(await waitPortFree(PORT), 'the service stops with the demo')
-    for (let i = 0; i < 50 && alive(pid); i++) await new Promise((r) => setTimeout(r, 100))
-    assert.ok(!alive(pid), 'the program stops with the demo')
+    await waitFor('the program to stop with the demo', async () => !alive(pid), 5000)
     await rm(marker())
   })
 

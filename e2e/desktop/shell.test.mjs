@@ -5,19 +5,10 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { invoke, sleep, startDesktop, switchToLabel, waitForBridge } from './harness.mjs'
+import { hangMs, invoke, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const CONFIRM_RESULT = 'larkspan:desktop-confirm:result'
 
-async function waitFor(check, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs
-  for (;;) {
-    const value = await check().catch(() => undefined)
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
-}
 
 describe('shell in the desktop program', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let service, app, driver
@@ -40,18 +31,16 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   const field = (placeholder) => driver.findElement(By.css(`input[placeholder="${placeholder}"]`))
   /** The visible element whose own text is `text`, found in the page (driver XPath is avoided for CJK text). */
   const byText = (text) =>
-    waitFor(
-      () =>
-        driver.executeScript(
-          `const want = arguments[0]
-           for (const el of document.querySelectorAll('body *')) {
-             const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim()
-             if (own === want && el.getClientRects().length > 0) return el
-           }
-           return null`,
-          text,
-        ),
-      `the text ${text}`,
+    waitFor(`the text ${text}`, () =>
+      driver.executeScript(
+        `const want = arguments[0]
+         for (const el of document.querySelectorAll('body *')) {
+           const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join('').trim()
+           if (own === want && el.getClientRects().length > 0) return el
+         }
+         return null`,
+        text,
+      ),
     )
   const clickText = async (text) => driver.executeScript('arguments[0].click()', await byText(text))
   const clickCss = async (selector) =>
@@ -83,7 +72,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     assert.equal(saved.ok, true)
     await driver.navigate().refresh()
     await driver.wait(until.elementLocated(By.css('input[placeholder="用户名或手机号"]')), 15000)
-    await waitFor(async () => (await field('用户名或手机号').getAttribute('value')) === 'admin', 'the remembered user name')
+    await waitFor('the remembered user name', async () => (await field('用户名或手机号').getAttribute('value')) === 'admin')
     assert.equal(await field('登录密码').getAttribute('value'), DEMO_PASSWORD)
     assert.ok(await byText('记住账号和密码'))
     await checkLayout(driver, 'shell-login')
@@ -97,7 +86,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
       observer.disconnect()
     }).observe(document.body, { childList: true, subtree: true })`)
     await driver.findElement(By.css('button[type="submit"]')).click()
-    await waitFor(async () => (await hash()) === '#/workbench/admin', 'the admin workbench')
+    await waitFor('the admin workbench', async () => (await hash()) === '#/workbench/admin')
     assert.deepEqual(await size(), { width: 1368, height: 824 })
     assert.deepEqual(await driver.executeScript('return window.__shellViewport'), [1368, 824])
     assert.equal(await resizable(), true)
@@ -110,7 +99,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
   test('a secondary window opened from the account menu gets the session profile from main, and only for itself', async () => {
     await clickCss('button[aria-label="账号菜单"]')
     await clickText('账号设置')
-    const label = await waitFor(async () => (await windows()).find((l) => /^dialog-account-settings-\d+-\d+$/.test(l)), 'the window')
+    const label = await waitFor('the window', async () => (await windows()).find((l) => /^dialog-account-settings-\d+-\d+$/.test(l)))
     assert.deepEqual(await size(label), { width: 680, height: 590 })
     await switchToLabel(driver, label)
     await waitForBridge(driver)
@@ -120,20 +109,28 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
       'larkspan:session-profile:result',
       `return p && p.requestID === 'e2e-1'`,
       `return window.__hostBridge.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-1', replyTo: window.__hostBridge.label })`,
-      8000,
+      hangMs(8000),
     )
     assert.equal(asked.source, 'main')
     assert.equal(asked.payload.profile.name, '系统管理员')
     assert.equal(asked.payload.profile.role, '管理员')
     assert.equal(JSON.stringify(asked.payload).includes('token'), false)
-    // a request naming another window as its address is not answered
-    const forged = await listenWhile(
-      'larkspan:session-profile:result',
-      `return p && p.requestID === 'e2e-2'`,
-      `return window.__hostBridge.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-2', replyTo: 'dialog-other-1-1' })`,
-      1500,
+    // a request naming another window as its address is not answered: main
+    // answers in order, so the answer to a request sent after it is the marker
+    const heard = await driver.executeAsyncScript(
+      `const [limit, done] = arguments
+       const b = window.__hostBridge, ids = []
+       b.listen('larkspan:session-profile:result', (e) => {
+         ids.push(e.payload && e.payload.requestID)
+         if (ids.includes('e2e-3')) done(ids)
+       }).then(async () => {
+         await b.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-2', replyTo: 'dialog-other-1-1' })
+         await b.emitTo('main', 'larkspan:session-profile:request', { requestID: 'e2e-3', replyTo: b.label })
+       })
+       setTimeout(() => done(ids), limit)`,
+      hangMs(8000),
     )
-    assert.equal(forged, null)
+    assert.deepEqual(heard, ['e2e-3'])
     await switchToLabel(driver, 'main')
   })
 
@@ -151,7 +148,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
       `return window.__hostBridge.invoke('plugin:webview|create_webview_window', { options: { label: ${JSON.stringify(label)},
          url: '/#/desktop-dialog/confirmation?payload=' + encodeURIComponent(${JSON.stringify(confirmationPayload(requestID))}),
          title: '删除客户', width: 520, height: 330, minWidth: 420, minHeight: 280, center: true, resizable: true, decorations: true, focus: true } })`,
-      5000,
+      hangMs(5000),
     )
     assert.ok(created, 'window created')
     // main listens for the answer from now on
@@ -176,7 +173,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     assert.deepEqual(shown, ['pre-line', '第一行\n第二行', 0])
     await clickText('删除')
     await driver.switchTo().window(mainHandle)
-    await waitFor(async () => !(await windows()).includes(label), 'the window to close')
+    await waitFor('the window to close', async () => !(await windows()).includes(label))
     const answers = await driver.executeScript('return window.__answers')
     assert.deepEqual(answers, [{ payload: { requestID: 'confirm-e2e-1', confirmed: true }, source: label }])
   })
@@ -188,7 +185,7 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     await driver.close()
     await driver.switchTo().window(mainHandle)
     // the helper in main counts a window gone from the list as "not confirmed"
-    await waitFor(async () => !(await windows()).includes(label), 'the window to go', 3000)
+    await waitFor('the window to go', async () => !(await windows()).includes(label), 3000)
     const answers = await driver.executeScript('return window.__answers')
     assert.ok(answers.every((a) => a.payload.confirmed === false), JSON.stringify(answers))
   })
@@ -198,10 +195,10 @@ describe('shell in the desktop program', { skip: standInAvailable ? false : 'loc
     assert.ok((await windows()).some((l) => l.startsWith('dialog-account-settings-')))
     await clickCss('button[aria-label="账号菜单"]')
     await clickText('退出登录')
-    await waitFor(async () => (await hash()) === '#/', 'the login view')
+    await waitFor('the login view', async () => (await hash()) === '#/')
     await driver.wait(until.elementLocated(By.css('input[placeholder="用户名或手机号"]')), 10000)
-    await waitFor(async () => JSON.stringify(await windows()) === '["main"]', 'only the main window')
-    await waitFor(async () => (await size()).width === 1160, 'the login size')
+    await waitFor('only the main window', async () => JSON.stringify(await windows()) === '["main"]')
+    await waitFor('the login size', async () => (await size()).width === 1160)
     assert.deepEqual(await size(), { width: 1160, height: 638 })
     assert.equal(await resizable(), false)
     await checkLayout(driver, 'shell-login-after-sign-out')

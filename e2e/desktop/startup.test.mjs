@@ -7,7 +7,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { descendants, E2E_API_SETTING, invoke, runProgram, sleep, startDesktop, switchToLabel, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
+import { descendants, E2E_API_SETTING, invoke, runProgram, sleep, startDesktop, switchToLabel, waitFor, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
 
 const TITLE = '青禾智能管理系统 2.0'
 
@@ -214,8 +214,9 @@ describe('desktop program', () => {
     const depth = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       (async () => {
         const b = window.__hostBridge
-        const heard = new Promise((resolve) => b.listen('larkspan:t:deep', (e) => resolve(e.payload)).then((off) => (window.__offDeep = off)))
-        await new Promise((r) => setTimeout(r, 50))
+        let hear
+        const heard = new Promise((resolve) => (hear = resolve))
+        window.__offDeep = await b.listen('larkspan:t:deep', (e) => hear(e.payload))
         await b.emit('larkspan:t:deep', ${deep(1000)})
         let levels = 0
         for (let v = await heard; Array.isArray(v); v = v[0]) levels++
@@ -251,10 +252,13 @@ describe('desktop program', () => {
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 800, height: 600 })
     // A dialog acts on itself, whatever label it names.
     assert.deepEqual(await invoke(driver, 'plugin:window|set_size', { label: 'main', width: 900, height: 700 }), { ok: true, value: null })
-    await sleep(300)
-    assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 700 })
+    const sized = (w, h) => async () => {
+      const { width, height } = (await invoke(driver, 'plugin:window|inner_size')).value
+      return width === w && height === h
+    }
+    await waitFor('the dialog at 900 x 700', sized(900, 700))
     assert.deepEqual(await invoke(driver, 'plugin:window|set_resizable', { value: false }), { ok: true, value: null })
-    await sleep(300)
+    await waitFor('the dialog not resizable', async () => (await invoke(driver, 'plugin:window|is_resizable')).value === false)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 700 },
       'stays at its size when made non-resizable')
     assert.equal((await invoke(driver, 'app_version')).value, '2.0.0')
@@ -268,10 +272,7 @@ describe('desktop program', () => {
 
     assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main', label])
     await invoke(driver, 'plugin:window|close', { label })
-    for (let i = 0; i < 50; i++) {
-      if ((await invoke(driver, 'plugin:window|get_all_windows')).value.length === 1) break
-      await sleep(100)
-    }
+    await waitFor('the dialog to close', async () => (await invoke(driver, 'plugin:window|get_all_windows')).value.length === 1)
     assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
   })
 
@@ -280,12 +281,10 @@ describe('desktop program', () => {
     await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'main', url: '/' } })
     await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'dialog-x-1-1', url: 'https://example.com/' } })
     await invoke(driver, 'plugin:webview|create_webview_window', { options: { label: 'bad label', url: '/' } })
-    let seen
-    for (let i = 0; i < 50; i++) {
-      seen = await driver.executeScript("return window.__seen['host://window-error'] || []")
-      if (seen.length === 3) break
-      await sleep(100)
-    }
+    const seen = await waitFor('three error notices', async () => {
+      const heard = await driver.executeScript("return window.__seen['host://window-error'] || []")
+      return heard.length >= 3 && heard
+    })
     assert.deepEqual(seen.map((e) => e.payload), [
       { label: 'main', error: '窗口 main 已存在' },
       { label: 'dialog-x-1-1', error: '地址 https://example.com/ 不是应用自身的页面' },
@@ -315,7 +314,7 @@ describe('desktop program', () => {
     assert.equal(listened, '命令 plugin:event|listen 不允许在窗口 settings-panel 中调用')
     await driver.switchTo().window(mainHandle)
     await invoke(driver, 'plugin:window|destroy', { label: 'settings-panel' })
-    for (let i = 0; i < 50 && (await driver.getAllWindowHandles()).length > 1; i++) await sleep(100)
+    await waitFor('settings-panel to go', async () => (await driver.getAllWindowHandles()).length === 1)
     assert.deepEqual((await invoke(driver, 'plugin:window|get_all_windows')).value, ['main'])
   })
 
@@ -345,18 +344,26 @@ describe('desktop program', () => {
     const result = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
       (async () => {
         const b = window.__hostBridge, got = []
-        const wait = () => new Promise((r) => setTimeout(r, 150))
+        // a window hears events in order: once a marker sent after them is heard, so were they
+        const allHeard = async () => {
+          let hear
+          const heard = new Promise((r) => (hear = r))
+          const off = await b.listen('larkspan:t:marker', () => hear())
+          await b.emit('larkspan:t:marker')
+          await heard
+          await off()
+        }
         const off1 = await b.listen('larkspan:t:ping', () => { throw new Error('handler failure') })
         const off2 = await b.listen('larkspan:t:ping', (e) => got.push([e.payload, e.source]))
         window.onerror = () => true
         await b.emit('larkspan:t:ping', 1)
         await b.emitTo('main', 'larkspan:t:ping', 2)
         await b.emitTo('nobody-here', 'larkspan:t:ping', 3)
-        await wait()
+        await allHeard()
         await off2()
         await off2()
         await b.emit('larkspan:t:ping', 4)
-        await wait()
+        await allHeard()
         await off1()
         done({ got, unlistenType: typeof off1 })
       })().catch((e) => done({ error: String(e) }))`)
@@ -390,7 +397,13 @@ describe('desktop program', () => {
         ['plugin:window|set_size', size],
         ['plugin:window|center', {}],
       ]) assert.deepEqual(await invoke(driver, cmd, args), { ok: true, value: null }, cmd)
-      await sleep(300)
+      // the size and the hints have reached the X server
+      await waitFor('the profile applied', async () => {
+        const [w] = (await x11Windows(app.display)).filter((x) => x.name === TITLE)
+        const shown = (await invoke(driver, 'plugin:window|inner_size')).value
+        const hints = await x11SizeHints(app.display, w.id)
+        return shown.width === size.width && shown.height === size.height && hints.min?.width === min.width && hints.min?.height === min.height
+      })
       const [win] = (await x11Windows(app.display)).filter((w) => w.name === TITLE)
       return { size: (await invoke(driver, 'plugin:window|inner_size')).value,
         resizable: (await invoke(driver, 'plugin:window|is_resizable')).value,
@@ -433,12 +446,7 @@ describe('process life', () => {
       assert.equal(before.length, 1)
       // The script's own window goes away under it, so its answer may be an error.
       await app.driver.executeScript('setTimeout(() => window.close(), 0)').catch(() => {})
-      let left = before
-      for (let i = 0; i < 50 && left.length; i++) {
-        await sleep(100)
-        left = (await descendants(app.driverPid)).filter((p) => p.name.startsWith('mirovel-desk'))
-      }
-      assert.deepEqual(left, [])
+      await waitFor('the program to exit', async () => (await descendants(app.driverPid)).every((p) => !p.name.startsWith('mirovel-desk')))
     } finally {
       await app.stop()
     }

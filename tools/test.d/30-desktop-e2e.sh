@@ -4,6 +4,8 @@
 # and stand-in on free ports, so files run side by side
 # (DESKTOP_E2E_CONCURRENCY, default 2). A file that has not ended after ten
 # minutes fails (node's test timeout bounds each file and each test in it).
+# TEST_TIME_SCALE (default 1) multiplies the waits that only catch a hang
+# (e2e/time.mjs), for a slow machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export MIROVEL_DESKTOP_BINARY=${MIROVEL_DESKTOP_BINARY:-${BUILD_DIR:-$root/build}/src/mirovel-desktop-v2}

@@ -5,6 +5,8 @@
 # server that hands the page the stand-in's address. Files run side by side
 # (BROWSER_E2E_CONCURRENCY, default 3): they mostly wait on the browser. A
 # file that has not ended after ten minutes fails.
+# TEST_TIME_SCALE (default 1) multiplies the waits that only catch a hang
+# (e2e/time.mjs), for a slow machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [ -z "${TZ:-}" ] || [ "$TZ" = "Asia/Shanghai" ]; then export TZ=America/New_York; fi
