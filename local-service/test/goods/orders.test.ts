@@ -213,7 +213,8 @@ describe('orders', () => {
     await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/payments`, { method: 'customer_balance', amount: '200.00', points: 0, idempotency_key: crypto.randomUUID() });
     await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/payments`, { method: 'cash', amount: '146.50', points: 0, receiving_account_id: account, idempotency_key: crypto.randomUUID() });
     const now = await read();
-    const day = String(now.created_at).slice(0, 10);
+    // the agency's day of the order, read independently of the service's own helper
+    const day = new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Shanghai' }).format(new Date(String(now.created_at)));
     const sales = async (group: string) => (await data('admin', 'GET', `/api/goods-orders/analytics?group=${group}&start_date=${day}&end_date=${day}`)).data;
     const [store] = await sales('store');
     assert.deepEqual([store.label, store.orders, store.received, store.pending, store.net_received, store.cost], ['朝阳总店', 1, '200.00', '146.50', '200.00', null]);

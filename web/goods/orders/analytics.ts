@@ -1,5 +1,6 @@
 // The analytics tab's rules: the month so far, the queries of its three views and their labels.
 import type { ApiQuery } from '../../core/api/types'
+import { formatCalendarDate, shanghaiCalendarDate } from '../../core/utils/dates'
 
 export type AnalyticsView = 'sales' | 'stock' | 'reconcile'
 export type SalesGroup = 'store' | 'goods' | 'employee'
@@ -10,12 +11,10 @@ export const MARGIN_NOTE = '毛利＝已交付成交现金－确认退款－原�
 export const TURNOVER_NOTE = '周转＝近30日售出数量÷期初期末平均在库。期初从不可变库存流水反推；冻结品仍计在库。'
 export const TEXT_NO_RANGE = '请选择开单日期范围'
 
-const pad = (n: number) => String(n).padStart(2, '0')
-const day = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
-
-/** From the first day of the current month to today, on the local calendar. */
-export function monthSoFar(now = new Date()): [string, string] {
-  return [day(new Date(now.getFullYear(), now.getMonth(), 1)), day(now)]
+/** From the first day of the current month to today, on the agency's calendar (the service reads order days so). */
+export function monthSoFar(now: Date | number = Date.now()): [string, string] {
+  const today = shanghaiCalendarDate(now)
+  return [formatCalendarDate({ ...today, day: 1 }), formatCalendarDate(today)]
 }
 
 export interface AnalyticsState {

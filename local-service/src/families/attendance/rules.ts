@@ -2,6 +2,7 @@
 // enterprise's work periods, and the geofence check of a clock's position.
 // Positions are only checked, never kept.
 import coordtransform from 'coordtransform';
+import { shanghaiDate } from '../../dates.ts';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import type { Rules } from '../../http/validate.ts';
@@ -16,7 +17,6 @@ export const SETTINGS_ID = 'settings';
 export const STATUSES = ['normal', 'late', 'early', 'absent', 'leave'] as const;
 export const ADMIN_ONLY = '仅管理员可维护考勤';
 const DAY_MS = 24 * 3600 * 1000;
-const SHANGHAI_MS = 8 * 3600 * 1000;
 
 export function requireAdmin(user: AuthUser): void {
   if (!user.isAdmin) throw new ApiError(403, ADMIN_ONLY);
@@ -28,7 +28,7 @@ export function nowMs(db: DB): number {
   if (clock && typeof clock.at_ms === 'number' && typeof clock.set_ms === 'number') return clock.at_ms + (Date.now() - clock.set_ms);
   return Date.now();
 }
-export const shanghaiDay = (ms: number) => new Date(ms + SHANGHAI_MS).toISOString().slice(0, 10);
+export const shanghaiDay = (ms: number) => shanghaiDate(ms);
 export const previousDay = (day: string) => shanghaiDay(Date.parse(`${day}T12:00:00+08:00`) - DAY_MS);
 /** Minutes since midnight of an `HH:mm` text, or NaN. */
 export function minutes(text: unknown): number {

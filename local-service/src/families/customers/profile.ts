@@ -3,6 +3,7 @@
 // fetches them directly; the random recording id is the only way to reach one).
 import type { FastifyInstance } from 'fastify';
 import type { DB } from '../../db.ts';
+import { shanghaiDayOf } from '../../dates.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { API_PREFIX, addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { allRecords, getRecord, insertRecord, type Doc } from '../../records.ts';
@@ -71,9 +72,9 @@ export function customerProfile(db: DB, customer: Doc): Doc {
     total_spent: total,
     order_count: count,
     avg_order_amount: count ? round2(total / count) : 0,
-    last_purchase_date: lastOrder.slice(0, 10),
-    last_follow_up_date: lastFollow.slice(0, 10),
-    last_interaction_date: (lastFollow > lastOrder ? lastFollow : lastOrder).slice(0, 10),
+    last_purchase_date: shanghaiDayOf(lastOrder),
+    last_follow_up_date: shanghaiDayOf(lastFollow),
+    last_interaction_date: shanghaiDayOf(lastFollow > lastOrder ? lastFollow : lastOrder),
     follow_up_count: followUps.length,
     purchase_history: orders.map((o) => ({
       order_id: str(o.order_id),
@@ -81,7 +82,7 @@ export function customerProfile(db: DB, customer: Doc): Doc {
       product_name: str(o.product_name),
       order_type: str(o.order_type),
       order_label: TYPE_LABELS[str(o.order_type)] ?? '',
-      order_date: str(o.created_at).slice(0, 10),
+      order_date: shanghaiDayOf(o.created_at),
       order_amount: num(o.total_amount),
     })),
     product_type_distribution: orders.length ? share(orders, (o) => TYPE_LABELS[str(o.order_type)] ?? '其他', (o) => num(o.total_amount)) : [],

@@ -1,5 +1,6 @@
 // What the customer routes decide: who sees which customer, how a stored customer is answered,
 // the list filters and counters, and the checks of the bodies that write customers and relatives.
+import { shanghaiDate, shanghaiDayOf } from '../../dates.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
@@ -34,10 +35,7 @@ const DATE = /^\d{4}-\d{2}-\d{2}$/;
 export const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
-/** The calendar day in Asia/Shanghai (the agency's business day). */
-export function shanghaiDate(ms = Date.now()): string {
-  return new Date(ms + 8 * 3600 * 1000).toISOString().slice(0, 10);
-}
+export { shanghaiDate };
 
 export function nowText(): string {
   return new Date().toISOString();
@@ -235,11 +233,11 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
   const max = numberQuery(q, 'max_total_spent');
   if (max !== undefined) tests.push((c) => num(c.total_spent) <= max);
   const noFollowSince = dateQuery(q, 'no_follow_since');
-  if (noFollowSince) tests.push((c) => !c.last_follow_up_at || str(c.last_follow_up_at).slice(0, 10) < noFollowSince);
+  if (noFollowSince) tests.push((c) => !c.last_follow_up_at || shanghaiDayOf(c.last_follow_up_at) < noFollowSince);
   const start = dateQuery(q, 'last_follow_up_start');
-  if (start) tests.push((c) => !!c.last_follow_up_at && str(c.last_follow_up_at).slice(0, 10) >= start);
+  if (start) tests.push((c) => !!c.last_follow_up_at && shanghaiDayOf(c.last_follow_up_at) >= start);
   const end = dateQuery(q, 'last_follow_up_end');
-  if (end) tests.push((c) => !!c.last_follow_up_at && str(c.last_follow_up_at).slice(0, 10) <= end);
+  if (end) tests.push((c) => !!c.last_follow_up_at && shanghaiDayOf(c.last_follow_up_at) <= end);
   const month = queryText(q, 'birthday_month');
   if (month) {
     const m = Number(month);
@@ -266,7 +264,7 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
   const staleDays = numberQuery(q, 'pool_stale_days');
   if (pool && staleDays !== undefined) {
     const limit = shanghaiDate(Date.now() - staleDays * 24 * 3600 * 1000);
-    tests.push((c) => str(c.pool_entered_at).slice(0, 10) <= limit);
+    tests.push((c) => shanghaiDayOf(c.pool_entered_at) <= limit);
   }
   return (c) => tests.every((t) => t(c));
 }

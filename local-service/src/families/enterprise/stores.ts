@@ -3,6 +3,7 @@
 // the employee files, with a post and a data scope per store) and the manager.
 import type { FastifyInstance } from 'fastify';
 import type { DB } from '../../db.ts';
+import { shanghaiDayOf } from '../../dates.ts';
 import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
@@ -42,7 +43,7 @@ export function storeMembers(db: DB, storeId: string): Doc[] {
         data_scope: text(post.data_scope) || 'own_stores',
         is_primary: e.data.primary_store_id === storeId,
         status: INACTIVE_PEOPLE.includes(text(e.data.status)) ? 'inactive' : 'active',
-        effective_from: text(post.effective_from) || text(e.data.entry_date) || text(e.data.created_at).slice(0, 10),
+        effective_from: text(post.effective_from) || text(e.data.entry_date) || shanghaiDayOf(e.data.created_at),
       };
     });
 }

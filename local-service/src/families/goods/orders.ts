@@ -8,6 +8,7 @@ import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
+import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { PermissionRule } from '../../users.ts';
 import { CUSTOMERS } from '../customers/rules.ts';
@@ -527,7 +528,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
 
   // ---- analytics and reconciliation ----
   const inRange = (o: Doc, start: string, end: string) => {
-    const day = text(o.created_at).slice(0, 10);
+    const day = shanghaiDayOf(o.created_at);
     return (!start || day >= start) && (!end || day <= end);
   };
   route('GET', 'goods-orders/analytics', { any: ['goods_order.analytics'] }, (ctx) => {

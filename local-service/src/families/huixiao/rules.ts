@@ -1,6 +1,7 @@
 // Marketing events: status from the dates (in Shanghai days) unless one is stored, the
 // presented records, and the invitation filters.
 import type { DB } from '../../db.ts';
+import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, type Doc, type StoredRecord } from '../../records.ts';
 import { shanghaiDate, str } from '../customers/rules.ts';
 
@@ -10,12 +11,7 @@ export const INVITATIONS = 'huixiao-invitations';
 export const PERIODS = ['morning', 'afternoon'] as const;
 
 /** The day of a date-time as Shanghai reads it; a bare day stays as it is. */
-export function shanghaiDay(value: unknown): string {
-  const s = str(value).trim();
-  if (/^\d{4}-\d{2}-\d{2}$/.test(s)) return s;
-  const ms = Date.parse(s);
-  return Number.isFinite(ms) ? shanghaiDate(ms) : '';
-}
+export const shanghaiDay = shanghaiDayOf;
 
 export function eventStatus(data: Doc, nowMs = Date.now()): 'upcoming' | 'ongoing' | 'ended' {
   const stored = str(data.status).trim().toLowerCase();

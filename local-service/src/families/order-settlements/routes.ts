@@ -8,6 +8,7 @@ import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
+import { shanghaiDate } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { ORDERS, PAYMENTS, round2 } from '../orders/rules.ts';
 import { COMMISSIONS, SETTLEMENTS, STALE_BASE_COSTS, commissionsOf, finalizeRefusal, orderFigures, precheckItems } from './rules.ts';
@@ -208,7 +209,7 @@ export function latePaymentControl(db: DB, body: Doc): Doc {
   const now = new Date().toISOString();
   insertRecord(db, PAYMENTS, id, {
     payment_id: id, order_id: orderId, amount: round2(Number(body.amount) || 100), payment_method: 'cash', method: 'cash', receipt_no: '',
-    payment_date: now.slice(0, 10), payer_name: '', remark: '补收尾款', status: 'pending', operator_name: '测试', created_at: now,
+    payment_date: shanghaiDate(Date.parse(now)), payer_name: '', remark: '补收尾款', status: 'pending', operator_name: '测试', created_at: now,
   });
   return { payment_id: id };
 }

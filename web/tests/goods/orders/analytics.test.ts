@@ -7,8 +7,14 @@ const state = (change: Partial<AnalyticsState> = {}): AnalyticsState => ({
 })
 
 describe('analytics', () => {
-  test('the month so far on the local calendar', () => {
-    expect(monthSoFar(new Date(2026, 0, 9, 23, 30))).toEqual(['2026-01-01', '2026-01-09'])
+  test("the month so far on the agency's calendar, whatever the computer's zone", () => {
+    const cases: [string, [string, string]][] = [
+      ['2026-01-09T15:30:00Z', ['2026-01-01', '2026-01-09']],
+      // evening of the 31st in UTC and New York, already February in Shanghai
+      ['2026-01-31T16:30:00Z', ['2026-02-01', '2026-02-01']],
+      ['2026-12-31T23:59:00+08:00', ['2026-12-01', '2026-12-31']],
+    ]
+    for (const [instant, range] of cases) expect(monthSoFar(new Date(instant)), instant).toEqual(range)
   })
   test('queries per view', () => {
     const cases: [Partial<AnalyticsState>, unknown][] = [
