@@ -2,7 +2,7 @@
 // nothing fetched twice unless forced, a failed profile retried, answers
 // dropped once the right changes.
 import { setActivePinia } from 'pinia'
-import { beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
+import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { createApp, nextTick, ref } from 'vue'
 import { clearAuthToken, configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
@@ -11,6 +11,7 @@ import { enterpriseApi } from '../../enterprise/api'
 import { useEmployeeDirectory } from '../../enterprise/useEmployeeDirectory'
 import { expectConsole } from '../helpers/console'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -37,7 +38,7 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
     const dir = useEmployeeDirectory(() => true)
     const wanted = ids.slice(0, 10)
     const done = dir.ensure([...wanted, '', wanted[0]])
-    await vi.waitFor(async () => expect(await profileRequests()).toHaveLength(6), { timeout: 3000, interval: 20 })
+    await waitUntil('six profile requests', async () => expect(await profileRequests()).toHaveLength(6))
     await new Promise((r) => setTimeout(r, 250))
     expect(await profileRequests()).toHaveLength(6)
     expect((await standIn.release()).released).toBe(6)
@@ -72,7 +73,7 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
     const dir = useEmployeeDirectory(() => allowed.value)
     await standIn.rule({ path: '/api/employees/*', delayHeadersMs: 300 })
     const done = dir.ensure(ids.slice(0, 3))
-    await vi.waitFor(async () => expect((await profileRequests()).length).toBeGreaterThan(0), { timeout: 3000, interval: 20 })
+    await waitUntil('a profile request', async () => expect((await profileRequests()).length).toBeGreaterThan(0))
     allowed.value = false
     await nextTick()
     await done
