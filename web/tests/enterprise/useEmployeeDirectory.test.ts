@@ -2,7 +2,7 @@
 // nothing fetched twice unless forced, a failed profile retried, answers
 // dropped once the right changes.
 import { setActivePinia } from 'pinia'
-import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createApp, nextTick, ref } from 'vue'
 import { clearAuthToken, configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
@@ -35,12 +35,14 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   test('ten new ids: six in flight while held, then the rest; again sends nothing unless forced', async () => {
     // the first six wait for the release, however slow the machine; the rest are answered at once
     await standIn.rule({ path: '/api/employees/*', holdUntilReleased: true, times: 6 })
+    const asked = vi.spyOn(enterpriseApi, 'getEmployee')
     const dir = useEmployeeDirectory(() => true)
     const wanted = ids.slice(0, 10)
     const done = dir.ensure([...wanted, '', wanted[0]])
     await waitUntil('six profile requests', async () => expect(await profileRequests()).toHaveLength(6))
-    await new Promise((r) => setTimeout(r, 250))
-    expect(await profileRequests()).toHaveLength(6)
+    // while the six are held none ends, so no seventh may have been asked for
+    expect(asked).toHaveBeenCalledTimes(6)
+    asked.mockRestore()
     expect((await standIn.release()).released).toBe(6)
     await done
     expect(await profileRequests()).toHaveLength(10)
