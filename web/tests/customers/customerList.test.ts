@@ -10,7 +10,7 @@ import { configureApiClient } from '../../core/api/client'
 import { useCustomerList, type CustomerList } from '../../customers/list/useCustomerList'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 describe.skipIf(!standInAvailable)('customer list loads against the stand-in', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -42,14 +42,17 @@ describe.skipIf(!standInAvailable)('customer list loads against the stand-in', (
     const { wrapper, list } = await mountList()
     expect(list.total.value).toBe(40)
     await waitUntil('the first card\'s total', () => expect(list.cards.value[0]?.value).toBe('40'))
-    await standIn.rule({ method: 'GET', path: '/api/customers', delayHeadersMs: 600, times: 1 })
+    await standIn.rule({ method: 'GET', path: '/api/customers', holdUntilReleased: true, times: 1 })
     list.filters.customer_keyword = '王芳'
     await flushPromises()
     // the held request is the keyword's; the next filter supersedes it
     list.filters.customer_keyword = '陈杰杰'
     const names = () => [...new Set(list.rows.value.map((r) => r.customer_name))]
     await waitUntil('the search result', () => expect(names()).toEqual(['陈杰杰']))
-    await new Promise((resolve) => setTimeout(resolve, 800))
+    // the superseded answer arrives only now, and is dropped
+    expect((await standIn.release()).released).toBe(1)
+    await domSettled()
+    await flushPromises()
     expect(names()).toEqual(['陈杰杰'])
     wrapper.unmount()
   })

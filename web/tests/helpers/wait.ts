@@ -62,3 +62,14 @@ export function within<T>(what: string, promise: Promise<T>, seen: () => string 
     )
   })
 }
+
+interface TestWindow {
+  happyDOM?: { waitUntilComplete(): Promise<void> }
+}
+
+/** Every request (and timer) the test DOM has under way has ended: a barrier after a held answer is released. */
+export function domSettled(): Promise<void> {
+  const dom = (globalThis.window as unknown as TestWindow | undefined)?.happyDOM
+  if (!dom) throw new Error('domSettled needs the happy-dom test environment')
+  return within('the requests and timers under way in the test DOM to end', dom.waitUntilComplete())
+}

@@ -13,7 +13,7 @@ import { goodsReloadNotice } from '../../../goods/topics'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
-import { waitUntil } from '../../helpers/wait'
+import { domSettled, waitUntil } from '../../helpers/wait'
 
 describe.skipIf(!standInAvailable)('goods centre state against the stand-in', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -59,7 +59,7 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
 
   test('a slow answer is dropped for the newer one; changing the page key clears the filters', async () => {
     const { wrapper, centre, pageKey } = await mountCentre('goods-products')
-    await standIn.rule({ method: 'GET', path: '/api/goods', delayHeadersMs: 600, times: 1 })
+    await standIn.rule({ method: 'GET', path: '/api/goods', holdUntilReleased: true, times: 1 })
     centre.filters.keyword = '颈枕'
     centre.reloadFromFirst()
     await flushPromises()
@@ -67,7 +67,10 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     centre.reloadFromFirst()
     const names = () => centre.rows.value.map((r) => r.name)
     await waitUntil('the search result', () => expect(names()).toEqual(['普洱茶礼盒']))
-    await new Promise((resolve) => setTimeout(resolve, 800))
+    // the superseded answer arrives only now, and is dropped
+    expect((await standIn.release()).released).toBe(1)
+    await domSettled()
+    await flushPromises()
     expect(names()).toEqual(['普洱茶礼盒'])
     pageKey.value = 'goods-purchases'
     await waitUntil('the statuses', () => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received']))
@@ -99,9 +102,11 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     const { wrapper } = await mountCentre(key)
     const before = (await listed(path)).length
     host.deliver(goodsReloadNotice.event, { scope }, 'dialog-goods-1700000000000-1')
-    await new Promise((resolve) => setTimeout(resolve, 300))
-    await flushPromises()
-    expect((await listed(path)).length - before).toBe(reloads ? 1 : 0)
+    // every page reloads on a category change: that reload, asked for after, is the barrier
+    host.deliver(goodsReloadNotice.event, { scope: 'categories' }, 'dialog-goods-1700000000000-1')
+    const expected = (reloads ? 1 : 0) + 1
+    await waitUntil('the reload after the category notice', async () => expect((await listed(path)).length - before).toBeGreaterThanOrEqual(expected))
+    expect((await listed(path)).length - before).toBe(expected)
     wrapper.unmount()
   })
 })
