@@ -121,7 +121,8 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
   test('a request naming another window than its sender gets no answer', async () => {
     await answering('finance')
     host.deliver(financeActionTopic.requestEvent, { action: 'list-goods-suppliers', requestID: 'spoof', replyTo: WINDOW, payload: {} }, 'dialog-finance-action-1700000000000-9')
-    await new Promise((r) => setTimeout(r, 300))
+    // the genuine request after it is answered: by then the spoof was turned away
+    await ask('list-goods-suppliers', {})
     expect(host.sent.some((s) => (s.payload as { requestID?: string }).requestID === 'spoof')).toBe(false)
   })
 })

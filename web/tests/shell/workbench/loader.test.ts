@@ -4,6 +4,7 @@ import { ApiRequestError, clearAuthToken, setAuthToken } from '../../../core/api
 import { financeApi } from '../../../finance/api'
 import { workbenchApi } from '../../../shell/workbench/api'
 import { waitUntil } from '../../helpers/wait'
+import { flushPromises } from '@vue/test-utils'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -191,7 +192,7 @@ describe('workbench loader', () => {
         void wb.startLoads()
         stores.resolve(list)
         await waitUntil('the stores to load', () => expect(wb.storesLoaded || list.length === 0).toBe(true))
-        await new Promise((resolve) => setTimeout(resolve, 20))
+        await flushPromises()
         expect(summary, JSON.stringify(list)).toHaveBeenCalledTimes(loads)
         vi.restoreAllMocks()
         vi.spyOn(workbenchApi, 'listTodos').mockResolvedValue({ items: [] })
