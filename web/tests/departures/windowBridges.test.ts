@@ -24,7 +24,6 @@ import { departureWindowSize, detailTabSize, readDepartureWindowPayload, readSec
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-tour-departure-1700000000000-7'
 const OTHER = 'dialog-tour-departure-1700000000000-8'

@@ -1,6 +1,7 @@
 // A fake of the host's script bridge: commands answer from handlers, events
 // are delivered to every listener with the sender's label stamped as source.
 import type { HostBridge, HostEvent } from '../../core/desktop/bridge'
+import { WAIT_BUDGET_MS } from '../timeScale'
 import { within } from './wait'
 
 type Handler = (event: HostEvent) => void
@@ -40,7 +41,7 @@ export class FakeHost {
    * position `since` on: at once when there is one already, else when it is
    * sent. After the wait budget it fails, listing what was sent instead.
    */
-  next(event: string, match?: (payload: unknown, sent: SentEvent) => boolean, since = 0): Promise<SentEvent> {
+  next(event: string, match?: (payload: unknown, sent: SentEvent) => boolean, since = 0, budgetMs = WAIT_BUDGET_MS): Promise<SentEvent> {
     const found = () => this.sent.slice(since).find((s) => s.event === event && (!match || match(s.payload, s)))
     let watcher = () => undefined as void
     const arrived = new Promise<SentEvent>((resolve) => {
@@ -55,7 +56,7 @@ export class FakeHost {
       const others = this.sent.slice(since).map((s) => `${s.event} ${JSON.stringify(s.payload)}`)
       return others.length ? others.join('\n') : '(no event sent)'
     }
-    return within(`event ${event}${match ? ' (matching)' : ''}`, arrived, instead).finally(() => this.watchers.delete(watcher))
+    return within(`event ${event}${match ? ' (matching)' : ''}`, arrived, instead, budgetMs).finally(() => this.watchers.delete(watcher))
   }
 
   private record(sent: SentEvent): void {

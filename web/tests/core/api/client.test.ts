@@ -1,5 +1,5 @@
 // The API client against the real stand-in service (not a mocked fetch).
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { api } from '../../../app/api'
 import {
   AUTH_EXPIRED_EVENT,
@@ -200,8 +200,11 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
   test('an answer whose body arrives after the token changed fails as a changed session', async () => {
     await signIn()
     await standIn.rule({ path: '/api/users/current', delayBodyMs: 1500, times: 1 })
+    const fetched = vi.spyOn(globalThis, 'fetch')
     const pending = failure(api.currentUser())
-    await new Promise((r) => setTimeout(r, 500))
+    // fetch settles with the headers; the body is still on its way
+    await fetched.mock.results[0]!.value
+    fetched.mockRestore()
     clearAuthToken()
     expect(await pending).toEqual({ message: '登录会话已变更，请重新操作', status: 0 })
   })

@@ -20,6 +20,7 @@ async function expectLoaderFailureLogged(error: RegExp): Promise<void> {
 }
 
 function after<T>(ms: number, value: T): Promise<T> {
+  // eslint-disable-next-line waits/test-waits -- loads timed on the fake clock the tests move
   return new Promise((resolve) => setTimeout(() => resolve(value), ms))
 }
 
