@@ -1,4 +1,4 @@
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h, type Component } from 'vue'
@@ -30,6 +30,9 @@ async function mountView(view: Component, label: string, payload: unknown) {
 }
 
 beforeEach(() => setActivePinia(createPinia()))
+// an order detail loads its panel lazily: unmounted first, the panel that
+// arrives (tests/setup/imports.ts waits for it) renders nowhere
+enableAutoUnmount(afterEach)
 afterEach(() => {
   uninstallHost()
   vi.useRealTimers()
