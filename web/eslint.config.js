@@ -1,6 +1,7 @@
 import pluginVue from 'eslint-plugin-vue'
 import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescript'
 import layers from './eslint/coreImports.js'
+import waits from './eslint/testWaits.js'
 
 export default defineConfigWithVueTs(
   { ignores: ['dist/**', 'dist-e2e/**', 'node_modules/**'] },
@@ -16,7 +17,13 @@ export default defineConfigWithVueTs(
     },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
-  { plugins: { layers } },
+  { plugins: { layers, waits } },
+  {
+    files: ['tests/**'],
+    rules: { 'waits/test-waits': 'error' },
+  },
+  // the roles test is being reworked elsewhere for its time-zone cases; its waits go with that
+  { files: ['tests/enterprise/roles/roleManagement.test.ts'], rules: { 'waits/test-waits': 'off' } },
   {
     files: ['core/**'],
     rules: { 'layers/core-imports': 'error' },

@@ -3,6 +3,7 @@ import vue from '@vitejs/plugin-vue'
 import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 import { defineConfig } from 'vite'
+import { CASE_LIMIT_MS, HOOK_LIMIT_MS } from './tests/timeScale.ts'
 
 export default defineConfig({
   // the host serves the build under app://localhost/, so every asset path is relative
@@ -24,9 +25,11 @@ export default defineConfig({
     // run's time but left workers that would not end under load.
     pool: 'forks',
     include: ['tests/**/*.test.ts'],
-    // the app's wiring: views and permission fallback (app/wiring.ts)
-    setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],
-    testTimeout: 20000,
+    // the console capture, the end of each test's imports, and the app's
+    // wiring: views and permission fallback (app/wiring.ts)
+    setupFiles: ['tests/setup/console.ts', 'tests/setup/imports.ts', 'tests/setup/app.ts'],
+    // both limits, and the tests' wait budget, scale with TEST_TIME_SCALE
+    testTimeout: CASE_LIMIT_MS,
     // Element Plus is bundled once into one module for all test files (its
     // hundreds of modules, loaded afresh in every test file, were most of the
     // run); every import name of it shares that one copy. The style imports
@@ -34,7 +37,7 @@ export default defineConfig({
     // theme-chalk CSS), which Node cannot load, go through Vite.
     deps: { optimizer: { client: { enabled: true, include: ['element-plus', 'element-plus/es', 'element-plus/es/locale/lang/zh-cn'] } } },
     server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//, /element-plus\/theme-chalk\//] } },
-    hookTimeout: 60000,
+    hookTimeout: HOOK_LIMIT_MS,
     // A transition that ends after its test file's window is gone asks for an
     // animation frame the torn-down environment no longer has. Only that
     // error is dropped; a page always has requestAnimationFrame.

@@ -140,7 +140,8 @@ test('main re-checks the rights and the sender', async () => {
   await client.ready
   await expect(client.request({ action: 'create', payload: { idempotency_key: 'k' } })).rejects.toThrow('当前账号暂无提交成本报账权限')
   // a request naming this window but sent by another gets no answer
-  host.bridge('dialog-tour-cost-claim-1700000000000-2').emitTo('main', costClaimTopic.requestEvent, { action: 'list', departureID, replyTo: WINDOW })
-  await new Promise((resolve) => setTimeout(resolve, 50))
-  expect(host.sent.filter((s) => s.event === costClaimTopic.resultEvent).length).toBe(1)
+  await host.bridge('dialog-tour-cost-claim-1700000000000-2').emitTo('main', costClaimTopic.requestEvent, { action: 'list', departureID, replyTo: WINDOW })
+  // the genuine request after it is answered (refused): by then the stray was turned away unanswered
+  await expect(client.request({ action: 'create', payload: { idempotency_key: 'k2' } })).rejects.toThrow('当前账号暂无提交成本报账权限')
+  expect(host.sent.filter((s) => s.event === costClaimTopic.resultEvent).length).toBe(2)
 })

@@ -123,7 +123,8 @@ describe('batch operations', () => {
       started.push(id)
       running += 1
       most = Math.max(most, running)
-      await new Promise((r) => setTimeout(r, 1))
+      // one turn: the five started together are all in flight here
+      await new Promise((r) => setTimeout(r, 0))
       running -= 1
       if (id === 'b' || id === 'f') throw new Error('refused')
     })

@@ -128,12 +128,13 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
   })
   afterEach(() => stops.forEach((stop) => stop()))
 
+  const answersSince = (resultEvent: string, since: number) =>
+    host.sent.slice(since).filter((s) => s.event === resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
   async function ask(event: string, resultEvent: string, payload: Record<string, unknown>, source = WINDOW) {
-    host.sent.length = 0
+    const since = host.mark()
     host.deliver(event, payload, source)
-    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
-    const sent = host.sent.filter((s) => s.event === resultEvent)
-    return sent.map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
+    await host.next(resultEvent, undefined, since)
+    return answersSince(resultEvent, since)
   }
 
   test('associations: six loads together, answered to the window that asked', async () => {
@@ -198,6 +199,11 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
 
     const [refused] = await ask(customerPlaybackTopic.requestEvent, customerPlaybackTopic.resultEvent, { customerID: '../users', recordingID: 'r1', replyTo: WINDOW })
     expect(refused!.payload.error).toBe('客户标识无效')
-    expect(await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW }, SMALL)).toEqual([])
+    // a request naming another window than its sender's gets no answer: the genuine one after it is answered alone
+    const strayFrom = host.mark()
+    host.deliver(customerAssociationsTopic.requestEvent, { customerID: customerId, replyTo: WINDOW }, SMALL)
+    const [genuine] = await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW })
+    expect(genuine!.to).toBe(WINDOW)
+    expect(answersSince(customerAssociationsTopic.resultEvent, strayFrom)).toHaveLength(1)
   })
 })

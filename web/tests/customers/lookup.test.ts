@@ -129,11 +129,13 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
   beforeAll(() => standIn.reset())
   beforeEach(() => standIn.clearRequests())
 
+  const answersSince = (host: FakeHost, resultEvent: string, since: number) =>
+    host.sent.slice(since).filter((s) => s.event === resultEvent).map((s) => ({ to: s.to, payload: s.payload }))
   async function ask(host: FakeHost, event: string, resultEvent: string, payload: Record<string, unknown>, source = WINDOW) {
-    host.sent.length = 0
+    const since = host.mark()
     host.deliver(event, payload, source)
-    for (let i = 0; i < 40 && !host.sent.some((s) => s.event === resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
-    return host.sent.filter((s) => s.event === resultEvent).map((s) => ({ to: s.to, payload: s.payload }))
+    await host.next(resultEvent, undefined, since)
+    return answersSince(host, resultEvent, since)
   }
 
   /** Another sign-in in the same session store (in browser mode, then back to the main window). */
@@ -160,11 +162,12 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     expect(answer!.payload).toMatchObject({ requestID: 'q1', page: { per_page: 20, current_page: 1 } })
     expect((answer!.payload as { page: { data: unknown[] } }).page.data.length).toBeGreaterThan(0)
 
-    // a request naming another window than the one that sent it gets no answer
-    expect(await ask(host, customerLookupTopic.requestEvent, customerLookupTopic.resultEvent, request, 'dialog-action-1-2')).toEqual([])
-
+    // a request naming another window than the one that sent it gets no answer: the genuine one after it is answered alone
+    const strayFrom = host.mark()
+    host.deliver(customerLookupTopic.requestEvent, request, 'dialog-action-1-2')
     session.user = { ...session.user, permission_codes: ['order.view'] }
     expect((await ask(host, customerLookupTopic.requestEvent, customerLookupTopic.resultEvent, request))[0]!.payload).toEqual({ requestID: 'q1', error: '当前账号无权查询客户' })
+    expect(answersSince(host, customerLookupTopic.resultEvent, strayFrom)).toHaveLength(1)
 
     clearAuthToken()
     useSessionStore().authenticated = false

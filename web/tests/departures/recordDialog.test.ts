@@ -1,7 +1,7 @@
 // The departure record dialog in the page (browser mode): the form's checks
 // and what a save hands back, then the roster against the stand-in.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import TourDepartureRecordDialog from '../../departures/components/TourDepartureRecordDialog.vue'
@@ -10,6 +10,7 @@ import { useDepartureStore } from '../../departures/store'
 import type { DepartureRecord } from '../../departures/types'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 // the first mount in a worker loads the component library: room for a loaded machine
 const COMPONENT_TEST_MS = 60000
@@ -18,6 +19,7 @@ const global = { components: { ElDialog: WebModeDialog } }
 const settle = async () => {
   for (let i = 0; i < 6; i += 1) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 15))
   }
 }
@@ -127,7 +129,7 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     phone.value = '13900001111'
     phone.dispatchEvent(new Event('input'))
     click('.departure-tourist__confirm')
-    await vi.waitFor(() => expect(messages()).toContain('游客已添加'), { timeout: 20000 })
+    await waitUntil('the visitor added message', () => expect(messages()).toContain('游客已添加'))
     const updated = wrapper.emitted('updated')!.at(-1)![0] as DepartureRecord
     expect(updated.tourists.find((t) => t.name === '新游客')).toMatchObject({ phone: '13900001111', touristType: '成人' })
     expect(text()).toContain(`共 ${departure.tourists.length + 1} 位游客`)
@@ -140,7 +142,7 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
       mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
       await settle()
       click('.departure-record__export')
-      await vi.waitFor(() => expect(messages().at(-1)).toBe('导出文件为空，请稍后重试'), { timeout: 20000 })
+      await waitUntil('the empty export message', () => expect(messages().at(-1)).toBe('导出文件为空，请稍后重试'))
     } finally {
       await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":false}' })
     }

@@ -220,8 +220,7 @@ describe.skipIf(!standInAvailable)("the departure page's answers against the sta
   async function ask(payload: Record<string, unknown>, source = WINDOW) {
     host.sent.length = 0
     host.deliver(departureMutationTopic.requestEvent, { replyTo: source, ...payload }, source)
-    await vi.waitFor(() => expect(host.sent.some((s) => s.event === departureMutationTopic.resultEvent)).toBe(true), { timeout: 20000 })
-    const sent = host.sent.find((s) => s.event === departureMutationTopic.resultEvent)!
+    const sent = await host.next(departureMutationTopic.resultEvent)
     return { to: sent.to, payload: sent.payload as Record<string, unknown> }
   }
 
@@ -296,10 +295,11 @@ describe.skipIf(!standInAvailable)("the departure page's answers against the sta
     }
     expect((await standIn.requests()).filter((r) => r.method !== 'GET')).toEqual([])
 
+    // a request naming another window than its sender's gets no answer: the genuine one after it is answered alone
     host.sent.length = 0
     host.deliver(departureMutationTopic.requestEvent, { action: 'load-finance', departureID: departure.id, replyTo: WINDOW }, OTHER)
-    await new Promise((r) => setTimeout(r, 100))
-    expect(host.sent).toEqual([])
+    await ask({ action: 'load-finance', departureID: departure.id })
+    expect(host.sent.filter((s) => s.event === departureMutationTopic.resultEvent)).toHaveLength(1)
   })
 
   test('product departures: sizes clamped to 5..50, creates only for their own product', async () => {

@@ -16,6 +16,7 @@ import { fingerprintDigest, startModuleActionAnswerer, type ModuleActionAnswerer
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { bridgeTable } from '../../shell/bridge/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-action-1700000000000-12'
 const SUBMIT = 'larkspan:module-action:submit'
@@ -230,11 +231,11 @@ describe('page answerer', () => {
   test('a repeat gets the stored result (without secrets); other values are refused; nothing is written twice', async () => {
     const { submit, answers, handled, answerer } = setup()
     submit(submission())
-    await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
     submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
-    await vi.waitFor(() => expect(answers()).toHaveLength(2))
+    await waitUntil('answer 2', () => expect(answers()).toHaveLength(2))
     submit(submission({ submissionId: 'module-action-3-cccccc', values: { amount: 11, password: 'secret' } }))
-    await vi.waitFor(() => expect(answers()).toHaveLength(3))
+    await waitUntil('answer 3', () => expect(answers()).toHaveLength(3))
     expect(handled).toHaveLength(1)
     expect(answers()[0]).toMatchObject({ success: true, message: '已提交', data: { password: 'x', id: 1 } })
     expect(answers()[1]).toEqual({ to: WINDOW, submissionId: 'module-action-2-bbbbbb', success: true, message: '已提交', data: { id: 1 } })
@@ -251,12 +252,12 @@ describe('page answerer', () => {
       handle: () => new Promise((resolve) => (release = () => resolve({ success: true, message: '完成' }))),
     })
     submit(submission({ submissionId: 'module-action-1-aaaaaa' }))
-    await vi.waitFor(() => expect(busy.value).toBe(true))
+    await waitUntil('the busy flag', () => expect(busy.value).toBe(true))
     submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
-    await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
     expect(answers()[0]).toMatchObject({ submissionId: 'module-action-2-bbbbbb', message: '操作正在提交，请勿重复提交' })
     release()
-    await vi.waitFor(() => expect(answers()).toHaveLength(2))
+    await waitUntil('answer 2', () => expect(answers()).toHaveLength(2))
     expect(busy.value).toBe(false)
   })
 
@@ -273,7 +274,7 @@ describe('page answerer', () => {
     submit(submission({ submissionId: 'a', dialog: dialog({ actionLabel: '' }) }))
     submit(submission({ submissionId: 'b', dialog: dialog({ recordId: 'gone' }) }))
     submit(submission({ submissionId: 'c' }))
-    await vi.waitFor(() => expect(answers()).toHaveLength(3))
+    await waitUntil('answer 3', () => expect(answers()).toHaveLength(3))
     const byId = Object.fromEntries(answers().map((a) => [String(a.submissionId), String(a.message)]))
     expect(byId).toEqual({ a: '当前页面无法处理该操作', b: '原始记录已不存在，请关闭后重新打开页面', c: '服务端拒绝' })
   })

@@ -1,4 +1,4 @@
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { reactive } from 'vue'
@@ -12,6 +12,9 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 const global = { components: { ElDialog: WebModeDialog } }
 
 beforeEach(() => setActivePinia(createPinia()))
+// an order detail loads its panel lazily: unmounted first, the panel that
+// arrives (tests/setup/imports.ts waits for it) renders nowhere
+enableAutoUnmount(afterEach)
 afterEach(() => {
   document.body.innerHTML = ''
 })

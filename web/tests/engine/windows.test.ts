@@ -1,4 +1,4 @@
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h, type Component } from 'vue'
@@ -12,6 +12,7 @@ import ActionDialogWindowView from '../../engine/views/ActionDialogWindowView.vu
 import ModuleDetailWindowView from '../../engine/views/ModuleDetailWindowView.vue'
 import { encodeDialogPayload } from '../../shell/windows/payload'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
 
 const SUBMIT = 'larkspan:module-action:submit'
 const RESULT = 'larkspan:module-action:result'
@@ -29,6 +30,9 @@ async function mountView(view: Component, label: string, payload: unknown) {
 }
 
 beforeEach(() => setActivePinia(createPinia()))
+// an order detail loads its panel lazily: unmounted first, the panel that
+// arrives (tests/setup/imports.ts waits for it) renders nowhere
+enableAutoUnmount(afterEach)
 afterEach(() => {
   uninstallHost()
   vi.useRealTimers()
@@ -74,7 +78,7 @@ describe('ActionDialogWindowView', () => {
     await flushPromises()
     expect(document.body.textContent).toContain('新增收款已提交，订单状态已从后端刷新')
     click('.action-window__confirm')
-    await vi.waitFor(() => expect(closed()).toBe(1), { timeout: 3000 })
+    await waitUntil('one close', () => expect(closed()).toBe(1))
     expect(host.sent.filter((e) => e.event === SUBMIT)).toHaveLength(1)
   })
 
@@ -214,7 +218,7 @@ describe('image chooser in the form', () => {
     const input = wrapper.find('input[type="file"]').element as HTMLInputElement
     Object.defineProperty(input, 'files', { value: [file], configurable: true })
     input.dispatchEvent(new Event('change'))
-    await vi.waitFor(() => expect(wrapper.emitted('update:modelValue') || document.querySelector('.el-message')).toBeTruthy())
+    await waitUntil('an update or a message', () => expect(wrapper.emitted('update:modelValue') || document.querySelector('.el-message')).toBeTruthy())
     return wrapper
   }
 

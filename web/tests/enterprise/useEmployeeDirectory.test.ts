@@ -11,6 +11,7 @@ import { enterpriseApi } from '../../enterprise/api'
 import { useEmployeeDirectory } from '../../enterprise/useEmployeeDirectory'
 import { expectConsole } from '../helpers/console'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -34,12 +35,14 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
   test('ten new ids: six in flight while held, then the rest; again sends nothing unless forced', async () => {
     // the first six wait for the release, however slow the machine; the rest are answered at once
     await standIn.rule({ path: '/api/employees/*', holdUntilReleased: true, times: 6 })
+    const asked = vi.spyOn(enterpriseApi, 'getEmployee')
     const dir = useEmployeeDirectory(() => true)
     const wanted = ids.slice(0, 10)
     const done = dir.ensure([...wanted, '', wanted[0]])
-    await vi.waitFor(async () => expect(await profileRequests()).toHaveLength(6), { timeout: 3000, interval: 20 })
-    await new Promise((r) => setTimeout(r, 250))
-    expect(await profileRequests()).toHaveLength(6)
+    await waitUntil('six profile requests', async () => expect(await profileRequests()).toHaveLength(6))
+    // while the six are held none ends, so no seventh may have been asked for
+    expect(asked).toHaveBeenCalledTimes(6)
+    asked.mockRestore()
     expect((await standIn.release()).released).toBe(6)
     await done
     expect(await profileRequests()).toHaveLength(10)
@@ -72,7 +75,7 @@ describe.skipIf(!standInAvailable)('useEmployeeDirectory', () => {
     const dir = useEmployeeDirectory(() => allowed.value)
     await standIn.rule({ path: '/api/employees/*', delayHeadersMs: 300 })
     const done = dir.ensure(ids.slice(0, 3))
-    await vi.waitFor(async () => expect((await profileRequests()).length).toBeGreaterThan(0), { timeout: 3000, interval: 20 })
+    await waitUntil('a profile request', async () => expect((await profileRequests()).length).toBeGreaterThan(0))
     allowed.value = false
     await nextTick()
     await done

@@ -241,17 +241,18 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
     host.install('main')
     const stop = startGoodsDispatcher()
     let n = 0
-    const ask = async (action: string, payload: unknown, from = WINDOW, replyTo = WINDOW) => {
+    const send = (action: string, payload: unknown, from = WINDOW, replyTo = WINDOW) => {
       const requestID = `goods-dialog-t-${String(++n).padStart(6, '0')}`
       host.deliver(goodsDialogTopic.requestEvent, { action, requestID, replyTo, payload }, from)
-      for (let i = 0; i < 40; i += 1) {
-        await new Promise((resolve) => setTimeout(resolve, 10))
-        const answer = host.sent.find((e) => e.event === goodsDialogTopic.resultEvent && (e.payload as { requestID: string }).requestID === requestID)
-        if (answer) return { to: answer.to, ...(answer.payload as Record<string, unknown>) } as Record<string, unknown>
-      }
-      return null
+      return requestID
     }
-    return { host, stop, ask }
+    const answersTo = (ids: string[]) => host.sent.filter((e) => e.event === goodsDialogTopic.resultEvent && ids.includes((e.payload as { requestID: string }).requestID))
+    const ask = async (action: string, payload: unknown, from = WINDOW, replyTo = WINDOW) => {
+      const requestID = send(action, payload, from, replyTo)
+      const answer = await host.next(goodsDialogTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID)
+      return { to: answer.to, ...(answer.payload as Record<string, unknown>) } as Record<string, unknown>
+    }
+    return { host, stop, ask, send, answersTo }
   }
 
   test('answers with the data or the message; ids and bodies are checked before any request', async () => {
@@ -280,14 +281,14 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
 
   test('unknown actions, forged senders and main as address get no answer; a user without the code is refused', async () => {
     await signInAs('custom')
-    const { ask, stop } = mainHost()
-    expect(await ask('drop-everything', {})).toBeNull()
-    expect(await ask('list-goods', {}, 'dialog-goods-1-2')).toBeNull()
-    expect(await ask('list-goods', {}, 'main', 'main')).toBeNull()
-    expect(await ask('list-goods', [])).toBeNull()
+    const { host, ask, send, answersTo, stop } = mainHost()
+    const strays = [send('drop-everything', {}), send('list-goods', {}, 'dialog-goods-1-2'), send('list-goods', {}, 'main', 'main'), send('list-goods', [])]
+    // the genuine request after them is answered: by then the strays were turned away unanswered
     expect(await ask('list-goods', {})).toMatchObject({ success: true })
+    expect(answersTo(strays)).toEqual([])
     expect(await ask('update-goods-status', { id: 'g1', status: 'inactive' })).toMatchObject({ success: false, message: TEXT_GOODS_DENIED })
     stop()
-    expect(await ask('list-goods', {})).toBeNull()
+    // stopped, nothing listens for a request any more
+    expect(host.listenerCount(goodsDialogTopic.requestEvent)).toBe(0)
   })
 })

@@ -26,6 +26,7 @@ const setupOf = <T>(wrapper: VueWrapper) => (wrapper.vm as unknown as { $: { set
 async function settle(ms = 20): Promise<void> {
   for (let i = 0; i < 5; i++) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, ms))
   }
 }

@@ -5,6 +5,8 @@
 import nodeConsole from 'node:console'
 import { format } from 'node:util'
 import { vi } from 'vitest'
+import { WAIT_BUDGET_MS } from '../timeScale'
+import { waitUntil } from './wait'
 
 export type ConsoleLevel = 'error' | 'warn'
 
@@ -52,7 +54,7 @@ export function stopConsoleCapture(): string[] {
 }
 
 export interface ExpectConsoleOptions {
-  /** How long to wait for output that arrives late (a network error after an abort). */
+  /** How long to wait for output that arrives late (a network error after an abort); the wait budget unless given. */
   waitMs?: number
   /** Accept matching lines that are there, without requiring any (races between an answer and an abort). */
   optional?: boolean
@@ -65,18 +67,16 @@ export interface ExpectConsoleOptions {
 export async function expectConsole(
   level: ConsoleLevel,
   patterns: RegExp | RegExp[],
-  { waitMs = 2000, optional = false }: ExpectConsoleOptions = {},
+  { waitMs = WAIT_BUDGET_MS, optional = false }: ExpectConsoleOptions = {},
 ): Promise<string[]> {
   const list = Array.isArray(patterns) ? patterns : [patterns]
-  const deadline = Date.now() + waitMs
-  for (;;) {
-    const missing = list.filter((p) => !entries.some((e) => e.level === level && p.test(e.text)))
-    if (missing.length === 0 || optional) break
-    if (Date.now() >= deadline) {
+  if (!optional) {
+    await waitUntil(`console.${level} output matching ${list.join(', ')}`, () => {
+      const missing = list.filter((p) => !entries.some((e) => e.level === level && p.test(e.text)))
+      if (missing.length === 0) return
       const seen = entries.map((e) => `console.${e.level}: ${e.text}`).join('\n') || '(nothing)'
-      throw new Error(`expected console.${level} output matching ${missing.join(', ')}; seen:\n${seen}`)
-    }
-    await new Promise((r) => setTimeout(r, 20))
+      throw new Error(`no output matching ${missing.join(', ')}; seen:\n${seen}`)
+    }, waitMs)
   }
   const matched: string[] = []
   for (const e of entries) {

@@ -1,6 +1,8 @@
 // A fake of the host's script bridge: commands answer from handlers, events
 // are delivered to every listener with the sender's label stamped as source.
 import type { HostBridge, HostEvent } from '../../core/desktop/bridge'
+import { WAIT_BUDGET_MS } from '../timeScale'
+import { within } from './wait'
 
 type Handler = (event: HostEvent) => void
 type CommandHandler = (args: Record<string, unknown> | undefined, caller: string) => unknown
@@ -17,6 +19,7 @@ export class FakeHost {
   readonly sent: SentEvent[] = []
   private readonly listeners = new Map<string, Set<{ owner: string; handler: Handler }>>()
   private readonly commands = new Map<string, CommandHandler>()
+  private readonly watchers = new Set<() => void>()
 
   on(cmd: string, handler: CommandHandler): this {
     this.commands.set(cmd, handler)
@@ -26,6 +29,39 @@ export class FakeHost {
   /** Delivers an event to every window's listeners, as if `source` had sent it. */
   deliver(event: string, payload: unknown, source: string): void {
     for (const { handler } of [...(this.listeners.get(event) ?? [])]) handler({ event, payload, source })
+  }
+
+  /** Where the sent events stand now: pass it to next() to wait only for what comes after. */
+  mark(): number {
+    return this.sent.length
+  }
+
+  /**
+   * The first event named `event` (and matching, when given) sent from
+   * position `since` on: at once when there is one already, else when it is
+   * sent. After the wait budget it fails, listing what was sent instead.
+   */
+  next(event: string, match?: (payload: unknown, sent: SentEvent) => boolean, since = 0, budgetMs = WAIT_BUDGET_MS): Promise<SentEvent> {
+    const found = () => this.sent.slice(since).find((s) => s.event === event && (!match || match(s.payload, s)))
+    let watcher = () => undefined as void
+    const arrived = new Promise<SentEvent>((resolve) => {
+      watcher = () => {
+        const hit = found()
+        if (hit) resolve(hit)
+      }
+      this.watchers.add(watcher)
+      watcher()
+    })
+    const instead = () => {
+      const others = this.sent.slice(since).map((s) => `${s.event} ${JSON.stringify(s.payload)}`)
+      return others.length ? others.join('\n') : '(no event sent)'
+    }
+    return within(`event ${event}${match ? ' (matching)' : ''}`, arrived, instead, budgetMs).finally(() => this.watchers.delete(watcher))
+  }
+
+  private record(sent: SentEvent): void {
+    this.sent.push(sent)
+    for (const watcher of [...this.watchers]) watcher()
   }
 
   listenerCount(event: string): number {
@@ -50,11 +86,11 @@ export class FakeHost {
         }
       },
       emit: async (event: string, payload?: unknown) => {
-        this.sent.push({ from: label, to: null, event, payload })
+        this.record({ from: label, to: null, event, payload })
         queueMicrotask(() => this.deliver(event, payload, label))
       },
       emitTo: async (to: string, event: string, payload?: unknown) => {
-        this.sent.push({ from: label, to, event, payload })
+        this.record({ from: label, to, event, payload })
         queueMicrotask(() => this.deliver(event, payload, label))
       },
     })

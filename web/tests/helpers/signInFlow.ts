@@ -13,6 +13,7 @@ import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
 import { FakeHost, uninstallHost } from './fakeHost'
 import { DEMO_PASSWORD, standIn, useStandIn } from './standIn'
+import { waitUntil } from './wait'
 
 export const SIZING = ['plugin:window|set_resizable', 'plugin:window|set_min_size', 'plugin:window|set_size', 'plugin:window|center']
 /** What the admin workbench asks for. */
@@ -53,7 +54,7 @@ export function useSignInFlow() {
   })
   afterEach(async () => {
     // nothing cut off in flight by the teardown
-    await vi.waitFor(() => expect(inFlight).toBe(0), { timeout: 10000 })
+    await waitUntil('the requests in flight to end', () => expect(inFlight).toBe(0))
     await vi.dynamicImportSettled()
     wrapper?.unmount()
     wrapper = null
@@ -75,7 +76,7 @@ export function useSignInFlow() {
     })
     wrapper = page
     await router.push('/')
-    await vi.waitFor(() => expect(page.find('input[name="username"]').attributes('disabled')).toBeUndefined(), { timeout: 10000 })
+    await waitUntil('the username field to be enabled', () => expect(page.find('input[name="username"]').attributes('disabled')).toBeUndefined())
     await page.find('input[name="username"]').setValue(username)
     await page.find('input[name="password"]').setValue(DEMO_PASSWORD)
     await page.find('form').trigger('submit')
@@ -85,8 +86,8 @@ export function useSignInFlow() {
   /** Signs in and waits for the workbench's figures and the shell's unread count. */
   async function signInToWorkbench(username: string, path: string, figures: string): Promise<void> {
     const router = await submitLogin(username)
-    await vi.waitFor(() => expect(document.querySelector(figures)).not.toBeNull(), { timeout: 20000, interval: 50 })
-    await vi.waitFor(() => expect(sent).toContain('messages/unread-count'), { timeout: 10000 })
+    await waitUntil('the workbench figures', () => expect(document.querySelector(figures)).not.toBeNull())
+    await waitUntil('the unread count request', () => expect(sent).toContain('messages/unread-count'))
     expect(router.currentRoute.value.path).toBe(path)
   }
 

@@ -12,6 +12,7 @@ const global = { components: { ElDialog: WebModeDialog } }
 const settle = async () => {
   for (let i = 0; i < 8; i += 1) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 15))
   }
 }

@@ -18,6 +18,7 @@ import { useCouponPage } from '../../marketing/coupons/useCouponPage'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 const UUID = '3f2b8c1e-9a4d-4e6f-8b2a-1c3d5e7f9a0b'
 
@@ -273,16 +274,7 @@ describe.skipIf(!standInAvailable)('the coupons page against the stand-in', { ti
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let page: ReturnType<typeof useCouponPage>
   let unmount = () => undefined as void
-  const settle = async () => {
-    for (let i = 0; i < 6; i += 1) {
-      await flushPromises()
-      await new Promise((r) => setTimeout(r, 10))
-    }
-  }
-  const until = async (check: () => boolean) => {
-    for (let i = 0; i < 200 && !check(); i += 1) await settle()
-    expect(check()).toBe(true)
-  }
+  const until = (check: () => boolean) => waitUntil(`the page state: ${String(check)}`, check)
   const host = () => {
     const wrapper = mount(defineComponent({ setup: () => { page = useCouponPage(); return () => h('div') } }))
     unmount = () => wrapper.unmount()
@@ -317,12 +309,15 @@ describe.skipIf(!standInAvailable)('the coupons page against the stand-in', { ti
   })
 
   test('customer labels of rows no longer shown are dropped when their look-up answers late', async () => {
-    await standIn.rule({ method: 'GET', path: '/api/customers', delayHeadersMs: 1500, times: 1 })
+    await standIn.rule({ method: 'GET', path: '/api/customers', holdUntilReleased: true, times: 1 })
     page.view.tab = 'issue-records'
     await until(() => page.rows.value.length > 0 && page.rows.value.every((r) => r.tab === 'issue-records'))
     page.view.tab = 'usage-records'
     await until(() => page.rows.value.length > 0 && page.rows.value.every((r) => r.tab === 'usage-records') && page.labels.value.size > 0)
-    await new Promise((r) => setTimeout(r, 1800))
+    // the first tab's look-up answers only now, late
+    expect((await standIn.release()).released).toBe(1)
+    await domSettled()
+    await flushPromises()
     const shown = new Set(page.rows.value.map((r) => String(r.customer_id)))
     expect([...page.labels.value.keys()].filter((id) => !shown.has(id))).toEqual([])
   })

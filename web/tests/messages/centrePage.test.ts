@@ -1,21 +1,27 @@
 // The message centre answering window submissions against the stand-in: a
 // type saved once across a repeat with its key sent along, the code rule, the
-// save rights, an unknown label, and a template's code made by its form.
+// save rights, an unknown label, and a template's code made by its form. The
+// answers are the composable's; it is mounted bare, without the page around it.
 import { mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, describe, expect, test, vi } from 'vitest'
-import { createMemoryHistory, createRouter } from 'vue-router'
+import { afterEach, describe, expect, test } from 'vitest'
+import { defineComponent } from 'vue'
 import { configureApiClient } from '../../core/api/client'
-import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { messagesApi } from '../../messages/api'
 import { PAGE_KEY, TYPE_CODE_INVALID } from '../../messages/centre/editing'
+import { useMessageCentre } from '../../messages/centre/useMessageCentre'
 import { expectConsole } from '../helpers/console'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { moduleActionAsker } from '../helpers/moduleActions'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
-const View = (await import('../../messages/views/MessageCenterView.vue')).default
+const Answering = defineComponent({
+  setup() {
+    useMessageCentre()
+    return () => null
+  },
+})
 
 describe.skipIf(!standInAvailable)('the message centre answers its windows', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -28,17 +34,18 @@ describe.skipIf(!standInAvailable)('the message centre answers its windows', () 
     await signInAs(user)
     host = new FakeHost()
     host.install('main')
-    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:any(.*)*', component: { render: () => null } }] })
-    await router.push('/messages')
-    wrapper = mount(View, { global: { plugins: [getActivePinia()!, router], components: { ElDialog: WebModeDialog } } })
-    await vi.waitFor(() => expect(wrapper!.text()).toContain('消息中心'))
-    await standIn.clearRequests()
+    wrapper = mount(Answering, { global: { plugins: [getActivePinia()!] } })
   }
-  afterEach(() => {
-    wrapper?.unmount()
-    uninstallHost()
+  const { ask, settled } = moduleActionAsker(() => host, WINDOW, PAGE_KEY)
+  afterEach(async () => {
+    try {
+      await settled()
+    } finally {
+      wrapper?.unmount()
+      wrapper = null
+      uninstallHost()
+    }
   })
-  const { ask } = moduleActionAsker(() => host, WINDOW, PAGE_KEY)
 
   test('as administrator: a type once across a repeat, the code rule', async () => {
     await open('admin')
@@ -67,6 +74,7 @@ describe.skipIf(!standInAvailable)('the message centre answers its windows', () 
 
   test('without the rights the save is refused before any write', async () => {
     await open('manager')
+    await standIn.clearRequests()
     expect(await ask('保存消息类型', { title: '无权', type_code: 'no_right', channels: ['inbox'] })).toMatchObject({ success: false, message: '当前账号暂无保存消息类型权限' })
     expect(await ask('保存消息模板', { title: '无权', type_id: 'x', channels: ['inbox'], content: 'x' })).toMatchObject({ success: false, message: '当前账号暂无保存消息模板权限' })
     expect((await standIn.requests()).filter((r) => r.method !== 'GET')).toEqual([])

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest'
 import { createBatchSubmitter, TEXT_BATCH_NOT_READY, TEXT_BATCH_PENDING, TEXT_BATCH_WINDOW_CLOSED } from '../../orders/batch/submitThroughMain'
 import { orderBatchCouponsTopic, orderBatchCreateTopic } from '../../orders/topics'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-order-batch-create-1700000000000-5'
 const body = { common: {}, rows: [] }
@@ -50,8 +51,7 @@ describe('the batch window asks the main window', () => {
     const submitter = createBatchSubmitter(() => 'main')
     const a = submitter.loadCoupons('c1', 'p1')
     const b = submitter.loadCoupons('c2', 'p1').catch((e: Error) => e.message)
-    await new Promise((r) => setTimeout(r, 10))
-    expect(seen.map((s) => s.customerID)).toEqual(['c1', 'c2'])
+    await waitUntil('both look-ups sent', () => expect(seen.map((s) => s.customerID)).toEqual(['c1', 'c2']))
     host.deliver(orderBatchCouponsTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: WINDOW, customerID: 'c1', coupons: [{ coupon_code: 'Q1' }] }, 'main')
     await expect(a).resolves.toEqual([{ coupon_code: 'Q1' }])
     submitter.close()

@@ -77,11 +77,13 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   beforeEach(() => standIn.reset())
 
+  const answersSince = (host: FakeHost, resultEvent: string, since: number) =>
+    host.sent.slice(since).filter((s) => s.event === resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
   async function ask(host: FakeHost, event: string, resultEvent: string, payload: Record<string, unknown>, source = WINDOW) {
-    host.sent.length = 0
+    const since = host.mark()
     host.deliver(event, payload, source)
-    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
-    return host.sent.filter((s) => s.event === resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
+    await host.next(resultEvent, undefined, since)
+    return answersSince(host, resultEvent, since)
   }
 
   async function route() {
@@ -118,10 +120,12 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
 
     const mismatch = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, requestID: 'r3', editOrderID: '0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5f' })
     expect(mismatch[0]!.payload.error).toBe(TEXT_EDIT_MISMATCH)
-    // a forged sender gets nothing
-    expect(await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, requestID: 'r4' }, 'dialog-action-1-1')).toEqual([])
+    // a forged sender gets nothing: the genuine request after it is answered alone
+    const strayFrom = host.mark()
+    host.deliver(orderCreateTopic.requestEvent, { ...request, requestID: 'r4' }, 'dialog-action-1-1')
     session.user = { ...session.user, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
     const denied = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, requestID: 'r5' })
+    expect(answersSince(host, orderCreateTopic.resultEvent, strayFrom).map((a) => a.payload.requestID)).toEqual(['r5'])
     expect(denied[0]!.payload.error).toBe(TEXT_CREATE_DENIED)
     stop()
   })

@@ -129,11 +129,10 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
     expect(payload.packages).toEqual([{ id: '温泉-1', name: '温泉', content: '泡汤', quantity: 1, price: 168, amount: 168 }])
     const body = refundSubmission(payload, { ...refundStart(payload), scope: 'package', lines: { '温泉-1': 168 }, reason: '不去了' }, 'desktop-order-refund:p1')
     expect(body).toMatchObject({ refundScope: 'order', amount: 168, orderDisposition: 'financial_only', reason: '自选包退款：温泉；不去了' })
-    host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId: 'order-refund-a-123456', sourceWindowLabel: WINDOW }, WINDOW)
-    // a forged sender gets nothing
+    // a forged sender gets nothing: the genuine request after it is answered alone
     host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId: 'order-refund-b-123456', sourceWindowLabel: WINDOW }, 'dialog-action-1-1')
-    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === orderRefundTopic.resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
-    await new Promise((r) => setTimeout(r, 50))
+    host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId: 'order-refund-a-123456', sourceWindowLabel: WINDOW }, WINDOW)
+    await host.next(orderRefundTopic.resultEvent)
     const answers = host.sent.filter((s) => s.event === orderRefundTopic.resultEvent)
     expect(answers).toEqual([{ from: 'main', to: WINDOW, event: orderRefundTopic.resultEvent, payload: { submissionId: 'order-refund-a-123456', success: true, message: TEXT_REFUND_DONE } }])
     const read = await apiRequest<Doc>(`orders/${order.id}`)

@@ -12,6 +12,7 @@ import { AUTOSAVE_MS, CONFLICT_TEXT, useMerchantDraft, type Timers } from '../..
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled } from '../helpers/wait'
 
 type Doc = Record<string, unknown>
 
@@ -76,7 +77,8 @@ describe.runIf(standInAvailable)('the draft store against the stand-in', () => {
     const now = pending()
     due = []
     for (const t of now) t.run()
-    for (let i = 0; i < 50; i++) await new Promise((r) => setTimeout(r, 10))
+    await domSettled()
+    await flushPromises()
   }
   const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.includes('wechat-merchant')).map((r) => `${r.method} ${r.path.replace(/[0-9a-f-]{36}/g, ':id')}`)
 

@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { base64Bytes, beginProblem, createAssetReceiver } from '../../products/route/assetReceiver'
 import { chunkRanges, CHUNK_BYTES, isAssetUploadMessage, toBase64, type AssetUploadMessage, type AssetUploadResult } from '../../products/route/windowTopic'
+import { waitUntil } from '../helpers/wait'
 
 const LABEL = 'dialog-tour-product-1-1'
 const OTHER = 'dialog-tour-product-2-1'
@@ -60,7 +61,7 @@ describe('upload sessions', () => {
     say({ phase: 'chunk', index: 0, contentBase64: b64(3, 1) })
     say({ phase: 'chunk', index: 1, contentBase64: b64(3, 2) })
     say({ phase: 'complete' })
-    await vi.waitFor(() => expect(sent).toHaveLength(1))
+    await waitUntil('one sent result', () => expect(sent).toHaveLength(1))
     expect(sent[0]).toEqual([{ uploadId: 'u1', success: true, message: '图片上传成功', urls: ['http://h/a.png'] }, LABEL])
     const file = upload.mock.calls[0]![0]
     expect([file.name, file.type, [...new Uint8Array(await file.arrayBuffer())]]).toEqual(['a.png', 'image/png', [1, 1, 1, 2, 2, 2]])
@@ -78,7 +79,7 @@ describe('upload sessions', () => {
     const { say, sent, r, upload } = receiver()
     say(begin(100))
     for (const p of phases) say(p)
-    await vi.waitFor(() => expect(sent).toHaveLength(1))
+    await waitUntil('one sent result', () => expect(sent).toHaveLength(1))
     expect(sent[0]).toEqual([{ uploadId: 'u1', success: false, message }, LABEL])
     expect([r.size, upload.mock.calls.length]).toEqual([0, 0])
   })
@@ -123,7 +124,7 @@ describe('upload sessions', () => {
       say(begin(3))
       say({ phase: 'chunk', index: 0, contentBase64: b64(3) })
       say({ phase: 'complete' })
-      await vi.waitFor(() => expect(sent).toHaveLength(1))
+      await waitUntil('one sent result', () => expect(sent).toHaveLength(1))
       expect(sent[0]![0]).toEqual({ uploadId: 'u1', success: false, message })
     }
   })

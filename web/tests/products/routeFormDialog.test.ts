@@ -22,6 +22,7 @@ async function until(what: string, check: () => boolean, timeoutMs = 15000): Pro
   const deadline = Date.now() + timeoutMs
   while (!check()) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 20))
     await flushPromises()
   }

@@ -8,6 +8,6 @@ test('output nobody expected is reported; expected output is not; a missing expe
   await expectConsole('error', /^Error: expected failure$/)
   expect(stopConsoleCapture()).toEqual(['console.warn: [Vue warn]: Failed to resolve component: el-dialog'])
   startConsoleCapture()
-  await expect(expectConsole('error', /never logged/, { waitMs: 50 })).rejects.toThrow(/expected console\.error output matching \/never logged\//)
+  await expect(expectConsole('error', /never logged/, { waitMs: 50 })).rejects.toThrow(/^waited 50 ms for console\.error output matching \/never logged\/; last seen: no output matching \/never logged\/; seen:\n\(nothing\)$/)
   await expect(expectConsole('error', /never logged/, { optional: true })).resolves.toEqual([])
 })

@@ -28,6 +28,7 @@ function selectedText(wrapper: { find: (s: string) => { text: () => string } }):
 async function settle(): Promise<void> {
   for (let i = 0; i < 5; i++) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 20))
   }
 }

@@ -6,6 +6,7 @@ import { describe, expect, test, vi } from 'vitest'
 import { expectConsole } from '../helpers/console'
 import { desktopHost, SIZING, useSignInFlow, WORKBENCH } from '../helpers/signInFlow'
 import { standInAvailable } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 vi.mock('element-plus/es', async (importOriginal) => {
   const actual = await importOriginal<Record<string, unknown>>()
@@ -48,7 +49,7 @@ describe.skipIf(!standInAvailable)('sign-in to the landing workbench', { timeout
   test('a user whose workbench is closed to them: nothing is asked for it', async () => {
     // `staff` has no dashboard.view and lands on their first menu entry
     const router = await flow.submitLogin('staff')
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/messages'), { timeout: 20000, interval: 50 })
+    await waitUntil('the route /messages', () => expect(router.currentRoute.value.path).toBe('/messages'))
     await flushPromises()
     for (const path of WORKBENCH) expect(flow.sent, path).not.toContain(path)
   })

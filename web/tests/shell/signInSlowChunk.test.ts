@@ -5,6 +5,7 @@ import { flushPromises } from '@vue/test-utils'
 import { describe, expect, test, vi } from 'vitest'
 import { useSignInFlow, WORKBENCH } from '../helpers/signInFlow'
 import { standInAvailable } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const chunk = vi.hoisted(() => {
   let release!: () => void
@@ -29,7 +30,7 @@ describe.skipIf(!standInAvailable)('sign-in with a slow landing chunk', { timeou
     await flow.signInAsAdmin()
     expect(chunk.arrived).toBe(false)
     chunk.release()
-    await vi.waitFor(() => expect(chunk.arrived).toBe(true))
+    await waitUntil('the slow chunk', () => expect(chunk.arrived).toBe(true))
     await vi.dynamicImportSettled()
     await flushPromises()
     for (const path of WORKBENCH) expect(flow.sent.filter((p) => p === path), path).toHaveLength(1)

@@ -1,5 +1,5 @@
 // The API client against the real stand-in service (not a mocked fetch).
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { api } from '../../../app/api'
 import {
   AUTH_EXPIRED_EVENT,
@@ -16,6 +16,7 @@ import {
 import { ApiRequestError } from '../../../core/api/types'
 import { expectConsole, notOkAnswer as notOk } from '../../helpers/console'
 import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 async function failure(promise: Promise<unknown>): Promise<{ message: string; status: number }> {
   const error = await promise.then(
@@ -30,6 +31,9 @@ async function failure(promise: Promise<unknown>): Promise<{ message: string; st
 }
 
 const HANG_UP = /^Error: socket hang up$/
+/** The request has reached the service (where a rule holds it). */
+const reachedService = (path: string) =>
+  waitUntil(`${path} to reach the service`, async () => expect((await standIn.requests()).some((r) => r.path === path)).toBe(true))
 
 function countExpiredEvents(): { count: () => number; stop: () => void } {
   let n = 0
@@ -184,9 +188,10 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
 
   test('a token change cancels a request still waiting for its answer (status 0, offline text)', async () => {
     await signIn()
-    await standIn.rule({ path: '/api/users/current', delayHeadersMs: 2000, times: 1 })
+    await standIn.rule({ path: '/api/users/current', holdUntilReleased: true, times: 1 })
+    await standIn.clearRequests()
     const pending = failure(api.currentUser())
-    await new Promise((r) => setTimeout(r, 200))
+    await reachedService('/api/users/current')
     setAuthToken('another-token')
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
     await expectConsole('error', HANG_UP)
@@ -195,8 +200,11 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
   test('an answer whose body arrives after the token changed fails as a changed session', async () => {
     await signIn()
     await standIn.rule({ path: '/api/users/current', delayBodyMs: 1500, times: 1 })
+    const fetched = vi.spyOn(globalThis, 'fetch')
     const pending = failure(api.currentUser())
-    await new Promise((r) => setTimeout(r, 500))
+    // fetch settles with the headers; the body is still on its way
+    await fetched.mock.results[0]!.value
+    fetched.mockRestore()
     clearAuthToken()
     expect(await pending).toEqual({ message: '登录会话已变更，请重新操作', status: 0 })
   })
@@ -205,8 +213,10 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await signIn()
     await standIn.rule({ path: '/api/users/current', neverAnswer: true, times: 1 })
     const controller = new AbortController()
+    await standIn.clearRequests()
     const pending = failure(apiRequest('users/current', { signal: controller.signal }))
-    setTimeout(() => controller.abort(), 100)
+    await reachedService('/api/users/current')
+    controller.abort()
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
     await expectConsole('error', HANG_UP)
   })

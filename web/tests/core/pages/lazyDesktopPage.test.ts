@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { lazyDesktopPage } from '../../../core/pages/lazyDesktopPage'
 import { expectConsole } from '../../helpers/console'
+import { waitUntil } from '../../helpers/wait'
 
 const Page = defineComponent({ render: () => h('p', { class: 'page' }, '页面内容') })
 
@@ -19,6 +20,7 @@ async function expectLoaderFailureLogged(error: RegExp): Promise<void> {
 }
 
 function after<T>(ms: number, value: T): Promise<T> {
+  // eslint-disable-next-line waits/test-waits -- loads timed on the fake clock the tests move
   return new Promise((resolve) => setTimeout(() => resolve(value), ms))
 }
 
@@ -67,7 +69,7 @@ describe('lazyDesktopPage', () => {
 
   test('a failing load shows the failure state at once', async () => {
     const wrapper = mountLazy(() => Promise.reject(new Error('chunk missing')))
-    await vi.waitFor(() => expect(wrapper.text()).toContain('页面加载失败'))
+    await waitUntil('the failure state', () => expect(wrapper.text()).toContain('页面加载失败'))
     await expectLoaderFailureLogged(/^Error: chunk missing$/)
   })
 })

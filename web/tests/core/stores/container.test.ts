@@ -13,6 +13,7 @@ const useOrders = defineStore('order', {
   state: () => ({ rows: [] as string[], page: 1 }),
   actions: {
     async load(delayMs: number, rows: string[]) {
+      // eslint-disable-next-line waits/test-waits -- the tests move a fake clock
       await new Promise((r) => setTimeout(r, delayMs))
       this.rows = rows
     },

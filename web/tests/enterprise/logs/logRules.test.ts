@@ -77,6 +77,7 @@ describe('export pages', () => {
       asked.push(page)
       running += 1
       most = Math.max(most, running)
+      // eslint-disable-next-line waits/test-waits -- delays that reorder the answers; the order of entries may not depend on them
       await new Promise((r) => setTimeout(r, (21 - page) % 5))
       running -= 1
       return [page * 10, page * 10 + 1]

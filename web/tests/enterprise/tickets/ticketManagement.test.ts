@@ -11,6 +11,7 @@ import { createStoreContainer } from '../../../core/stores/container'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 vi.mock('../../../shell/workbench/toast', async (original) => ({
   ...(await original<typeof import('../../../shell/workbench/toast')>()),
@@ -49,7 +50,7 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
   })
 
   const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s): Record<string, unknown> => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
-  const answered = (n: number) => vi.waitFor(() => expect(answers()).toHaveLength(n), { timeout: 15000, interval: 50 })
+  const answered = (n: number) => waitUntil(`answer ${n}`, () => expect(answers()).toHaveLength(n))
   const act = (payload: Record<string, unknown>, source = WINDOW) => host.deliver(ticketWindowTopic.requestEvent, { ticketID, replyTo: WINDOW, ...payload }, source)
 
   test('a reply is sent trimmed and answered with the fresh ticket and its replies', async () => {
@@ -75,9 +76,10 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     act({ action: 'reply', content: 'x' }, 'dialog-ticket-detail-1700000000000-9')
     act({ action: 'delete' })
     act({ action: 'close', replyTo: 'main' })
-    await flush()
-    await new Promise((r) => setTimeout(r, 200))
-    expect(answers()).toHaveLength(4)
+    // a genuine request after them is the fifth answer: by then the strays were turned away unanswered
+    act({ action: 'reply', content: '  ' })
+    await answered(5)
+    expect(answers().at(-1)).toMatchObject({ success: false, message: '当前工单不能继续回复' })
     expect(await enterpriseApi.ticketReplies(ticketID)).toEqual([])
   })
 })

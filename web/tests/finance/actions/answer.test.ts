@@ -1,6 +1,6 @@
 // The finance page's answers to its windows against the stand-in: payload rules, the rights
 // checked again in the main window, a voucher sent as base64 and a payable paid with it.
-import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../../core/api/client'
 import { hasPermission } from '../../../core/permissions'
 import { useSessionStore } from '../../../core/session/store'
@@ -11,6 +11,7 @@ import { useFinanceWindows } from '../../../finance/actions/windows'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-finance-action-1700000000000-3'
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- service answers read loosely in assertions
@@ -51,8 +52,7 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
   async function ask(action: string, payload: Record<string, unknown>, source = WINDOW) {
     const requestID = `finance-action-test-${(next += 1)}`
     host.deliver(financeActionTopic.requestEvent, { action, requestID, replyTo: source, payload }, source)
-    await vi.waitFor(() => expect(host.sent.some((s) => (s.payload as { requestID?: string }).requestID === requestID)).toBe(true), { timeout: 20000 })
-    const sent = host.sent.find((s) => (s.payload as { requestID?: string }).requestID === requestID)!
+    const sent = await host.next(financeActionTopic.resultEvent, (p) => (p as { requestID?: string }).requestID === requestID)
     return { to: sent.to, ...(sent.payload as { success: boolean; message: string; data?: Loose; action: string; replyTo: string }) }
   }
 
@@ -73,10 +73,7 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
       scene: 'finance_payable_payment',
     })
     expect(upload.success).toBe(true)
-    await vi.waitFor(async () => expect((await ask('get-controlled-file-scan-status', { fileID: upload.data.file_id })).data.scan_status).toBe('clean'), {
-      timeout: 15000,
-      interval: 300,
-    })
+    await waitUntil('the scan to be clean', async () => expect((await ask('get-controlled-file-scan-status', { fileID: upload.data.file_id })).data.scan_status).toBe('clean'))
 
     const list = await ask('list-receiving-accounts', { query: {} })
     expect(list.data.data.every((a: Loose) => a.account_no === undefined)).toBe(true)
@@ -124,7 +121,8 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
   test('a request naming another window than its sender gets no answer', async () => {
     await answering('finance')
     host.deliver(financeActionTopic.requestEvent, { action: 'list-goods-suppliers', requestID: 'spoof', replyTo: WINDOW, payload: {} }, 'dialog-finance-action-1700000000000-9')
-    await new Promise((r) => setTimeout(r, 300))
+    // the genuine request after it is answered: by then the spoof was turned away
+    await ask('list-goods-suppliers', {})
     expect(host.sent.some((s) => (s.payload as { requestID?: string }).requestID === 'spoof')).toBe(false)
   })
 })

@@ -3,7 +3,7 @@
 // per name whatever the letter case, and the reload notices each page hears.
 import { flushPromises, mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { defineComponent, h, ref } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
@@ -13,6 +13,7 @@ import { goodsReloadNotice } from '../../../goods/topics'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { domSettled, waitUntil } from '../../helpers/wait'
 
 describe.skipIf(!standInAvailable)('goods centre state against the stand-in', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -39,7 +40,7 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
       },
     })
     const wrapper = mount(Host, { global: { plugins: [getActivePinia()!, router] } })
-    await vi.waitFor(() => expect(centre.loading.value).toBe(false), { timeout: 10000 })
+    await waitUntil('the goods list to load', () => expect(centre.loading.value).toBe(false))
     await flushPromises()
     return { wrapper, centre, pageKey }
   }
@@ -51,25 +52,28 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     expect((await listed('/api/goods-inventory')).at(-1)).toEqual({ page: '1', per_page: '20', keyword: '登机箱', low_stock: 'true' })
     expect(centre.rows.value.map((r) => r.goods_name)).toEqual(['20 寸登机箱'])
     centre.setPage(4)
-    await vi.waitFor(() => expect(centre.page.value).toBe(1), { timeout: 10000 })
-    await vi.waitFor(() => expect(centre.rows.value).toHaveLength(1), { timeout: 10000 })
+    await waitUntil('page 1', () => expect(centre.page.value).toBe(1))
+    await waitUntil('one row', () => expect(centre.rows.value).toHaveLength(1))
     wrapper.unmount()
   })
 
   test('a slow answer is dropped for the newer one; changing the page key clears the filters', async () => {
     const { wrapper, centre, pageKey } = await mountCentre('goods-products')
-    await standIn.rule({ method: 'GET', path: '/api/goods', delayHeadersMs: 600, times: 1 })
+    await standIn.rule({ method: 'GET', path: '/api/goods', holdUntilReleased: true, times: 1 })
     centre.filters.keyword = '颈枕'
     centre.reloadFromFirst()
     await flushPromises()
     centre.filters.keyword = '普洱'
     centre.reloadFromFirst()
     const names = () => centre.rows.value.map((r) => r.name)
-    await vi.waitFor(() => expect(names()).toEqual(['普洱茶礼盒']), { timeout: 10000 })
-    await new Promise((resolve) => setTimeout(resolve, 800))
+    await waitUntil('the search result', () => expect(names()).toEqual(['普洱茶礼盒']))
+    // the superseded answer arrives only now, and is dropped
+    expect((await standIn.release()).released).toBe(1)
+    await domSettled()
+    await flushPromises()
     expect(names()).toEqual(['普洱茶礼盒'])
     pageKey.value = 'goods-purchases'
-    await vi.waitFor(() => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received']), { timeout: 10000 })
+    await waitUntil('the statuses', () => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received']))
     expect(centre.filters.keyword).toBe('')
     expect((await listed('/api/goods-purchases')).at(-1)).toEqual({ page: '1', per_page: '20' })
     wrapper.unmount()
@@ -98,9 +102,11 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     const { wrapper } = await mountCentre(key)
     const before = (await listed(path)).length
     host.deliver(goodsReloadNotice.event, { scope }, 'dialog-goods-1700000000000-1')
-    await new Promise((resolve) => setTimeout(resolve, 300))
-    await flushPromises()
-    expect((await listed(path)).length - before).toBe(reloads ? 1 : 0)
+    // every page reloads on a category change: that reload, asked for after, is the barrier
+    host.deliver(goodsReloadNotice.event, { scope: 'categories' }, 'dialog-goods-1700000000000-1')
+    const expected = (reloads ? 1 : 0) + 1
+    await waitUntil('the reload after the category notice', async () => expect((await listed(path)).length - before).toBeGreaterThanOrEqual(expected))
+    expect((await listed(path)).length - before).toBe(expected)
     wrapper.unmount()
   })
 })

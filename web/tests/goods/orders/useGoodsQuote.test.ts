@@ -9,6 +9,7 @@ import { pageRows } from '../../../goods/records'
 import { useGoodsStore } from '../../../goods/store'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 describe.skipIf(!standInAvailable)('useGoodsQuote', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -46,7 +47,7 @@ describe.skipIf(!standInAvailable)('useGoodsQuote', () => {
   }
 
   const settle = async (q: { loading: { value: boolean } }) => {
-    await vi.waitFor(() => expect(q.loading.value).toBe(false))
+    await waitUntil('the quote to load', () => expect(q.loading.value).toBe(false))
   }
 
   test('asks 250 ms after the last change; the answer of a superseded input is dropped', async () => {
@@ -64,7 +65,7 @@ describe.skipIf(!standInAvailable)('useGoodsQuote', () => {
     expect(q.ready.value).toBe(false)
     vi.advanceTimersByTime(250)
     expect(calls.map((c) => (c.items as { qty: number }[])[0]!.qty)).toEqual([1, 2])
-    await vi.waitFor(() => expect(q.ready.value).toBe(true))
+    await waitUntil('the quote to be ready', () => expect(q.ready.value).toBe(true))
     expect(q.quote.value!.items[0]).toMatchObject({ qty: 2, cash_due: '178.00' })
     expect(q.expectedHash()).toBe(q.quote.value!.quote_hash)
   })
@@ -86,7 +87,7 @@ describe.skipIf(!standInAvailable)('useGoodsQuote', () => {
     input.items[0] = { sku_id: skus.tea!, qty: 1 }
     await nextTick()
     vi.advanceTimersByTime(250)
-    await vi.waitFor(() => expect(q.ready.value).toBe(true))
+    await waitUntil('the quote to be ready', () => expect(q.ready.value).toBe(true))
     const hash = q.expectedHash()
     q.requireReview()
     expect([q.ready.value, q.error.value]).toEqual([false, TEXT_QUOTE_REVIEW])

@@ -13,6 +13,7 @@ import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const toasts: string[] = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -53,7 +54,7 @@ describe.skipIf(!standInAvailable)('the goods supplier page', () => {
   })
 
   const answers = () => host.sent.filter((s) => s.event === goodsSupplierFormTopic.resultEvent).map((s) => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
-  const answered = (n: number) => vi.waitFor(() => expect(answers()).toHaveLength(n), { timeout: 15000, interval: 50 })
+  const answered = (n: number) => waitUntil(`answer ${n}`, () => expect(answers()).toHaveLength(n))
   const submit = (supplier: Record<string, unknown>, source = WINDOW, replyTo = WINDOW) => host.deliver(goodsSupplierFormTopic.requestEvent, { supplier, replyTo }, source)
   const newSupplier = (name: string, key = 'window-supplier-form-key') => {
     const [card] = withNewAccount([])
@@ -92,9 +93,9 @@ describe.skipIf(!standInAvailable)('the goods supplier page', () => {
     await open('admin')
     await standIn.family('goods', 'bank-accounts', { enabled: false })
     try {
-      await vi.waitFor(() => expect(wrapper!.findAll('.goods-suppliers__edit').length).toBeGreaterThan(0), { timeout: 15000 })
+      await waitUntil('the edit buttons', () => expect(wrapper!.findAll('.goods-suppliers__edit').length).toBeGreaterThan(0))
       await wrapper!.find('.goods-suppliers__edit').trigger('click')
-      await vi.waitFor(() => expect(document.body.textContent).toContain('当前环境尚未启用账户安全配置，可先维护供应商基础资料。'), { timeout: 15000 })
+      await waitUntil('the account security notice', () => expect(document.body.textContent).toContain('当前环境尚未启用账户安全配置，可先维护供应商基础资料。'))
       await expectConsole('error', /\/bank-accounts 503 /)
       expect(toasts).toContain('info: 当前环境未启用商品供应商收款账户，可先维护基础资料')
       expect(document.body.textContent).toContain('编辑商品供应商')

@@ -3,7 +3,7 @@
 // window against the stand-in.
 import { flushPromises, mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, describe, expect, test } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
@@ -18,6 +18,7 @@ import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const types = approvalTypes([{ id: 'leave', name: '请假', code: 'leave' }, { id: 'r', name: '报销', code: 'reimbursement' }, { id: 'p', name: '采购申请', code: 'purchase' }, { id: 'x', name: '差旅报销' }])
 
@@ -117,7 +118,7 @@ describe.skipIf(!standInAvailable)('the approvals page against the stand-in', ()
     expect(first).toMatchObject({ success: true, message: '审批发起成功', data: { title: '客户接送打车', amount: 88, attachments: [{ name: '发票.txt', file_id: (up.data as { file_id: string }).file_id }] } })
     expect(again).toEqual({ ...first, submissionId: again.submissionId })
     expect(await logged('POST', '/api/approval-requests')).toHaveLength(1)
-    await vi.waitFor(() => expect(page.stats.value.reimbursement).toBe(1280 + 88))
+    await waitUntil('the reimbursement total', () => expect(page.stats.value.reimbursement).toBe(1280 + 88))
     expect(await logged('GET', '/api/approval-requests/export'), 'the server sum spares the export').toHaveLength(0)
     expect(await ask('提交审批', { form: { ...form, amount: 0 } }, { idempotencyKey: 'approval-form-2' })).toMatchObject({ success: false, message: '请填写大于 0 的申请金额' })
   })

@@ -2,7 +2,7 @@
 // approvals page answering the type-settings window against the stand-in.
 import { mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
 import { approvalTypesApi } from '../../../office/api'
@@ -15,6 +15,7 @@ import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const View = (await import('../../../office/views/ApprovalManagementView.vue')).default
 
@@ -91,7 +92,7 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     beforeEach(() => open('admin'))
 
     test('a repeated save under one form key writes once and gets the same answer with the type', async () => {
-      await vi.waitFor(() => expect(wrapper!.text()).toContain('审批类型设置'))
+      await waitUntil('the approval type settings', () => expect(wrapper!.text()).toContain('审批类型设置'))
       const values = { type: { id: '', name: '用印申请', code: 'Seal', sort: 60, enabled: true } }
       const first = await answerOf(submit('保存审批类型', values, { idempotencyKey: 'form-1' }))
       const again = await answerOf(submit('保存审批类型', values, { idempotencyKey: 'form-1' }))
@@ -106,9 +107,9 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     test('toggle, delete, and the refusals of system and unknown types', async () => {
       const vehicle = await typeByCode('vehicle_apply')
       const leave = await typeByCode('leave')
-      await vi.waitFor(() => expect(wrapper!.findAll('.approvals__type-settings')).toHaveLength(1))
+      await waitUntil('one settings panel', () => expect(wrapper!.findAll('.approvals__type-settings')).toHaveLength(1))
       // the page must know the types before it answers for them
-      await vi.waitFor(async () => expect(await answerOf(submit('切换审批类型状态', { typeID: vehicle.id }, { recordId: vehicle.id }))).toMatchObject({ success: true }))
+      await waitUntil('the status switch answer', async () => expect(await answerOf(submit('切换审批类型状态', { typeID: vehicle.id }, { recordId: vehicle.id }))).toMatchObject({ success: true }))
       expect(await typeByCode('vehicle_apply')).toMatchObject({ enabled: false })
       expect(await answerOf(submit('删除审批类型', { typeID: leave.id }, { recordId: leave.id }))).toMatchObject({ success: false, message: '系统审批类型不能删除' })
       expect(await answerOf(submit('删除审批类型', { typeID: 'nope' }, { recordId: 'nope' }))).toMatchObject({ success: false, message: '未找到审批类型' })

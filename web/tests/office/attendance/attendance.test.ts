@@ -16,6 +16,7 @@ import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -115,13 +116,13 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
     await apiRequest('attendance/settings', { method: 'PUT', body: jsonBody(fences('allow')) })
     await page.clock()
     expect(toasts.at(-1)).toEqual(['success', '上班打卡成功'])
-    await vi.waitFor(() => expect(page.button.value.text).toBe('下班打卡'))
+    await waitUntil('the clock-out button', () => expect(page.button.value.text).toBe('下班打卡'))
     // the date check at a new day forgets today's record and reads it again
     clockMs = Date.parse('2026-03-03T08:00:00+08:00')
     await standIn.family('attendance', 'clock', { at: new Date(clockMs).toISOString() })
     page.checkDate()
     expect([page.today.value, page.todayState.loaded]).toEqual(['2026-03-03', false])
-    await vi.waitFor(() => expect(page.button.value.text).toBe('下班打卡'), { timeout: 5000 })
+    await waitUntil('the clock-out button', () => expect(page.button.value.text).toBe('下班打卡'))
     expect(page.todayState.record?.date, "yesterday's open shift").toBe('2026-03-02')
 
     // the day changes while the position is read
@@ -148,7 +149,7 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
     const row = page.rows.value[0]!
     expect(await ask('保存考勤记录', { attendance_date: row.date, status: '迟到', clock_in: '9:00', clock_out: '', remark: '' }, { recordId: row.id })).toMatchObject({ success: false, message: '上班时间格式错误，应为 HH:mm' })
     expect(await ask('保存考勤记录', { attendance_date: row.date, status: '迟到', clock_in: ' 09:20 ', clock_out: '18:00', remark: '补登' }, { recordId: row.id })).toMatchObject({ success: true, message: '考勤记录更新成功' })
-    await vi.waitFor(() => expect(page.rows.value.find((r) => r.id === row.id)).toMatchObject({ clockIn: '09:20', status: '迟到', remark: '补登' }))
+    await waitUntil('the corrected row', () => expect(page.rows.value.find((r) => r.id === row.id)).toMatchObject({ clockIn: '09:20', status: '迟到', remark: '补登' }))
     expect(await ask('保存电子围栏', {})).toMatchObject({ success: false })
 
     await open('staff')

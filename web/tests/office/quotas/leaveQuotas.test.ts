@@ -1,7 +1,7 @@
 // Leave quotas: the rules as tables; the page's query and the window's two
 // answers against the stand-in.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, describe, expect, test } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { configureApiClient } from '../../../core/api/client'
 import { leaveQuotasApi } from '../../../office/api'
@@ -13,6 +13,7 @@ import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 describe('leave quota rules', () => {
   const me = { user_id: 'u1', real_name: '系统管理员' }
@@ -86,7 +87,7 @@ describe.skipIf(!standInAvailable)('the quota page against the stand-in', () => 
     const draft = { user_ids: everyone.slice(0, 3), year, type: 'annual', total_days: 12 }
     await standIn.rule({ method: 'PUT', path: '/api/leave-quotas/batch', delayHeadersMs: 400, times: 1 })
     const first = ask('保存配额', { mode: 'batch', draft })
-    await vi.waitFor(() => expect(page.saving.value).toBe(true))
+    await waitUntil('saving to start', () => expect(page.saving.value).toBe(true))
     const second = await ask('保存配额', { mode: 'batch', draft })
     expect(second).toMatchObject({ success: false, message: '配额正在保存，请稍候' })
     expect(await first).toMatchObject({ success: true, message: expect.stringMatching(/^配额已保存：新增 \d 项，更新 \d 项$/) })

@@ -9,6 +9,7 @@ import { configureApiClient } from '../../../core/api/client'
 import { freshDraft, reportBody, reportRow } from '../../../office/reports/rules'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -50,7 +51,7 @@ describe.skipIf(!standInAvailable)('the work-report page against the stand-in', 
     await page.submit()
     await flushPromises()
     expect(toasts.at(-1)).toEqual(['success', '工作报表已提交'])
-    await vi.waitFor(() => expect(page.rows.value[0]).toMatchObject({ title: '系统管理员月报', type: 'monthly' }))
+    await waitUntil('the monthly report row', () => expect(page.rows.value[0]).toMatchObject({ title: '系统管理员月报', type: 'monthly' }))
     expect(page.draft.work_summary).toBe('')
     page.state.pageSize = 2
     page.state.page = 3

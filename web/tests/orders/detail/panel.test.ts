@@ -16,17 +16,19 @@ import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const settle = async () => {
   for (let i = 0; i < 12; i += 1) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 20))
   }
 }
 /** The panel's code loads on first use: wait until its order is shown. */
 const shown = async () => {
-  for (let i = 0; i < 200 && !document.querySelector('[data-field="order_no"]'); i += 1) await new Promise((r) => setTimeout(r, 50))
+  await waitUntil('the order shown in its panel', () => expect(document.querySelector('[data-field="order_no"]')).not.toBeNull())
   await settle()
 }
 const lastToast = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim()).at(-1)
@@ -90,7 +92,7 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
   test('an order that cannot be read leaves its message in the panel, and printing refuses', async () => {
     const payload = buildOrderDetail({} as never, { id: '00000000-0000-4000-8000-000000000000', order_no: 'TO0' })
     const wrapper = mount(ModuleDetailDialog, { props: { modelValue: true, payload }, global, attachTo: document.body })
-    for (let i = 0; i < 200 && !document.querySelector('[data-testid="order-detail-failure"]'); i += 1) await new Promise((r) => setTimeout(r, 50))
+    await waitUntil('the failure in the panel', () => expect(document.querySelector('[data-testid="order-detail-failure"]')).not.toBeNull())
     expect(document.querySelector('[data-testid="order-detail-failure"]')?.textContent).toMatch(/\S/)
     await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
     await click('.order-action-print')

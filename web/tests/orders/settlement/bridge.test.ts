@@ -19,6 +19,7 @@ import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-module-detail-1700000000000-3'
 afterEach(() => {
@@ -108,11 +109,13 @@ describe.skipIf(!standInAvailable)("the shell's settlement answers against the s
     orderId = String(orders.data.at(-1)!.order_id)
   })
 
+  const answersSince = (host: FakeHost, since: number) =>
+    host.sent.slice(since).filter((s) => s.event === orderSettlementTopic.resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
   async function ask(host: FakeHost, payload: Record<string, unknown>, source = WINDOW) {
-    host.sent.length = 0
+    const since = host.mark()
     host.deliver(orderSettlementTopic.requestEvent, { replyTo: WINDOW, orderID: orderId, ...payload }, source)
-    for (let i = 0; i < 80 && !host.sent.some((s) => s.event === orderSettlementTopic.resultEvent); i += 1) await new Promise((r) => setTimeout(r, 25))
-    return host.sent.filter((s) => s.event === orderSettlementTopic.resultEvent).map((s) => ({ to: s.to, payload: s.payload as Record<string, unknown> }))
+    await host.next(orderSettlementTopic.resultEvent, undefined, since)
+    return answersSince(host, since)
   }
 
   test('load, precheck, a stale finalize, finalize; revise needs its version id; rights are checked again', async () => {
@@ -135,10 +138,12 @@ describe.skipIf(!standInAvailable)("the shell's settlement answers against the s
     expect(done!.payload).toMatchObject({ success: true, settlement: { status: 'settled' } })
     const [noId] = await ask(host, { requestID: 'r6', action: 'revise', payload: { reason: 'x' } })
     expect(noId!.payload).toMatchObject({ success: false, message: TEXT_NO_REVISABLE })
-    expect(await ask(host, { requestID: 'r7', action: 'load' }, 'dialog-action-1-1')).toEqual([])
-
+    // a forged sender gets nothing: the genuine request after it is answered alone
+    const strayFrom = host.mark()
+    host.deliver(orderSettlementTopic.requestEvent, { replyTo: WINDOW, orderID: orderId, requestID: 'r7', action: 'load' }, 'dialog-action-1-1')
     session.user = { ...session.user, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
     const [denied] = await ask(host, { requestID: 'r8', action: 'load' })
+    expect(answersSince(host, strayFrom).map((a) => a.payload.requestID)).toEqual(['r8'])
     expect(denied!.payload).toMatchObject({ success: false, message: TEXT_VIEW_DENIED })
     const [deniedRevise] = await ask(host, { requestID: 'r9', action: 'revise', settlementID: 'x' })
     expect(deniedRevise!.payload).toMatchObject({ success: false, message: '当前账号没有创建结算修订的权限' })
@@ -159,9 +164,8 @@ describe.skipIf(!standInAvailable)("the shell's detail answers against the stand
     await flush()
     const ask = async (orderID: string, requestID: string) => {
       host.deliver(orderDetailTopic.requestEvent, { replyTo: WINDOW, orderID, requestID }, WINDOW)
-      const answer = () => host.sent.find((s) => s.event === orderDetailTopic.resultEvent && (s.payload as { requestID?: string }).requestID === requestID)
-      for (let i = 0; i < 80 && !answer(); i += 1) await new Promise((r) => setTimeout(r, 25))
-      return answer()!.payload as Record<string, unknown>
+      const answer = await host.next(orderDetailTopic.resultEvent, (p) => (p as { requestID?: string }).requestID === requestID)
+      return answer.payload as Record<string, unknown>
     }
     return { session, ask, stop }
   }
@@ -183,7 +187,7 @@ describe.skipIf(!standInAvailable)("the shell's detail answers against the stand
     expect(missing.detail).toBeUndefined()
     await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
     // the enterprise information is read beside the order and may be refused after the answer: wait for the second refusal
-    await vi.waitFor(async () => expect(await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403), { optional: true })).toHaveLength(2))
+    await waitUntil('the two 403 lines', async () => expect(await expectConsole('error', notOkAnswer('GET', '/api/enterprises/info', 403), { optional: true })).toHaveLength(2))
 
     finance.session.user = { ...finance.session.user, is_root: false, role_code: 'staff', permission_codes: ['finance.view'] }
     expect(await finance.ask(orderId, 'd3')).toMatchObject({ success: false, message: TEXT_DETAIL_DENIED })

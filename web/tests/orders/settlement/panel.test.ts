@@ -35,6 +35,7 @@ const global = { components: { ElDialog: WebModeDialog } }
 const settle = async () => {
   for (let i = 0; i < 10; i += 1) {
     await flushPromises()
+    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
     await new Promise((r) => setTimeout(r, 20))
   }
 }

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { accountApi } from '../../../shell/account/api'
 import { useSessionStore } from '../../../core/session/store'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { waitUntil } from '../../helpers/wait'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -143,9 +144,9 @@ describe('main-window handler', () => {
 
   async function ask(payload: Record<string, unknown>, source = WINDOW) {
     await flush()
+    const since = host.mark()
     host.deliver('larkspan:account-settings:request', payload, source)
-    await vi.waitFor(() => expect(host.sent.some((s) => s.event === 'larkspan:account-settings:result')).toBe(true))
-    return host.sent.find((s) => s.event === 'larkspan:account-settings:result')!
+    return host.next('larkspan:account-settings:result', (p) => (p as { requestID?: unknown }).requestID === payload.requestID, since)
   }
 
   test('profile with avatar: upload first, then the name; the session follows; the answer repeats the request', async () => {
@@ -207,10 +208,11 @@ describe('main-window handler', () => {
     host.deliver('larkspan:account-settings:request', { action: 'change-password', requestID: 'a', replyTo: WINDOW, oldPassword: 'x' }, WINDOW)
     host.deliver('larkspan:account-settings:request', { action: 'change-password', requestID: 'b', replyTo: 'main', oldPassword: 'x', newPassword: 'Abcdefg1' }, 'main')
     host.deliver('larkspan:account-settings:request', { action: 'change-password', requestID: 'c', replyTo: WINDOW, oldPassword: 'x', newPassword: 'Abcdefg1' }, 'dialog-action-1-1')
-    await flush()
-    await flush()
-    expect(change).not.toHaveBeenCalled()
-    expect(host.sent).toEqual([])
+    // the genuine request after them is the only one answered, and the only change made
+    const genuine = await ask({ action: 'change-password', requestID: 'd', replyTo: WINDOW, oldPassword: 'x', newPassword: 'Abcdefg1' })
+    expect(genuine.payload).toMatchObject({ requestID: 'd', success: true })
+    expect(change).toHaveBeenCalledOnce()
+    expect(host.sent.map((s) => (s.payload as { requestID?: unknown }).requestID)).toEqual(['d'])
   })
 })
 
@@ -243,7 +245,7 @@ describe('AccountSettingsWindowView', () => {
   test('profile and password share one pending request: a second one is refused while it runs; the answer updates the name', async () => {
     const { form } = await mountWindow({ user: { phone: '13800000000', name: '王海燕', role: '店长', avatar: '' } })
     form.vm.$emit('saveProfile', { realName: '新名', avatarFile: null })
-    await vi.waitFor(() => expect(requests()).toHaveLength(1))
+    await waitUntil('one password request', () => expect(requests()).toHaveLength(1))
     expect(form.props('locked')).toBe(true)
     form.vm.$emit('changePassword', { oldPassword: 'Old12345', newPassword: 'New12345' })
     await flush()
@@ -261,7 +263,7 @@ describe('AccountSettingsWindowView', () => {
       { action: 'update-profile', requestID, replyTo: WINDOW, success: true, message: '账号资料已保存', user: { real_name: '新名' } },
       'main',
     )
-    await vi.waitFor(() => expect(form.props('locked')).toBe(false))
+    await waitUntil('the form to unlock', () => expect(form.props('locked')).toBe(false))
     expect(form.props('displayName')).toBe('新名')
     expect(toasts).toEqual([['success', '账号资料已保存']])
   })
@@ -269,11 +271,11 @@ describe('AccountSettingsWindowView', () => {
   test('a password change that fails on the server shows its message; without a payload user the profile is refused', async () => {
     const { form } = await mountWindow({ user: { phone: '1', name: 'a', role: '', avatar: '' } })
     form.vm.$emit('changePassword', { oldPassword: 'wrong', newPassword: 'New12345a' })
-    await vi.waitFor(() => expect(requests()).toHaveLength(1))
+    await waitUntil('one password request', () => expect(requests()).toHaveLength(1))
     const { requestID } = requests()[0]!.payload as { requestID: string }
     expect(requestID).toMatch(/^account-settings-password-/)
     host.deliver('larkspan:account-settings:result', { action: 'change-password', requestID, replyTo: WINDOW, success: false, message: '原密码不正确' }, 'main')
-    await vi.waitFor(() => expect(toasts).toEqual([['error', '原密码不正确']]))
+    await waitUntil('the error toast', () => expect(toasts).toEqual([['error', '原密码不正确']]))
     expect(form.props('passwordSaving')).toBe(false)
     expect(form.props('passwordResetToken')).toBe(0)
 

@@ -15,6 +15,7 @@ import {
 import DialogFrame from '../../../shell/windows/DialogFrame.vue'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { waitUntil } from '../../helpers/wait'
 
 afterEach(() => {
   uninstallHost()
@@ -286,10 +287,10 @@ describe('applyWindowProfile', () => {
       const sized = applyWindowProfile('main', 'size').then(() => events.push('sized'))
       const again = applyWindowProfile('main', 'size').then(() => events.push('again'))
       const whole = applyWindowProfile('main').then(() => events.push('centred'))
-      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|set_size'))
+      await waitUntil('the window resize', () => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|set_size'))
       expect(events).toEqual([])
       view(1368, 824)
-      await vi.waitFor(() => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|center'))
+      await waitUntil('the window centring', () => expect(host.calls.map((c) => c.cmd)).toContain('plugin:window|center'))
       await Promise.all([sized, again])
       expect(events).toEqual(['sized', 'again'])
       centre()

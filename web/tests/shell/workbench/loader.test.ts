@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { ApiRequestError, clearAuthToken, setAuthToken } from '../../../core/api'
 import { financeApi } from '../../../finance/api'
 import { workbenchApi } from '../../../shell/workbench/api'
+import { waitUntil } from '../../helpers/wait'
+import { flushPromises } from '@vue/test-utils'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -144,14 +146,14 @@ describe('workbench loader', () => {
       expect(wb.loading).toBe(true)
       wb.setType('admin')
       void wb.startLoads()
-      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      await waitUntil('the workbench to load', () => expect(wb.loading).toBe(false))
       expect([stores.mock.calls.length, summary.mock.calls.length]).toEqual([1, 1])
       expect(wb.summary).toEqual({ overview: {} })
       // too late once the page has started: nothing more
       wb.prime('admin')
       // the next time the page is drawn it loads again
       void wb.startLoads()
-      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(2))
+      await waitUntil('a second summary read', () => expect(summary).toHaveBeenCalledTimes(2))
       expect(stores).toHaveBeenCalledTimes(2)
     })
 
@@ -165,9 +167,9 @@ describe('workbench loader', () => {
       await Promise.resolve()
       expect(summary).not.toHaveBeenCalled()
       stores.resolve([{ store_id: 's1', store_name: '滨江店', is_current_user_primary: true }])
-      await vi.waitFor(() => expect(summary).toHaveBeenCalledTimes(1))
+      await waitUntil('one summary read', () => expect(summary).toHaveBeenCalledTimes(1))
       expect(summary.mock.calls[0]![0]).toMatchObject({ store_id: 's1' })
-      await vi.waitFor(() => expect(wb.loading).toBe(false))
+      await waitUntil('the workbench to load', () => expect(wb.loading).toBe(false))
       // the page then finds everything started
       wb.setType('store')
       await wb.startLoads()
@@ -189,8 +191,8 @@ describe('workbench loader', () => {
         wb.setType('store')
         void wb.startLoads()
         stores.resolve(list)
-        await vi.waitFor(() => expect(wb.storesLoaded || list.length === 0).toBe(true))
-        await new Promise((resolve) => setTimeout(resolve, 20))
+        await waitUntil('the stores to load', () => expect(wb.storesLoaded || list.length === 0).toBe(true))
+        await flushPromises()
         expect(summary, JSON.stringify(list)).toHaveBeenCalledTimes(loads)
         vi.restoreAllMocks()
         vi.spyOn(workbenchApi, 'listTodos').mockResolvedValue({ items: [] })

@@ -1,0 +1,14 @@
+// The unit tests' one time scale. TEST_TIME_SCALE (a positive number, default
+// 1) stretches the case and hook limits and the wait budget alike; a busy or
+// slow machine raises it. The limits are there to catch hangs, not to time.
+const given = process.env.TEST_TIME_SCALE
+const scale = given === undefined || given === '' ? 1 : Number(given)
+if (!Number.isFinite(scale) || scale <= 0) throw new Error(`TEST_TIME_SCALE must be a positive number, not "${given}"`)
+
+export const TIME_SCALE = scale
+/** How long one test case may run. */
+export const CASE_LIMIT_MS = 20000 * scale
+/** How long one hook (a stand-in start, a sign-in before each) may run. */
+export const HOOK_LIMIT_MS = 60000 * scale
+/** How long one wait may take: under the case limit, so a hang fails with the wait's own reason. */
+export const WAIT_BUDGET_MS = 15000 * scale
