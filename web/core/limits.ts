@@ -3,7 +3,7 @@
 // other build keeps these values.
 import { handedE2eSettings } from './config'
 
-export const PRODUCT_LIMITS = {
+export const PRODUCT_LIMITS = Object.freeze({
   /** An action or detail window waits this long for the main window's answer. */
   actionWindowMs: 30_000,
   /** The host's window creation is given up after this. */
@@ -32,7 +32,7 @@ export const PRODUCT_LIMITS = {
   paymentPollMs: 3_000,
   /** How long an uploaded voucher's scan is waited for. */
   voucherScanWaitMs: 30_000,
-} as const
+} as const)
 
 export type LimitName = keyof typeof PRODUCT_LIMITS
 export type Limits = { readonly [name in LimitName]: number }
@@ -52,4 +52,5 @@ export function resolveLimits(handed?: unknown): Limits {
   return Object.freeze(limits as Limits)
 }
 
-export const limits: Limits = resolveLimits(handedE2eSettings)
+// A compile-time choice: the product build has no code that reads handed limits.
+export const limits: Limits = import.meta.env.VITE_E2E_HOOKS === '1' ? resolveLimits(handedE2eSettings) : PRODUCT_LIMITS
