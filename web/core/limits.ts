@@ -18,6 +18,12 @@ export const PRODUCT_LIMITS = Object.freeze({
   orderRefundMs: 8_000,
   /** A window's customer look-up through the main window. */
   customerLookupMs: 15_000,
+  /** A window's catalogue look-up (departures, products, …) through the main window. */
+  catalogLookupMs: 15_000,
+  /** The leave-quota window's user look-up. */
+  quotaUsersLookupMs: 15_000,
+  /** The payment integration window's callback address look-up. */
+  paymentCallbackLookupMs: 15_000,
   /** A departure window's list through the product page. */
   departureListMs: 15_000,
   /** A window's request for the signed-in user's profile. */
