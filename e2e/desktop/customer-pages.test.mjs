@@ -11,11 +11,14 @@ import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
+const LEAD_FORM_MS = 4000
+
 describe('customer pages in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let program, driver, mainHandle, ui, bodyText, windows, api, waitFor
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin' })
+    // the lead form's wait for its page, shortened from 10 s so its time-out test need not sit it out
+    program = await signedInProgram({ username: 'admin', desktop: { limits: { intentCustomerFormMs: LEAD_FORM_MS } } })
     ;({ driver, mainHandle, ui, bodyText, windows, api, waitFor } = program)
   })
   after(async () => {
@@ -71,7 +74,7 @@ describe('customer pages in the desktop program', { skip: ready ? false : 'progr
     await go('#/customer-pool', '公海客户')
     await ui.switchToPrefix(second)
     await (await ui.css('.lead-window__save')).click()
-    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成本次保存，请关闭后重新打开页面核对数据'), 20000)
+    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成本次保存，请关闭后重新打开页面核对数据'), LEAD_FORM_MS + 20000)
     assert.ok((await windows()).includes(second), 'the window stays for a retry')
     assert.equal((await leads('13700006666')).length, 0)
     await invoke(driver, 'plugin:window|close', { label: second })

@@ -9,9 +9,11 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary as binary, invoke, repoRoot, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
+import { beyondLimit, e2eBinary as binary, invoke, repoRoot, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
+// the action window's wait for main, shortened from 30 s so its time-out test need not sit it out
+const ACTION_WINDOW_MS = 5000
 
 async function hook(driver, name, ...args) {
   const answer = await driver.executeAsyncScript(
@@ -60,7 +62,7 @@ describe('engine windows in the desktop program', () => {
   }
 
   before(async () => {
-    app = await startDesktop({ binary })
+    app = await startDesktop({ binary, limits: { actionWindowMs: ACTION_WINDOW_MS } })
     driver = app.driver
     await driver.manage().setTimeouts({ script: 60000 })
     mainHandle = await driver.getWindowHandle()
@@ -101,15 +103,15 @@ describe('engine windows in the desktop program', () => {
     assert.match(received[0].submissionId, /^module-action-[0-9a-z]+-[0-9a-z]{6}$/)
   })
 
-  test('without an answer the window shows the time-out text after 30 s and stays open', async () => {
+  test('without an answer the window shows the time-out text after its limit and stays open', async () => {
     await driver.switchTo().window(mainHandle)
     await hook(driver, 'answerModuleActions', { silent: true })
     const label = await openActionWindow(form('超时测试'))
     const started = Date.now()
     await driver.findElement(By.css('.action-window__confirm')).click()
-    await waitFor('the time-out text', async () => (await bodyText(driver)).includes(TIMEOUT_TEXT), 40000)
+    await waitFor('the time-out text', async () => (await bodyText(driver)).includes(TIMEOUT_TEXT), beyondLimit(ACTION_WINDOW_MS))
     const elapsed = Date.now() - started
-    assert.ok(elapsed >= 29000, `time-out after ${elapsed} ms`)
+    assert.ok(elapsed >= ACTION_WINDOW_MS - 500, `time-out after ${elapsed} ms`)
     await driver.switchTo().window(mainHandle)
     assert.ok((await windows(driver)).includes(label))
     assert.equal((await hook(driver, 'received')).length, 1)

@@ -18,6 +18,8 @@ export const defaultBinary =
 // the stand-in's address from MIROVEL_E2E_API_BASE_URL.
 export const e2eBinary = `${defaultBinary}-e2e`
 export const E2E_API_SETTING = 'MIROVEL_E2E_API_BASE_URL'
+// Shorter product time limits for that program (names: web/core/limits.ts).
+export const E2E_LIMITS_SETTING = 'MIROVEL_E2E_LIMITS'
 export const automationName = 'mirovel-desktop-v2'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
@@ -98,6 +100,7 @@ export function baseEnv(display, home, extra) {
   delete env.WAYLAND_DISPLAY
   // a stand-in address only when the test names one, never from the caller's shell
   if (!extra || !(E2E_API_SETTING in extra)) delete env[E2E_API_SETTING]
+  if (!extra || !(E2E_LIMITS_SETTING in extra)) delete env[E2E_LIMITS_SETTING]
   return env
 }
 
@@ -149,7 +152,8 @@ async function startDriver(env) {
  * options: binary, args (extra program arguments), env (extra environment),
  * automation (default true: passes --allow-automation), standIn (a running
  * stand-in from local-service/testing/start.mjs: the end-to-end program is
- * started, pointed at it), capabilities (more session capabilities),
+ * started, pointed at it), limits (shorter product time limits, e.g.
+ * { actionWindowMs: 3000 }, for the end-to-end program), capabilities (more session capabilities),
  * homePrefix (of the temporary folder).
  * Returns { driver, env, dir, display, driverPid, sessionRequested, sessionEpoch, output(), stop() };
  * sessionRequested is { epoch: Date.now(), mono: performance.now() } just
@@ -157,7 +161,11 @@ async function startDriver(env) {
  */
 export async function startDesktop(options = {}) {
   const binary = options.binary || (options.standIn ? e2eBinary : defaultBinary)
-  const extra = options.standIn ? { [E2E_API_SETTING]: `${options.standIn.url}/api`, ...options.env } : options.env
+  const extra = {
+    ...(options.standIn ? { [E2E_API_SETTING]: `${options.standIn.url}/api` } : {}),
+    ...(options.limits ? { [E2E_LIMITS_SETTING]: JSON.stringify(options.limits) } : {}),
+    ...options.env,
+  }
   const { display, proc: xvfb } = await startXvfb()
   const home = await freshHome(options.homePrefix)
   const env = baseEnv(display, home.env, extra)

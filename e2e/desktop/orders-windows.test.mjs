@@ -20,6 +20,8 @@ import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchT
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
+const REFUND_MS = 4000
+
 describe('order windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let program, service, driver, mainHandle, windows, waitFor, choose, css, typeInto
 
@@ -29,7 +31,8 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
   const size = () => driver.executeScript('return [window.innerWidth, window.innerHeight]')
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin' })
+    // the refund window's wait for the list page, shortened from 8 s so its time-out test need not sit it out
+    program = await signedInProgram({ username: 'admin', desktop: { limits: { orderRefundMs: REFUND_MS } } })
     ;({ service, driver, mainHandle, windows, waitFor, choose } = program)
     ;({ css, typeInto } = program.ui)
   })
@@ -203,7 +206,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await waitFor('the whole-order form', async () => (await bodyText()).includes('整单退款'))
     await typeInto(await css('textarea[placeholder="请输入退款原因"]'), '没有列表页')
     await (await css('.order-refund__confirm')).click()
-    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成退款提交，请关闭后重新打开页面核对数据'), 15000)
+    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成退款提交，请关闭后重新打开页面核对数据'), REFUND_MS + 20000)
     // the window may be gone before the click's answer comes back
     await (await css('.order-refund__cancel')).click().catch((error) => {
       if (error?.name !== 'NoSuchWindowError') throw error

@@ -15,6 +15,8 @@ import { e2eBinary, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
+const DEPARTURE_LIST_MS = 6000
+
 describe('tour product windows in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let program, driver, mainHandle, ui, windows, bodyText, api, waitFor, openFromMain, sizeAndTitle
 
@@ -43,7 +45,8 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
   }
 
   before(async () => {
-    program = await signedInProgram({ username: 'planner' })
+    // the departure window's list wait, shortened from 15 s so its time-out test need not sit it out
+    program = await signedInProgram({ username: 'planner', desktop: { limits: { departureListMs: DEPARTURE_LIST_MS } } })
     ;({ driver, mainHandle, ui, windows, bodyText, api, waitFor, openFromMain, sizeAndTitle } = program)
     await program.go('#/tour/products', '.tour-products__table tbody tr')
   })
@@ -136,7 +139,7 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
     await waitFor('the product page to go', async () => (await driver.findElements(By.css('.tour-products'))).length === 0)
     await switchToLabel(driver, label)
     await click('.product-departures__refresh')
-    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成团期操作，请关闭后重新打开线路页面重试'), 25000)
+    await waitFor('the time-out', async () => (await bodyText()).includes('主窗口未完成团期操作，请关闭后重新打开线路页面重试'), DEPARTURE_LIST_MS + 20000)
     await closeAndReturn(label)
   })
 

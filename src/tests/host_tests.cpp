@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "host/e2e_settings.hpp"
@@ -284,6 +286,46 @@ TEST(E2eSettings, AnyTextBecomesOneAsciiLiteral) {
   }
   // Bytes that are not UTF-8 are replaced, never thrown on.
   EXPECT_EQ(handed_settings(host::e2e_settings_script(true, "http://x/\xFF")), (json{{"apiBaseUrl", "http://x/\xEF\xBF\xBD"}}));
+}
+
+TEST(E2eSettings, LimitsAreHandedOnlyAsAnObject) {
+  EXPECT_EQ(host::e2e_settings_script(false, nullptr, R"({"actionWindowMs":2000})"), "");
+  EXPECT_EQ(handed_settings(host::e2e_settings_script(true, nullptr, R"({"actionWindowMs":2000})")),
+            (json{{"limits", {{"actionWindowMs", 2000}}}}));
+  EXPECT_EQ(handed_settings(host::e2e_settings_script(true, "http://x/api", R"({"orderRefundMs":1500})")),
+            (json{{"apiBaseUrl", "http://x/api"}, {"limits", {{"orderRefundMs", 1500}}}}));
+  // anything else is left out, and with no address nothing is handed
+  for (const char* text : {"2000", "[1,2]", "{not json", "\"x\""}) {
+    EXPECT_EQ(host::e2e_settings_script(true, nullptr, text), "") << text;
+    EXPECT_EQ(handed_settings(host::e2e_settings_script(true, "http://x/api", text)), (json{{"apiBaseUrl", "http://x/api"}})) << text;
+  }
+}
+
+// Sets an environment variable for one scope, restoring what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(E2eSettings, ReadFromTheEnvironmentOnlyByTheE2eProgramWithAutomation) {
+  ScopedEnv address(host::kE2eApiBaseUrlVariable, "http://127.0.0.1:40123/api");
+  ScopedEnv limits(host::kE2eLimitsVariable, R"({"actionWindowMs":2000})");
+  EXPECT_EQ(host::e2e_settings_from_environment(false, true), "");   // the product program
+  EXPECT_EQ(host::e2e_settings_from_environment(true, false), "");   // without --allow-automation
+  EXPECT_EQ(host::e2e_settings_from_environment(false, false), "");
+  EXPECT_EQ(handed_settings(host::e2e_settings_from_environment(true, true)),
+            (json{{"apiBaseUrl", "http://127.0.0.1:40123/api"}, {"limits", {{"actionWindowMs", 2000}}}}));
 }
 
 }  // namespace

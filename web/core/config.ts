@@ -50,10 +50,13 @@ export function resolveApiSettings(build: Record<string, string | undefined>, ha
 }
 
 const env = (import.meta.env ?? {}) as Record<string, string | undefined>
-// A compile-time constant: the product build keeps no trace of the handed settings.
-const handed =
+/**
+ * The settings a test run handed to an end-to-end build's page (undefined in
+ * any other build). A compile-time constant: the product build keeps no trace of them.
+ */
+export const handedE2eSettings: unknown =
   import.meta.env.VITE_E2E_HOOKS === '1' ? (globalThis as Record<string, unknown>)[E2E_SETTINGS_GLOBAL] : undefined
 
-const settings = resolveApiSettings(env, handed)
+const settings = resolveApiSettings(env, handedE2eSettings)
 export const apiBaseUrl: string = settings.baseUrl
 export const apiOrigin: string = settings.origin

@@ -2,6 +2,7 @@
 // sums, payee and option labels, voucher checks in the window and in the main window, the
 // scan wait of the departure path and ticket addresses.
 import { resolveApiAssetURL } from '../core/api/client'
+import { realClock, type Clock } from '../core/utils/clock'
 
 type Doc = Record<string, unknown>
 
@@ -188,11 +189,7 @@ export async function fileBase64(file: Blob): Promise<string> {
 
 // ---- scans and tickets ----
 
-export interface Clock {
-  now: () => number
-  sleep: (ms: number) => Promise<void>
-}
-export const realClock: Clock = { now: () => Date.now(), sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)) }
+export { realClock, type Clock }
 
 const DEPARTURE_PASSED = ['passed', 'clean', 'approved', 'available']
 const DEPARTURE_FAILED = ['rejected', 'failed', 'infected', 'blocked']

@@ -2,8 +2,9 @@
 // customers, to load a customer's relatives and balance, and (customer windows)
 // to read a balance ledger and to adjust a balance.
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
+import { limits } from '../core/limits'
 
-export const LOOKUP_TIMEOUT_MS = 15000
+export const LOOKUP_TIMEOUT_MS = limits.customerLookupMs
 export const LOADER_TIMEOUT_MS = 30000
 
 export const TEXT_LOOKUP_TIMEOUT = '客户查询超时，请重试'

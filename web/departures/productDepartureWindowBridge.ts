@@ -9,10 +9,11 @@ import { BridgeRequestError, requestOverBridge } from '../shell/bridge/requester
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import type { useDepartureStore } from './store'
 import type { DepartureRecord } from './types'
+import { limits } from '../core/limits'
 
 export type ProductDepartureAction = 'list-departures' | 'create-departure'
 
-export const LIST_TIMEOUT_MS = 15000
+export const LIST_TIMEOUT_MS = limits.departureListMs
 export const CREATE_TIMEOUT_MS = 60000
 export const TEXT_TIMEOUT = '主窗口未完成团期操作，请关闭后重新打开线路页面重试'
 export const TEXT_UNAVAILABLE = '当前窗口不支持独立团期操作'

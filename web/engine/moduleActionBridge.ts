@@ -7,11 +7,14 @@ import { requestOverBridge } from '../shell/bridge/requester'
 import { defineBridgeNotice, defineBridgeTopic, isRecord } from '../shell/bridge/topics'
 import { isDialogWindowLabel, MAIN_WINDOW_LABEL } from '../shell/windows/labels'
 import type { ActionDialogModel, ActionValues } from './actionField'
+import { limits } from '../core/limits'
 
 export const MODULE_ACTION_DEFAULT_TIMEOUT_MS = 5000
 export const MODULE_ACTION_MIN_TIMEOUT_MS = 1000
 /** The limit of the action window's own submissions. */
-export const ACTION_WINDOW_TIMEOUT_MS = 30000
+export const ACTION_WINDOW_TIMEOUT_MS = limits.actionWindowMs
+/** How long the action window shows a success before it closes. */
+export const ACTION_WINDOW_CLOSE_DELAY_MS = 800
 
 export const MODULE_ACTION_TIMEOUT_MESSAGE = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 export const MODULE_ACTION_SEND_FAILURE_MESSAGE = '操作未能同步到主窗口，请关闭后重新打开页面'

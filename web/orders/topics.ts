@@ -2,8 +2,9 @@
 // request to open such a window, and the order list's reload notice.
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { defineBridgeNotice, defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
+import { limits } from '../core/limits'
 
-export const ORDER_CREATE_TIMEOUT_MS = 60000
+export const ORDER_CREATE_TIMEOUT_MS = limits.orderCreateMs
 export const TEXT_CREATE_TIMEOUT = '订单提交超时，请检查网络后使用原表单重试'
 export const TEXT_CREATE_UNSENDABLE = '无法提交订单，请检查桌面端连接后重试'
 export const TEXT_CREATE_FAILED = '订单保存失败'
@@ -67,7 +68,7 @@ export const orderListReloadNotice = defineBridgeNotice<Record<string, unknown>>
   isPayload: (v): v is Record<string, unknown> => v === undefined || v === null || isRecord(v),
 })
 
-export const ORDER_REFUND_TIMEOUT_MS = 8000
+export const ORDER_REFUND_TIMEOUT_MS = limits.orderRefundMs
 export const TEXT_REFUND_UNAVAILABLE = '当前窗口不支持独立提交'
 export const TEXT_REFUND_TIMEOUT = '主窗口未完成退款提交，请关闭后重新打开页面核对数据'
 export const TEXT_REFUND_UNSENDABLE = '退款申请未能同步到主窗口，请关闭后重新打开页面'

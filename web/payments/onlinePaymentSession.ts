@@ -26,10 +26,11 @@ import {
   type PaymentIntent,
   type ReceivableNode,
 } from './rules'
+import { limits } from '../core/limits'
 
 type Doc = Record<string, unknown>
 
-export const POLL_INTERVAL_MS = 3000
+export const POLL_INTERVAL_MS = limits.paymentPollMs
 export const TEXT_REPLACE_QUESTION = '该订单已有未支付的收款二维码。生成新二维码会立即关闭旧二维码，客户不能再使用旧码付款。是否继续？'
 
 export interface OnlinePaymentWays {

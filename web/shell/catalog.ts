@@ -12,6 +12,7 @@ import { answerBridgeRequests } from './bridge/answerer'
 import { requestOverBridge } from './bridge/requester'
 import { defineBridgeTopic, isRecord, isText } from './bridge/topics'
 import { useShellPermissionFallback } from './permissionFallback'
+import { limits } from '../core/limits'
 
 export type CatalogKind = 'products' | 'coupons' | 'gifts' | 'employees'
 
@@ -122,7 +123,7 @@ export const catalogLookupTopic = defineBridgeTopic<LookupRequest, LookupResult>
   owner: 'shell',
   answeredBy: 'shell',
   correlation: 'requestID',
-  timeoutMs: 15000,
+  timeoutMs: limits.catalogLookupMs,
   timeoutMessage: TEXT_LOOKUP_TIMEOUT,
   sendFailureMessage: '目录项查询请求发送失败，请重试',
   failureMessage: TEXT_LOOKUP_FAILED,

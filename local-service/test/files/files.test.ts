@@ -1,17 +1,18 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EICAR } from '../../src/families/files/rules.ts';
-import { sleep, startService, type TestService } from '../helpers.ts';
+import { startService, type TestService } from '../helpers.ts';
 
-const SCAN_DELAY = 1000;
 let svc: TestService;
 let token: string;
 
 before(async () => {
-  svc = await startService({ scanDelayMs: SCAN_DELAY, maxUploadBytes: 64 * 1024 });
+  // scans wait until a test ends them, however slow the machine
+  svc = await startService({ scanDelayMs: 600_000, maxUploadBytes: 64 * 1024, testControl: true });
   token = await svc.login('staff');
 });
 after(() => svc.close());
+const finishScans = async () => assert.equal((await svc.call('POST', '/__control/files/finish-scans')).status, 200);
 
 function form(fields: Record<string, string>, file?: { name: string; type: string; content: string | Uint8Array }): FormData {
   const f = new FormData();
@@ -135,7 +136,7 @@ describe('files/controlled-upload and its scan status', () => {
     svc.call('POST', '/api/files/controlled-upload', { token, form: form({ scene }, { name: '付款凭证.pdf', type: 'application/pdf', content }) });
   const status = (id: string) => svc.call('GET', `/api/files/controlled/${encodeURIComponent(id)}/scan-status`, { token });
 
-  test('moves from pending to clean after the scan delay', async () => {
+  test('moves from pending to clean once its scan ends', async () => {
     const res = await upload('%PDF-1.4 voucher');
     assert.equal(res.status, 200, res.text);
     const d = res.json.data;
@@ -146,7 +147,7 @@ describe('files/controlled-upload and its scan status', () => {
     const first = await status(d.file_id);
     assert.equal(first.json.data.scan_status, 'pending');
     assert.equal(first.json.data.status, 'pending');
-    await sleep(SCAN_DELAY + 100);
+    await finishScans();
     const later = await status(d.file_id);
     assert.equal(later.json.data.scan_status, 'clean');
     assert.equal(later.json.data.status, 'clean');
@@ -154,7 +155,7 @@ describe('files/controlled-upload and its scan status', () => {
 
   test('a file holding the anti-virus test text ends infected', async () => {
     const res = await upload(`%PDF-1.4 header ${EICAR} trailer`, 'finance_payable_payment');
-    await sleep(SCAN_DELAY + 100);
+    await finishScans();
     assert.equal((await status(res.json.data.file_id)).json.data.scan_status, 'infected');
   });
 

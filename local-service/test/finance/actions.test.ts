@@ -1,9 +1,9 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sleep, useResetService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
-const SCAN_DELAY = 50;
-const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin'], { scanDelayMs: SCAN_DELAY });
+// scans wait until a test ends them (POST /__control/files/finish-scans), however slow the machine
+const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin'], { scanDelayMs: 600_000 });
 const PDF = '%PDF-1.4 voucher';
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 
@@ -17,7 +17,7 @@ async function upload(user: string, scene: string, content: string | Uint8Array<
 async function voucher(user = 'finance', scene = 'finance_payable_payment') {
   const res = await upload(user, scene);
   assert.equal(res.status, 200, res.text);
-  await sleep(SCAN_DELAY + 30);
+  assert.equal((await control('files/finish-scans', {})).status, 200);
   const d = res.json.data;
   return { file_id: d.file_id, file_name: d.file_name, content_type: d.content_type, size: d.size };
 }

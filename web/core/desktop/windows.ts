@@ -2,6 +2,7 @@
 // always acts on the calling window, so `label` matters only in `main`.
 import { hostBridge, invokeCommand } from './bridge'
 import { listenEvent } from './events'
+import { limits } from '../limits'
 
 export const WINDOW_CREATED_EVENT = 'host://window-created'
 export const WINDOW_ERROR_EVENT = 'host://window-error'
@@ -29,7 +30,7 @@ export type WindowCreation = { created: true } | { created: false; error: string
  * framework answers the command at once and reports the outcome later). Gives
  * up after `timeoutMs` with an error outcome; only the first outcome counts.
  */
-export async function createWebviewWindow(options: WebviewWindowOptions, timeoutMs = 5000): Promise<WindowCreation> {
+export async function createWebviewWindow(options: WebviewWindowOptions, timeoutMs = limits.windowCreateMs): Promise<WindowCreation> {
   if (!hostBridge()) return { created: false, error: '当前环境不是桌面客户端' }
   return new Promise<WindowCreation>((resolve) => {
     let settled = false

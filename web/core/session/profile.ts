@@ -3,10 +3,11 @@
 import { currentWindowLabel, isDesktopRuntime } from '../desktop/bridge'
 import { emitEventTo, listenEvent, type Unlisten } from '../desktop/events'
 import type { SessionUser } from './types'
+import { limits } from '../limits'
 
 export const PROFILE_REQUEST_EVENT = 'larkspan:session-profile:request'
 export const PROFILE_RESULT_EVENT = 'larkspan:session-profile:result'
-export const PROFILE_TIMEOUT_MS = 15000
+export const PROFILE_TIMEOUT_MS = limits.sessionProfileMs
 export const DIALOG_LABEL_PATTERN = /^dialog-[a-z-]+-\d+-\d+$/
 
 function randomId(): string {

@@ -2,6 +2,7 @@
 import { isRecord, isText } from '../../shell/bridge/topics'
 import { defineLeadBridge, nonEmptyText, type LeadResult, type LeadSubmission } from './leadBridge'
 import type { LeadForm, LeadRecord } from './rules'
+import { limits } from '../../core/limits'
 
 export const FORM_STATUSES = ['新线索', '跟进中', '无效线索', '流失'] as const
 
@@ -45,7 +46,7 @@ export function isLeadFormSubmission(v: unknown): v is LeadFormSubmission {
 export const intentCustomerFormBridge = defineLeadBridge<LeadFormSubmission, LeadFormResult>({
   kind: 'intent-customer-form',
   requestVerb: 'submit',
-  timeoutMs: 10_000,
+  timeoutMs: limits.intentCustomerFormMs,
   texts: {
     unavailable: '当前窗口不支持独立保存',
     timeout: '主窗口未完成本次保存，请关闭后重新打开页面核对数据',

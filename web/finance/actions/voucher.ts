@@ -1,5 +1,7 @@
 // Payment vouchers: the four accepted types checked by their first bytes, the 10 MiB bound,
 // the file as base64 for the window bridge, the upload's answer and the security-scan wait.
+import { limits } from '../../core/limits'
+import { realClock, type Clock } from '../../core/utils/clock'
 
 export const VOUCHER_TYPES = ['image/jpeg', 'image/png', 'image/webp', 'application/pdf'] as const
 export const VOUCHER_MAX_BYTES = 10 * 1024 * 1024
@@ -92,16 +94,13 @@ export function attachmentOf(answer: unknown, file: { name: string; type: string
 
 const PASSED = ['passed', 'clean', 'approved', 'available']
 const REFUSED = ['rejected', 'failed', 'infected', 'blocked']
-export const SCAN_WAIT_MS = 30_000
+export const SCAN_WAIT_MS = limits.voucherScanWaitMs
 export const SCAN_POLL_MS = 1000
 
 /** Reads the scan status every second until it passes, is refused, or 30 seconds have gone by. */
 export async function waitForScan(
   read: () => Promise<unknown>,
-  clock: { now: () => number; sleep: (ms: number) => Promise<void> } = {
-    now: () => Date.now(),
-    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-  },
+  clock: Clock = realClock,
 ): Promise<void> {
   const start = clock.now()
   while (clock.now() - start < SCAN_WAIT_MS) {

@@ -22,13 +22,14 @@ import {
   ADMIN_ONLY, attendanceQuery, attendanceRow, clockButton, CORRECTION_STATUSES, correctionProblem, csvRows, emptyFilters, readPosition,
   shanghaiToday, statCards, statusCode, type AttendanceRow, type ClockPosition,
 } from './rules'
+import { limits } from '../../core/limits'
 
 export const ATTENDANCE_PAGE_KEY = 'office-attendance'
 export const SAVE_RECORD = '保存考勤记录'
 export const SETTINGS_LABELS = ['保存考勤设置', '保存电子围栏', '删除电子围栏'] as const
 export const DETAIL_WINDOW = { width: 860, height: 760, minWidth: 700, minHeight: 580 } as const
 export const CORRECTION_WINDOW = { kind: 'action', width: 660, height: 600, minWidth: 540, minHeight: 480 } as const
-const DATE_CHECK_MS = 30000
+export const DATE_CHECK_MS = limits.attendanceDateCheckMs
 
 type Row = Record<string, unknown>
 

@@ -15,11 +15,12 @@ import {
   ADMIN_ONLY, batchMessage, quotaFormPayload, quotaQuery, quotaRow, quotaUserName, SAVE_BUSY, shanghaiYear, UNSUPPORTED,
   type QuotaDraft, type QuotaFilters, type QuotaFormPayload, type QuotaMode, type QuotaRow, type QuotaUser,
 } from './rules'
+import { limits } from '../../core/limits'
 
 export const QUOTAS_PAGE_KEY = 'office-leave-quotas'
 export const QUERY_USERS = '查询配额员工'
 export const SAVE_QUOTA = '保存配额'
-export const QUERY_USERS_TIMEOUT_MS = 15000
+export const QUERY_USERS_TIMEOUT_MS = limits.quotaUsersLookupMs
 export const SAVE_QUOTA_TIMEOUT_MS = 30000
 export const QUOTA_WINDOW = { kind: 'leave-quota', width: 620, height: 680, minWidth: 520, minHeight: 560 } as const
 

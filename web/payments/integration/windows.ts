@@ -2,12 +2,13 @@
 // the main window, and how they read its answers.
 import type { ActionDialogModel } from '../../engine/actionField'
 import { requestModuleAction, type ModuleActionRequest, type ModuleActionResult } from '../../engine/moduleActionBridge'
+import { limits } from '../../core/limits'
 
 type Doc = Record<string, unknown>
 type Send = (request: ModuleActionRequest, options: { timeoutMs: number }) => Promise<ModuleActionResult>
 
 export const SAVE_TIMEOUT_MS = 300_000
-export const CALLBACK_TIMEOUT_MS = 15_000
+export const CALLBACK_TIMEOUT_MS = limits.paymentCallbackLookupMs
 const NOT_FOUND = '未找到支付接入配置'
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')

@@ -5,10 +5,11 @@ import { listenEvent, type Unlisten } from '../../core/desktop/events'
 import { destroyWindow, HOST_SOURCE, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
 import { DIALOG_KIND_PATTERN, isDialogWindowLabel, makeDialogWindowLabel } from './labels'
 import { encodeDialogPayload } from './payload'
+import { limits } from '../../core/limits'
 
-export const DIALOG_OPEN_TIMEOUT_MS = 5000
+export const DIALOG_OPEN_TIMEOUT_MS = limits.dialogOpenMs
 /** How long a window that was given up on is still watched, to destroy it should it appear after all. */
-export const LATE_WINDOW_WATCH_MS = 60000
+export const LATE_WINDOW_WATCH_MS = limits.lateWindowWatchMs
 
 export interface DialogWindowRequest {
   kind: string

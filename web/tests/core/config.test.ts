@@ -1,7 +1,8 @@
 // The service address: the build's settings, or the address an end-to-end
-// test run hands to the page.
+// test run hands to the page, and the time limits it may hand with it.
 import { describe, expect, test } from 'vitest'
 import { resolveApiSettings } from '../../core/config'
+import { limits, PRODUCT_LIMITS, resolveLimits } from '../../core/limits'
 
 const BUILD = { VITE_API_BASE_URL: 'https://erp.example.com/api/', VITE_API_ORIGIN: 'https://files.example.com/x' }
 const FROM_BUILD = { baseUrl: 'https://erp.example.com/api', origin: 'https://files.example.com' }
@@ -29,5 +30,28 @@ describe('resolveApiSettings', () => {
     ['only an origin', { apiOrigin: 'http://127.0.0.1:40123' }],
   ])('handed settings with %s are ignored', (_name, handed) => {
     expect(resolveApiSettings(BUILD, handed)).toEqual(FROM_BUILD)
+  })
+})
+
+describe('resolveLimits', () => {
+  test.each([
+    ['nothing handed', undefined, {}],
+    ['no limits handed', { apiBaseUrl: 'http://127.0.0.1:40123/api' }, {}],
+    ['known limits in range are taken', { limits: { actionWindowMs: 2000, orderRefundMs: 1 } }, { actionWindowMs: 2000, orderRefundMs: 1 }],
+    ['the longest a limit may be', { limits: { lateWindowWatchMs: 310_000 } }, { lateWindowWatchMs: 310_000 }],
+    [
+      'unknown names, non-whole, zero, negative, too long and text are ignored',
+      { limits: { nosuch: 10, toString: 5, actionWindowMs: 1.5, orderCreateMs: 0, dialogOpenMs: -1, unreadRefreshMs: 310_001, paymentPollMs: '10', windowCreateMs: Number.NaN } },
+      {},
+    ],
+    ['limits that are not an object', { limits: [1000] }, {}],
+  ])('%s', (_name, handed, changed) => {
+    const limits = resolveLimits(handed)
+    expect(limits).toEqual({ ...PRODUCT_LIMITS, ...changed })
+    expect(Object.isFrozen(limits)).toBe(true)
+  })
+
+  test('the built limits are the product ones outside an end-to-end build', () => {
+    expect(limits).toEqual(PRODUCT_LIMITS)
   })
 })

@@ -10,6 +10,7 @@ import { expectConsole } from '../helpers/console'
 import { createIdCardFiller } from '../../engine/idCardFill'
 import ActionDialogWindowView from '../../engine/views/ActionDialogWindowView.vue'
 import ModuleDetailWindowView from '../../engine/views/ModuleDetailWindowView.vue'
+import { ACTION_WINDOW_CLOSE_DELAY_MS } from '../../engine/moduleActionBridge'
 import { encodeDialogPayload } from '../../shell/windows/payload'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { waitUntil } from '../helpers/wait'
@@ -62,12 +63,13 @@ describe('ActionDialogWindowView', () => {
     expect(document.body.textContent).toContain('未找到操作数据')
   })
 
-  test('a double click sends one submission; the answer is shown and the window closes', async () => {
+  test('a double click sends one submission; the answer is shown and the window closes after its delay', async () => {
+    vi.useFakeTimers()
     const { host, closed } = await mountView(ActionDialogWindowView, 'dialog-action-1-1', form)
     expect(document.body.textContent).toContain('登记一笔收款')
     click('.action-window__confirm')
     click('.action-window__confirm')
-    await flush()
+    await vi.advanceTimersByTimeAsync(0)
     const submissions = host.sent.filter((e) => e.event === SUBMIT)
     expect(submissions).toHaveLength(1)
     const sent = submissions[0]!.payload as { submissionId: string; values: unknown; dialog: unknown }
@@ -75,10 +77,13 @@ describe('ActionDialogWindowView', () => {
     expect(sent.values).toEqual({ amount: 0, limited: false, scope: '华东' })
     expect(sent.dialog).toMatchObject({ pageKey: 'orders', actionLabel: '新增收款' })
     host.deliver(RESULT, { submissionId: sent.submissionId, success: true, message: '新增收款已提交，订单状态已从后端刷新' }, 'main')
-    await flushPromises()
+    await vi.advanceTimersByTimeAsync(0)
     expect(document.body.textContent).toContain('新增收款已提交，订单状态已从后端刷新')
     click('.action-window__confirm')
-    await waitUntil('one close', () => expect(closed()).toBe(1))
+    await vi.advanceTimersByTimeAsync(ACTION_WINDOW_CLOSE_DELAY_MS - 1)
+    expect(closed()).toBe(0)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(closed()).toBe(1)
     expect(host.sent.filter((e) => e.event === SUBMIT)).toHaveLength(1)
   })
 

@@ -96,6 +96,12 @@ export function scriptedScan(db: DB, fileId: string): Record<string, string> | u
   return script.field === 'status' ? { status: state } : { scan_status: state, status: state };
 }
 
+/** Test control: every scan still waiting out its delay ends now (as the delay would end it). */
+export function finishScans(db: DB): Record<string, unknown> {
+  const done = db.prepare("UPDATE files SET scan_ready_at = 0 WHERE scan_status = 'pending' AND scan_ready_at IS NOT NULL").run();
+  return { finished: Number(done.changes) };
+}
+
 export function clearScanScripts(db: DB): void {
   queued.delete(db);
   attached.delete(db);

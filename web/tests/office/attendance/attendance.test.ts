@@ -23,7 +23,7 @@ vi.mock('../../../shell/workbench/toast', async (original) => ({
   ...(await original<typeof import('../../../shell/workbench/toast')>()),
   toast: (kind: string, message: string) => toasts.push([kind, message]),
 }))
-const { useAttendance, ATTENDANCE_PAGE_KEY } = await import('../../../office/attendance/useAttendance')
+const { useAttendance, ATTENDANCE_PAGE_KEY, DATE_CHECK_MS } = await import('../../../office/attendance/useAttendance')
 
 describe('attendance rules', () => {
   test('rows: clock times in Shanghai time in any zone, texts kept, names and stamps', () => {
@@ -97,6 +97,7 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
     await flushPromises()
   }
   afterEach(() => {
+    vi.useRealTimers()
     wrapper?.unmount()
     wrapper = null
     uninstallHost()
@@ -105,6 +106,8 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
   const fences = (mode: string) => ({ work_periods: [{ name: '全天', start_time: '09:00', end_time: '18:00' }], geofence_enabled: true, geofence_failure_mode: mode, max_location_accuracy_meters: 100 })
 
   test('a denied position sends {}: refused with fences in reject mode, recorded in allow mode; a day change while waiting and a clock made elsewhere stop', async () => {
+    // the page's date check runs on this clock; the stand-in's answers come as they come
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
     await open('admin')
     position = async () => ({})
     await apiRequest('attendance/settings', { method: 'PUT', body: jsonBody(fences('reject')) })
@@ -120,7 +123,7 @@ describe.skipIf(!standInAvailable)('the attendance page against the stand-in', (
     // the date check at a new day forgets today's record and reads it again
     clockMs = Date.parse('2026-03-03T08:00:00+08:00')
     await standIn.family('attendance', 'clock', { at: new Date(clockMs).toISOString() })
-    page.checkDate()
+    await vi.advanceTimersByTimeAsync(DATE_CHECK_MS)
     expect([page.today.value, page.todayState.loaded]).toEqual(['2026-03-03', false])
     await waitUntil('the clock-out button', () => expect(page.button.value.text).toBe('下班打卡'))
     expect(page.todayState.record?.date, "yesterday's open shift").toBe('2026-03-02')

@@ -8,6 +8,7 @@ import {
   dialogWindowUrl,
   encodeDialogPayload,
   isDialogWindowLabel,
+  LATE_WINDOW_WATCH_MS,
   makeDialogWindowLabel,
   openDesktopDialogWindow,
   SIZE_LANDS_MS,
@@ -154,6 +155,21 @@ describe('openDesktopDialogWindow', () => {
     expect(host.calls.filter((c) => c.cmd === 'plugin:window|destroy').map((c) => c.args?.label)).toEqual([label])
     expect(host.listenerCount(WINDOW_CREATED_EVENT)).toBe(0)
     expect(host.listenerCount(WINDOW_ERROR_EVENT)).toBe(0)
+  })
+
+  test('no notice: the late window is watched for 60 s, then no longer', async () => {
+    vi.useFakeTimers()
+    const host = hostWith([{ after: DIALOG_OPEN_TIMEOUT_MS + LATE_WINDOW_WATCH_MS + 1, notice: 'created' }])
+    const promise = openDesktopDialogWindow({ kind: 'confirmation', title: 't' })
+    expect(await outcome(promise, DIALOG_OPEN_TIMEOUT_MS)).toBe(false)
+    await vi.advanceTimersByTimeAsync(LATE_WINDOW_WATCH_MS - 1)
+    expect(host.listenerCount(WINDOW_CREATED_EVENT)).toBe(1)
+    await vi.advanceTimersByTimeAsync(1)
+    expect(host.listenerCount(WINDOW_CREATED_EVENT)).toBe(0)
+    expect(host.listenerCount(WINDOW_ERROR_EVENT)).toBe(0)
+    // a window that comes after the watch is nobody's to destroy
+    await vi.advanceTimersByTimeAsync(1)
+    expect(host.calls.some((c) => c.cmd === 'plugin:window|destroy')).toBe(false)
   })
 
   test('error then created: the error counts, the stray window is destroyed', async () => {
