@@ -14,6 +14,15 @@ export default defineConfigWithVueTs(
       'vue/singleline-html-element-content-newline': 'off',
       'vue/html-self-closing': 'off',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
+      // a hidden tab builds nothing (tables, forms, their reads) until it is first shown;
+      // a pane that must stay eager says `:lazy="false"` with its reason
+      'vue/no-restricted-syntax': [
+        'error',
+        {
+          selector: "VElement[rawName='el-tab-pane']:not([children.length=0]):not(:has(VStartTag VAttribute[key.name='lazy'], VStartTag VAttribute[key.argument.name='lazy']))",
+          message: 'A tab pane with content is `lazy` (or `:lazy="false"` with a comment saying why it must render while hidden).',
+        },
+      ],
     },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },

@@ -22,7 +22,7 @@ describe('goods order windows', { skip: ready ? false : 'program or stand-in not
 
   test('order-form: quote, create through main, then the payment window', async () => {
     const { driver, ui, go, openFromMain, closedWindow, sizeAndTitle, bodyText, windows, service } = program
-    await go('#/goods/orders', '.goods-orders__table')
+    await go('#/goods/orders', '.goods-workbench')
     await driver.executeScript(
       `window.__goodsReloads = []
        return window.__hostBridge.listen('larkspan:goods-dialog:reload', (e) => window.__goodsReloads.push(e.payload))`,
@@ -67,7 +67,7 @@ describe('goods order windows', { skip: ready ? false : 'program or stand-in not
   })
   test('order-form: a window the host refuses leaves the form in the page', async () => {
     const { driver, ui, go, openFromMain, windows } = program
-    await go('#/goods/orders', '.goods-orders__table')
+    await go('#/goods/orders', '.goods-workbench')
     const open = await openFromMain(async () => (await ui.css('.goods-orders__new')).click(), '.goods-order-editor')
     await driver.switchTo().window(program.mainHandle)
     const known = await windows()
@@ -118,7 +118,7 @@ describe('goods order windows', { skip: ready ? false : 'program or stand-in not
     assert.deepEqual(await sizeAndTitle(), [{ width: 860, height: 760 }, '编辑商品供应商'])
     assert.equal(await (await ui.css('.supplier-accounts__masked input')).getAttribute('value'), '6228****3344')
     await checkLayout(driver, 'goods-supplier-edit-desktop')
-    await go('#/goods/orders', '.goods-orders__table')
+    await go('#/goods/orders', '.goods-workbench')
     await window(edit)
     await fill('.goods-supplier-form__remark textarea', '主窗口不在供应商页')
     await (await ui.css('.goods-supplier-window__confirm')).click()

@@ -116,6 +116,7 @@ describe('AccountSettingsForm', () => {
 
   test('the password reset token empties the fields', async () => {
     const wrapper = mount(AccountSettingsForm, { props: { passwordResetToken: 0 } })
+    await wrapper.find('#tab-password').trigger('click')
     const inputs = wrapper.findAll('input[type="password"]')
     expect(inputs).toHaveLength(3)
     for (const input of inputs) await input.setValue('Abcdefg1')
