@@ -23,6 +23,8 @@ npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-$(nproc)}"
 # workers (no isolation), which makes each extra run a few seconds.
 mapfile -t dated < <(grep -rlE 'new Date|Date\.UTC|toLocale|Intl\.|Asia/Shanghai|inTimeZone|setSystemTime|dayjs|T[0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?(Z|[+-][0-9]{2}:?[0-9]{2})' tests --include='*.test.ts' \
   | xargs grep -LE 'standIn|FakeHost|mount\(' | sort)
+# an empty list would run every file again
+[ "${#dated[@]}" -gt 0 ] || { echo "no rule files that touch dates found" >&2; exit 1; }
 for zone in Pacific/Kiritimati UTC; do
   echo "vitest in $zone (${#dated[@]} rule files that touch dates)"
   TZ=$zone npx --no-install vitest run --no-isolate --maxWorkers="${VITEST_WORKERS:-$(nproc)}" "${dated[@]}"
