@@ -12,6 +12,20 @@ npx --no-install vue-tsc --noEmit -p tsconfig.json
 echo "eslint"
 npx --no-install eslint .
 echo "vitest"
-# one worker per core (Vitest's own default leaves one core out): the files
-# that talk to a stand-in spend much of their time waiting on it
+# one worker per core of this lane's share (TEST_CORES), not Vitest's default
+# of the whole machine less one, which the other lane's suite also wants
 npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-${TEST_CORES:-$(nproc)}}"
+
+# The rule files that read or show dates and times run again a day ahead of
+# New York (UTC+14) and in UTC: a time shown or computed in the computer's
+# zone where the agency's Asia/Shanghai clock was meant passes in one zone
+# only. Only files that start no stand-in and mount nothing: they share their
+# workers (no isolation), which makes each extra run a few seconds.
+mapfile -t dated < <(grep -rlE 'new Date|Date\.UTC|toLocale|Intl\.|Asia/Shanghai|inTimeZone|setSystemTime|dayjs|T[0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?(Z|[+-][0-9]{2}:?[0-9]{2})' tests --include='*.test.ts' \
+  | xargs grep -LE 'standIn|FakeHost|mount\(' | sort)
+# an empty list would run every file again
+[ "${#dated[@]}" -gt 0 ] || { echo "no rule files that touch dates found" >&2; exit 1; }
+for zone in Pacific/Kiritimati UTC; do
+  echo "vitest in $zone (${#dated[@]} rule files that touch dates)"
+  TZ=$zone npx --no-install vitest run --no-isolate --maxWorkers="${VITEST_WORKERS:-${TEST_CORES:-$(nproc)}}" "${dated[@]}"
+done

@@ -53,16 +53,8 @@ export function formatAmountYuan(value: unknown): string {
   return Number.isFinite(n) ? `¥${n.toFixed(2)}` : '¥0.00'
 }
 
-const pad = (n: number) => String(n).padStart(2, '0')
-
 /** Local `YYYY-MM-DD HH:mm:ss`; "-" for nothing, the text itself when it is not a date. */
-export function formatLocalDateTime(value: unknown): string {
-  const text = typeof value === 'string' ? value.trim() : ''
-  if (!text) return '-'
-  const date = new Date(text)
-  if (Number.isNaN(date.getTime())) return text
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())} ${pad(date.getHours())}:${pad(date.getMinutes())}:${pad(date.getSeconds())}`
-}
+export { localDateTime as formatLocalDateTime } from '../core/utils/dates'
 
 export interface Option {
   value: string

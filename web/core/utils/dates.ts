@@ -52,3 +52,17 @@ export function shanghaiDateTime(instant: Date | number): string {
   const parts = Object.fromEntries(shanghaiTime.formatToParts(new Date(instant)).map((p) => [p.type, p.value]))
   return `${parts.year}-${parts.month}-${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`
 }
+
+const two = (n: number) => String(n).padStart(2, '0')
+
+/**
+ * `YYYY-MM-DD HH:mm:ss` in the computer's own zone (the pages that show what a
+ * user did on this machine); a text that is no date stays as it is, "-" when empty.
+ */
+export function localDateTime(value: unknown): string {
+  const raw = typeof value === 'string' ? value.trim() : ''
+  if (!raw) return '-'
+  const at = new Date(raw)
+  if (Number.isNaN(at.getTime())) return raw
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`
+}

@@ -167,12 +167,3 @@ export function departmentWriteBody(form: DepartmentForm) {
   }
 }
 
-/** `YYYY-MM-DD HH:mm:ss` in the computer's zone; a text that is no date stays as it is, "-" when empty. */
-export function localDateTime(value: unknown): string {
-  const raw = text(value)
-  if (!raw) return '-'
-  const at = new Date(raw)
-  if (Number.isNaN(at.getTime())) return raw
-  const two = (n: number) => String(n).padStart(2, '0')
-  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`
-}

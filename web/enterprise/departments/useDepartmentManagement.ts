@@ -11,6 +11,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type ServerDepartmentRecord } from '../api'
+import { localDateTime } from '../../core/utils/dates'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
 import {
   departmentRows,
@@ -21,7 +22,6 @@ import {
   headCount,
   leaderCandidates,
   leaderText,
-  localDateTime,
   parentChoices,
   parentText,
   type DepartmentForm,

@@ -1,5 +1,6 @@
 // Pure rules of the roles page: the draft, the save body, texts and list rows.
 import { findRole, hasPermission, roleLabel, type PermissionSubject } from '../../core/permissions'
+import { localDateTime } from '../../core/utils/dates'
 import { isRecord, isText, isTextList } from '../../shell/bridge/topics'
 import type { RoleWriteBody, ServerRoleRecord } from '../api'
 import { allPermissionCodes, cleanCodes, menusToSave } from './rolePermissions'
@@ -74,16 +75,6 @@ export function draftName(code: unknown, input: string): string {
   return builtIn ? builtIn.label : input.trim()
 }
 
-const pad = (n: number) => String(n).padStart(2, '0')
-
-/** Local `YYYY-MM-DD HH:mm:ss`; a text that is no date as it is; '-' when empty. */
-export function createdAtText(value: unknown): string {
-  const text = typeof value === 'string' ? value.trim() : ''
-  if (!text) return '-'
-  const d = new Date(text)
-  if (Number.isNaN(d.getTime())) return text
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`
-}
 
 export interface RoleListRow {
   key: string
@@ -113,7 +104,7 @@ export function roleListRows(records: readonly ServerRoleRecord[], page: number,
       description: typeof role.description === 'string' && role.description.trim() ? role.description : '-',
       type: system ? '系统角色' : '自定义角色',
       counts: `${menus} / ${permissions}`,
-      createdAt: createdAtText(role.created_at),
+      createdAt: localDateTime(role.created_at),
       status: String(role.status ?? '').toLowerCase() === 'inactive' ? '禁用' : '启用',
       system,
     }

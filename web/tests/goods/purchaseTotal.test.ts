@@ -1,5 +1,6 @@
 // The goods money helpers: decimal texts to cents and back, without floating-point sums.
 import { describe, expect, test } from 'vitest'
+import { inTimeZone } from '../helpers/timeZone'
 import {
   formatAmountYuan,
   formatCents,
@@ -88,12 +89,12 @@ describe('purchaseTotal', () => {
     expect(formatAmountYuan(value)).toBe(text)
   })
 
-  test('formatLocalDateTime shows local time (the test zone is not Shanghai)', () => {
+  test('formatLocalDateTime shows the computer\'s time, not Shanghai\'s', () => {
     expect(formatLocalDateTime('')).toBe('-')
     expect(formatLocalDateTime(undefined)).toBe('-')
     expect(formatLocalDateTime('下周一')).toBe('下周一')
     // 2026-03-01 02:05:09 in Shanghai is the evening before in New York
-    expect(formatLocalDateTime('2026-03-01T02:05:09+08:00')).toBe('2026-02-28 13:05:09')
+    expect(inTimeZone('America/New_York', () => formatLocalDateTime('2026-03-01T02:05:09+08:00'))).toBe('2026-02-28 13:05:09')
   })
 
   test('toOptions takes the first non-empty id and label, drops rows without a value', () => {

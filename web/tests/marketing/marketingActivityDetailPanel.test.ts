@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest'
+import { inTimeZone } from '../helpers/timeZone'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
 import { csvText } from '../../core/utils/csv'
 import {
@@ -20,10 +21,8 @@ describe('panel texts', () => {
   ])('plan %j %j reads %j', (day, period, shown) => {
     expect(planText(day, period)).toBe(shown)
   })
-  test('time text is local (the run is not in Shanghai), unreadable texts are cut, empty is a dash', () => {
-    expect(Intl.DateTimeFormat().resolvedOptions().timeZone).not.toBe('Asia/Shanghai')
-    const at = new Date(2026, 4, 1, 9, 5)
-    expect(timeText(at.toISOString())).toBe('2026-05-01 09:05')
+  test('time text is the computer\'s, unreadable texts are cut, empty is a dash', () => {
+    expect(inTimeZone('America/New_York', () => timeText('2026-05-01T09:05:00+08:00'))).toBe('2026-04-30 21:05')
     expect(timeText('2026-05-01Tabcdefghijklmn')).toBe('2026-05-01 abcde')
     expect(timeText('')).toBe('—')
   })

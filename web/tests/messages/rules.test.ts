@@ -24,10 +24,6 @@ import { useMessageStore } from '../../messages/store'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
-test('the suite runs outside Asia/Shanghai', () => {
-  expect(Intl.DateTimeFormat().resolvedOptions().timeZone).not.toBe('Asia/Shanghai')
-})
-
 describe('channels and times', () => {
   test.each<[unknown, string[]]>([
     ['["internal","sms","fax"]', ['inbox', 'sms']],

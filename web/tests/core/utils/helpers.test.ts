@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
-import { businessDate, todayISO } from '../../../core/utils/dates'
+import { businessDate, localDateTime, todayISO } from '../../../core/utils/dates'
 import { useDebouncedText } from '../../../core/utils/debouncedText'
 import { parseMainlandIdCard } from '../../../core/utils/idCard'
+import { inTimeZone } from '../../helpers/timeZone'
 
 // Builds an 18-character number with a correct check character, so each case
 // states only what it is about.
@@ -13,10 +14,6 @@ function id18(region: string, birth: string, seq: string): string {
   return body + '10X98765432'[sum % 11]
 }
 
-test('the test run is not in the business time zone', () => {
-  expect(Intl.DateTimeFormat().resolvedOptions().timeZone).not.toBe('Asia/Shanghai')
-})
-
 describe('business date and UTC date', () => {
   test.each([
     ['2026-03-10T23:30:00Z', '2026-03-11', '2026-03-10'],
@@ -26,6 +23,23 @@ describe('business date and UTC date', () => {
   ])('%s', (instant, business, utc) => {
     expect(businessDate(new Date(instant))).toBe(business)
     expect(todayISO(new Date(instant))).toBe(utc)
+  })
+})
+
+describe('localDateTime follows the computer zone', () => {
+  // 02:05:09 on 1 March in Shanghai
+  test.each([
+    ['America/New_York', '2026-02-28 13:05:09'],
+    ['UTC', '2026-02-28 18:05:09'],
+    ['Pacific/Kiritimati', '2026-03-01 08:05:09'],
+  ])('%s', (zone, shown) => {
+    expect(inTimeZone(zone, () => localDateTime('2026-03-01T02:05:09+08:00'))).toBe(shown)
+    // a zone-less text is already a local time
+    expect(inTimeZone(zone, () => localDateTime('2026-03-01T02:05:09'))).toBe('2026-03-01 02:05:09')
+  })
+
+  test('nothing is a dash, a text that is no date stays', () => {
+    expect([localDateTime(''), localDateTime('  '), localDateTime(undefined), localDateTime(20260301), localDateTime(' 下周一 ')]).toEqual(['-', '-', '-', '-', '下周一'])
   })
 })
 

@@ -9,7 +9,6 @@ import {
   footerText,
   headCount,
   leaderText,
-  localDateTime,
   parentChoices,
   parentText,
   type DepartmentTreeRow,
@@ -92,10 +91,5 @@ describe('form', () => {
     expect(departmentWriteBody({ name: ' 客服部 ', parent_id: '', leader_id: '', status: 'x', sort, description: ' 售后 ' })).toEqual({
       name: '客服部', description: '售后', status: 'active', parent_id: '', leader_id: '', sort: expected,
     })
-  })
-
-  test('times in the computer zone; a text that is no date stays as it is', () => {
-    expect(localDateTime('2026-03-01T12:30:05Z')).toBe(process.env.TZ === 'America/New_York' ? '2026-03-01 07:30:05' : localDateTime('2026-03-01T12:30:05Z'))
-    expect([localDateTime('昨天'), localDateTime('')]).toEqual(['昨天', '-'])
   })
 })

@@ -11,6 +11,7 @@ import {
 } from '../../../goods/suppliers/rules'
 import { newSupplierMemory, saveGoodsSupplier, type SaveContext } from '../../../goods/suppliers/save'
 import { expectConsole, notOkAnswer } from '../../helpers/console'
+import { inTimeZone } from '../../helpers/timeZone'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
@@ -99,8 +100,8 @@ describe('supplier rules', () => {
     ['2026-12-16T15:05:09Z', '2026-12-16 10:05'],
     ['2026-13-45T10:00:00', '2026-13-45 10:00'],
     ['', '-'],
-  ])('updated %j shows %j', (value, shown) => {
-    expect(supplierTime(value)).toBe(shown)
+  ])('updated %j shows %j in New York', (value, shown) => {
+    expect(inTimeZone('America/New_York', () => supplierTime(value))).toBe(shown)
   })
 
   test('labels and the list query', () => {
