@@ -32,7 +32,6 @@ export default defineConfigWithVueTs(
     rules: { 'waits/test-waits': 'error' },
   },
   // the roles test is being reworked elsewhere for its time-zone cases; its waits go with that
-  { files: ['tests/enterprise/roles/roleManagement.test.ts'], rules: { 'waits/test-waits': 'off' } },
   {
     files: ['core/**'],
     rules: { 'layers/core-imports': 'error' },

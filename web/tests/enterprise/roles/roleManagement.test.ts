@@ -7,9 +7,10 @@ import { createApp } from 'vue'
 import { clearAuthToken, configureApiClient } from '../../../core/api/client'
 import { useSessionStore } from '../../../core/session/store'
 import { createStoreContainer } from '../../../core/stores/container'
-import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { expectConsole } from '../../helpers/console'
 import { inTimeZone } from '../../helpers/timeZone'
+import { waitUntil } from '../../helpers/wait'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 const toasts: Array<[string, string]> = []
@@ -90,7 +91,7 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
     host = new FakeHost()
     host.install('main')
     wrapper = mount(View, { global: { plugins: [pinia] } })
-    await vi.waitFor(() => expect(wrapper!.text()).toContain('人事专员'))
+    await waitUntil('the renamed role in the page', () => expect(wrapper!.text()).toContain('人事专员'))
   })
   afterEach(() => {
     wrapper?.unmount()
@@ -107,7 +108,7 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
     expect(session.user.permission_codes).toContain('store.view')
     const codes = (own.permissions ?? []).filter((c) => c !== 'store.view')
     submit({ roleId: own.role_id, draft: draft({ name: '人事专员', permissionCodes: codes }), submissionId: 'role-form-1-own' })
-    await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await waitUntil('1 answer(s)', () => expect(answers()).toHaveLength(1))
     expect(answers()[0]).toMatchObject({ to: WINDOW, payload: { submissionId: 'role-form-1-own', success: true, message: '角色已保存，当前会话权限已刷新' } })
     expect(session.user.permission_codes).not.toContain('store.view')
     expect(session.user.menu_codes).not.toContain('/stores')
@@ -119,9 +120,9 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
     const payload = { draft: draft({ name: '只建一次' }), submissionId: 'role-form-2-twice' }
     submit(payload)
     submit(payload)
-    await vi.waitFor(() => expect(answers()).toHaveLength(2))
+    await waitUntil('2 answer(s)', () => expect(answers()).toHaveLength(2))
     submit(payload)
-    await vi.waitFor(() => expect(answers()).toHaveLength(3))
+    await waitUntil('3 answer(s)', () => expect(answers()).toHaveLength(3))
     expect(answers().map((a) => (a.payload as { message: string }).message)).toEqual(['角色创建成功', '角色创建成功', '角色创建成功'])
     const posts = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/roles')
     expect(posts).toHaveLength(1)
@@ -133,14 +134,15 @@ describe.skipIf(!standInAvailable)('the roles page answers role-form windows', (
 
   test('refusals are answered; forged senders and bad drafts are not', async () => {
     submit({ draft: draft({ permissionCodes: ['salary.view'] }), submissionId: 'role-form-3-beyond' })
-    await vi.waitFor(() => expect(answers()).toHaveLength(1))
+    await waitUntil('1 answer(s)', () => expect(answers()).toHaveLength(1))
     await expectConsole('error', /403/)
     expect(answers()[0]?.payload).toMatchObject({ success: false, message: '不能授予超出当前账号的权限' })
     submit({ draft: draft(), submissionId: 'role-form-3-forged' }, 'dialog-role-form-1700000000000-9')
     submit({ draft: { ...draft(), status: 'paused' }, submissionId: 'role-form-3-bad' })
     submit({ draft: draft(), submissionId: 'role-form-3-nolabel', sourceWindowLabel: 'main' })
-    await flush()
-    await new Promise((r) => setTimeout(r, 200))
-    expect(answers()).toHaveLength(1)
+    // a sound submission sent after the three is the marker: when its answer is in, theirs would be too
+    submit({ draft: draft({ name: '标记角色' }), submissionId: 'role-form-3-marker' })
+    await host.next(roleFormTopic.resultEvent, (p) => (p as { submissionId?: string }).submissionId === 'role-form-3-marker')
+    expect(answers().map((a) => (a.payload as { submissionId: string }).submissionId)).toEqual(['role-form-3-beyond', 'role-form-3-marker'])
   })
 })
