@@ -26,6 +26,8 @@ export default defineConfig({
     include: ['tests/**/*.test.ts'],
     // the app's wiring: views and permission fallback (app/wiring.ts)
     setupFiles: ['tests/setup/console.ts', 'tests/setup/app.ts'],
+    // one stand-in per worker for the run, reset by each file that uses it
+    globalSetup: ['tests/setup/standIn.ts'],
     testTimeout: 20000,
     // Element Plus is bundled once into one module for all test files (its
     // hundreds of modules, loaded afresh in every test file, were most of the
