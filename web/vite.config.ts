@@ -28,6 +28,8 @@ export default defineConfig({
     // the console capture, the end of each test's imports, and the app's
     // wiring: views and permission fallback (app/wiring.ts)
     setupFiles: ['tests/setup/console.ts', 'tests/setup/imports.ts', 'tests/setup/app.ts'],
+    // one stand-in per worker for the run, reset by each file that uses it
+    globalSetup: ['tests/setup/standIn.ts'],
     // both limits, and the tests' wait budget, scale with TEST_TIME_SCALE
     testTimeout: CASE_LIMIT_MS,
     // Element Plus is bundled once into one module for all test files (its

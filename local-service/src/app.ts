@@ -4,7 +4,7 @@ import cors from '@fastify/cors';
 import multipart from '@fastify/multipart';
 import fastifyStatic from '@fastify/static';
 import type { ServiceOptions } from './config.ts';
-import { openDatabase, wipe, type DB } from './db.ts';
+import { openDatabase, takeSnapshot, wipe, type DB } from './db.ts';
 import { TestControl } from './control.ts';
 import { envelope } from './http/envelope.ts';
 import {
@@ -15,7 +15,7 @@ import {
   routerErrorHandler,
 } from './http/framework-errors.ts';
 import { addRoute, API_PREFIX, type Service } from './http/routes.ts';
-import { isSeeded, seed } from './seed.ts';
+import { isSeeded, seed, seedDay } from './seed.ts';
 import { families, registerFamilies } from './families/index.ts';
 
 export interface RunningService {
@@ -53,7 +53,8 @@ export interface BuildHooks {
 export async function buildService(options: ServiceOptions, hooks: BuildHooks = {}): Promise<RunningService> {
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
-  if (!isSeeded(db)) await seed(db, options.demoPassword, families);
+  const seededNow = !isSeeded(db);
+  if (seededNow) await seed(db, options.demoPassword, families);
 
   const allowed = (origin: string) => originAllowed(options.corsOrigins, origin);
   const app = Fastify({
@@ -102,9 +103,19 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
 
   let control: TestControl | undefined;
   if (options.testControl) {
+    // A reset goes back to a copy of the fresh seed instead of seeding again; a data file seeded
+    // by an earlier start is seeded afresh at its first reset. The demo dates lie around the day
+    // of seeding, so a copy from another day is seeded again too.
+    let fresh = seededNow ? { snapshot: takeSnapshot(db), day: seedDay(Date.now()) } : undefined;
     control = new TestControl(service, async () => {
+      for (const family of families) family.reset?.(db);
+      if (fresh && fresh.day === seedDay(Date.now())) {
+        fresh.snapshot.restore();
+        return;
+      }
       wipe(db);
       await seed(db, options.demoPassword, families);
+      fresh = { snapshot: takeSnapshot(db), day: seedDay(Date.now()) };
     }, families);
     control.install(app);
     app.addHook('onClose', async () => control?.releaseHeld());

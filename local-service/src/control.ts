@@ -37,7 +37,8 @@ export interface LoggedRequest {
 
 const LOG = Symbol('control-log-entry');
 const DELAY_BODY = Symbol('control-delay-body');
-type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number };
+const GENERATION = Symbol('control-generation');
+type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number; [GENERATION]?: number };
 
 /** Replaces what a request body says about its upload (multipart bodies are read by the route). */
 export function setLoggedBody(req: FastifyRequest, body: unknown): void {
@@ -60,8 +61,6 @@ export function redact(value: unknown, depth = 0): unknown {
   return value;
 }
 
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
 export class TestControl {
   private rules: Rule[] = [];
   private nextId = 1;
@@ -69,6 +68,10 @@ export class TestControl {
   private held = new Set<FastifyRequest>();
   /** Requests waiting for a release, with what lets each go on, in arrival order. */
   private waiting = new Map<FastifyRequest, () => void>();
+  /** Requests in a rule's delayHeadersMs, with what ends their wait early. */
+  private delayed = new Map<FastifyRequest, () => void>();
+  /** Counts resets: a request that arrived before the last one never runs against the new data. */
+  private generation = 0;
 
   constructor(
     private readonly service: Service,
@@ -109,11 +112,25 @@ export class TestControl {
   releaseHeld(): void {
     for (const req of this.held) req.raw.socket?.destroy();
     this.held.clear();
-    for (const [req, resume] of this.waiting) {
-      req.raw.socket?.destroy();
-      resume();
+    for (const waits of [this.waiting, this.delayed]) {
+      for (const [req, resume] of waits) {
+        req.raw.socket?.destroy();
+        resume();
+      }
+      waits.clear();
     }
-    this.waiting.clear();
+  }
+
+  private delay(req: FastifyRequest, ms: number): Promise<void> {
+    return new Promise<void>((resume) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.delayed.delete(req);
+        resume();
+      };
+      const timer = setTimeout(done, ms);
+      this.delayed.set(req, done);
+    });
   }
 
   /** Lets the requests waiting for a release go on; answers how many. */
@@ -125,6 +142,7 @@ export class TestControl {
   }
 
   async reset(): Promise<void> {
+    this.generation += 1;
     this.clearRules();
     this.log = [];
     this.releaseHeld();
@@ -153,6 +171,7 @@ export class TestControl {
         body: null,
       };
       (req as Tagged)[LOG] = entry;
+      (req as Tagged)[GENERATION] = this.generation;
       this.log.push(entry);
       // A long session with control on must not grow without bound.
       if (this.log.length > MAX_LOG) this.log.splice(0, this.log.length - MAX_LOG);
@@ -165,14 +184,20 @@ export class TestControl {
       if (req.body !== undefined && !req.isMultipart()) entry.body = redact(req.body);
       const rule = this.take(req.method, entry.path);
       if (!rule) return;
-      if (rule.delayHeadersMs) await sleep(rule.delayHeadersMs);
+      // Dropped by a reset while it waited: nothing runs against the new data.
+      const dropped = () => {
+        if ((req as Tagged)[GENERATION] === this.generation && !req.raw.socket?.destroyed) return false;
+        req.raw.socket?.destroy();
+        reply.hijack();
+        return true;
+      };
+      if (rule.delayHeadersMs) {
+        await this.delay(req, rule.delayHeadersMs);
+        if (dropped()) return;
+      }
       if (rule.holdUntilReleased) {
         await new Promise<void>((resume) => this.waiting.set(req, resume));
-        // Dropped by a reset while it waited: nothing runs against the new data.
-        if (req.raw.socket?.destroyed) {
-          reply.hijack();
-          return;
-        }
+        if (dropped()) return;
       }
       if (rule.neverAnswer) {
         this.hold(req, reply);

@@ -98,6 +98,37 @@ export function openDatabase(file: string): DB {
   return db;
 }
 
+/** A copy of the database's tables, kept in the same connection, to go back to. */
+export interface Snapshot {
+  restore(): void;
+}
+
+const SNAPSHOT_SCHEMA = 'seed_snapshot';
+
+/**
+ * Copies every table into an attached in-memory schema. Restoring copies them back into the
+ * same connection, so everything holding `db` keeps working; rows keep their order.
+ */
+export function takeSnapshot(db: DB): Snapshot {
+  const attached = (db.pragma('database_list') as { name: string }[]).some((d) => d.name === SNAPSHOT_SCHEMA);
+  if (!attached) db.prepare(`ATTACH DATABASE ':memory:' AS ${SNAPSHOT_SCHEMA}`).run();
+  const tables = (db.prepare("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").all() as { name: string }[])
+    .map((t) => `"${t.name.replace(/"/g, '""')}"`);
+  db.transaction(() => {
+    for (const t of tables) {
+      db.prepare(`DROP TABLE IF EXISTS ${SNAPSHOT_SCHEMA}.${t}`).run();
+      db.prepare(`CREATE TABLE ${SNAPSHOT_SCHEMA}.${t} AS SELECT * FROM main.${t}`).run();
+    }
+  })();
+  const restore = db.transaction(() => {
+    for (const t of tables) {
+      db.prepare(`DELETE FROM main.${t}`).run();
+      db.prepare(`INSERT INTO main.${t} SELECT * FROM ${SNAPSHOT_SCHEMA}.${t}`).run();
+    }
+  });
+  return { restore: () => restore() };
+}
+
 /** Empties every table (test-control reset); the schema stays. */
 export function wipe(db: DB): void {
   db.transaction(() => {

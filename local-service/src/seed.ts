@@ -172,6 +172,12 @@ export function seededRandom(seedValue: number): () => number {
 
 const RANDOM_SEED = 20260315;
 
+/** The day of seeding that the demo dates depend on, in UTC and in the business time zone. */
+export function seedDay(ms: number): string {
+  const day = (at: number) => new Date(at).toISOString().slice(0, 10);
+  return `${day(ms)}/${day(ms + 8 * 3600 * 1000)}`;
+}
+
 const hashCache = new Map<string, Promise<string[]>>();
 
 export function isSeeded(db: DB): boolean {

@@ -241,6 +241,81 @@ describe('tokens and reset', () => {
   });
 });
 
+describe('reset from the copy of the seed', () => {
+  /** Every row of every table, in row order. */
+  const dump = (service: TestService) => {
+    const db = service.running.db;
+    const tables = db.prepare("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name").all() as { name: string }[];
+    return Object.fromEntries(tables.map(({ name }) => [name, db.prepare(`SELECT rowid, * FROM main.${name} ORDER BY rowid`).all()]));
+  };
+
+  test('puts back exactly the data seeded at the start, after writes, uploads, sign-ins and generated records', async () => {
+    const own = await startService({ testControl: true, scanDelayMs: 0 });
+    try {
+      const seeded = dump(own);
+      const token = await own.login('admin');
+      assert.equal((await own.call('POST', '/api/departments', { token, body: { name: '临时部门' } })).status, 200);
+      const form = new FormData();
+      form.append('scene', 'finance_refund_payment');
+      form.append('file', new Blob(['%PDF-1.4'], { type: 'application/pdf' }), 'a.pdf');
+      assert.equal((await own.call('POST', '/api/files/controlled-upload', { token, form })).status, 200);
+      await own.call('POST', '/__control/generate', { body: { family: 'orders', count: 3 } });
+      assert.notDeepEqual(dump(own), seeded);
+      assert.equal((await own.call('POST', '/__control/reset')).status, 200);
+      assert.deepEqual(dump(own), seeded);
+      // and again from there
+      await own.login('staff');
+      await own.call('POST', '/__control/reset');
+      assert.deepEqual(dump(own), seeded);
+    } finally {
+      await own.close();
+    }
+  });
+
+  test('seeds afresh once the day has changed since the seed', async (t) => {
+    const own = await startService({ testControl: true });
+    try {
+      const seededAt = () => (own.running.db.prepare("SELECT value FROM meta WHERE key = 'seeded'").get() as { value: string }).value;
+      const first = seededAt();
+      await own.call('POST', '/__control/reset');
+      assert.equal(seededAt(), first);
+      t.mock.timers.enable({ apis: ['Date'], now: Date.parse(first) + 24 * 3600 * 1000 });
+      await own.call('POST', '/__control/reset');
+      assert.equal(seededAt(), new Date(Date.parse(first) + 24 * 3600 * 1000).toISOString());
+      t.mock.timers.reset();
+    } finally {
+      await own.close();
+    }
+  });
+
+  test('drops the scripted scans still queued', async () => {
+    const token = await svc.login('admin');
+    await svc.call('POST', '/__control/tour-cost-claims/scan-script', { body: { states: ['scanning'], field: 'status' } });
+    await svc.call('POST', '/__control/reset');
+    const form = new FormData();
+    form.append('scene', 'tour_cost_claim_business');
+    form.append('file', new Blob(['%PDF-1.4'], { type: 'application/pdf' }), 'a.pdf');
+    const again = await svc.login('admin');
+    assert.notEqual(token, again);
+    const id = (await svc.call('POST', '/api/files/controlled-upload', { token: again, form })).json.data.file_id;
+    const scan = (await svc.call('GET', `/api/files/controlled/${id}/scan-status`, { token: again })).json.data;
+    assert.equal(scan.scan_status, 'pending');
+  });
+
+  test('drops a request a rule delays, so it never runs against the new data', async () => {
+    const token = await svc.login('admin');
+    await rule({ method: 'POST', path: '/api/departments', delayHeadersMs: 5000, times: 1 });
+    const late = svc.call('POST', '/api/departments', { token, body: { name: '迟到部门' } }).then(() => 'answered', () => 'dropped');
+    // the rule is used up once the request is in its delay
+    while ((await svc.call('GET', '/__control/rules')).json.length > 0) await new Promise((r) => setImmediate(r));
+    await svc.call('POST', '/__control/reset');
+    assert.equal(await late, 'dropped');
+    const again = await svc.login('admin');
+    const names = (await svc.call('GET', '/api/departments', { token: again })).json.data.map((d: { name: string }) => d.name);
+    assert.ok(!names.includes('迟到部门'));
+  });
+});
+
 describe('request log', () => {
   test('records arrival order, query, authorization, content type and bodies without passwords', async () => {
     const token = await svc.login('manager');

@@ -58,5 +58,7 @@ export interface StartOptions {
   timeoutMs?: number
 }
 
+/** The path of the service's bundle as src/ is now, built first if needed. */
+export declare function standInBundle(): Promise<string>
 export declare function startStandIn(options?: StartOptions): Promise<RunningStandIn>
 export declare function control(url: string): StandInControl

@@ -14,6 +14,8 @@ export interface Family {
    * and users and after every family listed before it (whose records it may read).
    */
   seed?(db: DB, context: SeedContext): void;
+  /** Test-control reset: drops what the family keeps in memory for this database. */
+  reset?(db: DB): void;
   /**
    * Test control only: adds `count` generated records of the family's main list (paging past
    * 100 and 500); answers how many it added.

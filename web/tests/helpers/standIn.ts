@@ -1,23 +1,24 @@
 // Talking to the stand-in's test control from the unit tests.
-import { afterAll, beforeAll } from 'vitest'
-import { control, DEMO_PASSWORD, type LoggedRequest, type Rule } from '../../../local-service/testing/start.mjs'
-import { startStandIn, standInAvailable, type RunningStandIn } from '../setup/standIn'
+import { beforeAll, inject } from 'vitest'
+import { control, DEMO_PASSWORD, standInAvailable, type LoggedRequest, type Rule } from '../../../local-service/testing/start.mjs'
 
 export { DEMO_PASSWORD, standInAvailable, type LoggedRequest, type Rule }
 
-let running: RunningStandIn | null = null
 let standInUrl = ''
 
-/** Starts this file's stand-in before its tests and stops it after them. */
+/**
+ * Takes this worker's stand-in (tests/setup/standIn.ts starts one per worker)
+ * for the tests that follow and resets it first: back to the seed data, no
+ * rules, no tokens, an empty request log, as if just started.
+ */
 export function useStandIn(onReady: (url: string) => void = () => undefined): void {
   beforeAll(async () => {
-    running = await startStandIn()
-    standInUrl = running.url
+    const urls = inject('standInUrls')
+    const url = urls[Number(process.env.VITEST_POOL_ID) - 1]
+    if (!url) throw new Error(`no stand-in for worker ${process.env.VITEST_POOL_ID} among ${urls.length}`)
+    await control(url).reset()
+    standInUrl = url
     onReady(standInUrl)
-  }, 60000)
-  afterAll(async () => {
-    await running?.stop()
-    running = null
   })
 }
 

@@ -7,8 +7,8 @@ import { clearTickets } from './tickets.ts';
 export const tourCostClaims: Family = {
   name: 'tour-cost-claims',
   register: registerTourCostClaims,
-  // no demo claims: the ledger's own payables stand for earlier ones; a reset drops scripts and tickets
-  seed: (db) => {
+  // no demo claims: the ledger's own payables stand for earlier ones
+  reset: (db) => {
     clearScanScripts(db);
     clearTickets(db);
   },

@@ -5,6 +5,6 @@ export const wechatMerchant: Family = {
   name: 'wechat-merchant',
   register: registerWechatMerchant,
   // no demo application: the tenant starts without one; a reset drops the access tickets
-  seed: (db) => clearMerchantTickets(db),
+  reset: (db) => clearMerchantTickets(db),
   control: { move: moveApplication },
 };
