@@ -9,7 +9,7 @@ import { SEED_LANDINGS } from '../browser/support.mjs'
 import { layoutFixtures } from '../layout/fixtures.mjs'
 import { checkLayout, formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
 import { installToastRecorder } from '../toasts.mjs'
-import { invoke, sleep, startDesktop, waitFor, waitForBridge } from './harness.mjs'
+import { invoke, startDesktop, waitFor, waitForBridge } from './harness.mjs'
 
 
 describe('what the desktop program shows', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
@@ -83,7 +83,8 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('the layout check catches each fault in the host\'s web view, and passes the clean pages', async () => {
     for (const fixture of layoutFixtures) {
       await driver.executeScript('document.open(); document.write(arguments[0]); document.close()', fixture.html)
-      await sleep(100)
+      // the fixture drawn with its fonts, not a pause that a busy machine outlasts
+      await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())))')
       await saveScreenshot(driver, `layout-fixture-${fixture.name}`)
       const { problems } = await layoutProblems(driver)
       const kinds = [...new Set(problems.map((p) => p.kind))]

@@ -7,7 +7,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { descendants, E2E_API_SETTING, invoke, runProgram, sleep, startDesktop, switchToLabel, waitFor, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
+import { descendants, E2E_API_SETTING, hangMs, invoke, runProgram, sleep, startDesktop, switchToLabel, waitFor, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
 
 const TITLE = '青禾智能管理系统 2.0'
 
@@ -22,7 +22,7 @@ async function listenOnce(driver, event) {
   )
 }
 async function waitSeen(driver, event, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs
+  const deadline = Date.now() + hangMs(timeoutMs)
   for (;;) {
     const seen = await driver.executeScript('return (window.__seen && window.__seen[arguments[0]]) || []', event)
     if (seen.length) return seen
@@ -320,23 +320,19 @@ describe('desktop program', () => {
 
   test('views stay on the app scheme; links the user opens go to the system browser', async () => {
     await driver.switchTo().window(mainHandle)
+    // A refused navigation or pop-up leaves no trace of its own. The link the
+    // user opens after them is the marker: once its address reaches the system
+    // browser, the host has decided on everything the page asked before it.
     await driver.executeScript(`location.href = 'https://example.com/elsewhere'`)
-    await sleep(300)
-    assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
     assert.equal(await driver.executeScript(`return window.open('https://example.com/popup') === null`), true)
     assert.equal(await driver.executeScript(`return window.open('/#/x') === null`), true)
-    await sleep(200)
-    assert.equal((await driver.getAllWindowHandles()).length, 1)
     await driver.executeScript(`const a = document.createElement('a'); a.id = 'ext'; a.href = 'https://example.com/help';
       a.textContent = 'help'; a.style = 'position:fixed;left:10px;top:10px;z-index:99999'; document.body.appendChild(a)`)
     await driver.findElement(By.id('ext')).click()
-    let log = ''
-    for (let i = 0; i < 30 && !log; i++) {
-      log = await readFile(uriLog(), 'utf8').catch(() => '')
-      if (!log) await sleep(100)
-    }
+    const log = await waitFor('the opened link in the system browser', () => readFile(uriLog(), 'utf8'))
     assert.equal(log, 'https://example.com/help\n')
     assert.match(await driver.getCurrentUrl(), /^app:\/\/localhost\//)
+    assert.equal((await driver.getAllWindowHandles()).length, 1)
   })
 
   test('listen, emit to self, unlisten, and a failing handler does not stop the others', async () => {
