@@ -23,6 +23,7 @@ import { capacityOrder, departureFinance, newDepartureRecord } from '../../depar
 import type { DepartureFinance, DepartureRecord, ReservedOrderRow } from '../../departures/types'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { freshStores } from '../helpers/signIn'
+import { waitUntil } from '../helpers/wait'
 
 // the first mount in a worker loads the component library: room for a loaded machine
 const COMPONENT_TEST_MS = 60000
@@ -98,14 +99,12 @@ describe('ledger rules', () => {
 })
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 5; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 10))
-  }
-}
 const text = () => document.body.textContent ?? ''
+const shows = (what: string) => waitUntil(`"${what}" shown`, () => expect(text()).toContain(what))
+const reservedTab = async () => {
+  await waitUntil('the dialog tabs', () => expect(document.querySelectorAll('.departure-capacity__tabs .el-tabs__item')).toHaveLength(2))
+  ;(document.querySelectorAll('.departure-capacity__tabs .el-tabs__item')[1] as HTMLElement).click()
+}
 const messages = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
 
 beforeEach(() => freshStores())
@@ -122,20 +121,18 @@ describe('TourDepartureCapacityDialog', { timeout: COMPONENT_TEST_MS }, () => {
 
   test('preselects the fully paid pending orders and hands their ids and the remark to the host', async () => {
     const wrapper = mount(TourDepartureCapacityDialog, { props: { modelValue: true, departure, loadReservedOrders: async () => ({ items: [], total: 0 }) }, global, attachTo: document.body })
-    await settle()
-    expect(text()).toContain('本次选择 5')
+    await shows('本次选择 5')
     const boxes = [...document.querySelectorAll<HTMLInputElement>('.departure-capacity__pick input')]
     expect(boxes.map((b) => b.disabled)).toEqual([false, false, true, true, true, true])
     // a confirmed order has no reject
     expect(document.querySelectorAll('.departure-capacity__reject')).toHaveLength(4)
     boxes[1]!.click()
-    await settle()
-    expect(text()).toContain('本次选择 3')
+    await shows('本次选择 3')
     const remark = document.querySelector<HTMLTextAreaElement>('.departure-capacity__remark textarea')!
     remark.value = '  首批  '
     remark.dispatchEvent(new Event('input'))
     ;(document.querySelector('.departure-capacity__confirm') as HTMLButtonElement).click()
-    await settle()
+    await flushPromises()
     expect(wrapper.emitted('confirm')![0]!.slice(1)).toEqual([['paid'], '首批'])
     expect(wrapper.emitted('update:modelValue')!.at(-1)).toEqual([false])
   })
@@ -151,39 +148,33 @@ describe('TourDepartureCapacityDialog', { timeout: COMPONENT_TEST_MS }, () => {
       return Promise.resolve({ items: Array.from({ length: Math.max(0, Math.min(size, total - from)) }, (_, i) => reservedRow(from + i + 1)), total })
     }
     const wrapper = mount(TourDepartureCapacityDialog, { props: { modelValue: true, departure, loadReservedOrders }, global, attachTo: document.body })
-    await settle()
-    ;(document.querySelectorAll('.departure-capacity__tabs .el-tabs__item')[1] as HTMLElement).click()
-    await settle()
-    expect(text()).toContain('当前团期共 23 条预留订单')
+    await reservedTab()
+    await shows('当前团期共 23 条预留订单')
     expect(calls).toEqual([[1, 10]])
+    await waitUntil('the pager', () => expect(document.querySelector('.departure-capacity__pager .el-pager li:last-child')).not.toBeNull())
     ;(document.querySelector('.departure-capacity__pager .el-pager li:last-child') as HTMLElement).click()
-    await settle()
+    await shows('RS21')
     expect(calls.at(-1)).toEqual([3, 10])
-    expect(text()).toContain('RS21')
     total = 19
     ;(document.querySelector('.departure-capacity__refresh') as HTMLButtonElement).click()
-    await settle()
+    await shows('RS11')
     expect(calls.slice(-2)).toEqual([[3, 10], [2, 10]])
-    expect(text()).toContain('RS11')
 
     // an answer for the departure shown before is dropped
     await wrapper.setProps({ departure: { ...departure, id: 'slow' } })
-    await settle()
-    ;(document.querySelectorAll('.departure-capacity__tabs .el-tabs__item')[1] as HTMLElement).click()
-    await settle()
+    await reservedTab()
+    await waitUntil('the slow departure asked', () => expect(hold).not.toBeNull())
     await wrapper.setProps({ departure: { ...departure, id: 'd2' } })
-    await settle()
     hold!({ items: [reservedRow(99)], total: 1 })
-    await settle()
+    // the answer is handled within promises: nothing else is awaited
+    await flushPromises()
     expect(text()).not.toContain('RS99')
   })
 
   test('a failed load shows its message and an empty list', async () => {
     mount(TourDepartureCapacityDialog, { props: { modelValue: true, departure, loadReservedOrders: () => Promise.reject(new Error('服务暂不可用')) }, global, attachTo: document.body })
-    await settle()
-    ;(document.querySelectorAll('.departure-capacity__tabs .el-tabs__item')[1] as HTMLElement).click()
-    await settle()
-    expect(text()).toContain('预留单列表加载失败')
+    await reservedTab()
+    await shows('预留单列表加载失败')
     expect(text()).toContain('服务暂不可用')
   })
 })
@@ -199,13 +190,13 @@ describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
     const next: DepartureFinance = finance({ product_name: '云南六日游', accounting_status: 'pending', total_order_amount: 100 })
     const departure = { ...newDepartureRecord('d1'), productName: '云南六日游', finance: settled }
     mount(TourDepartureFinanceDialog, { props: { modelValue: true, departure, operations: { refresh: async () => next } }, global, attachTo: document.body })
-    await settle()
+    await shows('审结利润')
     for (const shown of ['审结利润', '¥3,200', '审结时间：2026-08-01 10:00', '审结人：李静', '已确认收入', '地接', '¥-4,000']) expect(text()).toContain(shown)
     expect(document.querySelector('.departure-ledger__pending')?.textContent).toBe('¥0')
     expect(document.querySelector('.departure-ledger__confirm')).toBeNull()
     ;(document.querySelector('.departure-ledger__refresh') as HTMLButtonElement).click()
-    await settle()
-    expect(messages()).toContain('团期经营账已刷新')
+    await waitUntil('the refresh message', () => expect(messages()).toContain('团期经营账已刷新'))
+    await flushPromises()
     expect(document.querySelector('.departure-ledger__confirm')?.textContent?.trim()).toBe('确认报账')
   })
 
@@ -219,15 +210,15 @@ describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
       global,
       attachTo: document.body,
     })
-    await settle()
-    expect(text()).toContain('暂无经营账数据')
+    await shows('暂无经营账数据')
+    await waitUntil('the dialog listening for cost claims', () => expect(host.listenerCount('larkspan:cost-claim:updated')).toBe(1))
     host.deliver('larkspan:cost-claim:updated', { departureID: 'other' }, 'dialog-tour-cost-claim-1-1')
-    await settle()
+    await flushPromises()
     expect(refreshed).toBe(0)
+    // this departure's notice after it is the marker: its refresh is the only one
     host.deliver('larkspan:cost-claim:updated', { departureID: 'd1' }, 'dialog-tour-cost-claim-1-1')
-    await settle()
+    await shows('审结利润')
     expect(refreshed).toBe(1)
-    expect(text()).toContain('审结利润')
     wrapper.unmount()
     expect(host.listenerCount('larkspan:cost-claim:updated')).toBe(0)
   })

@@ -9,23 +9,17 @@ import { newDepartureRecord } from '../../departures/mappers'
 import { useDepartureStore } from '../../departures/store'
 import type { DepartureRecord } from '../../departures/types'
 import { freshStores, signInAs } from '../helpers/signIn'
-import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
 
 // the first mount in a worker loads the component library: room for a loaded machine
 const COMPONENT_TEST_MS = 60000
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 6; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 15))
-  }
-}
 const messages = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
 const click = (selector: string) => (document.querySelector(selector) as HTMLButtonElement).click()
 const text = () => document.body.textContent ?? ''
+const present = (selector: string) => waitUntil(selector, () => expect(document.querySelector(selector)).not.toBeNull())
 
 beforeEach(() => freshStores())
 afterEach(() => {
@@ -81,8 +75,7 @@ describe('TourDepartureRecordDialog', { timeout: COMPONENT_TEST_MS }, () => {
     })
     await flushPromises()
     click('.departure-record__confirm')
-    await settle()
-    expect(messages().at(-1)).toBe('团期已被删除')
+    await waitUntil('the save failure', () => expect(messages().at(-1)).toBe('团期已被删除'))
     expect(wrapper.emitted('update:modelValue')).toBeUndefined()
   })
 })
@@ -107,7 +100,8 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
   test('detail shows no add or row actions; edit adds a tourist through the store', async () => {
     const departure = await firstPast()
     const detail = mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
-    await settle()
+    // the roster's rows are drawn, so row actions would be there by now
+    await waitUntil('the roster rows', () => expect(document.querySelectorAll('.departure-record__roster .el-table__body tr')).toHaveLength(departure.tourists.length))
     expect(text()).toContain(`共 ${departure.tourists.length} 位游客`)
     expect(document.querySelector('.departure-record__add-tourist')).toBeNull()
     expect(document.querySelector('.departure-record__remove-tourist')).toBeNull()
@@ -116,9 +110,11 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     document.body.innerHTML = ''
 
     const wrapper = mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'edit', initialTab: 'tourists' }, global, attachTo: document.body })
-    await settle()
+    await present('.departure-record__add-tourist')
+    // the roster's own row actions are there in editing
+    await present('.departure-record__remove-tourist')
     click('.departure-record__add-tourist')
-    await settle()
+    await present('.departure-tourist__form input')
     const inputs = document.querySelectorAll<HTMLInputElement>('.departure-tourist__form input')
     inputs[0]!.value = ' 新游客 '
     inputs[0]!.dispatchEvent(new Event('input'))
@@ -137,14 +133,14 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
 
   test('an empty roster file is an error, never a saved file', async () => {
     const departure = await firstPast()
-    await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":true}' })
+    await standIn.family('tour-departures', 'roster-export-empty', { on: true })
     try {
       mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'detail', initialTab: 'tourists', canExport: true }, global, attachTo: document.body })
-      await settle()
+      await present('.departure-record__export')
       click('.departure-record__export')
       await waitUntil('the empty export message', () => expect(messages().at(-1)).toBe('导出文件为空，请稍后重试'))
     } finally {
-      await fetch(`${currentStandInUrl()}/__control/tour-departures/roster-export-empty`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"on":false}' })
+      await standIn.family('tour-departures', 'roster-export-empty', { on: false })
     }
   })
 })

@@ -11,6 +11,7 @@ import { lookupOptions } from '../../goods/remoteLookup'
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 interface SkuSetup {
   onVisible: (open: boolean) => void
@@ -23,15 +24,9 @@ interface SkuSetup {
 }
 const setupOf = <T>(wrapper: VueWrapper) => (wrapper.vm as unknown as { $: { setupState: T } }).$.setupState
 
-async function settle(ms = 20): Promise<void> {
-  for (let i = 0; i < 5; i++) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, ms))
-  }
-}
 const toasts = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
 const skuQueries = async () => (await standIn.requests()).filter((r) => r.path === '/api/goods-skus').map((r) => r.query)
+const labelsOf = (setup: SkuSetup) => setup.options.map((o) => o.label)
 
 describe.skipIf(!standInAvailable)('goods pickers', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -61,21 +56,25 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     setup.onRemote('颈枕')
     setup.scanText = '6901234500011'
     await setup.scan()
-    await settle()
-    expect(await skuQueries()).toEqual([])
+    await flushPromises()
     expect(wrapper.find('.el-select__wrapper').classes()).toContain('is-disabled')
     expect(wrapper.find('.el-select__placeholder').text()).toBe('请先选择门店')
     expect(setup.options).toEqual([])
+    // a picker with a store asked after them is the marker: once its answer is in, theirs would be logged too
+    const marker = mountSku({ storeId: stores['朝阳总店'] })
+    marker.setup.onRemote('普洱')
+    await waitUntil('the marker search to land', () => expect(labelsOf(marker.setup)).toEqual(['普洱茶礼盒 · SKU-TEA-357 · 可售 20']))
+    expect(await skuQueries()).toEqual([expect.objectContaining({ keyword: '普洱', store_id: stores['朝阳总店'] })])
   })
 
   test('a search sends the sellable filters and shows stock per store', async () => {
     const { setup } = mountSku({ storeId: stores['朝阳总店'] })
     setup.onVisible(true)
-    await settle()
+    await waitUntil('the first page of SKUs', () => expect(setup.options.length).toBeGreaterThan(0))
     expect(await skuQueries()).toEqual([
       { page: '1', per_page: '20', store_id: stores['朝阳总店'], status: 'active', goods_status: 'active', available_only: 'true' },
     ])
-    const labels = setup.options.map((o) => o.label)
+    const labels = labelsOf(setup)
     expect(labels).toContain('U 型记忆棉颈枕 · SKU-PILLOW-01 · 可售 30')
     expect(labels).toContain('境外随身 WiFi 日租 · SKU-WIFI-DAY · 不跟踪库存')
     expect(labels.some((l) => l.startsWith('折叠晴雨伞'))).toBe(false)
@@ -84,19 +83,24 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
   test('without a required store and without the filter, stock is unknown and unsellable goods show', async () => {
     const { setup } = mountSku({ requireStore: false, availableOnly: false })
     setup.onRemote('  晴雨伞 ')
-    await settle()
+    await waitUntil('the umbrella found', () => expect(labelsOf(setup)).toEqual(['折叠晴雨伞 · SKU-UMB-01 · 库存待加载']))
     expect(await skuQueries()).toEqual([{ page: '1', per_page: '20', keyword: '晴雨伞' }])
-    expect(setup.options.map((o) => o.label)).toEqual(['折叠晴雨伞 · SKU-UMB-01 · 库存待加载'])
   })
 
   test('a superseded search never lands, the later one does', async () => {
     const { setup } = mountSku({ storeId: stores['朝阳总店'] })
-    await standIn.rule({ path: '/api/goods-skus', delayHeadersMs: 400, times: 1 })
+    await standIn.rule({ path: '/api/goods-skus', holdUntilReleased: true, times: 1 })
     setup.onRemote('颈枕')
-    await settle()
+    // the held request is the first search's; the second one supersedes it
+    await waitUntil('the first search at the stand-in', async () => expect((await skuQueries()).map((q) => q.keyword)).toEqual(['颈枕']))
     setup.onRemote('普洱')
-    await settle(120)
-    expect(setup.options.map((o) => o.label)).toEqual(['普洱茶礼盒 · SKU-TEA-357 · 可售 20'])
+    const tea = ['普洱茶礼盒 · SKU-TEA-357 · 可售 20']
+    await waitUntil('the later search to land', () => expect(labelsOf(setup)).toEqual(tea))
+    // the superseded answer arrives only now, and is dropped
+    expect((await standIn.release()).released).toBe(1)
+    await domSettled()
+    await flushPromises()
+    expect(labelsOf(setup)).toEqual(tea)
   })
 
   test.each([
@@ -109,8 +113,9 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
   ])('scan: %s', async (_, store, code, availableOnly, warning) => {
     const { wrapper, setup } = mountSku({ storeId: stores[store], allowScan: true, availableOnly })
     setup.scanText = code
+    // the scan ends with its answer handled
     await setup.scan()
-    await settle()
+    await flushPromises()
     expect(await skuQueries()).toEqual([{ page: '1', per_page: '2', scan_code: code.trim(), store_id: stores[store] }])
     if (warning) {
       expect(toasts()).toEqual([warning])
@@ -128,16 +133,15 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
   test('a store change clears the selection and the list, the next search asks the new store', async () => {
     const { wrapper, setup } = mountSku({ storeId: stores['朝阳总店'] })
     setup.onRemote('颈枕')
-    await settle()
+    await waitUntil('the pillow found', () => expect(setup.options.length).toBeGreaterThan(0))
     const pillow = setup.options[0]!.value
     await wrapper.setProps({ modelValue: pillow })
     await wrapper.setProps({ storeId: stores['海淀门店'] })
-    await settle()
+    await flushPromises()
     expect(wrapper.emitted('update:modelValue')).toEqual([['']])
     expect(setup.options).toEqual([{ value: pillow, label: '已选商品', row: null }])
     setup.onVisible(true)
-    await settle()
-    expect((await skuQueries()).at(-1)).toMatchObject({ page: '1', store_id: stores['海淀门店'] })
+    await waitUntil('a search of the new store', async () => expect((await skuQueries()).at(-1)).toMatchObject({ page: '1', store_id: stores['海淀门店'] }))
 
     const keep = mountSku({ storeId: stores['朝阳总店'], modelValue: pillow, resetOnStoreChange: false, selectedLabel: '颈枕（原单）' })
     await keep.wrapper.setProps({ storeId: stores['海淀门店'] })
@@ -149,16 +153,15 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     const { setup } = mountSku({ storeId: stores['朝阳总店'] })
     await standIn.rule({ path: '/api/goods-skus', fail: { status: 500, body: { code: 500, message: '库存服务维护中', data: null } }, times: 1 })
     setup.onVisible(true)
-    await settle()
+    await waitUntil('the failure in the picker', () => expect(setup.failure).toBe('库存服务维护中'))
     await expectConsole('error', /^GET http:\/\/127\.0\.0\.1:\d+\/api\/goods-skus\?.* 500 /)
-    expect(setup.failure).toBe('库存服务维护中')
     expect(setup.options).toEqual([])
     expect(toasts()).toEqual(['库存服务维护中'])
 
     const bridged = mountSku({ storeId: stores['朝阳总店'], bridge: true })
     bridged.setup.onVisible(true)
-    await settle()
-    expect(bridged.setup.failure).toBe('当前窗口不支持主窗口商品请求')
+    // its search ends in the bridge's refusal, never at the service
+    await waitUntil('the bridge refusal', () => expect(bridged.setup.failure).toBe('当前窗口不支持主窗口商品请求'))
     expect(await skuQueries()).toHaveLength(1)
   })
 
@@ -170,7 +173,7 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     const setup = setupOf<{ onVisible: (o: boolean) => void; onRemote: (q: string) => void; onChange: (v: unknown) => void; options: Option[] }>(wrapper)
     expect(setup.options[0]).toEqual({ value: 'preset-id', label: `已选${{ customer: '客户', employee: '员工', account: '收款账户' }[kind]}（搜索可更换）` })
     setup.onVisible(true)
-    await settle()
+    await waitUntil('the first page of the look-up', () => expect(setup.options.length).toBeGreaterThan(1))
     const sent = (await standIn.requests()).filter((r) => r.path === path).map((r) => r.query)
     expect(sent).toEqual([{ page: '1', per_page: '20', status: 'active' }])
     const loaded = setup.options.slice(1)
@@ -180,8 +183,9 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     expect(wrapper.emitted('update:modelValue')).toEqual([[loaded[0]!.value]])
     expect(wrapper.emitted('selected')).toEqual([[loaded[0]]])
     setup.onRemote(' 王 ')
-    await settle()
-    expect((await standIn.requests()).filter((r) => r.path === path).at(-1)!.query).toEqual({ page: '1', per_page: '20', keyword: '王', status: 'active' })
+    await waitUntil('the keyword search', async () =>
+      expect((await standIn.requests()).filter((r) => r.path === path).at(-1)!.query).toEqual({ page: '1', per_page: '20', keyword: '王', status: 'active' }),
+    )
   })
 
   test.each([
@@ -197,9 +201,8 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     const wrapper = mount(GoodsRemoteLookup, { props: { kind: 'customer', initialLabel: '张三' }, attachTo: document.body })
     const setup = setupOf<{ onVisible: (o: boolean) => void; error: string; search: { run: () => Promise<void> } }>(wrapper)
     setup.onVisible(true)
-    await settle()
+    await waitUntil('the look-up failure', () => expect(setup.error).toBeTruthy())
     await expectConsole('error', /^GET http:\/\/127\.0\.0\.1:\d+\/api\/customers\?.* 503 /)
-    expect(setup.error).toBeTruthy()
     await setup.search.run()
     expect(setup.error).toBe('')
   })

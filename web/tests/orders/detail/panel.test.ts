@@ -19,24 +19,18 @@ import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { waitUntil } from '../../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 12; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-/** The panel's code loads on first use: wait until its order is shown. */
+/** The panel's code loads on first use: wait until its order is shown (the order and the tenant's settings come together). */
 const shown = async () => {
   await waitUntil('the order shown in its panel', () => expect(document.querySelector('[data-field="order_no"]')).not.toBeNull())
-  await settle()
+  await flushPromises()
 }
 const lastToast = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim()).at(-1)
+const toastOf = (text: string) => waitUntil(`the toast "${text}"`, () => expect(lastToast()).toBe(text))
 const tabLabels = () => [...document.querySelectorAll('.order-detail-tabs .el-tabs__item')].map((t) => t.textContent?.trim())
 const cells = (table: string, column: string) => [...document.querySelectorAll(`[data-table="${table}"] td[data-column="${column}"]`)].map((c) => c.textContent?.trim())
 const click = async (selector: string) => {
   document.querySelector<HTMLButtonElement>(selector)!.click()
-  await settle()
+  await flushPromises()
 }
 
 afterEach(() => {
@@ -77,12 +71,14 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     expect(cells('tourists', 'id_card')[0]).toMatch(/^\d{6}\*{8}\d{3}[\dX]$/)
     await click('#tab-payments')
     // seeded snapshots: one as an object, one as JSON text, the long number masked
-    expect(cells('payments', 'account').join('|')).toMatch(/招商银行 · 青禾国际旅行社有限公司 · 6225 \*\*\*\* \*\*\*\* 5678|微信支付 · 青禾国际旅行社 · 1900\*\*\*\*2301/)
+    await waitUntil('the payments tab', () =>
+      expect(cells('payments', 'account').join('|')).toMatch(/招商银行 · 青禾国际旅行社有限公司 · 6225 \*\*\*\* \*\*\*\* 5678|微信支付 · 青禾国际旅行社 · 1900\*\*\*\*2301/),
+    )
     await click('#tab-refunds')
-    expect(cells('refunds', 'account')).toEqual(['基本户 · 招商银行 · 青禾国际旅行社有限公司 · 6225 **** **** 5678'])
+    await waitUntil('the refunds tab', () => expect(cells('refunds', 'account')).toEqual(['基本户 · 招商银行 · 青禾国际旅行社有限公司 · 6225 **** **** 5678']))
 
     await click('.order-action-print')
-    expect(lastToast()).toBe(TEXT_PRINT_BROWSER)
+    await toastOf(TEXT_PRINT_BROWSER)
     // the page-print block carries the print moment and the title without its control character
     expect(document.querySelector('[data-testid="order-receipt-print"] h1')?.textContent).toBe('青禾@小票')
     expect(document.querySelector('[data-line="printed_at"]')?.textContent).toMatch(/^打印时间：\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
@@ -96,7 +92,7 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     expect(document.querySelector('[data-testid="order-detail-failure"]')?.textContent).toMatch(/\S/)
     await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
     await click('.order-action-print')
-    expect(lastToast()).toBe(TEXT_PRINT_NO_ORDER)
+    await toastOf(TEXT_PRINT_NO_ORDER)
     wrapper.unmount()
   })
 
@@ -105,6 +101,8 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     await shown()
     expect(document.querySelector('.order-detail-tabs .el-tabs__item.is-active')?.textContent?.trim()).toBe('最终结算')
     expect(document.querySelector('[data-testid="order-settlement-panel"]')).not.toBeNull()
+    // its own reads end before the panel goes
+    await waitUntil('the settlement panel read', () => expect(document.querySelector('[data-testid="order-settlement-panel"] .el-button.is-loading')).toBeNull())
     wrapper.unmount()
   })
 
@@ -124,7 +122,7 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     expect(document.querySelector('[data-field="order_no"] dd')?.textContent).toBe(order.order_no)
 
     await click('.order-action-print')
-    expect(lastToast()).toBe(TEXT_PRINT_SENT)
+    await toastOf(TEXT_PRINT_SENT)
     const receipt = String(printed[0]!.receipt)
     expect(printed[0]!.config).toEqual({ font_mode: 'normal', line_spacing: 30, left_margin: 0, feed_lines: 4, copies: 2, cut_paper: true })
     expect(receipt.startsWith(`${BOLD_ON}${' '.repeat(7)}青禾@小票${BOLD_OFF}\n${'-'.repeat(24)}`)).toBe(true)
@@ -132,8 +130,8 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     expect(receipt.endsWith('\n')).toBe(false)
     // every click prints
     await click('.order-action-print')
+    await toastOf('打印机未连接：未找到 YiDa YD583')
     expect(printed).toHaveLength(2)
-    expect(lastToast()).toBe('打印机未连接：未找到 YiDa YD583')
     wrapper.unmount()
     stop()
   })

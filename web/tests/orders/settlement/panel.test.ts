@@ -10,6 +10,7 @@ import OrderFinancialSettlementPanel from '../../../orders/components/OrderFinan
 import { expectConsole } from '../../helpers/console'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { waitUntil } from '../../helpers/wait'
 
 const box = vi.hoisted(() => ({ prompts: [] as (string | null)[], confirms: [] as boolean[], asked: [] as string[] }))
 vi.mock('element-plus/es', async (original) => {
@@ -32,16 +33,16 @@ vi.mock('element-plus/es', async (original) => {
 })
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 10; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
 const button = (text: string) =>
   [...document.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent?.trim() === text)
 const lastToast = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim()).at(-1)
+/** The toast an action ends with, then the panel rendered as it left it. */
+const toastOf = async (text: string) => {
+  await waitUntil(`the toast "${text}"`, () => expect(lastToast()).toBe(text))
+  await flushPromises()
+}
+/** The panel's history and commissions read: its refresh button no longer busy. */
+const loaded = () => waitUntil('the settlement loaded', () => expect(button('刷新')?.classList.contains('is-loading')).toBe(false))
 
 afterEach(() => {
   document.body.innerHTML = ''
@@ -63,63 +64,61 @@ describe.skipIf(!standInAvailable)('OrderFinancialSettlementPanel against the st
   test('precheck, exception, revoke, finalize, then a revision in the page', async () => {
     await signInAs('finance')
     const wrapper = mount(OrderFinancialSettlementPanel, { props: { orderId }, global, attachTo: document.body })
-    await settle()
+    await loaded()
     expect(document.body.textContent).toContain('尚未执行结算预检')
     expect(button('确认最终结算')!.disabled).toBe(true)
 
     button('执行预检')!.click()
-    await settle()
-    expect(lastToast()).toBe('预检已完成，请处理未通过项目')
+    await toastOf('预检已完成，请处理未通过项目')
     expect(document.body.textContent).toContain('暂不可结算')
     expect(button('确认最终结算')!.disabled).toBe(true)
 
     // a cancelled prompt records nothing; a reason enables finalizing; revoking disables it again
     box.prompts.push(null)
     button('填写说明')!.click()
-    await settle()
+    // the prompt's answer is handled within promises, no request
+    await flushPromises()
     expect(box.asked.at(-1)).toBe('请填写“收入已由财务确认”的财务例外处理说明，该说明会固化到最终结算版本。')
     expect(button('确认最终结算')!.disabled).toBe(true)
     box.prompts.push(' 客户差额线下结清 ')
     button('填写说明')!.click()
-    await settle()
-    expect(document.body.textContent).toContain('客户差额线下结清')
+    await waitUntil('the exception reason shown', () => expect(document.body.textContent).toContain('客户差额线下结清'))
     expect(button('确认最终结算')!.disabled).toBe(false)
     button('撤销')!.click()
-    await settle()
-    expect(button('确认最终结算')!.disabled).toBe(true)
+    await waitUntil('finalizing disabled again', () => expect(button('确认最终结算')!.disabled).toBe(true))
     box.prompts.push('客户差额线下结清')
     button('填写说明')!.click()
-    await settle()
+    await waitUntil('finalizing enabled', () => expect(button('确认最终结算')!.disabled).toBe(false))
 
-    // cancelling the confirmation stops silently
+    // cancelling the confirmation stops silently: the confirmed one after it is the only finalize sent
     box.confirms.push(false)
     await standIn.clearRequests()
     button('确认最终结算')!.click()
-    await settle()
-    expect((await standIn.requests()).some((r) => r.path.endsWith('/finalize'))).toBe(false)
+    await flushPromises()
+    // asked and declined: nothing under way
+    expect(box.confirms).toEqual([])
+    expect(button('确认最终结算')!.classList.contains('is-loading')).toBe(false)
     box.confirms.push(true)
     button('确认最终结算')!.click()
-    await settle()
-    expect(lastToast()).toBe('订单已完成最终结算')
-    const finalize = (await standIn.requests()).find((r) => r.path.endsWith('/finalize'))!
-    expect(finalize.body).toMatchObject({ remark: '桌面端财务最终确认', exceptions: [{ code: 'income_confirmed', reason: '客户差额线下结清' }] })
+    await toastOf('订单已完成最终结算')
+    const finalizes = (await standIn.requests()).filter((r) => r.path.endsWith('/finalize'))
+    expect(finalizes).toHaveLength(1)
+    expect(finalizes[0]!.body).toMatchObject({ remark: '桌面端财务最终确认', exceptions: [{ code: 'income_confirmed', reason: '客户差额线下结清' }] })
     expect(document.body.textContent).toContain('当前有效结算版本')
     expect(document.querySelector('[data-testid="settlement-commissions"]')!.textContent).toContain('销售利润提成')
     expect(button('确认最终结算')!.disabled).toBe(true)
 
     // the revision dialog: an empty reason is refused, a reason creates V2
     button('创建修订')!.click()
-    await settle()
+    await waitUntil('the revision dialog', () => expect(button('提交修订')).toBeDefined())
     button('提交修订')!.click()
-    await settle()
-    expect(lastToast()).toBe('请填写结算修订原因')
+    await toastOf('请填写结算修订原因')
     const reason = document.querySelector<HTMLInputElement>('input[data-testid="revision-reason"], [data-testid="revision-reason"] input')!
     reason.value = '补录地接发票'
     reason.dispatchEvent(new Event('input'))
-    await settle()
+    await flushPromises()
     button('提交修订')!.click()
-    await settle()
-    expect(lastToast()).toBe('已创建新的结算修订版本')
+    await toastOf('已创建新的结算修订版本')
     const history = document.querySelector('[data-testid="settlement-history"]')!.textContent!
     expect(history).toContain('V2')
     expect(history).toContain('已修订')
@@ -131,7 +130,8 @@ describe.skipIf(!standInAvailable)('OrderFinancialSettlementPanel against the st
     const session = await signInAs('finance')
     session.user = { ...session.user!, permission_codes: ['order.view'] }
     let wrapper = mount(OrderFinancialSettlementPanel, { props: { orderId }, global, attachTo: document.body })
-    await settle()
+    // without the right nothing is read: the warning is the first render
+    await flushPromises()
     expect(document.body.textContent).toContain('当前账号没有订单经营结算权限')
     expect(button('执行预检')).toBeUndefined()
     wrapper.unmount()
@@ -139,8 +139,7 @@ describe.skipIf(!standInAvailable)('OrderFinancialSettlementPanel against the st
     await signInAs('finance')
     await standIn.rule({ method: 'GET', path: '/api/commission-records', times: 1, fail: { status: 403 } })
     wrapper = mount(OrderFinancialSettlementPanel, { props: { orderId }, global, attachTo: document.body })
-    await settle()
-    expect(document.body.textContent).toContain('当前有效结算版本')
+    await waitUntil('the settled version', () => expect(document.body.textContent).toContain('当前有效结算版本'))
     expect(document.body.textContent).toContain('当前订单尚无提成记录')
     await expectConsole('error', /^GET http:\/\/127\.0\.0\.1:\d+\/api\/commission-records\?\S* 403 /)
     wrapper.unmount()
