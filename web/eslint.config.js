@@ -31,7 +31,6 @@ export default defineConfigWithVueTs(
     files: ['tests/**'],
     rules: { 'waits/test-waits': 'error' },
   },
-  // the roles test is being reworked elsewhere for its time-zone cases; its waits go with that
   {
     files: ['core/**'],
     rules: { 'layers/core-imports': 'error' },
