@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -74,9 +74,11 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       page.waitForResponse((r) => r.url().includes('/api/goods-inventory') && r.url().includes('low_stock=true')),
       page.getByRole('button', { name: '低库存提醒' }).click(),
     ])
-    await page.waitForLoadState('networkidle')
-    const lows = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
-    assert.ok(lows.length > 0 && lows.every((t) => /\t是\t|\n是\n|是/.test(t)), lows.join(' | '))
+    const lows = await settled('the low-stock rows', async () => {
+      const shown = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
+      assert.ok(shown.length > 0 && shown.every((t) => /\t是\t|\n是\n|是/.test(t)), shown.join(' | '))
+      return shown
+    })
     await page.getByText(`低库存提醒：当前门店范围内共 ${lows.length} 条低库存 SKU。`).waitFor()
     await checkLayout(page, 'goods-inventory-browser')
     // the older draft: confirmed, then received, each after its question
@@ -92,15 +94,15 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       await box().getByRole('button', { name: '确认' }).click()
       await toastShown(page, '操作成功')
       await box().waitFor({ state: 'detached' })
-      await page.waitForLoadState('networkidle')
-      assert.equal(await draftRow().count(), 0)
-      assert.ok((await page.locator('.goods-centre__table .el-table__body-wrapper').innerText()).includes(status), status)
+      await settled(`the list after ${status}`, async () => {
+        assert.equal(await draftRow().count(), 0)
+        assert.ok((await page.locator('.goods-centre__table .el-table__body-wrapper').innerText()).includes(status), status)
+      })
     }
     assert.equal(await page.locator('.goods-centre__table tr.el-table__row').getByRole('button', { name: '采购退货' }).count() >= 3, true)
     for (const [path, name] of [['/goods/purchases', 'goods-purchases-browser'], ['/goods/stocktakes', 'goods-stocktakes-browser']]) {
       await page.goto(`${run.site.url}/#${path}`)
       await page.locator('.goods-centre__table').waitFor()
-      await page.waitForLoadState('networkidle')
       await checkLayout(page, name)
     }
   })
@@ -122,7 +124,6 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
   const cells = async (r) => (await r.locator('td').allInnerTexts()).map((t) => t.trim())
   async function inventoryRows(keyword) {
     await page.goto(`${run.site.url}/#/goods/inventory`)
-    await page.waitForLoadState('networkidle')
     const only = (k) => {
       const shown = [...document.querySelectorAll('.goods-centre__table .el-table__body-wrapper tr.el-table__row')]
       return shown.length > 0 && shown.every((r) => r.innerText.includes(k))
@@ -135,7 +136,6 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       if (shown) break
       assert.ok(attempt < 3, `no rows of ${keyword}`)
     }
-    await page.waitForLoadState('networkidle')
     return page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
   }
   const closeDialog = () => dialog().locator('.goods-fallback__close').first().click()
@@ -174,9 +174,11 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await dialog().locator('.goods-fallback__confirm').click()
     await answer('上架后，所有门店都可选择该商品创建商品订单，是否继续？')
     await toastShown(page, '已保存')
-    await page.waitForLoadState('networkidle')
-    const onSale = await row('旅行收纳包').first().innerText()
-    assert.ok(onSale.includes('上架') && onSale.includes('¥29.90'), onSale)
+    // the reloaded row: its price and no draft status (上架 alone is also the draft row's button)
+    await settled('the goods on sale in the list', async () => {
+      const onSale = await row('旅行收纳包').first().innerText()
+      assert.ok(onSale.includes('上架') && onSale.includes('¥29.90') && !onSale.includes('草稿'), onSale)
+    })
     const writes = (await run.ctl.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods/') && !r.path.includes('categories'))
     assert.deepEqual(writes.slice(-2).map((r) => [r.method, r.path.endsWith('/status'), 'status' in (r.body ?? {})]), [['PUT', false, false], ['POST', true, true]])
     await fixedRow('旅行收纳包').getByRole('button', { name: '详情' }).first().click()
@@ -198,8 +200,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
       await dialog().locator('.goods-fallback__confirm').click()
       await answer(question)
       await toastShown(page, '已保存')
-      await page.waitForLoadState('networkidle')
-      assert.deepEqual((await cells(rows.first())).slice(2, 6), after, button)
+      await settled(`the stock after ${button}`, async () => assert.deepEqual((await cells(rows.first())).slice(2, 6), after, button))
     }
 
     // a transfer of 2 to 海淀, confirmed from its detail
@@ -237,7 +238,6 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await fixedRow('草稿').getByRole('button', { name: '确认盘点' }).first().click()
     await answer('确认后系统会重新计算账面数量，并按差异写入不可变库存流水；确认后不可作废，是否继续？')
     await toastShown(page, '操作成功')
-    await page.waitForLoadState('networkidle')
     await fixedRow('已确认').getByRole('button', { name: '详情' }).first().click()
     await dialog().getByText('关联库存流水（共 1 条）').waitFor()
     await dialog().getByText('盘亏调整').waitFor()
@@ -264,9 +264,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     const expected = { 朝阳总店: ['2', ['采购入库', '冻结库存', '解冻库存', '调拨出库', '采购退货出库']], 海淀门店: ['1', ['调拨入库', '盘亏调整']] }
     for (const [store, [onHand, types]] of Object.entries(expected)) {
       await choose(page.locator('.goods-centre__store'), store)
-      await page.waitForLoadState('networkidle')
       const only = page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
-      assert.equal((await cells(only.first()))[2], onHand, store)
+      await settled(`the stock of ${store}`, async () => assert.equal((await cells(only.first()))[2], onHand, store))
       await fixedRow(sku).getByRole('button', { name: '流水' }).first().click()
       await dialog().locator('tr.el-table__row').first().waitFor()
       const listed = (await dialog().locator('tr.el-table__row').allInnerTexts()).map((t) => t.split(/\t|\n/)[0].trim())
@@ -320,8 +319,9 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
 
     // the catalogue behind the dialog reloaded
     await closeDialog()
-    await page.waitForLoadState('networkidle')
-    assert.ok((await row('U 型记忆棉颈枕').first().innerText()).includes('¥79.00'))
-    assert.ok((await row('普洱茶礼盒').first().innerText()).includes('下架'))
+    await settled('the reloaded catalogue', async () => {
+      assert.ok((await row('U 型记忆棉颈枕').first().innerText()).includes('¥79.00'))
+      assert.ok((await row('普洱茶礼盒').first().innerText()).includes('下架'))
+    })
   })
 })

@@ -185,7 +185,10 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     // every customer is more than five coupons; one chosen customer is not
     await batch.getByRole('button', { name: '发放' }).click()
     const share = dialog('发放优惠券给客户')
-    await share.getByText(/位客户，/).waitFor()
+    // the customer count answered, or what the dialog says instead
+    const estimate = share.locator('.distribution-form__estimate')
+    await estimate.filter({ hasNotText: '正在查询客户人数' }).waitFor()
+    assert.match(await estimate.innerText(), /位客户，/)
     await share.getByRole('button', { name: '确认发放' }).click()
     await toastShown(page, '可发放数量不足，当前最多可发放 5张')
     await share.getByText('指定客户').click()

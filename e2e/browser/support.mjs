@@ -113,6 +113,24 @@ export async function recordToasts(context) {
   await context.addInitScript(installToastRecorder)
 }
 
+/**
+ * Runs `check` (assertions on what the page shows) until it passes, within a
+ * scaled hang limit; then fails with its last error. Playwright's
+ * waitForLoadState('networkidle') is no such wait: on a page already loaded it
+ * returns at once, before a reload a click started has drawn anything.
+ */
+export async function settled(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + hangMs(timeoutMs)
+  for (;;) {
+    try {
+      return await check()
+    } catch (error) {
+      if (Date.now() > deadline) throw new Error(`${what}: ${error?.message ?? error}`, { cause: error })
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
+
 /** Resolves once the page has shown a toast containing `text` (recordToasts). */
 export function toastShown(page, text, timeout = 15000) {
   return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout: hangMs(timeout) })
