@@ -175,7 +175,8 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     // the ledger is read again from page 1, after the adjustment
     const readAgain = await waitUntil('the ledger read after the adjustment', async () => {
       const log = await standIn.requests()
-      const after = log.slice(log.findLastIndex((r) => r.path.endsWith('/adjustments')) + 1).filter((r) => r.path.endsWith('/ledgers'))
+      const adjusted = log.map((r) => r.path.endsWith('/adjustments')).lastIndexOf(true)
+      const after = log.slice(adjusted + 1).filter((r) => r.path.endsWith('/ledgers'))
       expect(after).not.toHaveLength(0)
       return after.at(-1)!
     })
