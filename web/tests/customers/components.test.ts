@@ -14,14 +14,13 @@ import { expectConsole, notOkAnswer } from '../helpers/console'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 8; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 15))
-  }
+// every request under way has ended and its outcome is shown: the barrier before a check that nothing (more) was asked
+const allAnswered = async () => {
+  await domSettled()
+  await flushPromises()
 }
 
 afterEach(() => {
@@ -85,7 +84,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await standIn.clearRequests()
     const ids = all.slice(0, 45)
     const wrapper = mount(CustomerRemoteMultiSelect, { props: { modelValue: ids }, global })
-    await settle()
+    await waitUntil('the 45 selected customers', () => expect((wrapper.emitted('select')?.at(-1)?.[0] as Array<{ customer_id: string }> | undefined)?.length).toBe(45))
     expect((await lookups()).map((r) => r.query.customer_ids!.split(',').length)).toEqual([20, 20, 5])
     const selected = wrapper.emitted('select')!.at(-1)![0] as Array<{ customer_id: string }>
     expect(selected.map((c) => c.customer_id)).toEqual(ids)
@@ -93,7 +92,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     // a shorter list drops the others without asking again
     await standIn.clearRequests()
     await wrapper.setProps({ modelValue: ids.slice(0, 3) })
-    await settle()
+    await allAnswered()
     expect(await lookups()).toHaveLength(0)
     // a select left mounted hides its popper after the file's window is gone
     wrapper.unmount()
@@ -106,24 +105,24 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     const foreign = (await customersApi.listCustomers({ per_page: 100 })).data.find((c) => c.owner_id !== own.owner_id)!
     await signInAs('staff')
     const wrapper = mount(CustomerRemoteSelect, { props: { modelValue: String(foreign.customer_id) }, global, attachTo: document.body })
-    await settle()
-    expect(wrapper.text()).toContain('客户已不可访问')
+    await waitUntil('the unreachable label', () => expect(wrapper.text()).toContain('客户已不可访问'))
+    await standIn.clearRequests()
     await wrapper.setProps({ modelValue: String(foreign.customer_id), initialLabel: '原客户' })
     await wrapper.setProps({ modelValue: '' })
     await wrapper.setProps({ modelValue: String(foreign.customer_id) })
-    await settle()
+    await waitUntil('the look-up again', async () => expect(await lookups()).toHaveLength(1))
+    await allAnswered()
     expect(wrapper.text()).toContain('原客户')
 
     await wrapper.setProps({ modelValue: String(own.customer_id) })
-    await settle()
-    expect(wrapper.text()).toContain(`${own.customer_name}（${own.phone}）`)
+    await waitUntil('the own customer\'s label', () => expect(wrapper.text()).toContain(`${own.customer_name}（${own.phone}）`))
     wrapper.unmount()
   })
 
   test('balance panel: ledger of 20 at start; a missing total shows the row count; a failure empties it', async () => {
     const customer = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
     const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
-    await settle()
+    await waitUntil('the ledger rows', () => expect(wrapper.findAll('.el-table__body tr').length).toBeGreaterThan(0))
     const ledger = (await standIn.requests()).find((r) => r.path.endsWith('/ledgers'))!
     expect(ledger.query).toEqual({ page: '1', per_page: '20' })
     expect(wrapper.findAll('.el-table__body tr').length).toBeGreaterThan(0)
@@ -131,16 +130,15 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
 
     await standIn.rule({ path: `/api/customer-balances/${customer}/ledgers`, fail: { status: 200, body: { code: 0, message: 'ok', data: { data: [{ ledger_type: 'reverse', delta: '-5.00', balance_after: '', created_at: 'bad' }] } } }, times: 1 })
     ;(wrapper.vm as unknown as { reload: () => void }).reload()
-    await settle()
+    await waitUntil('the one-line ledger', () => expect(wrapper.text()).toContain('冲正'))
     expect((wrapper.vm as unknown as { total: number }).total).toBe(1)
-    expect(wrapper.text()).toContain('冲正')
     expect(wrapper.text()).toContain('0.00')
 
     await standIn.rule({ path: `/api/customer-balances/${customer}/ledgers`, fail: { status: 500 }, times: 1 })
     ;(wrapper.vm as unknown as { reload: () => void }).reload()
-    await settle()
+    await waitUntil('the emptied ledger', () => expect((wrapper.vm as unknown as { total: number }).total).toBe(0))
+    await flushPromises()
     expect(wrapper.text()).toContain('暂无余额记录')
-    expect((wrapper.vm as unknown as { total: number }).total).toBe(0)
     await expectConsole('error', /ledgers\?page=1&per_page=20 500/)
     wrapper.unmount()
   })
@@ -148,10 +146,9 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
   test('balance adjustment in the page dialog: one request id per opened form, resent after a failure; the answer updates the balance', async () => {
     const customer = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
     const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
-    await settle()
+    await waitUntil('the ledger rows', () => expect(wrapper.findAll('.el-table__body tr').length).toBeGreaterThan(0))
     await (wrapper.vm as unknown as { openAdjustment: () => Promise<void> }).openAdjustment()
-    await settle()
-    expect(document.body.textContent).toContain('仅手工调账，不登记收款方式，也不生成待确认收入。')
+    await waitUntil('the adjustment form', () => expect(document.body.textContent).toContain('仅手工调账，不登记收款方式，也不生成待确认收入。'))
     const field = (key: string) => document.querySelector(`[data-field-key="${key}"] input, [data-field-key="${key}"] textarea`) as HTMLInputElement
     const type = async (key: string, value: string) => {
       field(key).value = value
@@ -164,29 +161,36 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
 
     await standIn.rule({ path: `/api/customer-balances/${customer}/adjustments`, fail: { status: 503 }, times: 1 })
     save()
-    await settle()
+    await waitUntil('the failure shown', () => expect(document.querySelector('.el-message--error')).not.toBeNull())
     expect(document.querySelector('.customer-balance-adjust__confirm')).not.toBeNull()
     save()
-    await settle()
+    await waitUntil('the form closed', () => expect(document.querySelector('.customer-balance-adjust__confirm')).toBeNull())
     const posts = (await standIn.requests()).filter((r) => r.path.endsWith('/adjustments'))
     expect(posts).toHaveLength(2)
     const [first, second] = posts.map((p) => p.body as Record<string, string>)
     expect(first).toEqual({ customer_id: customer, direction: 'increase', amount: '88.80', reason: '活动返现', client_request_id: expect.stringMatching(new RegExp(`^${customer}-\\d+$`)) })
     expect(second!.client_request_id).toBe(first!.client_request_id)
-    expect(document.querySelector('.customer-balance-adjust__confirm')).toBeNull()
     const change = wrapper.emitted('balanceAvailableChange')!
     expect(change.at(-1)![0]).toMatch(/^\d+\.\d{2}$/)
-    // the ledger is read again from page 1
-    expect((await standIn.requests()).filter((r) => r.path.endsWith('/ledgers')).at(-1)!.query.page).toBe('1')
+    // the ledger is read again from page 1, after the adjustment
+    const readAgain = await waitUntil('the ledger read after the adjustment', async () => {
+      const log = await standIn.requests()
+      const adjusted = log.map((r) => r.path.endsWith('/adjustments')).lastIndexOf(true)
+      const after = log.slice(adjusted + 1).filter((r) => r.path.endsWith('/ledgers'))
+      expect(after).not.toHaveLength(0)
+      return after.at(-1)!
+    })
+    expect(readAgain.query.page).toBe('1')
 
     // a new form makes a new id; an answer without `available` leaves the balance card alone
     await (wrapper.vm as unknown as { openAdjustment: () => Promise<void> }).openAdjustment()
-    await settle()
+    await waitUntil('the new form', () => expect(field('amount')).not.toBeNull())
     await type('amount', '1')
     await type('reason', '补差')
     await standIn.rule({ path: `/api/customer-balances/${customer}/adjustments`, fail: { status: 200, body: { code: 0, message: 'ok', data: {} } }, times: 1 })
     save()
-    await settle()
+    // the form closes only after the answer was handled, a balance change included
+    await waitUntil('the form closed', () => expect(document.querySelector('.customer-balance-adjust__confirm')).toBeNull())
     const third = (await standIn.requests()).filter((r) => r.path.endsWith('/adjustments')).at(-1)!.body as Record<string, string>
     expect(third.client_request_id).not.toBe(first!.client_request_id)
     expect(wrapper.emitted('balanceAvailableChange')).toHaveLength(change.length)
@@ -214,21 +218,21 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
       queueMicrotask(() => host.deliver(customerAdjustTopic.resultEvent, { requestID: request.requestID, available: '10.00' }, 'main'))
     })
     const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
-    await settle()
-    expect(wrapper.text()).toContain('经主窗口')
+    await waitUntil('the ledger from main', () => expect(wrapper.text()).toContain('经主窗口'))
     expect(asked[0]).toMatchObject({ customerID: customer, page: 1, perPage: 20, replyTo: 'dialog-customer-detail-1700000000000-3' })
 
     // in a window the adjustment is the in-page dialog, sent to main with its request id
     await (wrapper.vm as unknown as { openAdjustment: () => Promise<void> }).openAdjustment()
-    await settle()
+    await waitUntil('the adjustment form', () => expect(document.querySelector('[data-field-key="amount"] input')).not.toBeNull())
     const amount = document.querySelector('[data-field-key="amount"] input') as HTMLInputElement
     amount.value = '5'
     amount.dispatchEvent(new Event('input'))
     await flushPromises()
     ;(document.querySelector('.customer-balance-adjust__confirm') as HTMLButtonElement).click()
-    await settle()
+    await waitUntil('the balance change', () => expect(wrapper.emitted('balanceAvailableChange')).toBeDefined())
     expect(asked.find((r) => 'clientRequestID' in r)).toMatchObject({ customerID: customer, amount: '5', direction: 'increase', clientRequestID: expect.stringMatching(new RegExp(`^${customer}-`)) })
     expect(wrapper.emitted('balanceAvailableChange')![0]).toEqual(['10.00'])
+    await allAnswered()
     expect(await standIn.requests()).toEqual([])
     wrapper.unmount()
     uninstallHost()
@@ -238,7 +242,7 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     await signInAs('manager')
     const customer = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
     const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
-    await settle()
+    await waitUntil('the ledger rows', () => expect(wrapper.findAll('.el-table__body tr').length).toBeGreaterThan(0))
     expect(wrapper.find('.customer-balance-panel__adjust').exists()).toBe(false)
     wrapper.unmount()
   })

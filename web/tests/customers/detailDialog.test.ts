@@ -10,24 +10,20 @@ import type { CustomerRecord } from '../../customers/types'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 8; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 15))
-  }
-}
 const body = () => document.body.textContent ?? ''
+// the handlers behind these buttons answer at once: a flush shows their outcome
 const click = async (selector: string) => {
-  ;(document.querySelector(selector) as HTMLElement).click()
-  await settle()
+  const target = await waitUntil(selector, () => document.querySelector<HTMLElement>(selector) ?? false)
+  target.click()
+  await flushPromises()
 }
 const tabTo = async (label: string) => {
-  const tab = [...document.querySelectorAll<HTMLElement>('.el-tabs__item')].find((t) => t.textContent?.trim() === label)!
+  const tab = await waitUntil(`the tab ${label}`, () => [...document.querySelectorAll<HTMLElement>('.el-tabs__item')].find((t) => t.textContent?.trim() === label) ?? false)
   tab.click()
-  await settle()
+  await flushPromises()
 }
 
 // the whole detail mounts dozens of form controls: a loaded machine needs more than the default 20 s
@@ -37,7 +33,9 @@ describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: 60000 }, (
   let wrapper: VueWrapper | null = null
   const open = async (props: Record<string, unknown> = {}) => {
     wrapper = mount(CustomerDetailDialog, { props: { modelValue: true, customer: first, ...props }, global, attachTo: document.body })
-    await settle()
+    // the loads start as it mounts: once they have ended, their records are in
+    await domSettled()
+    await flushPromises()
     return wrapper
   }
   const detailRequests = async () => (await standIn.requests()).filter((r) => r.path.includes(first.customer_id) || r.path === '/api/orders' || r.path.startsWith('/api/coupon'))
@@ -73,13 +71,13 @@ describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: 60000 }, (
     expect(body()).toContain(first.customer_name)
     expect(body()).toContain('客户余额')
     await tabTo('动态')
-    expect(document.querySelectorAll('.customer-activity__item').length).toBeGreaterThanOrEqual(4)
+    await waitUntil('the follow-ups in 动态', () => expect(document.querySelectorAll('.customer-activity__item').length).toBeGreaterThanOrEqual(4))
     expect(body()).toContain('上传中')
     expect(document.querySelectorAll('.customer-activity__play:not([disabled])').length).toBe(2)
     await tabTo('关系人')
-    expect(document.querySelectorAll('.customer-detail-relatives .el-table__body tr').length).toBeGreaterThan(0)
+    await waitUntil('the relatives', () => expect(document.querySelectorAll('.customer-detail-relatives .el-table__body tr').length).toBeGreaterThan(0))
     await tabTo('画像')
-    expect(body()).toContain('用户画像')
+    await waitUntil('the profile tab', () => expect(body()).toContain('用户画像'))
     expect(body()).toContain('跟进次数')
   })
 
@@ -87,12 +85,13 @@ describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: 60000 }, (
     await open({ associations: { customerID: first.customer_id, orders: [{ order_no: 'NO-A1', product_name: '海岛五日游', status: 'completed' }], followUps: [] } })
     expect(await detailRequests()).toHaveLength(0)
     await tabTo('订单')
-    expect(body()).toContain('NO-A1')
+    await waitUntil('the handed order', () => expect(body()).toContain('NO-A1'))
     expect(body()).toContain('已完成')
     wrapper!.unmount()
     await open({ associations: { customerID: 'someone-else', orders: [{ order_no: 'NO-A1' }] } })
     expect((await detailRequests()).some((r) => r.path.endsWith('/profile'))).toBe(true)
     await tabTo('订单')
+    await waitUntil('the orders tab', () => expect(document.querySelector('.el-tabs__item.is-active')?.textContent?.trim()).toBe('订单'))
     expect(body()).not.toContain('NO-A1')
   })
 

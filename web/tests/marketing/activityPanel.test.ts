@@ -7,24 +7,14 @@ import { marketingEventsApi } from '../../marketing/api'
 import MarketingActivityDetailPanel from '../../marketing/components/MarketingActivityDetailPanel.vue'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
-const settle = async () => {
-  for (let i = 0; i < 8; i += 1) {
-    await flushPromises()
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 15))
-  }
-}
-const until = async (check: () => boolean) => {
-  for (let i = 0; i < 100 && !check(); i += 1) await settle()
-  expect(check()).toBe(true)
-}
 const body = () => document.body.textContent ?? ''
 const buttons = (label: string) => [...document.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent?.trim() === label)
 const tabTo = async (label: string) => {
   ;[...document.querySelectorAll<HTMLElement>('.el-tabs__item')].find((t) => t.textContent?.trim() === label)!.click()
-  await settle()
+  await flushPromises()
 }
 
 describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60000 }, () => {
@@ -33,7 +23,7 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
   let wrapper: VueWrapper | null = null
   const open = async (key: string, actionLabel = '进行中') => {
     wrapper = mount(MarketingActivityDetailPanel, { props: { payload: { recordId: events[key], pageTitle: key, actionLabel } }, global, attachTo: document.body })
-    await until(() => !document.querySelector('.el-loading-mask') && body().includes('邀约客户列表'))
+    await waitUntil('the loaded panel', () => expect(!document.querySelector('.el-loading-mask') && body().includes('邀约客户列表')).toBe(true))
     return wrapper
   }
   const logged = async (method: string, part: string) => (await standIn.requests()).filter((r) => r.method === method && r.path.includes(part))
@@ -63,7 +53,7 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
     const before = buttons('签到').length
     expect(before).toBeGreaterThan(0)
     buttons('签到')[0]!.click()
-    await until(() => buttons('签到').length === before - 1)
+    await waitUntil('one check-in button fewer', () => expect(buttons('签到')).toHaveLength(before - 1))
     const [put] = await logged('PUT', '/api/huixiao/invitations/')
     expect(put!.body).toEqual({ checkin_status: 'checked_in' })
     expect(body()).toContain('已签到')
@@ -72,7 +62,7 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
   test('an upcoming event: check-in disabled; a walk-in ticked for check-in is sent without it', async () => {
     await open('upcoming', '即将开始')
     buttons('临时邀约')[0]!.click()
-    await until(() => body().includes('保存后立即签到'))
+    await waitUntil('the walk-in form', () => expect(body()).toContain('保存后立即签到'))
     const checkbox = document.querySelector<HTMLInputElement>('.el-checkbox input')!
     expect(checkbox.disabled).toBe(true)
     const inputs = [...document.querySelectorAll<HTMLInputElement>('.el-dialog input')]
@@ -80,16 +70,16 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
       const input = inputs.find((i) => i.placeholder === placeholder)!
       input.value = value
       input.dispatchEvent(new Event('input'))
-      await settle()
+      await flushPromises()
     }
     await type('请输入客户姓名', '现场客户')
     await type('请输入手机号', '13911112222')
     buttons('确认临时邀约')[0]!.click()
-    await until(() => !body().includes('保存后立即签到'))
+    await waitUntil('the walk-in form closed', () => expect(body()).not.toContain('保存后立即签到'))
     const [post] = await logged('POST', '/invitations/temporary')
     expect(post!.body).toMatchObject({ customer_name: '现场客户', customer_phone: '13911112222', auto_checkin: false, attendance_period: 'morning' })
     expect(String((post!.body as Record<string, unknown>).attendance_date)).toMatch(/^\d{4}-\d{2}-\d{2}T00:00:00\+08:00$/)
-    await until(() => body().includes('现场客户'))
+    await waitUntil('the walk-in guest listed', () => expect(body()).toContain('现场客户'))
     const row = [...document.querySelectorAll('#pane-invitations .el-table__body tr')].find((tr) => tr.textContent?.includes('现场客户'))!
     expect(row.querySelector<HTMLButtonElement>('button')!.disabled).toBe(true)
   })
@@ -98,9 +88,12 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
     await standIn.family('huixiao', 'checkins', { count: 520 })
     await open('ended', '活动统计')
     expect(document.querySelector('.el-tabs__item.is-active')?.textContent?.trim()).toBe('活动统计')
-    await until(() => body().includes('524'))
+    await waitUntil('the check-in count', () => expect(body()).toContain('524'))
     await tabTo('已签到客户')
-    await until(() => document.querySelectorAll('.activity-group h4').length > 0)
+    await waitUntil('the day groups', () => expect(document.querySelectorAll('.activity-group h4').length).toBeGreaterThan(0))
+    // no page is read after the ones in the log, and all of them are shown
+    await domSettled()
+    await flushPromises()
     const pages = (await logged('GET', '/invitations')).filter((r) => r.query.status === 'checked_in').map((r) => r.query.page)
     expect(pages).toEqual(['1', '2'])
     const headings = [...document.querySelectorAll('.activity-group h4')].map((h) => h.textContent ?? '')

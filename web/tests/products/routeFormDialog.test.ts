@@ -11,22 +11,13 @@ import ProductRouteFormDialog from '../../products/components/ProductRouteFormDi
 import ProductRouteRichTextEditor from '../../products/components/ProductRouteRichTextEditor.vue'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const COMPONENT_TEST_MS = 60000
 const global = { components: { ElDialog: WebModeDialog } }
 const PNG = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0))
 const messages = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim())
 const area = () => document.querySelector('.route-editor__area') as HTMLDivElement
-
-async function until(what: string, check: () => boolean, timeoutMs = 15000): Promise<void> {
-  const deadline = Date.now() + timeoutMs
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    // eslint-disable-next-line waits/test-waits -- a pause between flushes for the renders and answers to settle; the checks after it do not wait on their own
-    await new Promise((r) => setTimeout(r, 20))
-    await flushPromises()
-  }
-}
 
 function paste(data: Record<string, string>): void {
   const event = new Event('paste', { bubbles: true, cancelable: true })
@@ -88,8 +79,7 @@ describe.skipIf(!standInAvailable)('route form and description editor', { timeou
     expect((await standIn.requests()).filter((r) => r.path.startsWith('/api/files/'))).toEqual([])
 
     choose(imageInput, new File([PNG], 'dot.png', { type: 'image/png' }))
-    await until('the inserted image', () => !!area().querySelector('img'))
-    const image = area().querySelector('img')!
+    const image = await waitUntil('the inserted image', () => area().querySelector('img') ?? false)
     expect(image.getAttribute('alt')).toBe('线路描述图片')
     expect(image.parentElement?.localName).toBe('p')
     expect(messages()).toContain('图片已上传并插入线路描述')
@@ -118,26 +108,27 @@ describe.skipIf(!standInAvailable)('route form and description editor', { timeou
     await flushPromises()
     expect(messages()).toContain('请先补齐新增旅游线路的必填信息')
     for (const text of ['请输入线路名称', '请选择线路类型', '请选择长短线', '请输入出发城市', '请输入目的地']) {
-      await until(text, () => document.body.textContent!.includes(text))
+      await waitUntil(text, () => expect(document.body.textContent).toContain(text))
     }
 
     const form = (wrapper.vm as unknown as { $: { setupState: { form: Record<string, unknown> } } }).$.setupState.form
     Object.assign(form, { name: ' 丽江五日 ', tour_type: 'domestic', line_type: 'long', departure_city: '上海', destination: '丽江', leader_id: 'E1' })
     await flushPromises()
 
-    // an upload under way holds the save back
-    await standIn.rule({ path: '/api/files/upload', delayHeadersMs: 1500, times: 1 })
+    // an upload under way holds the save back: the stand-in keeps it until released
+    await standIn.rule({ path: '/api/files/upload', holdUntilReleased: true, times: 1 })
     choose(imageInput, new File([PNG], 'slow.png', { type: 'image/png' }))
-    await until('the busy button', () => confirm().textContent?.trim() === '素材上传中...')
+    await waitUntil('the busy button', () => expect(confirm().textContent?.trim()).toBe('素材上传中...'))
     ;(wrapper.vm as unknown as { $: { setupState: { save: () => Promise<void> } } }).$.setupState.save()
     await flushPromises()
     expect(messages()).toContain('线路描述素材上传中，请稍候保存')
     expect(wrapper.emitted('save')).toBeUndefined()
-    await until('the upload', () => confirm().textContent?.trim() === '创建线路')
+    // logged on arrival, held once its body is in: released as soon as it is held
+    await waitUntil('the held upload released', async () => expect((await standIn.release()).released).toBe(1))
+    await waitUntil('the upload', () => expect(confirm().textContent?.trim()).toBe('创建线路'))
 
     confirm().click()
-    await flushPromises()
-    const [record] = wrapper.emitted('save')![0] as [Record<string, unknown>]
+    const [record] = (await waitUntil('the save', () => wrapper.emitted('save') ?? false))[0] as [Record<string, unknown>]
     expect(record).toMatchObject({ product_name: '丽江五日', tour_type: '国内游', line_type: '长线', leader_id: 'E1', leader_name: '李计调', subtitle: '丽江 / 1天 / 默认价格' })
     expect(record.description).toMatch(/^<p><img src="http:\/\/127\.0\.0\.1:\d+\/uploads\/[^"]+" alt="线路描述图片"><\/p>$/)
     expect(wrapper.emitted('update:modelValue')!.at(-1)).toEqual([false])
