@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -108,14 +108,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
   })
 
   const dialog = () => page.locator('.goods-fallback')
-  const option = (text) => page.locator('.el-select-dropdown__item:visible').filter({ hasText: text }).last()
-  async function choose(select, text) {
-    await select.click()
-    const item = option(text)
-    await item.click()
-    // the list fades out before the next select opens its own
-    await item.waitFor({ state: 'hidden' })
-  }
+  const choose = (select, text) => pickOption(page, select, text)
   async function answer(question) {
     await box().getByText(question).waitFor()
     await box().getByRole('button', { name: '确认' }).click()

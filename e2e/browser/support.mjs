@@ -131,6 +131,23 @@ export async function settled(what, check, timeoutMs = 15000) {
   }
 }
 
+/**
+ * Picks `text` in an Element Plus select as a person does: opens it (again, if
+ * a click landed while another list was still fading out and it stayed shut),
+ * clicks the option, and waits for its list to close.
+ */
+export async function pickOption(page, select, text) {
+  const item = page.locator('.el-select-dropdown__item:visible').filter({ hasText: text }).last()
+  await settled(`the option ${text} in its list`, async () => {
+    if (await item.isVisible()) return
+    await select.click()
+    await item.waitFor({ timeout: hangMs(3000) })
+  }, 30000)
+  await item.click()
+  // the list fades out before the next select opens its own
+  await item.waitFor({ state: 'hidden' })
+}
+
 /** Resolves once the page has shown a toast containing `text` (recordToasts). */
 export function toastShown(page, text, timeout = 15000) {
   return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout: hangMs(timeout) })
