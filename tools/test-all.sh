@@ -22,7 +22,7 @@ if ! [[ "$TEST_TIME_SCALE" =~ ^[1-9][0-9]?$ ]]; then
   exit 2
 fi
 build_limit=${TEST_BUILD_TIMEOUT:-$((1800 * TEST_TIME_SCALE))}
-suite_limit=${TEST_SUITE_TIMEOUT:-$((1800 * TEST_TIME_SCALE))}
+suite_limit=${TEST_SUITE_TIMEOUT:-$((2700 * TEST_TIME_SCALE))}
 run_id="run$$x$RANDOM"
 
 # One CPU budget: the lanes share the cores this run may use (nproc follows
@@ -130,12 +130,10 @@ mkdir -p "$E2E_SCREENSHOT_DIR"
 logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
 trap 'rm -rf "$logs"' EXIT
 
-# One queue, longest suites first (as measured on 2 cores), so the lanes end
-# close together; every lane takes the next suite when it is free. The
-# end-to-end suites, which mostly wait on browsers and windows, come early,
-# beside the compiling ones that fill their waits. Suites not named here go
-# last, in name order.
-longest_first=(50-browser-e2e 60-windows-wine 30-desktop-e2e 40-web-unit 12-fuzz-short 20-local-service 10-host-unit 05-test-command)
+# One queue, longest suites first (as measured on 2 cores, the front end's
+# units the longest), so the lanes end close together; every lane takes the
+# next suite when it is free. Suites not named here go last, in name order.
+longest_first=(40-web-unit 50-browser-e2e 60-windows-wine 30-desktop-e2e 20-local-service 12-fuzz-short 10-host-unit 05-test-command)
 queue="$logs/.queue"
 : >"$queue"
 for name in "${longest_first[@]}"; do

@@ -12,9 +12,9 @@ npx --no-install vue-tsc --noEmit -p tsconfig.json
 echo "eslint"
 npx --no-install eslint .
 echo "vitest"
-# one worker per core of this lane's share (TEST_CORES), not Vitest's default
-# of the whole machine less one, which the other lane's suite also wants
-npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-${TEST_CORES:-$(nproc)}}"
+# one worker more than this lane's share of the cores (TEST_CORES): much of a
+# file's time is spent waiting on its stand-in, which runs apart
+npx --no-install vitest run --maxWorkers="${VITEST_WORKERS:-$((${TEST_CORES:-$(nproc)} + 1))}"
 
 # The rule files that read or show dates and times run again a day ahead of
 # New York (UTC+14) and in UTC: a time shown or computed in the computer's
