@@ -99,7 +99,9 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
         assert.ok((await page.locator('.goods-centre__table .el-table__body-wrapper').innerText()).includes(status), status)
       })
     }
-    assert.equal(await page.locator('.goods-centre__table tr.el-table__row').getByRole('button', { name: '采购退货' }).count() >= 3, true)
+    // the received purchase among them once the list is read again
+    await settled('three purchases that can be returned', async () =>
+      assert.ok((await page.locator('.goods-centre__table tr.el-table__row').getByRole('button', { name: '采购退货' }).count()) >= 3))
     for (const [path, name] of [['/goods/purchases', 'goods-purchases-browser'], ['/goods/stocktakes', 'goods-stocktakes-browser']]) {
       await page.goto(`${run.site.url}/#${path}`)
       await page.locator('.goods-centre__table').waitFor()
