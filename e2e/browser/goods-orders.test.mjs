@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -107,7 +107,12 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await box().getByText('退款和退货将按订单明细行提交，并进入后续财务与库存处理。是否继续？').waitFor()
     await box().getByRole('button', { name: '确认' }).click()
     await toastShown(page, '已保存')
-    const refund = (await run.ctl.requests()).find((r) => r.method === 'POST' && /\/refunds$/.test(r.path))
+    // an earlier 已保存 also satisfies the toast wait, so the refund is awaited at the stand-in
+    const refund = await settled('the refund at the stand-in', async () => {
+      const found = (await run.ctl.requests()).find((r) => r.method === 'POST' && /\/refunds$/.test(r.path))
+      assert.ok(found, 'no refund request yet')
+      return found
+    })
     assert.equal(refund.body.amount, '168.50')
     assert.equal(refund.body.items.length, 1)
     await page.locator('.goods-orders__table .el-table__body-wrapper tr.el-table__row', { hasText: '售后中' }).waitFor()
