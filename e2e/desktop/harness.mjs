@@ -555,22 +555,33 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
     /**
      * Opens the select `selectSelector` and picks its shown option holding `text`
      * (exactly that text with `exact`; the first shown one for ''), then waits for
-     * the list to close, as it otherwise covers the next field.
+     * the list to close, as it otherwise covers the next field. A list that is
+     * not open (the click landed while the window took focus, or it closed
+     * again) is opened again, and `keyword` typed into it again for a search.
+     * A multiple choice is done when the pick shows as a tag; Escape closes it.
      */
-    async function choose(selectSelector, text = '', { exact = false } = {}) {
-      await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
-      const option = await waitUntil(`the option ${text} of ${selectSelector}`, async () => {
+    async function choose(selectSelector, text = '', { exact = false, keyword, multiple = false } = {}) {
+      const listOpen = () => driver.executeScript("return [...document.querySelectorAll('.el-select__popper')].some((p) => getComputedStyle(p).display !== 'none')")
+      const tags = () => driver.executeScript('return [...document.querySelectorAll(arguments[0] + " .el-select__tags-text, " + arguments[0] + " .el-tag")].map((t) => t.textContent.trim())', selectSelector)
+      const picked = async () => (await tags()).some((t) => (exact ? t === text : t.includes(text)))
+      await waitUntil(`the option ${text} of ${selectSelector}`, async () => {
+        if (multiple && (await picked())) return true
+        if (!(await listOpen())) {
+          await (await ui.css(`${selectSelector} .el-select__wrapper`)).click()
+          if (keyword !== undefined) await ui.typeInto(await ui.css(`${selectSelector} input`), keyword)
+          return false
+        }
         for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) {
           if (!(await item.isDisplayed())) continue
           const shown = (await item.getText()).trim()
-          if (exact ? shown === text : shown.includes(text)) return item
+          if (!(exact ? shown === text : shown.includes(text))) continue
+          await driver.executeScript('arguments[0].click()', item)
+          return multiple ? picked() : true
         }
-        return null
+        return false
       })
-      await driver.executeScript('arguments[0].click()', option)
-      await waitUntil('the list to close', () =>
-        driver.executeScript("return [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none')"),
-      )
+      if (multiple) await (await ui.css(`${selectSelector} input`)).sendKeys(Key.ESCAPE)
+      await waitUntil('the list to close', async () => !(await listOpen()))
     }
     /**
      * The shown `label` button of the table row with a cell `name` (inside an
@@ -589,6 +600,13 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
       await driver.switchTo().window(mainHandle)
       await waitUntil(`${label} to close`, async () => !(await windows()).includes(label), timeoutMs)
     }
+    /** Main in front and no other window open: a failed test leaves neither to the next. */
+    async function backToMain() {
+      await driver.switchTo().window(mainHandle)
+      const others = (await windows()).filter((l) => l !== 'main')
+      for (const label of others) await invoke(driver, 'plugin:window|close', { label })
+      await waitUntil('the other windows to close', async () => (await windows()).every((l) => l === 'main'), 30000)
+    }
     const sizeAndTitle = async () => [(await invoke(driver, 'plugin:window|inner_size')).value, (await invoke(driver, 'plugin:window|title')).value]
     async function go(hash, readySelector) {
       await driver.switchTo().window(mainHandle)
@@ -605,7 +623,7 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
       await app.stop()
       await service.stop()
     }
-    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, send, waitFor: waitUntil, openFromMain, newWindow, closedWindow, click, choose, rowButton, sizeAndTitle, go, stop }
+    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, send, waitFor: waitUntil, backToMain, openFromMain, newWindow, closedWindow, click, choose, rowButton, sizeAndTitle, go, stop }
   } catch (error) {
     if (app) await app.stop()
     await service.stop()

@@ -12,8 +12,8 @@
 // service is asked).
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
-import { after, before, describe, test } from 'node:test'
-import { By, Key } from 'selenium-webdriver'
+import { after, before, beforeEach, describe, test } from 'node:test'
+import { By } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
@@ -23,14 +23,17 @@ const ready = existsSync(e2eBinary) && standInAvailable
 const POSITION = { latitude: 39.908692, longitude: 116.459652, accuracy_meters: 25 }
 
 describe('office windows', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let program, driver, mainHandle, ui, api, bodyText, windows, waitFor
+  let program, driver, mainHandle, ui, api, bodyText, windows, waitFor, choose
 
   before(async () => {
     program = await signedInProgram({
       username: 'admin',
       desktop: { env: { MIROVEL_TEST_GEOLOCATION: `${POSITION.latitude},${POSITION.longitude},${POSITION.accuracy_meters}` } },
     })
-    ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor } = program)
+    ;({ driver, mainHandle, ui, api, bodyText, windows, waitFor, choose } = program)
+  })
+  beforeEach(async () => {
+    if (program) await program.backToMain()
   })
   after(async () => {
     if (program) await program.stop()
@@ -76,19 +79,8 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await css('.leave-quota-form__save', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 620, height: 680 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '批量设置')
-    await (await css('.quota-user-picker')).click()
-    await typeInto(await css('.quota-user-picker input'), '张')
-    // the options are re-rendered when the search answers: click until the choice holds
-    const chosen = () => driver.executeScript("return [...document.querySelectorAll('.quota-user-picker .el-select__tags-text, .quota-user-picker .el-tag')].map((t) => t.textContent.trim())")
-    await waitFor('张伟 chosen from the users main found', async () => {
-      if ((await chosen()).includes('张伟')) return true
-      for (const o of await driver.findElements(By.css('.el-select-dropdown__item'))) {
-        if ((await o.isDisplayed().catch(() => false)) && (await o.getText().catch(() => '')) === '张伟') await o.click().catch(() => undefined)
-      }
-      return (await chosen()).includes('张伟')
-    }, 20000)
-    // the list stays open after a pick in a multiple choice: close it before the fields below
-    await (await css('.quota-user-picker input')).sendKeys(Key.ESCAPE)
+    // the options come from the users main found for the typed name
+    await choose('.quota-user-picker', '张伟', { exact: true, keyword: '张', multiple: true })
     const total = await css('.leave-quota-form__total input')
     await total.clear()
     await typeInto(total, '12')
