@@ -118,6 +118,8 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
       fresh = { snapshot: takeSnapshot(db), day: seedDay(Date.now()) };
     }, families);
     control.install(app);
+    const held = control;
+    service.beforeWork = (req, reply) => held.beforeWork(req, reply);
     app.addHook('onClose', async () => control?.releaseHeld());
   }
 

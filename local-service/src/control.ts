@@ -20,6 +20,8 @@ export interface Rule {
   neverAnswer?: boolean;
   /** Waits until `POST /__control/release`, then goes on as if it had just arrived. */
   holdUntilReleased?: boolean;
+  /** As holdUntilReleased, but once the route has taken the request's idempotency key, just before its work. */
+  holdAfterKey?: boolean;
   fail?: { status: number; body?: unknown; contentType?: string };
   /** Matching requests it still applies to; absent means unlimited. */
   times?: number;
@@ -38,7 +40,8 @@ export interface LoggedRequest {
 const LOG = Symbol('control-log-entry');
 const DELAY_BODY = Symbol('control-delay-body');
 const GENERATION = Symbol('control-generation');
-type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number; [GENERATION]?: number };
+const HOLD_AT_WORK = Symbol('control-hold-at-work');
+type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number; [GENERATION]?: number; [HOLD_AT_WORK]?: boolean };
 
 /** Replaces what a request body says about its upload (multipart bodies are read by the route). */
 export function setLoggedBody(req: FastifyRequest, body: unknown): void {
@@ -133,6 +136,16 @@ export class TestControl {
     });
   }
 
+  /** The route's wait before its work for a holdAfterKey rule; false when a reset dropped the request meanwhile. */
+  async beforeWork(req: FastifyRequest, reply: FastifyReply): Promise<boolean> {
+    if (!(req as Tagged)[HOLD_AT_WORK]) return true;
+    await new Promise<void>((resume) => this.waiting.set(req, resume));
+    if ((req as Tagged)[GENERATION] === this.generation && !req.raw.socket?.destroyed) return true;
+    req.raw.socket?.destroy();
+    reply.hijack();
+    return false;
+  }
+
   /** Lets the requests waiting for a release go on; answers how many. */
   release(): number {
     const resumed = [...this.waiting.values()];
@@ -199,6 +212,7 @@ export class TestControl {
         await new Promise<void>((resume) => this.waiting.set(req, resume));
         if (dropped()) return;
       }
+      if (rule.holdAfterKey) (req as Tagged)[HOLD_AT_WORK] = true;
       if (rule.neverAnswer) {
         this.hold(req, reply);
         return;
@@ -251,6 +265,7 @@ export class TestControl {
         delayBodyMs: { type: 'integer', min: 0, max: 600_000 },
         neverAnswer: { type: 'boolean' },
         holdUntilReleased: { type: 'boolean' },
+        holdAfterKey: { type: 'boolean' },
         fail: { type: 'object' },
         times: { type: 'integer', min: 1 },
       });
@@ -271,6 +286,7 @@ export class TestControl {
         delayBodyMs: input.delayBodyMs as number | undefined,
         neverAnswer: input.neverAnswer as boolean | undefined,
         holdUntilReleased: input.holdUntilReleased as boolean | undefined,
+        holdAfterKey: input.holdAfterKey as boolean | undefined,
         fail,
         times: input.times as number | undefined,
       });
@@ -280,6 +296,8 @@ export class TestControl {
     app.get('/__control/rules', async () => this.rules);
 
     app.post('/__control/release', async () => ({ ok: true, released: this.release() }));
+    // A barrier for tests: how many requests wait for a release now.
+    app.get('/__control/held', async () => ({ waiting: this.waiting.size }));
 
     app.delete('/__control/rules', async () => {
       this.clearRules();

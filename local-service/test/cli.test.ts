@@ -127,3 +127,59 @@ test('ends when the process that started it dies without passing a signal on', a
   }
   assert.ok(gone, 'service outlived its parent');
 });
+
+test('a keyed write: a repeat while it runs is refused; killed with its key taken, the retry after a restart saves once', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'local-service-keyed-'));
+  const args = ['--import', 'tsx', 'src/main.ts', '--port', '0', '--data', path.join(dir, 'data.sqlite'), '--test-control'];
+  const post = (base: string, token: string, name: string, key: string) =>
+    fetch(`${base}/api/departments`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${token}`, 'x-idempotency-key': key },
+      body: JSON.stringify({ name }),
+    });
+  const control = (base: string, method: string, what: string, body?: unknown) =>
+    fetch(`${base}/__control/${what}`, { method, headers: { 'content-type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json() as Promise<any>);
+  const heldOnce = async (base: string) => {
+    while ((await control(base, 'GET', 'held')).waiting !== 1) await new Promise((r) => setImmediate(r));
+  };
+  const named = async (base: string, token: string, name: string) => {
+    const res = await fetch(`${base}/api/departments?include_inactive=true`, { headers: { authorization: `Bearer ${token}` } });
+    return (((await res.json()) as any).data as any[]).filter((d) => d.name === name).length;
+  };
+  try {
+    const first = await start(process.execPath, args);
+    const token = await login(first.base);
+    const hold = { method: 'POST', path: '/api/departments', holdAfterKey: true, times: 1 };
+
+    await control(first.base, 'POST', 'rules', hold);
+    const running = post(first.base, token, '并行部门', 'key-running');
+    await heldOnce(first.base);
+    const repeat = await post(first.base, token, '并行部门', 'key-running');
+    assert.equal(repeat.status, 409);
+    assert.equal(((await repeat.json()) as any).message, '相同的请求正在处理中，请稍后再试');
+    assert.equal((await post(first.base, token, '别的部门', 'key-running')).status, 409);
+    await control(first.base, 'POST', 'release');
+    assert.equal((await running).status, 200);
+    assert.equal((await post(first.base, token, '并行部门', 'key-running')).headers.get('idempotent-replayed'), 'true');
+    assert.equal(await named(first.base, token, '并行部门'), 1);
+
+    await control(first.base, 'POST', 'rules', hold);
+    const interrupted = post(first.base, token, '断电部门', 'key-killed').catch(() => null);
+    await heldOnce(first.base);
+    const exited = new Promise((r) => first.child.once('exit', r));
+    first.child.kill('SIGKILL');
+    await exited;
+    assert.equal(await interrupted, null);
+
+    const second = await start(process.execPath, args);
+    const again = await login(second.base);
+    const retry = await post(second.base, again, '断电部门', 'key-killed');
+    assert.equal(retry.status, 200, await retry.clone().text());
+    assert.equal(retry.headers.get('idempotent-replayed'), null);
+    assert.equal((await post(second.base, again, '断电部门', 'key-killed')).headers.get('idempotent-replayed'), 'true');
+    assert.equal(await named(second.base, again, '断电部门'), 1);
+    assert.equal(await stop(second.child), 0);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

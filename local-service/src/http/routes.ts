@@ -14,6 +14,8 @@ export interface Service {
   options: ServiceOptions;
   /** Told of every answered write and sign-in (the operation log keeps its own entries). */
   audit?: (event: AuditEvent) => void;
+  /** Test control: may hold a request once its key is taken; false when the request was dropped meanwhile. */
+  beforeWork?: (req: FastifyRequest, reply: FastifyReply) => Promise<boolean>;
 }
 
 export interface AuditEvent {
@@ -108,6 +110,13 @@ function send(reply: FastifyReply, status: number, payload: Envelope | typeof NO
   return reply.code(status).send(payload);
 }
 
+function isThenable(value: unknown): value is PromiseLike<unknown> {
+  return !!value && (typeof value === 'object' || typeof value === 'function') && typeof (value as PromiseLike<unknown>).then === 'function';
+}
+
+// Keyed writes under way in this process, per service, by user and key, with their request's hash.
+const underWay = new WeakMap<Service, Map<string, string>>();
+
 export function addRoute(app: FastifyInstance, service: Service, route: RouteDefinition): void {
   const url = `${API_PREFIX}/${route.path.replace(/^\/+/, '')}`;
   const writes = route.method !== 'GET';
@@ -133,23 +142,27 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
         service,
       };
 
-      const run = async (): Promise<{ status: number; payload: Envelope | typeof NO_CONTENT } | 'sent'> => {
-        let result: unknown;
-        try {
-          result = await route.handler(ctx);
-        } catch (err) {
-          service.audit?.({ route, ctx, failed: true });
-          throw err;
-        }
+      type Outcome = { status: number; payload: Envelope | typeof NO_CONTENT } | 'sent';
+      const outcome = (result: unknown): Outcome => {
         service.audit?.({ route, ctx, result, failed: false });
         if (result === reply || reply.sent) return 'sent';
         if (result === NO_CONTENT) return { status: 204, payload: NO_CONTENT };
         return { status: 200, payload: success(result, route.message) };
       };
+      const failed = (err: unknown): never => {
+        service.audit?.({ route, ctx, failed: true });
+        throw err;
+      };
 
       const key = idempotent ? idempotencyKey(req) : undefined;
       if (!key) {
-        const out = await run();
+        if (service.beforeWork && !(await service.beforeWork(req, reply))) return reply;
+        let out: Outcome;
+        try {
+          out = outcome(await route.handler(ctx));
+        } catch (err) {
+          return failed(err);
+        }
         return out === 'sent' ? reply : send(reply, out.status, out.payload);
       }
 
@@ -162,41 +175,59 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
         .digest('hex');
       db.prepare('DELETE FROM idempotency WHERE created_at < ?').run(Date.now() - IDEMPOTENCY_TTL_MS);
       const seen = db
-        .prepare('SELECT request_hash, state, status, response FROM idempotency WHERE user_id = ? AND key = ?')
+        .prepare("SELECT request_hash, state, status, response FROM idempotency WHERE user_id = ? AND key = ? AND state = 'done'")
         .get(owner, key) as IdempotencyRow | undefined;
+      let inFlight = underWay.get(service);
+      if (!inFlight) underWay.set(service, (inFlight = new Map()));
+      const running = inFlight.get(`${owner}\n${key}`);
+      const earlier = seen?.request_hash ?? running;
+      if (earlier !== undefined && earlier !== hash) {
+        throw new ApiError(409, '该请求标识已用于其他内容的提交，请勿重复使用', [
+          { field: 'idempotency_key', message: '请求标识已被使用' },
+        ]);
+      }
       if (seen) {
-        if (seen.request_hash !== hash) {
-          throw new ApiError(409, '该请求标识已用于其他内容的提交，请勿重复使用', [
-            { field: 'idempotency_key', message: '请求标识已被使用' },
-          ]);
-        }
-        if (seen.state !== 'done') throw new ApiError(409, '相同的请求正在处理中，请稍后再试');
         reply.header('idempotent-replayed', 'true');
         if (seen.status === 204) return reply.code(204).send();
         return reply.code(seen.status ?? 200).type('application/json; charset=utf-8').send(seen.response);
       }
-      db.prepare(
-        "INSERT INTO idempotency (user_id, key, request_hash, state, created_at) VALUES (?, ?, ?, 'pending', ?)",
-      ).run(owner, key, hash, Date.now());
-      let out: Awaited<ReturnType<typeof run>>;
+      if (running !== undefined) throw new ApiError(409, '相同的请求正在处理中，请稍后再试');
+
+      // A request under way is known to this process only: a process that dies takes it along,
+      // so a retry after a restart runs (nothing of it was kept: the work and its answer commit together).
+      const flight = `${owner}\n${key}`;
+      inFlight.set(flight, hash);
       try {
-        out = await run();
-      } catch (err) {
-        // Only successful answers are kept: a failed attempt may be retried with the same key.
-        db.prepare('DELETE FROM idempotency WHERE user_id = ? AND key = ?').run(owner, key);
-        throw err;
+        if (service.beforeWork && !(await service.beforeWork(req, reply))) return reply;
+        const remember = (out: Outcome) => {
+          if (out === 'sent') return;
+          db.prepare(
+            "INSERT OR REPLACE INTO idempotency (user_id, key, request_hash, state, status, response, created_at) VALUES (?, ?, ?, 'done', ?, ?, ?)",
+          ).run(owner, key, hash, out.status, out.payload === NO_CONTENT ? null : JSON.stringify(out.payload), Date.now());
+        };
+        let out: Outcome;
+        try {
+          // A handler that works at once writes in the same transaction as its remembered answer.
+          const first = db.transaction((): { done: Outcome } | { later: PromiseLike<unknown> } => {
+            const result = route.handler(ctx);
+            if (isThenable(result)) return { later: result };
+            const done = outcome(result);
+            remember(done);
+            return { done };
+          })();
+          if ('done' in first) out = first.done;
+          else {
+            out = outcome(await first.later);
+            remember(out);
+          }
+        } catch (err) {
+          // Only successful answers are kept: a failed attempt may be retried with the same key.
+          return failed(err);
+        }
+        return out === 'sent' ? reply : send(reply, out.status, out.payload);
+      } finally {
+        inFlight.delete(flight);
       }
-      if (out === 'sent') {
-        db.prepare('DELETE FROM idempotency WHERE user_id = ? AND key = ?').run(owner, key);
-        return reply;
-      }
-      db.prepare("UPDATE idempotency SET state = 'done', status = ?, response = ? WHERE user_id = ? AND key = ?").run(
-        out.status,
-        out.payload === NO_CONTENT ? null : JSON.stringify(out.payload),
-        owner,
-        key,
-      );
-      return send(reply, out.status, out.payload);
     },
   });
 }
