@@ -558,7 +558,7 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
      * the list to close, as it otherwise covers the next field. A list that is
      * not open (the click landed while the window took focus, or it closed
      * again) is opened again, and `keyword` typed into it again for a search.
-     * A multiple choice is done when the pick shows as a tag; Escape closes it.
+     * A multiple choice is done when the pick shows as a tag; Escape closes its list.
      */
     async function choose(selectSelector, text = '', { exact = false, keyword, multiple = false } = {}) {
       const listOpen = () => driver.executeScript("return [...document.querySelectorAll('.el-select__popper')].some((p) => getComputedStyle(p).display !== 'none')")
@@ -580,8 +580,12 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
         }
         return false
       })
-      if (multiple) await (await ui.css(`${selectSelector} input`)).sendKeys(Key.ESCAPE)
-      await waitUntil('the list to close', async () => !(await listOpen()))
+      // Escape first empties the search, then closes the list
+      await waitUntil('the list to close', async () => {
+        if (!(await listOpen())) return true
+        if (multiple) await (await ui.css(`${selectSelector} input`)).sendKeys(Key.ESCAPE)
+        return false
+      })
     }
     /**
      * The shown `label` button of the table row with a cell `name` (inside an
