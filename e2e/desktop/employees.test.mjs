@@ -156,15 +156,7 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
       assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, size)
       return opened
     }
-    async function chooseTask(text) {
-      await (await css('[data-field-key="task_id"] .el-select__wrapper')).click()
-      let item
-      await waitFor(`the option ${text}`, async () => {
-        for (const li of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await li.isDisplayed()) && (await li.getText()).trim() === text) item = li
-        return item
-      })
-      await item.click()
-    }
+    const chooseTask = (text) => program.choose('[data-field-key="task_id"]', text, { exact: true })
     const closed = async (label) => {
       await driver.switchTo().window(mainHandle)
       await waitFor(`${label} to close`, async () => !(await windows()).includes(label), 30000)

@@ -39,16 +39,6 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
   })
   const click = async (element) => driver.executeScript('arguments[0].click()', element)
   /** Picks the first shown option of a select inside `scope` (an XPath), or the one containing `text`. */
-  async function choose(scope, text = '') {
-    await click(await visible(`${scope}//div[contains(@class,'el-select__wrapper')]`, `a select in ${scope}`))
-    const option = await waitFor('an option', async () => {
-      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) {
-        if ((await item.isDisplayed()) && (await item.getText()).includes(text)) return item
-      }
-      return null
-    })
-    await click(option)
-  }
   const tab = (name) => visible(`//*[@role='tab'][normalize-space(.)='${name}']`, `the tab ${name}`)
   const invitationRow = (text) => `//*[@id='pane-invitations']//tr[contains(@class,'el-table__row')][.//*[contains(normalize-space(.),'${text}')]]`
 
@@ -136,7 +126,7 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await switchToLabel(driver, walkIn)
     await typeInto(await css('input[placeholder="请输入客户姓名"]'), '窗口临时客')
     await typeInto(await css('input[placeholder="请输入手机号"]'), '13900005555')
-    await choose("//*[contains(@class,'activity-temporary-window')]")
+    await program.choose('.activity-temporary-window')
     await checkLayout(driver, 'marketing-temporary-window')
     await click(await visible("//button[normalize-space(.)='确认临时邀约']"))
     await driver.switchTo().window(mainHandle)
@@ -171,8 +161,8 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await switchToLabel(driver, orderWindow)
     await css('.order-create-dialog__confirm', 30000)
     await waitFor('the guest in the form', async () => (await bodyText()).includes(guest))
-    await choose("//*[contains(@class,'order-create__route')]")
-    await choose("//*[contains(@class,'order-create__departure')]")
+    await program.choose('.order-create__route')
+    await program.choose('.order-create__departure')
     const idCard = await driver.findElements(By.css('.order-create__id-card input'))
     if (idCard.length && !(await idCard[0].getAttribute('value'))) await typeInto(idCard[0], '110101199003071234')
     await checkLayout(driver, 'marketing-order-window')
@@ -296,13 +286,8 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     const share = await windowFrom(`${row}//button[normalize-space(.)='发放']`, '发放 on the new batch', 'dialog-action-', { width: 700, height: 620 })
     await click(await css('.action-window__confirm'))
     await waitFor('the refusal', async () => /剩余|不足|超出/.test(await toastText()), 30000)
-    await choose("//*[@data-field-key='scope']", '指定客户')
-    // the scope's options gone, so the next pick is a customer
-    await waitFor('the scope list to close', async () => {
-      for (const item of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await item.isDisplayed()) && (await item.getText()).includes('所有客户')) return false
-      return true
-    })
-    await choose("//*[@data-field-key='customer_ids']")
+    await program.choose("[data-field-key='scope']", '指定客户')
+    await program.choose("[data-field-key='customer_ids']", '', { multiple: true })
     await waitFor('the chosen customer', async () => (await driver.findElements(By.css("[data-field-key='customer_ids'] .el-tag"))).length > 0)
     await driver.executeScript('document.activeElement && document.activeElement.blur()')
     await checkLayout(driver, 'coupon-distribution-window')
