@@ -7,7 +7,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl
@@ -54,12 +54,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     await page.locator('.departure-plan__reset').click()
     await rows().first().waitFor({ timeout: 15000 })
   }
-  async function choose(item, optionText) {
-    await item.locator('.el-select__wrapper').click()
-    const option = page.locator('.el-select-dropdown__item:visible', { hasText: optionText }).first()
-    await option.click()
-    await option.waitFor({ state: 'hidden' })
-  }
+  const choose = (item, optionText) => pickOption(page, item, optionText)
   async function more(row, item) {
     await row.locator('.departure-plan__more').click()
     await page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item', { hasText: item }).click()

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('employees page in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -20,14 +20,7 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
 
   const row = (name) => page.locator('.employee-page__table .el-table__body-wrapper tr.el-table__row').filter({ hasText: name })
   const editor = () => page.locator('.employee-editor').first()
-  const openOptions = () => page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item')
-  /** Picks an option; a multi-select's list is closed again afterwards. */
-  async function choose(item, optionText, { multiple = false } = {}) {
-    await item.locator('.el-select__wrapper').click()
-    await openOptions().filter({ hasText: optionText }).first().click()
-    if (multiple) await page.keyboard.press('Escape')
-    await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 10000 })
-  }
+  const choose = (item, optionText, { multiple = false } = {}) => pickOption(page, item, optionText, { multiple })
   async function more(name, item) {
     await row(name).locator('.employee-page__more').click()
     await page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item', { hasText: item }).click()

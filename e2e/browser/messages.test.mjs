@@ -9,7 +9,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('message centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -147,10 +147,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
     await checkLayout(page, 'messages-types')
   })
 
-  const choose = async (scope, text) => {
-    await scope.locator('.el-select__wrapper').click()
-    await page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
-  }
+  const choose = (scope, text) => pickOption(page, scope, text)
 
   test('rules: made, refused, edited with its users kept, deleted; the task log', async () => {
     const template = (await api('messages/templates')).find((t) => t.status === 'active')

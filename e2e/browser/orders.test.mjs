@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
 
 // a 1 x 1 PNG
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
@@ -47,14 +47,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
   const filter = (label) => page.locator('.module-filter').filter({ has: page.locator('span', { hasText: label }) }).first()
   const card = (label) => page.locator('.module-stat').filter({ hasText: label })
 
-  async function choose(label, typed, optionText) {
-    const box = filter(label)
-    await box.locator('.el-select__wrapper').click()
-    if (typed) await box.locator('input').fill(typed)
-    const option = page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: optionText }).first()
-    await option.waitFor({ timeout: 10000 })
-    await option.click()
-  }
+  const choose = (label, typed, optionText) => pickOption(page, filter(label), optionText, typed ? { typed } : {})
 
   test('order list: cards, tabs, route then departure, employee, paging, export, drill-down', async () => {
     await signIn('admin', '/orders')

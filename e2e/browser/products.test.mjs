@@ -14,7 +14,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
 
@@ -43,10 +43,7 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
   const rows = () => page.locator('.tour-products__table .el-table__body-wrapper tbody tr')
   const dialog = () => page.locator('.route-form.el-dialog, .el-dialog.route-form').first()
   const item = (label) => dialog().locator('.el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) }).first()
-  async function pick(label, option) {
-    await item(label).locator('.el-select').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item', { hasText: option }).first().click()
-  }
+  const pick = (label, option) => pickOption(page, item(label), option)
 
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-products-'))

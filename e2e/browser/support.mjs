@@ -132,18 +132,32 @@ export async function settled(what, check, timeoutMs = 15000) {
 }
 
 /**
- * Picks `text` in an Element Plus select as a person does: opens it (again, if
- * a click landed while another list was still fading out and it stayed shut),
- * clicks the option, and waits for its list to close.
+ * Picks `text` in an Element Plus select (`select`: the select or the form
+ * item holding it) as a person does: opens it (again, if a click landed while
+ * another list was still fading out and it stayed shut), types `typed` into its
+ * search, clicks the option, and waits for its list to close (a multiple
+ * choice's list is closed with Escape).
  */
-export async function pickOption(page, select, text) {
-  const item = page.locator('.el-select-dropdown__item:visible').filter({ hasText: text }).last()
+export async function pickOption(page, select, text, { typed, multiple = false } = {}) {
+  const item = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:visible').filter({ hasText: text }).first()
+  const wrapper = select.locator('.el-select__wrapper').first()
   await settled(`the option ${text} in its list`, async () => {
     if (await item.isVisible()) return
-    await select.click()
+    await wrapper.click()
+    if (typed !== undefined) await select.locator('input').first().fill(typed)
     await item.waitFor({ timeout: hangMs(3000) })
   }, 30000)
   await item.click()
+  if (multiple) {
+    // the list stays open after a pick; Escape first empties a search, then closes it
+    await settled('the list to close', async () => {
+      if (await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:visible').count()) {
+        await page.keyboard.press('Escape')
+        throw new Error('the list is still open')
+      }
+    })
+    return
+  }
   // the list fades out before the next select opens its own
   await item.waitFor({ state: 'hidden' })
 }
