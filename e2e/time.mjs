@@ -20,3 +20,27 @@ export const hangMs = (ms) => Math.round(ms * timeScale)
 export const productLimits = Object.freeze({ windowOpenMs: 5000, orderCreateMs: 60000 })
 /** A wait for an outcome the product decides within `limitMs`: the limit and a scaled margin. */
 export const beyondLimit = (limitMs) => limitMs + hangMs(15000)
+
+/**
+ * The one polling wait of the end-to-end tests: runs `attempt` until it gives a
+ * truthy value (a throw counts as not yet), within `timeoutMs` at the scale;
+ * then fails naming `what`, the attempt's last error, and what `shown()` says
+ * the product shows, when given.
+ */
+export async function pollUntil(what, attempt, timeoutMs = 15000, shown) {
+  const deadline = Date.now() + hangMs(timeoutMs)
+  for (;;) {
+    let failure
+    const value = await attempt().catch((error) => {
+      failure = error
+      return undefined
+    })
+    if (value) return value
+    if (Date.now() > deadline) {
+      const seen = shown ? await shown().catch((error) => `? (${error?.message ?? error})`) : ''
+      const why = failure ? `: ${failure?.message ?? failure}` : ''
+      throw new Error(`timed out waiting for ${what}${why}${seen ? `; ${seen}` : ''}`, failure ? { cause: failure } : undefined)
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}

@@ -8,7 +8,7 @@ import { createServer } from 'node:http'
 import { extname, join, normalize, resolve, sep } from 'node:path'
 import { chromium } from 'playwright-core'
 import { control, DEMO_PASSWORD, serviceDir, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
-import { hangMs } from '../time.mjs'
+import { hangMs, pollUntil } from '../time.mjs'
 import { installToastRecorder } from '../toasts.mjs'
 
 export { control, DEMO_PASSWORD, hangMs, serviceDir, standInAvailable, startStandIn }
@@ -120,15 +120,12 @@ export async function recordToasts(context) {
  * returns at once, before a reload a click started has drawn anything.
  */
 export async function settled(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + hangMs(timeoutMs)
-  for (;;) {
-    try {
-      return await check()
-    } catch (error) {
-      if (Date.now() > deadline) throw new Error(`${what}: ${error?.message ?? error}`, { cause: error })
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
+  let result
+  await pollUntil(what, async () => {
+    result = await check()
+    return true
+  }, timeoutMs)
+  return result
 }
 
 /**

@@ -8,7 +8,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { Builder, By, Key, until } from 'selenium-webdriver'
-import { beyondLimit, hangMs, productLimits, timeScale } from '../time.mjs'
+import { beyondLimit, hangMs, pollUntil, productLimits, timeScale } from '../time.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 export const repoRoot = path.resolve(here, '../..')
@@ -251,17 +251,8 @@ export async function invoke(driver, cmd, args) {
  * after `timeoutMs` (scaled: it catches a hang), adding what `shown()` says
  * the product shows when given.
  */
-export async function waitFor(what, check, timeoutMs = 15000, shown) {
-  const deadline = Date.now() + hangMs(timeoutMs)
-  for (;;) {
-    const value = await check().catch(() => undefined)
-    if (value) return value
-    if (Date.now() > deadline) {
-      const seen = shown ? await shown().catch((error) => `? (${error?.message ?? error})`) : ''
-      throw new Error(`timed out waiting for ${what}${seen ? `; ${seen}` : ''}`)
-    }
-    await sleep(100)
-  }
+export function waitFor(what, check, timeoutMs = 15000, shown) {
+  return pollUntil(what, check, timeoutMs, shown)
 }
 
 // Run in a window: records the host's notices about the windows it asks for
