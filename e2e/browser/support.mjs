@@ -159,9 +159,19 @@ export async function pickOption(page, select, text, { typed, multiple = false }
   await item.waitFor({ state: 'hidden' })
 }
 
-/** Resolves once the page has shown a toast containing `text` (recordToasts). */
+/**
+ * Resolves once the page has shown a toast containing `text` (recordToasts)
+ * that no earlier wait took: each toast ends one wait, so a second save's wait
+ * is not ended by the first save's toast.
+ */
 export function toastShown(page, text, timeout = 15000) {
-  return page.waitForFunction((t) => window.__e2eToasts.some((s) => s.includes(t)), text, { timeout: hangMs(timeout) })
+  return page.waitForFunction((t) => {
+    const taken = (window.__e2eToastsTaken ??= new Set())
+    const index = window.__e2eToasts.findIndex((s, i) => !taken.has(i) && s.includes(t))
+    if (index < 0) return false
+    taken.add(index)
+    return true
+  }, text, { timeout: hangMs(timeout) })
 }
 
 /**
