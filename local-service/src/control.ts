@@ -22,6 +22,8 @@ export interface Rule {
   holdUntilReleased?: boolean;
   /** As holdUntilReleased, but once the route has taken the request's idempotency key, just before its work. */
   holdAfterKey?: boolean;
+  /** The request runs and its headers go out; its body waits until `POST /__control/release`. */
+  holdBodyUntilReleased?: boolean;
   fail?: { status: number; body?: unknown; contentType?: string };
   /** Matching requests it still applies to; absent means unlimited. */
   times?: number;
@@ -41,7 +43,14 @@ const LOG = Symbol('control-log-entry');
 const DELAY_BODY = Symbol('control-delay-body');
 const GENERATION = Symbol('control-generation');
 const HOLD_AT_WORK = Symbol('control-hold-at-work');
-type Tagged = FastifyRequest & { [LOG]?: LoggedRequest; [DELAY_BODY]?: number; [GENERATION]?: number; [HOLD_AT_WORK]?: boolean };
+const HOLD_BODY = Symbol('control-hold-body');
+type Tagged = FastifyRequest & {
+  [LOG]?: LoggedRequest;
+  [DELAY_BODY]?: number;
+  [GENERATION]?: number;
+  [HOLD_AT_WORK]?: boolean;
+  [HOLD_BODY]?: boolean;
+};
 
 /** Replaces what a request body says about its upload (multipart bodies are read by the route). */
 export function setLoggedBody(req: FastifyRequest, body: unknown): void {
@@ -218,6 +227,7 @@ export class TestControl {
         return;
       }
       if (rule.delayBodyMs) (req as Tagged)[DELAY_BODY] = rule.delayBodyMs;
+      if (rule.holdBodyUntilReleased) (req as Tagged)[HOLD_BODY] = true;
       if (rule.fail) {
         const { status, body, contentType } = rule.fail;
         reply.code(status);
@@ -230,18 +240,21 @@ export class TestControl {
       }
     });
 
-    // Headers go out at once, the body only after the delay.
+    // Headers go out at once, the body only after the delay or the release.
     app.addHook('onSend', async (req, reply, payload) => {
       const delay = (req as Tagged)[DELAY_BODY];
-      if (!delay) return payload;
+      const held = (req as Tagged)[HOLD_BODY];
+      if (!delay && !held) return payload;
       const out = new PassThrough();
       reply.raw.once('pipe', () => reply.raw.flushHeaders());
       reply.removeHeader('content-length');
-      setTimeout(() => {
+      const finish = () => {
         if (payload === null || payload === undefined) out.end();
         else if (typeof (payload as NodeJS.ReadableStream).pipe === 'function') (payload as NodeJS.ReadableStream).pipe(out);
         else out.end(payload as string | Buffer);
-      }, delay).unref();
+      };
+      if (held) this.waiting.set(req, finish);
+      else setTimeout(finish, delay).unref();
       return out;
     });
 
@@ -266,6 +279,7 @@ export class TestControl {
         neverAnswer: { type: 'boolean' },
         holdUntilReleased: { type: 'boolean' },
         holdAfterKey: { type: 'boolean' },
+        holdBodyUntilReleased: { type: 'boolean' },
         fail: { type: 'object' },
         times: { type: 'integer', min: 1 },
       });
@@ -287,6 +301,7 @@ export class TestControl {
         neverAnswer: input.neverAnswer as boolean | undefined,
         holdUntilReleased: input.holdUntilReleased as boolean | undefined,
         holdAfterKey: input.holdAfterKey as boolean | undefined,
+        holdBodyUntilReleased: input.holdBodyUntilReleased as boolean | undefined,
         fail,
         times: input.times as number | undefined,
       });

@@ -208,6 +208,20 @@ describe('delays and held requests', () => {
     assert.equal(await dropped, 'dropped');
     assert.equal((await svc.call('POST', '/__control/release')).json.released, 0);
   });
+
+  test('holdBodyUntilReleased sends the headers and keeps the body until a release', async () => {
+    await rule({ path: '/api/health', holdBodyUntilReleased: true, times: 1 });
+    const res = await fetch(`${svc.base}/api/health`);
+    assert.equal(res.status, 200);
+    let body: unknown = 'not yet';
+    const read = res.json().then((b) => (body = b));
+    assert.deepEqual((await svc.call('GET', '/__control/held')).json, { waiting: 1 });
+    assert.equal(body, 'not yet');
+    assert.equal((await svc.call('POST', '/__control/release')).json.released, 1);
+    await read;
+    assert.deepEqual(body, { code: 0, message: 'success', data: { status: 'ok' }, errors: null });
+    assert.deepEqual((await svc.call('GET', '/__control/held')).json, { waiting: 0 });
+  });
 });
 
 describe('tokens and reset', () => {

@@ -24,6 +24,10 @@ export interface Rule {
   neverAnswer?: boolean
   /** Waits for `release()`, then is answered as usual. */
   holdUntilReleased?: boolean
+  /** As holdUntilReleased, once the route has taken the request's idempotency key. */
+  holdAfterKey?: boolean
+  /** Runs and sends its headers; the body waits for `release()`. */
+  holdBodyUntilReleased?: boolean
   fail?: { status: number; body?: unknown; contentType?: string }
   times?: number
 }
@@ -34,6 +38,8 @@ export interface StandInControl {
   clearRules(): Promise<unknown>
   /** Lets the requests a holdUntilReleased rule keeps go on; `released` is how many. */
   release(): Promise<{ ok: true; released: number }>
+  /** How many requests (or bodies) wait for `release()` now. */
+  held(): Promise<{ waiting: number }>
   invalidateTokens(username?: string): Promise<unknown>
   requests(): Promise<LoggedRequest[]>
   clearRequests(): Promise<unknown>

@@ -251,6 +251,7 @@ export function control(url) {
     rule: (rule) => call('POST', 'rules', rule),
     clearRules: () => call('DELETE', 'rules'),
     release: () => call('POST', 'release'),
+    held: () => call('GET', 'held'),
     invalidateTokens: (username) => call('POST', 'invalidate-tokens', username ? { username } : {}),
     requests: () => call('GET', 'requests'),
     clearRequests: () => call('DELETE', 'requests'),

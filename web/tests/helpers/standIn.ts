@@ -35,8 +35,10 @@ export const standIn = {
   family: (family: string, operation: string, body: Record<string, unknown> = {}) => control(standInUrl).family(family, operation, body),
   rule: (rule: Rule) => control(standInUrl).rule(rule),
   clearRules: () => control(standInUrl).clearRules(),
-  /** Lets the requests a holdUntilReleased rule keeps go on. */
+  /** Lets the requests a holdUntilReleased rule keeps go on, and sends the bodies a holdBodyUntilReleased rule keeps. */
   release: () => control(standInUrl).release(),
+  /** How many requests or bodies wait for a release now: a barrier. */
+  held: () => control(standInUrl).held(),
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
   requests: () => control(standInUrl).requests(),
   clearRequests: () => control(standInUrl).clearRequests(),

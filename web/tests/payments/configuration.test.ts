@@ -23,6 +23,7 @@ import { applicationBody, usePaymentConfiguration, type PaymentConfiguration } f
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const confirmBox = vi.hoisted(() => ({ answers: [] as boolean[], asked: 0 }))
 vi.mock('element-plus/es', async (original) => {
@@ -144,10 +145,13 @@ describe.runIf(standInAvailable)('the page against the stand-in', () => {
     const { page, unmount } = await pageAs('finance')
     page.showTab('transactions')
     await flushPromises()
-    await standIn.rule({ method: 'GET', path: '/api/payments/tenant/payment-transactions', delayBodyMs: 400, times: 1 })
+    await standIn.rule({ method: 'GET', path: '/api/payments/tenant/payment-transactions', holdBodyUntilReleased: true, times: 1 })
     const slow = page.load('transactions', { filters: { status: 'failed' } })
+    await waitUntil('the slow answer held', async () => (await standIn.held()).waiting === 1)
     const fast = page.load('transactions', { filters: { status: 'succeeded', business_no: '' } })
-    await Promise.all([slow, fast])
+    await fast
+    await standIn.release()
+    await slow
     expect(page.lists.transactions.filters).toEqual({ status: 'succeeded' })
     expect(page.lists.transactions.rows.map((r) => r.payment_status)).toEqual(['succeeded'])
     unmount()

@@ -199,13 +199,14 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
 
   test('an answer whose body arrives after the token changed fails as a changed session', async () => {
     await signIn()
-    await standIn.rule({ path: '/api/users/current', delayBodyMs: 1500, times: 1 })
+    await standIn.rule({ path: '/api/users/current', holdBodyUntilReleased: true, times: 1 })
     const fetched = vi.spyOn(globalThis, 'fetch')
     const pending = failure(api.currentUser())
-    // fetch settles with the headers; the body is still on its way
+    // fetch settles with the headers; the body waits for the release
     await fetched.mock.results[0]!.value
     fetched.mockRestore()
     clearAuthToken()
+    await standIn.release()
     expect(await pending).toEqual({ message: '登录会话已变更，请重新操作', status: 0 })
   })
 
