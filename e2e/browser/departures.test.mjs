@@ -7,7 +7,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, newestQuery, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl
@@ -33,12 +33,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
 
   const rows = () => page.locator('.departure-plan__table .el-table__body-wrapper tbody tr')
   const dialog = (block) => page.locator(`.${block}.el-dialog, .el-dialog.${block}`).first()
-  async function lastQuery(path) {
-    await page.waitForTimeout(400)
-    const hits = (await ctl.requests()).filter((r) => r.path === `/api/${path}` && r.method === 'GET')
-    assert.ok(hits.length, `no request to ${path}`)
-    return hits[hits.length - 1].query
-  }
+  const lastQuery = (path, check) => newestQuery(ctl, path, check)
   /** A GET of the stand-in's API as the signed-in planner. */
   async function apiGet(path) {
     const token = await page.evaluate(() => JSON.parse(localStorage.getItem('qvd.desktop.auth-session.v1') || '{}').token)
@@ -65,7 +60,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     await page.getByRole('heading', { name: '团期计划' }).first().waitFor()
     await rows().first().waitFor({ timeout: 15000 })
     assert.equal(await rows().count(), 5)
-    assert.equal((await lastQuery('tour-departures')).per_page, '5')
+    await lastQuery('tour-departures', (q) => assert.equal(q.per_page, '5'))
     assert.match(await page.locator('[aria-label="当前页团期统计"]').textContent(), /当前页预计毛利.*¥[\d,]+/)
     await rows().first().locator('.departure-plan__more').click()
     await page.locator('.el-dropdown-menu:visible').first().waitFor()
@@ -76,8 +71,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
 
     await page.goto(`${site.url}/#/tour/departures?workbench_context=departures&start_date=2026-01-01T00:00:00&end_date=2099-12-31`)
     await page.getByText('工作台提醒：2026-01-01 至 2099-12-31').waitFor()
-    const query = await lastQuery('tour-departures')
-    assert.deepEqual([query.date_from, query.date_to, query.page], ['2026-01-01', '2099-12-31', '1'])
+    await lastQuery('tour-departures', (q) => assert.deepEqual([q.date_from, q.date_to, q.page], ['2026-01-01', '2099-12-31', '1']))
   })
 
   test('create a departure, then add a tourist in its roster', async () => {
@@ -135,7 +129,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     assert.ok(reserved.total > 20)
     await box.locator('.departure-capacity__pager .el-pager li', { hasText: String(Math.ceil(reserved.total / 10)) }).click()
     await page.waitForFunction(() => document.querySelectorAll('.departure-capacity__reserved tbody tr').length > 0)
-    assert.equal((await lastQuery('orders')).page, String(Math.ceil(reserved.total / 10)))
+    await lastQuery('orders', (q) => assert.equal(q.page, String(Math.ceil(reserved.total / 10))))
     await checkLayout(page, 'departures-reserved')
     await box.locator('.departure-capacity__cancel').click()
   })

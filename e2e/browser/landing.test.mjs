@@ -123,7 +123,8 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await signIn('staff')
     await waitForHash('#/no-access')
     await page.getByText('当前账号没有可访问的页面').waitFor()
-    await page.waitForTimeout(500)
+    // the landing is decided with the toast: once the page has drawn a frame after it, a toast would be there
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))))
     assert.equal(await toast('登录成功，进入工作台').count(), 0)
     // nor was it shown and gone again
     assert.deepEqual(await page.evaluate(() => window.__e2eToasts.filter((t) => t.includes('登录成功'))), [])

@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, newestQuery, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
 
 // a 1 x 1 PNG
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
@@ -37,12 +37,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
   }
 
   /** The query of the newest request to that path (after the page settled). */
-  async function lastQuery(path, method = 'GET') {
-    await page.waitForTimeout(450)
-    const hits = (await ctl.requests()).filter((r) => r.path === `/api/${path}` && r.method === method)
-    assert.ok(hits.length > 0, `no request to ${path}`)
-    return hits[hits.length - 1].query
-  }
+  const lastQuery = (path, check) => newestQuery(ctl, path, check)
   const rows = () => page.locator('.module-table .el-table__body-wrapper tbody tr')
   const filter = (label) => page.locator('.module-filter').filter({ has: page.locator('span', { hasText: label }) }).first()
   const card = (label) => page.locator('.module-stat').filter({ hasText: label })
@@ -60,42 +55,42 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
 
     await page.getByRole('tab', { name: '预留订单' }).click()
     await rows().first().waitFor()
-    assert.equal((await lastQuery('orders')).order_type, 'reserved')
+    await lastQuery('orders', (q) => assert.equal(q.order_type, 'reserved'))
     await page.getByRole('tab', { name: '全部' }).click()
 
     await choose('旅游线路', '大理', '大理丽江')
-    let query = await lastQuery('orders')
-    assert.ok(query.product_id, 'a chosen route filters by its id')
-    assert.equal(query.product_name, undefined)
+    await lastQuery('orders', (q) => {
+      assert.ok(q.product_id, 'a chosen route filters by its id')
+      assert.equal(q.product_name, undefined)
+    })
     await choose('团期计划', '', '-')
-    query = await lastQuery('orders')
-    assert.ok(query.departure_id && query.product_id)
+    let query = await lastQuery('orders', (q) => assert.ok(q.departure_id && q.product_id))
     const departures = (await ctl.requests()).filter((r) => r.path === '/api/tour-departures')
     assert.equal(departures[departures.length - 1].query.product_id, query.product_id)
 
     await choose('负责员工', '王海燕', '王海燕')
-    assert.ok((await lastQuery('orders')).handler_id)
+    await lastQuery('orders', (q) => assert.ok(q.handler_id))
     await page.getByRole('button', { name: '重置筛选' }).click()
-    query = await lastQuery('orders')
-    assert.deepEqual(Object.keys(query).sort(), ['page', 'per_page'])
+    await lastQuery('orders', (q) => assert.deepEqual(Object.keys(q).sort(), ['page', 'per_page']))
 
     await page.locator('.desktop-pagination .btn-next').click()
     await page.waitForFunction(() => document.querySelector('.module-table tbody tr td:nth-child(2)')?.textContent?.trim() === '11', null, { timeout: 10000 })
-    assert.equal((await lastQuery('orders')).page, '2')
+    await lastQuery('orders', (q) => assert.equal(q.page, '2'))
 
     const download = page.waitForEvent('download')
     await page.getByRole('button', { name: '导出数据' }).click()
     const file = await download
     assert.match(file.suggestedFilename(), /^orders_\d{8}_\d{6}\.xlsx$/)
-    assert.equal((await lastQuery('orders/export')).order_ids.split(',').length, 10)
+    await lastQuery('orders/export', (q) => assert.equal(q.order_ids.split(',').length, 10))
     await page.locator('.el-message').filter({ hasText: '导出当前数据完成，共 10 条订单' }).waitFor()
 
     await page.goto(`${site.url}/#/orders?workbench_context=orders&status=pending&start_date=2020-01-01&end_date=2099-12-31`)
     await rows().first().waitFor()
-    query = await lastQuery('orders')
-    assert.equal(query.status, 'pending')
-    assert.equal(query.status_group, undefined)
-    assert.equal(query.start_date, '2020-01-01')
+    await lastQuery('orders', (q) => {
+      assert.equal(q.status, 'pending')
+      assert.equal(q.status_group, undefined)
+      assert.equal(q.start_date, '2020-01-01')
+    })
   })
 
   test('a user without tour_departure.view: the departure filter stays closed', async () => {
@@ -206,13 +201,13 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
       const p = [...document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill')]
       return p.length > 0 && p.every((x) => x.textContent.trim() === '已最终结算')
     })
-    const filtered = await lastQuery('statistics/order-operating-report')
-    assert.deepEqual([filtered.settlement_status, filtered.receipt_status, filtered.include_unsettled, filtered.page], ['已最终结算', 'all', 'true', '1'])
+    await lastQuery('statistics/order-operating-report', (q) =>
+      assert.deepEqual([q.settlement_status, q.receipt_status, q.include_unsettled, q.page], ['已最终结算', 'all', 'true', '1']))
 
     await page.locator('.el-pagination .el-select__wrapper').click()
     await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '20' }).click()
     await page.locator('.operating-report__footer').filter({ hasText: '每页 20 条' }).waitFor()
-    assert.equal((await lastQuery('statistics/order-operating-report')).per_page, '20')
+    await lastQuery('statistics/order-operating-report', (q) => assert.equal(q.per_page, '20'))
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: '导出' }).click()])
     assert.match(download.suggestedFilename(), /^订单经营分类统计-\d{4}-\d{2}-\d{2}\.csv$/)
@@ -225,14 +220,13 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     // the workbench's drill-down with one date: no range, the store still goes
     await page.goto(`${site.url}/#/finance/operating-report?workbench_context=operating-report&start_date=2026-01-01&store_id=no-such-store`)
     await table.getByText('暂无符合条件的经营统计').waitFor()
-    const drilled = await lastQuery('statistics/order-operating-report')
-    assert.deepEqual([drilled.store_id, drilled.start_date, drilled.page], ['no-such-store', undefined, '1'])
+    await lastQuery('statistics/order-operating-report', (q) => assert.deepEqual([q.store_id, q.start_date, q.page], ['no-such-store', undefined, '1']))
     await page.getByRole('button', { name: '导出' }).click()
     await page.locator('.el-message').filter({ hasText: '没有可导出的经营统计数据' }).waitFor()
     // back on the plain page the store is dropped again
     await page.goto(`${site.url}/#/finance/operating-report`)
     await bodyRows.first().waitFor()
-    assert.equal((await lastQuery('statistics/order-operating-report')).store_id, undefined)
+    await lastQuery('statistics/order-operating-report', (q) => assert.equal(q.store_id, undefined))
   })
 
   test('settlement in the page: an exception, finalize, a stale version after a change elsewhere, then a revision', async () => {

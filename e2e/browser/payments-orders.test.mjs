@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import zlib from 'node:zlib'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('payments and orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -137,8 +137,12 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.deepEqual(await page.locator('.el-tabs__item').allTextContents(), ['支付流水'])
     await ctl.clearRequests()
     await page.locator('.payment-configuration__refresh').click()
-    await page.waitForTimeout(600)
-    const paths = (await ctl.requests()).map((r) => r.path).filter((p) => p.startsWith('/api/payments'))
+    // a refresh reads the status and the platforms before its list, so once the list is asked the rest would be in the log
+    const paths = await settled('the list asked again', async () => {
+      const asked = (await ctl.requests()).map((r) => r.path).filter((p) => p.startsWith('/api/payments'))
+      assert.ok(asked.includes('/api/payments/tenant/payment-transactions'))
+      return asked
+    })
     assert.deepEqual([...new Set(paths)], ['/api/payments/tenant/payment-transactions'])
   })
 

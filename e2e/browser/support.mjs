@@ -129,6 +129,21 @@ export async function settled(what, check, timeoutMs = 15000) {
 }
 
 /**
+ * The query of the newest `method` request to /api/<path> once `check`
+ * (assertions on it) passes: the request an action starts may still be on its
+ * way, and the one before it is then the newest.
+ */
+export async function newestQuery(ctl, path, check = () => undefined, method = 'GET') {
+  return settled(`a ${method} /api/${path} whose query passes`, async () => {
+    const hits = (await ctl.requests()).filter((r) => r.path === `/api/${path}` && r.method === method)
+    if (!hits.length) throw new Error(`no request to ${path}`)
+    const { query } = hits[hits.length - 1]
+    await check(query)
+    return query
+  })
+}
+
+/**
  * Picks `text` in an Element Plus select (`select`: the select or the form
  * item holding it) as a person does: opens it (again, if a click landed while
  * another list was still fading out and it stayed shut), types `typed` into its
