@@ -7,7 +7,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { descendants, E2E_API_SETTING, hangMs, invoke, runProgram, sleep, startDesktop, switchToLabel, waitFor, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
+import { descendants, E2E_API_SETTING, invoke, runProgram, startDesktop, switchToLabel, waitFor, waitForBridge, x11SizeHints, x11Windows } from './harness.mjs'
 
 const TITLE = '青禾智能管理系统 2.0'
 
@@ -21,14 +21,11 @@ async function listenOnce(driver, event) {
     event,
   )
 }
-async function waitSeen(driver, event, timeoutMs = 5000) {
-  const deadline = Date.now() + hangMs(timeoutMs)
-  for (;;) {
+function waitSeen(driver, event, timeoutMs = 5000) {
+  return waitFor(`a ${event} event`, async () => {
     const seen = await driver.executeScript('return (window.__seen && window.__seen[arguments[0]]) || []', event)
-    if (seen.length) return seen
-    if (Date.now() > deadline) throw new Error(`no ${event} event`)
-    await sleep(50)
-  }
+    return seen.length ? seen : null
+  }, timeoutMs)
 }
 
 describe('desktop program', () => {
