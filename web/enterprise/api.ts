@@ -216,8 +216,9 @@ export const enterpriseApi = {
     for (const [name, value] of fields) data.append(name, value)
     return apiRequest<unknown>(action === 'preview' ? 'employees/import/preview' : 'employees/import', { method: 'POST', body: data })
   },
-  createEmployee: (body: EmployeeWriteBody) =>
-    apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
+  /** `idempotencyKey`: one per opened form, so a repeated creation makes one employee. */
+  createEmployee: (body: EmployeeWriteBody, idempotencyKey = '') =>
+    apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }), idempotencyKey }),
   updateEmployee: async (id: string, body: EmployeeWriteBody | { account_status: 'active' | 'disabled' }) =>
     apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteEmployee: async (id: string) => apiRequest<unknown>(`employees/${pathSegment(id)}`, { method: 'DELETE' }),

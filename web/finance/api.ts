@@ -52,7 +52,7 @@ export const financeApi = {
     apiRequest<ApiPage<FinanceAnswer>>('receiving-accounts', { query }),
   getReceivingAccount: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id)),
   getReceivingAccountBalance: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/balance')),
-  createReceivingAccount: (body: Body) => apiRequest<FinanceAnswer>('receiving-accounts', post(body)),
+  createReceivingAccount: (body: Body, idempotencyKey = '') => apiRequest<FinanceAnswer>('receiving-accounts', post(body, idempotencyKey)),
   updateReceivingAccount: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('receiving-accounts', id), put(body)),
   activateReceivingAccount: async (id: string | number, reason = '') =>
     apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/activate'), post({ reason })),

@@ -353,7 +353,6 @@ export function useCouponPage() {
     // the batch form checks its values before its code
     permission: (s) => NEEDS[s.dialog.actionLabel]?.[0],
     deniedMessage: (s) => NEEDS[s.dialog.actionLabel]?.[1] ?? '',
-    rememberResults: true,
     failureMessage: ANSWER_FAILED,
     handle: answer,
   })
