@@ -138,8 +138,9 @@ export const enterpriseApi = {
     return answer as ServerDepartmentRecord[]
   },
   getStore: (id: string) => apiRequest<StoreRecord>(`stores/${pathSegment(id)}`),
-  saveStore: (id: string, body: Record<string, unknown>) =>
-    id ? apiRequest<StoreRecord>(`stores/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }) : apiRequest<StoreRecord>('stores', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened form's, sent with a creation. */
+  saveStore: (id: string, body: Record<string, unknown>, idempotencyKey = '') =>
+    id ? apiRequest<StoreRecord>(`stores/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }) : apiRequest<StoreRecord>('stores', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   setStoreStatus: (id: string, status: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/status`, { method: 'PUT', body: jsonBody({ status }) }),
   makeStorePrimary: (id: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/primary`, { method: 'PUT' }),
   saveStoreProfile: (id: string, body: { phone: string; address: string }) => apiRequest<unknown>(`stores/${pathSegment(id)}/profile`, { method: 'PUT', body: jsonBody(body) }),
@@ -157,10 +158,11 @@ export const enterpriseApi = {
   appointStoreManager: (id: string, employeeId: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/manager`, { method: 'PUT', body: jsonBody({ employee_id: employeeId }) }),
   storeSummary: (storeId: string) => apiRequest<Record<string, unknown>>('statistics/dashboard-summary', { query: { store_id: storeId, limit: 10 } }),
   getDepartment: (id: string) => apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`),
-  saveDepartment: (id: string, body: Record<string, unknown>) =>
+  /** `idempotencyKey`: the opened form's, sent with a creation. */
+  saveDepartment: (id: string, body: Record<string, unknown>, idempotencyKey = '') =>
     id
       ? apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) })
-      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body) }),
+      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   deleteDepartment: (id: string) => apiRequest<unknown>(`departments/${pathSegment(id)}`, { method: 'DELETE' }),
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),

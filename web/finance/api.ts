@@ -75,7 +75,7 @@ export const financeApi = {
     apiRequest<FinanceAnswer>(path('invoice-applications', id, '/void'), put(body)),
 
   listSalaries: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('salaries', { query }),
-  createSalary: (body: Body) => apiRequest<FinanceAnswer>('salaries', post(body)),
+  createSalary: (body: Body, idempotencyKey = '') => apiRequest<FinanceAnswer>('salaries', post(body, idempotencyKey)),
   updateSalary: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('salaries', id), put(body)),
   paySalary: async (id: string | number) => apiRequest<FinanceAnswer>(path('salaries', id, '/pay'), post({})),
   deleteSalary: async (id: string | number) => apiRequest<void>(path('salaries', id), { method: 'DELETE' }),
