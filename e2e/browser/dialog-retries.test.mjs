@@ -66,6 +66,26 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
       done: '员工创建成功',
       records: async () => (await api(`employees?name=${encodeURIComponent('重试员工')}&per_page=100`)).data.filter((e) => e.name === '重试员工'),
     },
+    {
+      name: '门店管理 › 创建门店',
+      hash: '#/enterprise/stores',
+      opener: '.store-page__create',
+      post: '/api/stores',
+      fill: () => page.locator('.store-editor').getByPlaceholder('例如：城东门店').fill('重试门店'),
+      save: () => page.locator('.store-editor__confirm').first(),
+      done: '门店创建成功',
+      records: async () => (await api('stores')).filter((s) => s.store_name === '重试门店'),
+    },
+    {
+      name: '部门管理 › 添加部门',
+      hash: '#/enterprise/departments',
+      opener: '.department-page__create',
+      post: '/api/departments',
+      fill: () => page.locator('.department-editor').getByPlaceholder('请输入部门名称，如：销售部').fill('重试部门'),
+      save: () => page.locator('.department-editor__confirm').first(),
+      done: '部门创建成功',
+      records: async () => (await api('departments')).filter((d) => d.name === '重试部门'),
+    },
   ]
 
   for (const c of CASES) {

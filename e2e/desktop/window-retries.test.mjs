@@ -49,6 +49,28 @@ const CASES = [
       return (await p.api(`receiving-accounts?keyword=${encodeURIComponent('重试测试户')}&per_page=100`)).data.filter((a) => a.account_alias === '重试测试户')
     },
   },
+  {
+    kind: 'action',
+    name: '门店管理 › 创建门店',
+    hash: '#/enterprise/stores',
+    opener: '.store-page__create',
+    post: '/api/stores',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="name"] input'), '重试门店')
+    },
+    records: async (p) => (await p.api('stores')).filter((s) => s.store_name === '重试门店'),
+  },
+  {
+    kind: 'action',
+    name: '部门管理 › 添加部门',
+    hash: '#/enterprise/departments',
+    opener: '.department-page__create',
+    post: '/api/departments',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="name"] input'), '重试部门')
+    },
+    records: async (p) => (await p.api('departments')).filter((d) => d.name === '重试部门'),
+  },
 ]
 
 describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
