@@ -71,6 +71,18 @@ const CASES = [
     },
     records: async (p) => (await p.api('departments')).filter((d) => d.name === '重试部门'),
   },
+  {
+    kind: 'action',
+    name: '薪资管理 › 新增薪资',
+    hash: '#/finance/salaries',
+    opener: '.payroll__create',
+    post: '/api/salaries',
+    async fill(p) {
+      await p.choose('[data-field-key="employee_id"]')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="salary_month"] input'), '2030-01')
+    },
+    records: async (p) => (await p.api('salaries?salary_month=2030-01&per_page=100')).data,
+  },
 ]
 
 describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
