@@ -186,8 +186,9 @@ export const enterpriseApi = {
     const answer = await apiRequest<unknown>(`tickets/${pathSegment(id)}/replies`)
     return Array.isArray(answer) ? (answer as Record<string, unknown>[]) : []
   },
-  submitTicket: (body: { title: string; content: string; type: string; priority: string }) =>
-    apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened form's, so a repeated submission makes one ticket. */
+  submitTicket: (body: { title: string; content: string; type: string; priority: string }, idempotencyKey = '') =>
+    apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   replyTicket: (id: string, content: string) =>
     apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/replies`, { method: 'POST', body: jsonBody({ content }) }),
   closeTicket: (id: string) => apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/close`, { method: 'PUT' }),
@@ -198,10 +199,11 @@ export const enterpriseApi = {
     const answer = await apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks`)
     return Array.isArray(answer) ? (answer as ServerSalesTask[]) : []
   },
-  saveSalesTask: (employeeId: string, taskId: string, body: Record<string, unknown>) =>
+  /** `idempotencyKey`: the opened form's, sent with a new task. */
+  saveSalesTask: (employeeId: string, taskId: string, body: Record<string, unknown>, idempotencyKey = '') =>
     taskId
       ? apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'PUT', body: jsonBody(body) })
-      : apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks`, { method: 'POST', body: jsonBody(body) }),
+      : apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks`, { method: 'POST', body: jsonBody(body), idempotencyKey }),
   deleteSalesTask: (employeeId: string, taskId: string) =>
     apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'DELETE' }),
   employeeSalesStatistics: (query: ApiQuery) => apiRequest<SalesStatistics>('orders/employee-sales-statistics', { query }),
