@@ -86,6 +86,20 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
       done: '部门创建成功',
       records: async () => (await api('departments')).filter((d) => d.name === '重试部门'),
     },
+    {
+      name: '支持工单 › 提交工单',
+      hash: '#/enterprise/tickets',
+      opener: '.ticket-page__create',
+      post: '/api/tickets',
+      async fill() {
+        const form = page.locator('.ticket-submit')
+        await form.getByPlaceholder('请简要描述问题').fill('重试工单')
+        await form.getByPlaceholder('请描述问题背景、影响范围和复现方式').fill('保存后没有回音，再点了一次')
+      },
+      save: () => page.locator('.ticket-submit__confirm').first(),
+      done: '工单提交成功',
+      records: async () => (await api('tickets?per_page=100')).data.filter((t) => t.title === '重试工单'),
+    },
   ]
 
   for (const c of CASES) {

@@ -83,6 +83,18 @@ const CASES = [
     },
     records: async (p) => (await p.api('salaries?salary_month=2030-01&per_page=100')).data,
   },
+  {
+    kind: 'action',
+    name: '支持工单 › 提交工单',
+    hash: '#/enterprise/tickets',
+    opener: '.ticket-page__create',
+    post: '/api/tickets',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="title"] input'), '重试工单')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="content"] textarea'), '保存后没有回音，再点了一次')
+    },
+    records: async (p) => (await p.api('tickets?per_page=100')).data.filter((t) => t.title === '重试工单'),
+  },
 ]
 
 describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
