@@ -1,7 +1,8 @@
 // An in-page form retried after a lost answer writes once, in Chromium: the
 // first creation reaches the stand-in (held there until released) but its
 // answer never reaches the page, 保存 is pressed again, and the stand-in then
-// holds exactly one record. One case per in-page creating form.
+// holds exactly one record. One case per in-page creating form (a dialog, or
+// a form that is part of its page).
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
@@ -100,6 +101,18 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
       done: '工单提交成功',
       records: async () => (await api('tickets?per_page=100')).data.filter((t) => t.title === '重试工单'),
     },
+    {
+      name: '工作报表 › 提交',
+      hash: '#/office/reports',
+      post: '/api/work-reports',
+      async fill() {
+        await page.locator('.work-reports__title input').fill('重试报表')
+        await page.locator('.work-reports__summary textarea').fill('提交后没有回音，再点了一次')
+      },
+      save: () => page.locator('.work-reports__submit'),
+      done: '工作报表已提交',
+      records: async () => (await api('work-reports?per_page=100')).data.filter((r) => r.title === '重试报表'),
+    },
   ]
 
   for (const c of CASES) {
@@ -117,7 +130,8 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
       token = (await login.json()).data.token
 
       await page.goto(`${run.site.url}/${c.hash}`)
-      await page.locator(c.opener).click()
+      // a form in its own dialog opens; one that is part of the page is there already
+      if (c.opener) await page.locator(c.opener).click()
       await c.fill()
       await checkLayout(page, `retry-${c.post.split('/').pop()}-dialog-browser`)
 
