@@ -97,10 +97,14 @@ export interface ModuleActionAnswerer {
   remembered(): ReadonlyMap<string, { digest: string; result: ModuleActionAnswer }>
 }
 
-/** What the answers of one submission are kept by: the form's idempotency key, else its submission id. */
+/**
+ * What the answers of one submission are kept by: its action and the form's
+ * idempotency key, else its submission id (a window that sends a look-up and a
+ * save with one model keeps them apart).
+ */
 export function submissionKey(submission: ModuleActionSubmission): string {
   const key = submission.dialog.idempotencyKey
-  return typeof key === 'string' && key.trim() ? key.trim() : submission.submissionId
+  return `${submission.dialog.actionLabel}\n${typeof key === 'string' && key.trim() ? key.trim() : submission.submissionId}`
 }
 
 /**

@@ -303,6 +303,16 @@ describe('page answerer', () => {
     expect(handled).toEqual([{ amount: 10, password: 'secret' }, { amount: 12, password: 'secret' }])
   })
 
+  test('one form key under two actions (a look-up, then the save) is two submissions', async () => {
+    const { submit, answers, handled } = setup()
+    submit(submission({ dialog: dialog({ idempotencyKey: 'k1', actionLabel: '查询' }) }))
+    await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
+    submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
+    await waitUntil('answer 2', () => expect(answers()).toHaveLength(2))
+    expect(handled).toHaveLength(2)
+    expect(answers().map((a) => a.success)).toEqual([true, true])
+  })
+
   test('labels filter; empty label, page refusals and thrown errors are answered', async () => {
     const { submit, answers } = setup({
       actionLabels: ['新增收款', ''],
