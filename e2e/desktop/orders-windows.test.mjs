@@ -1,5 +1,6 @@
 // Composing an order in the real program: 新增订单 opens the order window at
-// its size; it submits to the main window once (a double click too), the list
+// its size; it submits to the main window once (a double click and a press
+// while it is under way are refused with their text), the list
 // reloads, and an order with online collection opens the QR window, which
 // reports the payment once after the stand-in moves the intent; the list's
 // payment window submitting twice registers one payment; the refund window
@@ -68,7 +69,17 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await fillNewCustomer('窗口新客', '13900001111')
     await checkLayout(driver, 'order-create-window')
     const confirm = await css('.order-create-dialog__confirm')
-    await driver.executeScript('arguments[0].click(); arguments[0].click()', confirm)
+    // the order is held at the stand-in, so the second press meets the submission under way
+    await control('rules', { method: 'POST', path: '/api/orders', holdUntilReleased: true, times: 1 })
+    try {
+      await driver.executeScript('arguments[0].click(); arguments[0].click()', confirm)
+      await waitFor('the refusal of the second press', async () => (await driver.executeScript('return document.body.innerText')).includes('订单正在提交，请稍后重试'))
+      await confirm.click()
+      const held = async () => (await (await fetch(`${service.url}/__control/requests`)).json()).some((r) => r.method === 'POST' && r.path === '/api/orders')
+      await waitFor('the held order', held)
+    } finally {
+      await control('release', {})
+    }
     // the window closes itself: the windows are listed from main
     await driver.switchTo().window(mainHandle)
     await waitFor('the window to close', async () => !(await windows()).includes(label), beyondLimit(productLimits.orderCreateMs))

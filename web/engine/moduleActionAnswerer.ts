@@ -5,6 +5,7 @@ import { getCurrentInstance, onBeforeUnmount, type Ref } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { hasPermission, type PermissionSubject } from '../core/permissions'
 import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/answerMemory'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
 import {
   moduleActionTopic,
@@ -37,12 +38,15 @@ export interface ModuleActionAnswererOptions {
   deniedMessage?: string | ((submission: ModuleActionSubmission) => string)
   /** A refusal text for submissions the page cannot take (a record not shown, ...), or null. */
   check?: (submission: ModuleActionSubmission) => string | null | undefined
-  /** One submission at a time; a flag shared with the page's in-page form when given. */
+  /**
+   * One submission at a time (a flag shared with the page's in-page form
+   * when given). Repeats of one submission never run twice either way: each
+   * success is kept by idempotency key (else submission id) and a repeat gets
+   * it, or waits for the first while that still runs.
+   */
   singleFlight?: boolean
   busy?: Ref<boolean>
   busyMessage?: string
-  /** Remember successful results by idempotency key (else submission id) to answer a repeat without writing again. */
-  rememberResults?: boolean
   handle: (submission: ModuleActionSubmission, context: BridgeRequestContext) => ModuleActionAnswer | Promise<ModuleActionAnswer>
   failureMessage?: string
 }
@@ -94,6 +98,16 @@ export interface ModuleActionAnswerer {
 }
 
 /**
+ * What the answers of one submission are kept by: its action and the form's
+ * idempotency key, else its submission id (a window that sends a look-up and a
+ * save with one model keeps them apart).
+ */
+export function submissionKey(submission: ModuleActionSubmission): string {
+  const key = submission.dialog.idempotencyKey
+  return `${submission.dialog.actionLabel}\n${typeof key === 'string' && key.trim() ? key.trim() : submission.submissionId}`
+}
+
+/**
  * Answers module-action submissions for one page until stopped. Only in the
  * desktop's main window. A submission is ignored (no answer) when it is not
  * well formed, is not addressed from a secondary window that really sent it,
@@ -101,7 +115,11 @@ export interface ModuleActionAnswerer {
  * refusal when the user lacks the permission the action needs.
  */
 export function startModuleActionAnswerer(options: ModuleActionAnswererOptions): ModuleActionAnswerer {
-  const remembered = new Map<string, { digest: string; result: ModuleActionAnswer }>()
+  const memory = createAnswerMemory<ModuleActionAnswer>({
+    keep: (result) => result.success === true,
+    stored: (result) => withoutSecrets(result) as ModuleActionAnswer,
+  })
+  const remembered = () => memory.kept()
   let ownBusy = false
   const busy = {
     get: () => (options.busy ? options.busy.value : ownBusy),
@@ -110,7 +128,23 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
       else ownBusy = value
     },
   }
-  if (!isDesktopRuntime() || currentWindowLabel() !== MAIN_WINDOW_LABEL) return { stop: () => undefined, remembered: () => remembered }
+  if (!isDesktopRuntime() || currentWindowLabel() !== MAIN_WINDOW_LABEL) return { stop: () => undefined, remembered }
+
+  async function work(submission: ModuleActionSubmission, context: BridgeRequestContext): Promise<ModuleActionAnswer> {
+    const refusal = options.check?.(submission)
+    if (refusal) return { success: false, message: refusal }
+
+    const singleFlight = options.singleFlight !== false
+    if (singleFlight && busy.get()) return { success: false, message: options.busyMessage || MODULE_ACTION_BUSY_MESSAGE }
+    if (singleFlight) busy.set(true)
+    try {
+      return await options.handle(submission, context)
+    } catch (error) {
+      return { success: false, message: errorText(error) || options.failureMessage || '操作失败' }
+    } finally {
+      if (singleFlight) busy.set(false)
+    }
+  }
 
   const stop = answerBridgeRequests(
     moduleActionTopic,
@@ -127,37 +161,11 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
         return { success: false, message: typeof denied === 'function' ? denied(submission) : denied || MODULE_ACTION_DENIED_MESSAGE }
       }
 
-      const key = options.rememberResults
-        ? typeof submission.dialog.idempotencyKey === 'string' && submission.dialog.idempotencyKey
-          ? submission.dialog.idempotencyKey
-          : submission.submissionId
-        : ''
-      const digest = key ? await fingerprintDigest(submission.values) : ''
       // a repeat of a saved submission gets its stored answer even when the
       // record has left the page meanwhile: it was saved, not refused
-      const stored = key ? remembered.get(key) : undefined
-      if (stored) return stored.digest === digest ? { ...stored.result } : { success: false, message: MODULE_ACTION_REPEAT_MESSAGE }
-
-      const refusal = options.check?.(submission)
-      if (refusal) return { success: false, message: refusal }
-
-      const singleFlight = options.singleFlight !== false
-      if (singleFlight && busy.get()) return { success: false, message: options.busyMessage || MODULE_ACTION_BUSY_MESSAGE }
-      if (singleFlight) busy.set(true)
-      try {
-        let result: ModuleActionAnswer
-        try {
-          result = await options.handle(submission, context)
-        } catch (error) {
-          result = { success: false, message: errorText(error) || options.failureMessage || '操作失败' }
-        }
-        if (key && result.success === true) {
-          remembered.set(key, { digest, result: withoutSecrets(result) as ModuleActionAnswer })
-        }
-        return result
-      } finally {
-        if (singleFlight) busy.set(false)
-      }
+      const digest = await fingerprintDigest(submission.values)
+      const answer = await memory.answer(submissionKey(submission), digest, () => work(submission, context))
+      return answer === ANSWERED_FOR_OTHER_VALUES ? { success: false, message: MODULE_ACTION_REPEAT_MESSAGE } : { ...answer }
     },
     {
       accepts: (submission) =>
@@ -166,7 +174,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
         (!options.accepts || options.accepts(submission)),
     },
   )
-  return { stop, remembered: () => remembered }
+  return { stop, remembered }
 }
 
 /** In a page component: answers while it is mounted. */

@@ -2,7 +2,7 @@
 // that owns them, and the notices of record-detail windows.
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
-import { prefixedRequestId } from '../shell/bridge/ids'
+import { prefixedRequestId, randomRequestId } from '../shell/bridge/ids'
 import { requestOverBridge } from '../shell/bridge/requester'
 import { defineBridgeNotice, defineBridgeTopic, isRecord } from '../shell/bridge/topics'
 import { isDialogWindowLabel, MAIN_WINDOW_LABEL } from '../shell/windows/labels'
@@ -82,6 +82,31 @@ export function newSubmissionId(now = Date.now()): string {
   return prefixedRequestId('module-action', now)
 }
 
+/** An idempotency key for one opened form: sent again with every retry of it. */
+export function newFormKey(pageKey: string): string {
+  return `${pageKey || 'form'}:${randomRequestId()}`
+}
+
+/**
+ * What one opened form sends with every press of its submit: one submission
+ * id and one idempotency key for as long as it is open (a time-out, a failure,
+ * a retry and a change of the values keep them), so the page answers a
+ * repeat with its first answer and the service writes once.
+ */
+export interface FormSubmission {
+  readonly submissionId: string
+  readonly idempotencyKey: string
+  /** The model with the form's key (the one the page gave, else a new one). */
+  dialog(model: ActionDialogModel): ActionDialogModel
+}
+
+export function holdFormSubmission(model?: Pick<ActionDialogModel, 'pageKey' | 'idempotencyKey'> | null): FormSubmission {
+  const given = typeof model?.idempotencyKey === 'string' ? model.idempotencyKey.trim() : ''
+  const idempotencyKey = given || newFormKey(model?.pageKey ?? '')
+  const submissionId = newSubmissionId()
+  return { submissionId, idempotencyKey, dialog: (dialog) => ({ ...dialog, idempotencyKey }) }
+}
+
 export const moduleActionTopic = defineBridgeTopic<ModuleActionSubmission, ModuleActionResult>({
   topic: 'module-action',
   owner: 'engine',
@@ -126,10 +151,10 @@ export function moduleActionTimeout(timeoutMs?: number | null): number {
  */
 export async function requestModuleAction(
   request: ModuleActionRequest,
-  options: { timeoutMs?: number | null } = {},
+  options: { timeoutMs?: number | null; /** the form's own (see holdFormSubmission); else a new one */ submissionId?: string } = {},
 ): Promise<ModuleActionResult> {
   if (!isDesktopRuntime()) return { submissionId: '', success: false, message: MODULE_ACTION_UNAVAILABLE_MESSAGE }
-  const submissionId = newSubmissionId()
+  const submissionId = options.submissionId || newSubmissionId()
   try {
     return await requestOverBridge(
       moduleActionTopic,

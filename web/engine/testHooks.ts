@@ -73,7 +73,6 @@ export const engineTestHooks = {
     answerer = startModuleActionAnswerer({
       pageKey: 'e2e-engine',
       user: () => null,
-      rememberResults: true,
       handle: (submission: ModuleActionSubmission) => {
         received.push({ actionLabel: submission.dialog.actionLabel, submissionId: submission.submissionId, values: submission.values })
         if (mode.silent) return new Promise(() => undefined)

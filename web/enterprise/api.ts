@@ -138,8 +138,9 @@ export const enterpriseApi = {
     return answer as ServerDepartmentRecord[]
   },
   getStore: (id: string) => apiRequest<StoreRecord>(`stores/${pathSegment(id)}`),
-  saveStore: (id: string, body: Record<string, unknown>) =>
-    id ? apiRequest<StoreRecord>(`stores/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }) : apiRequest<StoreRecord>('stores', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened form's, sent with a creation. */
+  saveStore: (id: string, body: Record<string, unknown>, idempotencyKey = '') =>
+    id ? apiRequest<StoreRecord>(`stores/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }) : apiRequest<StoreRecord>('stores', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   setStoreStatus: (id: string, status: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/status`, { method: 'PUT', body: jsonBody({ status }) }),
   makeStorePrimary: (id: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/primary`, { method: 'PUT' }),
   saveStoreProfile: (id: string, body: { phone: string; address: string }) => apiRequest<unknown>(`stores/${pathSegment(id)}/profile`, { method: 'PUT', body: jsonBody(body) }),
@@ -157,10 +158,11 @@ export const enterpriseApi = {
   appointStoreManager: (id: string, employeeId: string) => apiRequest<unknown>(`stores/${pathSegment(id)}/manager`, { method: 'PUT', body: jsonBody({ employee_id: employeeId }) }),
   storeSummary: (storeId: string) => apiRequest<Record<string, unknown>>('statistics/dashboard-summary', { query: { store_id: storeId, limit: 10 } }),
   getDepartment: (id: string) => apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`),
-  saveDepartment: (id: string, body: Record<string, unknown>) =>
+  /** `idempotencyKey`: the opened form's, sent with a creation. */
+  saveDepartment: (id: string, body: Record<string, unknown>, idempotencyKey = '') =>
     id
       ? apiRequest<ServerDepartmentRecord>(`departments/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) })
-      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body) }),
+      : apiRequest<ServerDepartmentRecord>('departments', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   deleteDepartment: (id: string) => apiRequest<unknown>(`departments/${pathSegment(id)}`, { method: 'DELETE' }),
   listRoles: (query: { page?: number; per_page?: number; keyword?: string; status?: string } = {}) =>
     apiRequest<ApiPage<ServerRoleRecord>>('roles', { query }),
@@ -184,8 +186,9 @@ export const enterpriseApi = {
     const answer = await apiRequest<unknown>(`tickets/${pathSegment(id)}/replies`)
     return Array.isArray(answer) ? (answer as Record<string, unknown>[]) : []
   },
-  submitTicket: (body: { title: string; content: string; type: string; priority: string }) =>
-    apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened form's, so a repeated submission makes one ticket. */
+  submitTicket: (body: { title: string; content: string; type: string; priority: string }, idempotencyKey = '') =>
+    apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   replyTicket: (id: string, content: string) =>
     apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/replies`, { method: 'POST', body: jsonBody({ content }) }),
   closeTicket: (id: string) => apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/close`, { method: 'PUT' }),
@@ -196,10 +199,11 @@ export const enterpriseApi = {
     const answer = await apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks`)
     return Array.isArray(answer) ? (answer as ServerSalesTask[]) : []
   },
-  saveSalesTask: (employeeId: string, taskId: string, body: Record<string, unknown>) =>
+  /** `idempotencyKey`: the opened form's, sent with a new task. */
+  saveSalesTask: (employeeId: string, taskId: string, body: Record<string, unknown>, idempotencyKey = '') =>
     taskId
       ? apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'PUT', body: jsonBody(body) })
-      : apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks`, { method: 'POST', body: jsonBody(body) }),
+      : apiRequest<ServerSalesTask>(`employees/${pathSegment(employeeId)}/sales-tasks`, { method: 'POST', body: jsonBody(body), idempotencyKey }),
   deleteSalesTask: (employeeId: string, taskId: string) =>
     apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks/${pathSegment(taskId)}`, { method: 'DELETE' }),
   employeeSalesStatistics: (query: ApiQuery) => apiRequest<SalesStatistics>('orders/employee-sales-statistics', { query }),
@@ -216,8 +220,9 @@ export const enterpriseApi = {
     for (const [name, value] of fields) data.append(name, value)
     return apiRequest<unknown>(action === 'preview' ? 'employees/import/preview' : 'employees/import', { method: 'POST', body: data })
   },
-  createEmployee: (body: EmployeeWriteBody) =>
-    apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }) }),
+  /** `idempotencyKey`: one per opened form, so a repeated creation makes one employee. */
+  createEmployee: (body: EmployeeWriteBody, idempotencyKey = '') =>
+    apiRequest<ServerEmployeeRecord>('employees', { method: 'POST', body: jsonBody({ ...body, create_account: false }), idempotencyKey }),
   updateEmployee: async (id: string, body: EmployeeWriteBody | { account_status: 'active' | 'disabled' }) =>
     apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteEmployee: async (id: string) => apiRequest<unknown>(`employees/${pathSegment(id)}`, { method: 'DELETE' }),

@@ -52,7 +52,7 @@ export const financeApi = {
     apiRequest<ApiPage<FinanceAnswer>>('receiving-accounts', { query }),
   getReceivingAccount: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id)),
   getReceivingAccountBalance: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/balance')),
-  createReceivingAccount: (body: Body) => apiRequest<FinanceAnswer>('receiving-accounts', post(body)),
+  createReceivingAccount: (body: Body, idempotencyKey = '') => apiRequest<FinanceAnswer>('receiving-accounts', post(body, idempotencyKey)),
   updateReceivingAccount: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('receiving-accounts', id), put(body)),
   activateReceivingAccount: async (id: string | number, reason = '') =>
     apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/activate'), post({ reason })),
@@ -75,7 +75,7 @@ export const financeApi = {
     apiRequest<FinanceAnswer>(path('invoice-applications', id, '/void'), put(body)),
 
   listSalaries: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('salaries', { query }),
-  createSalary: (body: Body) => apiRequest<FinanceAnswer>('salaries', post(body)),
+  createSalary: (body: Body, idempotencyKey = '') => apiRequest<FinanceAnswer>('salaries', post(body, idempotencyKey)),
   updateSalary: async (id: string | number, body: Body) => apiRequest<FinanceAnswer>(path('salaries', id), put(body)),
   paySalary: async (id: string | number) => apiRequest<FinanceAnswer>(path('salaries', id, '/pay'), post({})),
   deleteSalary: async (id: string | number) => apiRequest<void>(path('salaries', id), { method: 'DELETE' }),

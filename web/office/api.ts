@@ -68,6 +68,6 @@ export const attendanceSettingsApi = {
 export const workReportsApi = {
   listWorkReports: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('work-reports', { query }),
   getWorkReport: async (id: string) => apiRequest<Row>(`work-reports/${pathSegment(id)}`),
-  createWorkReport: (body: object) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body) }),
+  createWorkReport: (body: object, idempotencyKey?: string) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
   deleteWorkReport: async (id: string) => apiRequest<void>(`work-reports/${pathSegment(id)}`, { method: 'DELETE' }),
 }

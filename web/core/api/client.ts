@@ -255,8 +255,10 @@ interface Sent {
 async function send(path: string, options: ApiRequestOptions, json: boolean): Promise<Sent> {
   const started = epoch
   if (hasDotSegment(path)) throw new ApiRequestError(TEXT_INVALID_PATH_ID, 0)
-  const { query, headers: given, signal, body, ...rest } = options
+  const { query, headers: given, signal, body, idempotencyKey, ...rest } = options
   const headers: Record<string, string> = { ...(given ?? {}) }
+  const key = idempotencyKey?.trim()
+  if (key && !hasHeader(headers, 'X-Idempotency-Key')) headers['X-Idempotency-Key'] = key
   if (json && body !== undefined && body !== null && !(body instanceof FormData) && !hasHeader(headers, 'Content-Type')) {
     headers['Content-Type'] = 'application/json'
   }

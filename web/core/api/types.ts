@@ -28,6 +28,8 @@ export interface ApiRequestOptions extends Omit<RequestInit, 'body' | 'headers' 
   headers?: Record<string, string>
   body?: BodyInit | null
   query?: ApiQuery
+  /** Sent as X-Idempotency-Key (one per opened form), so the service replays a repeat instead of writing twice. */
+  idempotencyKey?: string
 }
 
 export class ApiRequestError extends Error {

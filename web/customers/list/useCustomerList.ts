@@ -229,7 +229,6 @@ export function useCustomerList(premiumOnly: () => boolean) {
     user: () => session.user,
     roleCodes: () => fallback.value,
     permission: () => 'customer.create',
-    rememberResults: true,
     handle: (s) => submitCreate(s.values ?? {}, typeof s.dialog.idempotencyKey === 'string' ? s.dialog.idempotencyKey : undefined),
     failureMessage: '客户新增失败',
   })

@@ -302,7 +302,6 @@ export function useOrderActions(page: OrderListContext) {
     singleFlight: true,
     busy,
     busyMessage: TEXT_BUSY,
-    rememberResults: true,
     handle: async (s: ModuleActionSubmission) => {
       const record = s.dialog.recordId ? rowOf(s.dialog.recordId) : null
       return runSubmission(s.dialog, copyValues(s.values ?? {}), record)

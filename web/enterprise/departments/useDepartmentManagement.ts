@@ -4,6 +4,7 @@ import { computed, onMounted, reactive, ref } from 'vue'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
@@ -87,10 +88,10 @@ export function useDepartmentManagement() {
 
 
   /** The save both the window and the in-page dialog hand in. */
-  async function save(id: string, form: DepartmentForm): Promise<Answer> {
+  async function save(id: string, form: DepartmentForm, key = ''): Promise<Answer> {
     if (id ? !can('department.update') : !can('department.create')) return { success: false, message: id ? '当前账号暂无编辑部门权限' : '当前账号暂无新增部门权限' }
     if (!form.name.trim()) return { success: false, message: '请输入部门名称' }
-    await enterpriseApi.saveDepartment(id, departmentWriteBody(form))
+    await enterpriseApi.saveDepartment(id, departmentWriteBody(form), key)
     void load()
     return { success: true, message: id ? '部门更新成功' : '部门创建成功' }
   }
@@ -98,7 +99,8 @@ export function useDepartmentManagement() {
   const formOf = (r: DepartmentRow | null): DepartmentForm =>
     r ? { name: r.name, parent_id: r.parent_id, leader_id: r.leader_id, status: r.status, sort: r.sort, description: r.description } : emptyForm()
 
-  const editor = reactive({ open: false, id: '', form: emptyForm(), saving: false })
+  // `key`: one per opened form, sent with a creation
+  const editor = reactive({ open: false, id: '', form: emptyForm(), saving: false, key: '' })
   async function openEditor(r: DepartmentRow | null): Promise<void> {
     const id = r?.id ?? ''
     if (id ? !can('department.update') : !can('department.create')) return void toast('warning', id ? '当前账号暂无编辑部门权限' : '当前账号暂无新增部门权限')
@@ -126,12 +128,12 @@ export function useDepartmentManagement() {
       ],
     }
     if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: f, saving: false })
+    Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) })
   }
 
   async function saveInPage(): Promise<void> {
     if (editor.saving) return
-    await saveEditorInPage(editor, () => save(editor.id, editor.form), '保存部门失败')
+    await saveEditorInPage(editor, () => save(editor.id, editor.form, editor.key), '保存部门失败')
   }
 
   useModuleActionAnswerer({
@@ -145,7 +147,7 @@ export function useDepartmentManagement() {
       const v = (s.values ?? {}) as Record<string, unknown>
       return save(text(s.dialog.recordId), {
         name: text(v.name), parent_id: text(v.parent_id), leader_id: text(v.leader_id), status: text(v.status), sort: v.sort, description: text(v.description),
-      })
+      }, text(s.dialog.idempotencyKey))
     },
   })
 

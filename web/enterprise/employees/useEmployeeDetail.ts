@@ -6,7 +6,7 @@ import { computed, onBeforeUnmount, reactive, ref, type Ref } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
 import type { ActionDialogModel } from '../../engine/actionField'
-import { moduleDetailActionNotice, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
+import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
@@ -187,7 +187,8 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
   }
 
   // Task form: the action window, else the in-page dialog.
-  const taskDialog = reactive({ open: false, employeeId: '', form: taskFormOf(null), saving: false })
+  // `key`: one per opened form, sent with a new task
+  const taskDialog = reactive({ open: false, employeeId: '', form: taskFormOf(null), saving: false, key: '' })
 
   function taskFormModel(employeeId: string, task: ServerSalesTask | null): ActionDialogModel {
     const f = taskFormOf(task)
@@ -221,15 +222,15 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
     const model = taskFormModel(employeeId, task)
     if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TASK_FORM_WINDOW })) return true
     if (!allowDialog) return false
-    Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false })
+    Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false, key: newFormKey(deps.pageKey) })
     return true
   }
 
-  async function saveTask(employeeId: string, form: TaskForm, from: 'window' | 'dialog'): Promise<Answer> {
+  async function saveTask(employeeId: string, form: TaskForm, from: 'window' | 'dialog', key = ''): Promise<Answer> {
     if (!can('employee.sales_task')) return { success: false, message: TEXT_NO_TASK_RIGHT }
     const problem = taskSaveProblem(form, from)
     if (problem) return { success: false, message: problem }
-    await enterpriseApi.saveSalesTask(employeeId, form.task_id, taskWriteBody(form, deps.products.value))
+    await enterpriseApi.saveSalesTask(employeeId, form.task_id, taskWriteBody(form, deps.products.value), key)
     if (currentId.value === employeeId) await loadTasks(employeeId)
     return { success: true, message: form.task_id ? '销售任务更新成功' : '销售任务发布成功' }
   }
@@ -238,7 +239,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
     if (taskDialog.saving) return
     taskDialog.saving = true
     try {
-      const answer = await saveTask(taskDialog.employeeId, taskDialog.form, 'dialog')
+      const answer = await saveTask(taskDialog.employeeId, taskDialog.form, 'dialog', taskDialog.key)
       if (!answer.success) return void toast('warning', answer.message)
       taskDialog.open = false
       toast('success', answer.message)
@@ -320,7 +321,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
         start_date: text(values.start_date),
         end_date: text(values.end_date),
       }
-      return saveTask(employeeId, form, 'window')
+      return saveTask(employeeId, form, 'window', text(s.dialog.idempotencyKey))
     }
     const taskId = text(values.task_id)
     if (s.dialog.actionLabel === TASK_PICK_EDIT_LABEL) {

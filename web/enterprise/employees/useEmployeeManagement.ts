@@ -5,7 +5,7 @@ import type { ApiQuery } from '../../core/api/types'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
-import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
+import { newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { readAllPages } from '../../core/api/pages'
 import { rangeText } from '../../shell/pageChrome'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
@@ -175,7 +175,8 @@ export function useEmployeeManagement() {
   }
 
   /** The save both the window and the in-page dialog hand in. */
-  async function save(id: string, raw: EmployeeForm): Promise<Answer> {
+  /** `key`: the opened form's idempotency key, sent with a creation. */
+  async function save(id: string, raw: EmployeeForm, key = ''): Promise<Answer> {
     if (id ? !can('employee.update') : !can('employee.create')) {
       return { success: false, message: id ? '当前账号暂无编辑员工权限' : '当前账号暂无新增员工权限' }
     }
@@ -186,7 +187,7 @@ export function useEmployeeManagement() {
     if (id) {
       await enterpriseApi.updateEmployee(id, body)
     } else {
-      const created = await enterpriseApi.createEmployee(body)
+      const created = await enterpriseApi.createEmployee(body, key)
       // An account opened with the creation is shown here, in the main window, whoever asked.
       if (created && typeof created.account === 'object' && created.account) showAccount(created.account as EmployeeAccountAnswer)
     }
@@ -226,7 +227,7 @@ export function useEmployeeManagement() {
   }
 
   // The in-page editor (when no window can be opened).
-  const editor = reactive({ open: false, id: '', form: emptyForm(), original: undefined as ServerEmployeeRecord | undefined, saving: false })
+  const editor = reactive({ open: false, id: '', form: emptyForm(), original: undefined as ServerEmployeeRecord | undefined, saving: false, key: '' })
   const editorImpact = computed(() => {
     const lines = impactLines(editor.original, editor.form, { department: (id) => nameOf(departmentList.value, id), store: (id) => nameOf(allStoreNames.value, id) })
     return editor.original && lines.length === 0 ? TEXT_IMPACT_NONE : lines.join('；')
@@ -251,7 +252,7 @@ export function useEmployeeManagement() {
       ...(id ? { recordId: id } : {}),
     }
     if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...EMPLOYEE_FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: e ? formOf(e) : emptyForm(), original: e ?? undefined, saving: false })
+    Object.assign(editor, { open: true, id, form: e ? formOf(e) : emptyForm(), original: e ?? undefined, saving: false, key: newFormKey(PAGE_KEY) })
   }
 
   /** The avatar as a `data:` URL: PNG, JPG or WEBP up to 5 MB. */
@@ -290,7 +291,7 @@ export function useEmployeeManagement() {
       const lines = impactLines(editor.original, form, { department: (id) => nameOf(departmentList.value, id), store: (id) => nameOf(allStoreNames.value, id) })
       if (lines.length && !(await confirmAsk('确认组织关系变更', lines.join('\n'), '确认保存', true, '返回修改'))) return
     }
-    await saveEditorInPage(editor, () => save(editor.id, form), '保存员工失败')
+    await saveEditorInPage(editor, () => save(editor.id, form, editor.key), '保存员工失败')
   }
 
   // Reset password: the window, else the in-page dialog.
@@ -382,7 +383,7 @@ export function useEmployeeManagement() {
         if (key === 'store_ids') form.store_ids = (Array.isArray(values.store_ids) ? values.store_ids : []).map(text).filter(Boolean)
         else (form[key] as string) = text(values[key])
       }
-      return save(id, form)
+      return save(id, form, text(s.dialog.idempotencyKey))
     },
   })
 

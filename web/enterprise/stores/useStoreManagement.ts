@@ -4,7 +4,7 @@
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ActionDialogModel } from '../../engine/actionField'
-import { moduleDetailActionNotice, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
+import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
@@ -133,17 +133,18 @@ export function useStoreManagement() {
 
   // Store form.
   const profileOnly = (id: string) => Boolean(id) && can('store.profile.update') && !can('store.update')
-  const editor = reactive({ open: false, id: '', form: emptyForm(), saving: false })
+  // `key`: one per opened form, sent with a creation
+  const editor = reactive({ open: false, id: '', form: emptyForm(), saving: false, key: '' })
   const editorProfileOnly = computed(() => profileOnly(editor.id))
 
-  async function saveStore(id: string, form: StoreForm): Promise<Answer> {
+  async function saveStore(id: string, form: StoreForm, key = ''): Promise<Answer> {
     const onlyProfile = profileOnly(id)
     if (!id && !can('store.create')) return { success: false, message: '当前账号暂无创建门店权限' }
     if (onlyProfile && !can('store.profile.update')) return { success: false, message: '当前账号暂无维护门店运营资料权限' }
     if (id && !onlyProfile && !can('store.update')) return { success: false, message: '当前账号暂无维护门店权限' }
     if (!onlyProfile && !form.name.trim()) return { success: false, message: '请输入门店名称' }
     if (onlyProfile) await enterpriseApi.saveStoreProfile(id, { phone: form.phone.trim(), address: form.address.trim() })
-    else await enterpriseApi.saveStore(id, storeWriteBody(form, !id))
+    else await enterpriseApi.saveStore(id, storeWriteBody(form, !id), key)
     void load()
     return { success: true, message: id ? '门店资料已更新' : '门店创建成功，请先添加成员后任命负责人' }
   }
@@ -179,12 +180,12 @@ export function useStoreManagement() {
       pageKey: PAGE_KEY, actionLabel: SAVE_LABEL, actionKind: 'edit', ...(id ? { recordId: id } : {}), fields,
     }
     if (await openDesktopDialogWindow({ kind: 'action', title, payload: model, ...FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: f, saving: false })
+    Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) })
   }
 
   async function saveInPage(): Promise<void> {
     if (editor.saving) return
-    await saveEditorInPage(editor, () => saveStore(editor.id, editor.form), '保存门店失败')
+    await saveEditorInPage(editor, () => saveStore(editor.id, editor.form, editor.key), '保存门店失败')
   }
 
   async function toggleStatus(s: StoreRecord): Promise<void> {
@@ -452,7 +453,7 @@ export function useStoreManagement() {
         return saveStore(id, {
           name: text(values.name), code: text(values.code), status: text(values.status), sort, is_primary: values.is_primary === true,
           phone: text(values.phone), address: text(values.address),
-        })
+        }, text(s.dialog.idempotencyKey))
       }
       if (label === TRANSFER_LABEL) return runTransfer(id, text(values.target_store_id))
       return memberAction(label, id, values)

@@ -7,6 +7,7 @@ import { useSessionStore } from '../../core/session/store'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
@@ -73,11 +74,12 @@ export function useTicketManagement() {
   }
 
   // Submitting.
-  const dialog = reactive({ open: false, draft: emptyDraft(), saving: false })
-  async function submit(draft: TicketDraft, strict: boolean): Promise<Answer> {
+  // `key`: one per opened form, sent with the ticket
+  const dialog = reactive({ open: false, draft: emptyDraft(), saving: false, key: '' })
+  async function submit(draft: TicketDraft, strict: boolean, key = ''): Promise<Answer> {
     const refusal = draftRefusal(draft, can('ticket.create'), strict)
     if (refusal) return { success: false, message: refusal }
-    await enterpriseApi.submitTicket(submitBody(draft))
+    await enterpriseApi.submitTicket(submitBody(draft), key)
     toFirstPage()
     return { success: true, message: '工单提交成功' }
   }
@@ -99,13 +101,13 @@ export function useTicketManagement() {
       ],
     }
     if (await openDesktopDialogWindow({ kind: 'action', title: SUBMIT_LABEL, payload: model, ...SUBMIT_WINDOW })) return
-    Object.assign(dialog, { open: true, saving: false })
+    Object.assign(dialog, { open: true, saving: false, key: newFormKey(PAGE_KEY) })
   }
   async function submitInPage(): Promise<void> {
     if (dialog.saving) return
     dialog.saving = true
     try {
-      const answer = await submit(dialog.draft, false)
+      const answer = await submit(dialog.draft, false, dialog.key)
       if (!answer.success) return void toast('warning', answer.message)
       Object.assign(dialog, { open: false, draft: emptyDraft() })
       toast('success', answer.message)
@@ -124,7 +126,7 @@ export function useTicketManagement() {
     failureMessage: '工单提交失败',
     handle: (s) => {
       const v = (s.values ?? {}) as Record<string, unknown>
-      return submit({ title: text(v.title), type: text(v.type), priority: text(v.priority), content: text(v.content) }, true)
+      return submit({ title: text(v.title), type: text(v.type), priority: text(v.priority), content: text(v.content) }, true, text(s.dialog.idempotencyKey))
     },
   })
 

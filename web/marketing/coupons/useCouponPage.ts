@@ -223,10 +223,10 @@ export function useCouponPage() {
         await (editing ? couponsApi.updateCouponBatch(editing, body) : couponsApi.createCouponBatch(body, form.key))
       } else if (form.kind === 'gift') {
         const body = giftBody(giftForm.value)
-        await (editing ? couponsApi.updateCouponGift(editing, body) : couponsApi.createCouponGift(body))
+        await (editing ? couponsApi.updateCouponGift(editing, body) : couponsApi.createCouponGift(body, form.key))
       } else {
         const body = packageBody(packageForm.value)
-        await (editing ? couponsApi.updateCouponPackage(editing, body) : couponsApi.createCouponPackage(body))
+        await (editing ? couponsApi.updateCouponPackage(editing, body) : couponsApi.createCouponPackage(body, form.key))
       }
     } catch (error) {
       form.saving = false
@@ -353,7 +353,6 @@ export function useCouponPage() {
     // the batch form checks its values before its code
     permission: (s) => NEEDS[s.dialog.actionLabel]?.[0],
     deniedMessage: (s) => NEEDS[s.dialog.actionLabel]?.[1] ?? '',
-    rememberResults: true,
     failureMessage: ANSWER_FAILED,
     handle: answer,
   })

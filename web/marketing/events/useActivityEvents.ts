@@ -203,7 +203,6 @@ export function useActivityEvents() {
     roleCodes: () => fallback.value,
     permission: (s) => (s.dialog.recordId ? 'huixiao.update' : 'huixiao.create'),
     deniedMessage: (s) => (s.dialog.recordId ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限'),
-    rememberResults: true,
     failureMessage: '创建活动失败',
     handle: saveFromWindow,
   })

@@ -260,7 +260,6 @@ export function useMessageCentre() {
     pageKey: PAGE_KEY,
     user: () => session.user,
     busy: saving,
-    rememberResults: true,
     handle: answer,
   })
 

@@ -92,7 +92,6 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
     user: () => session.user,
     roleCodes: () => fallback.value,
     check: (s) => (s.dialog.actionLabel !== SAVE_TYPE && !known(s) ? TYPE_NOT_FOUND : null),
-    rememberResults: true,
     handle: answer,
   })
 

@@ -266,7 +266,6 @@ export function useApprovals() {
     // the type labels are answered by the type half
     accepts: (s) => !TYPE_LABELS.includes(s.dialog.actionLabel),
     user: () => session.user,
-    rememberResults: true,
     handle: answer,
   })
 

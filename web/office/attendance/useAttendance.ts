@@ -230,7 +230,6 @@ export function useAttendance(deps: AttendanceDeps = {}) {
     check: () => (admin.value ? null : ADMIN_ONLY),
     busy: saving,
     // a fence form repeated after a time-out gets the first answer
-    rememberResults: true,
     handle: async (s) => {
       const own = extraAnswers.get(s.dialog.actionLabel)
       if (own) return own(s)

@@ -7,6 +7,7 @@ import { useSessionStore } from '../../core/session/store'
 import { businessDate } from '../../core/utils/dates'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { askToConfirm } from '../../departures/confirm'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { workReportsApi } from '../api'
@@ -28,6 +29,8 @@ export function useWorkReports() {
   const admin = computed(() => isAdmin(session.user))
   const mayDelete = computed(() => hasPermission(session.user, 'work_report.delete'))
   const draft = reactive(freshDraft(businessDate()))
+  // one per draft: a retry after a lost answer repeats it, a new draft gets another
+  let draftKey = newFormKey('work-report')
   const submitting = ref(false)
   const filters = reactive({ type: '', startDate: '', endDate: '' })
   const query = (page: number, perPage: number) => {
@@ -43,14 +46,17 @@ export function useWorkReports() {
     else void load()
   }
 
-  const resetDraft = () => Object.assign(draft, freshDraft(businessDate()))
+  const resetDraft = () => {
+    Object.assign(draft, freshDraft(businessDate()))
+    draftKey = newFormKey('work-report')
+  }
   async function submit(): Promise<void> {
     if (submitting.value) return
     const body = reportBody(draft, String(session.user?.name ?? ''))
     if (typeof body === 'string') return void toast('warning', body)
     submitting.value = true
     try {
-      await workReportsApi.createWorkReport(body)
+      await workReportsApi.createWorkReport(body, draftKey)
       resetDraft()
       fromFirst()
       toast('success', '工作报表已提交')

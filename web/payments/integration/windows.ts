@@ -1,11 +1,11 @@
 // What the connection and callback-address windows send to the payment configuration page in
 // the main window, and how they read its answers.
 import type { ActionDialogModel } from '../../engine/actionField'
-import { requestModuleAction, type ModuleActionRequest, type ModuleActionResult } from '../../engine/moduleActionBridge'
+import { requestModuleAction, type FormSubmission, type ModuleActionRequest, type ModuleActionResult } from '../../engine/moduleActionBridge'
 import { limits } from '../../core/limits'
 
 type Doc = Record<string, unknown>
-type Send = (request: ModuleActionRequest, options: { timeoutMs: number }) => Promise<ModuleActionResult>
+type Send = (request: ModuleActionRequest, options: { timeoutMs: number; submissionId?: string }) => Promise<ModuleActionResult>
 
 export const SAVE_TIMEOUT_MS = 300_000
 export const CALLBACK_TIMEOUT_MS = limits.paymentCallbackLookupMs
@@ -21,11 +21,11 @@ export function windowDialog(payload: unknown): ActionDialogModel | null {
   return { ...dialog, title: text(dialog.title), fields: [], pageKey: text(dialog.pageKey), actionLabel: text(dialog.actionLabel) } as ActionDialogModel
 }
 
-/** Hands the form's values to the page (300 s); the outcome to show. */
-export async function saveThroughPage(payload: unknown, values: Doc, send: Send = requestModuleAction): Promise<{ success: boolean; message: string }> {
+/** Hands the form's values to the page (300 s); the outcome to show. `held`: the window's one submission, sent by every press. */
+export async function saveThroughPage(payload: unknown, values: Doc, send: Send = requestModuleAction, held?: FormSubmission): Promise<{ success: boolean; message: string }> {
   const dialog = windowDialog(payload)
   if (!dialog) return { success: false, message: NOT_FOUND }
-  const answer = await send({ dialog, values }, { timeoutMs: SAVE_TIMEOUT_MS })
+  const answer = await send({ dialog: held ? held.dialog(dialog) : dialog, values }, { timeoutMs: SAVE_TIMEOUT_MS, ...(held ? { submissionId: held.submissionId } : {}) })
   return answer.success ? { success: true, message: text(answer.message) || '支付接入已保存' } : { success: false, message: text(answer.message) || '保存支付接入失败' }
 }
 

@@ -179,7 +179,6 @@ describe('page answerer', () => {
       pageKey: 'orders',
       user: () => user.value,
       permission: () => 'order.create',
-      rememberResults: true,
       handle: async (submission) => {
         handled.push(submission.values)
         return { success: true, message: '已提交', data: { password: 'x', id: 1 } }
@@ -248,12 +247,11 @@ describe('page answerer', () => {
     const busy = ref(false)
     const { submit, answers } = setup({
       busy,
-      rememberResults: false,
       handle: () => new Promise((resolve) => (release = () => resolve({ success: true, message: '完成' }))),
     })
     submit(submission({ submissionId: 'module-action-1-aaaaaa' }))
     await waitUntil('the busy flag', () => expect(busy.value).toBe(true))
-    submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
+    submit(submission({ submissionId: 'module-action-2-bbbbbb', dialog: dialog({ idempotencyKey: 'k2' }) }))
     await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
     expect(answers()[0]).toMatchObject({ submissionId: 'module-action-2-bbbbbb', message: '操作正在提交，请勿重复提交' })
     release()
@@ -261,10 +259,63 @@ describe('page answerer', () => {
     expect(busy.value).toBe(false)
   })
 
+  // the window's second press after its time-out sends the same submission again
+  test.each([true, false])('singleFlight %s: a repeat while the first runs waits for it and gets its answer; the work runs once', async (singleFlight) => {
+    let release!: () => void
+    const { submit, answers, handled } = setup({
+      singleFlight,
+      handle: (s) => {
+        handled.push(s.values)
+        return new Promise((resolve) => (release = () => resolve({ success: true, message: '员工创建成功', data: { id: 7 } })))
+      },
+    })
+    submit(submission())
+    await waitUntil('the first at work', () => expect(handled).toHaveLength(1))
+    submit(submission())
+    submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
+    await flush()
+    expect(answers()).toEqual([])
+    release()
+    await waitUntil('three answers', () => expect(answers()).toHaveLength(3))
+    expect(handled).toHaveLength(1)
+    expect(answers().map((a) => [a.submissionId, a.success, a.message])).toEqual([
+      ['module-action-1-aaaaaa', true, '员工创建成功'],
+      ['module-action-1-aaaaaa', true, '员工创建成功'],
+      ['module-action-2-bbbbbb', true, '员工创建成功'],
+    ])
+  })
+
+  test('a failed submission is tried again with the same key, also after its values changed; a success then is kept', async () => {
+    const outcomes = [{ success: false, message: '手机号已存在' }, { success: true, message: '员工创建成功' }]
+    const { submit, answers, handled } = setup({
+      handle: async (s) => {
+        handled.push(s.values)
+        return outcomes[handled.length - 1]!
+      },
+    })
+    submit(submission())
+    await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
+    submit(submission({ values: { amount: 12, password: 'secret' } }))
+    await waitUntil('answer 2', () => expect(answers()).toHaveLength(2))
+    submit(submission({ values: { amount: 12, password: 'secret' } }))
+    await waitUntil('answer 3', () => expect(answers()).toHaveLength(3))
+    expect(answers().map((a) => a.message)).toEqual(['手机号已存在', '员工创建成功', '员工创建成功'])
+    expect(handled).toEqual([{ amount: 10, password: 'secret' }, { amount: 12, password: 'secret' }])
+  })
+
+  test('one form key under two actions (a look-up, then the save) is two submissions', async () => {
+    const { submit, answers, handled } = setup()
+    submit(submission({ dialog: dialog({ idempotencyKey: 'k1', actionLabel: '查询' }) }))
+    await waitUntil('answer 1', () => expect(answers()).toHaveLength(1))
+    submit(submission({ submissionId: 'module-action-2-bbbbbb' }))
+    await waitUntil('answer 2', () => expect(answers()).toHaveLength(2))
+    expect(handled).toHaveLength(2)
+    expect(answers().map((a) => a.success)).toEqual([true, true])
+  })
+
   test('labels filter; empty label, page refusals and thrown errors are answered', async () => {
     const { submit, answers } = setup({
       actionLabels: ['新增收款', ''],
-      rememberResults: false,
       check: (s) => (s.dialog.recordId === 'gone' ? '原始记录已不存在，请关闭后重新打开页面' : null),
       handle: () => {
         throw new Error('服务端拒绝')

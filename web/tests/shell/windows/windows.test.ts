@@ -393,6 +393,23 @@ describe('DialogFrame', () => {
     wrapper.unmount()
   })
 
+  test.each([false, true])('windowed %s: with a busy text a press while busy says so and emits nothing; the button stays pressable', async (windowed) => {
+    const wrapper = mount(DialogFrame, {
+      props: { block: 'test-form', title: '创建订单', windowed, confirmText: '提交', busy: true, busyText: '订单正在提交，请稍后重试' },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const confirm = document.querySelector('.test-form__confirm') as HTMLButtonElement
+    expect([confirm.disabled, confirm.getAttribute('aria-busy')]).toEqual([false, 'true'])
+    confirm.click()
+    await waitUntil('the busy text', () => expect(document.body.textContent).toContain('订单正在提交，请稍后重试'))
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+    await wrapper.setProps({ busy: false })
+    ;(document.querySelector('.test-form__confirm') as HTMLElement).click()
+    expect(wrapper.emitted('confirm')).toHaveLength(1)
+    wrapper.unmount()
+  })
+
   test('an error takes the content\'s place and leaves only the closing button', async () => {
     const wrapper = mount(DialogFrame, {
       props: { block: 'test-form', title: '操作弹窗', windowed: true, closable: false, error: '未找到操作数据', cancelText: '取消', actions: ['稍后'], confirmText: '保存' },

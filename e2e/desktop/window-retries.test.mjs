@@ -1,0 +1,139 @@
+// A window's retry writes once, in the real program: the creation is held at
+// the stand-in past the window's own time-out, 保存 is pressed again and the
+// creation released; the stand-in then holds exactly one record and got one
+// write. One case per kind of window that creates.
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { after, before, describe, test } from 'node:test'
+import { control, standInAvailable } from '../../local-service/testing/start.mjs'
+import { checkLayout } from '../layout/index.mjs'
+import { beyondLimit, e2eBinary, signedInProgram } from './harness.mjs'
+
+const ready = existsSync(e2eBinary) && standInAvailable
+const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
+// the action window's wait for main (30 s in the product), short here so the test need not sit it out
+const ACTION_WINDOW_MS = 6000
+
+const CASES = [
+  {
+    kind: 'action',
+    name: '员工管理 › 添加员工',
+    hash: '#/enterprise/employees',
+    opener: '.employee-page__create',
+    post: '/api/employees',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="name"] input'), '重试员工')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="phone"] input'), '13900009911')
+      await p.choose('[data-field-key="gender"]', '男', { exact: true })
+      await p.choose('[data-field-key="department_id"]')
+      await p.choose('[data-field-key="role_id"]')
+      await p.choose('[data-field-key="primary_store_id"]')
+    },
+    async records(p) {
+      return (await p.api(`employees?name=${encodeURIComponent('重试员工')}&per_page=100`)).data.filter((e) => e.name === '重试员工')
+    },
+  },
+  {
+    kind: 'action',
+    name: '收款账户 › 新增账户',
+    hash: '#/finance/receiving-accounts',
+    opener: '.receiving-accounts__create',
+    post: '/api/receiving-accounts',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="account_alias"] input'), '重试测试户')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="bank_name"] input'), '招商银行')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="account_holder"] input'), '北京青禾国际旅行社有限公司')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="account_no"] input'), '6225880000009911')
+    },
+    async records(p) {
+      return (await p.api(`receiving-accounts?keyword=${encodeURIComponent('重试测试户')}&per_page=100`)).data.filter((a) => a.account_alias === '重试测试户')
+    },
+  },
+  {
+    kind: 'action',
+    name: '门店管理 › 创建门店',
+    hash: '#/enterprise/stores',
+    opener: '.store-page__create',
+    post: '/api/stores',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="name"] input'), '重试门店')
+    },
+    records: async (p) => (await p.api('stores')).filter((s) => s.store_name === '重试门店'),
+  },
+  {
+    kind: 'action',
+    name: '部门管理 › 添加部门',
+    hash: '#/enterprise/departments',
+    opener: '.department-page__create',
+    post: '/api/departments',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="name"] input'), '重试部门')
+    },
+    records: async (p) => (await p.api('departments')).filter((d) => d.name === '重试部门'),
+  },
+  {
+    kind: 'action',
+    name: '薪资管理 › 新增薪资',
+    hash: '#/finance/salaries',
+    opener: '.payroll__create',
+    post: '/api/salaries',
+    async fill(p) {
+      await p.choose('[data-field-key="employee_id"]')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="salary_month"] input'), '2030-01')
+    },
+    records: async (p) => (await p.api('salaries?salary_month=2030-01&per_page=100')).data,
+  },
+  {
+    kind: 'action',
+    name: '支持工单 › 提交工单',
+    hash: '#/enterprise/tickets',
+    opener: '.ticket-page__create',
+    post: '/api/tickets',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('[data-field-key="title"] input'), '重试工单')
+      await p.ui.typeInto(await p.ui.css('[data-field-key="content"] textarea'), '保存后没有回音，再点了一次')
+    },
+    records: async (p) => (await p.api('tickets?per_page=100')).data.filter((t) => t.title === '重试工单'),
+  },
+]
+
+describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
+  let program, ctl
+
+  before(async () => {
+    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS } } })
+    ctl = control(program.service.url)
+  })
+  after(async () => {
+    if (program) await program.stop()
+  })
+
+  for (const c of CASES) {
+    test(`${c.kind} window: ${c.name}`, async () => {
+      const p = program
+      await p.backToMain()
+      await p.go(c.hash, c.opener)
+      assert.equal((await c.records(p)).length, 0)
+      await ctl.clearRequests()
+      const writes = async () => (await ctl.requests()).filter((r) => r.method === 'POST' && r.path === c.post)
+      await ctl.rule({ method: 'POST', path: c.post, holdUntilReleased: true, times: 1 })
+      try {
+        const label = await p.openFromMain(() => p.click(c.opener), '.action-window__confirm')
+        await c.fill(p)
+        await checkLayout(p.driver, `retry-${c.post.split('/').pop()}-window`)
+
+        await p.click('.action-window__confirm')
+        await p.waitFor('the held creation', async () => (await writes()).length === 1)
+        await p.waitFor('the time-out text', async () => (await p.bodyText()).includes(TIMEOUT_TEXT), beyondLimit(ACTION_WINDOW_MS))
+        await p.click('.action-window__confirm')
+        await ctl.release()
+        await p.closedWindow(label, beyondLimit(ACTION_WINDOW_MS))
+      } finally {
+        await ctl.clearRules()
+        await ctl.release()
+      }
+      assert.equal((await c.records(p)).length, 1)
+      assert.equal((await writes()).length, 1, 'one write reached the stand-in')
+    })
+  }
+})

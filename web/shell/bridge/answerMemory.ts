@@ -1,0 +1,71 @@
+// Answers kept per submission, so a window that asks again (after its own
+// time-out, a lost answer or a second press) never makes the work run twice:
+// a repeat gets the first answer, a repeat that arrives while the first is
+// still being worked on waits for it. Only successes are kept: a failed
+// submission may be tried again with the same key.
+
+/** What `answer` yields when the key was already answered for other values. */
+export const ANSWERED_FOR_OTHER_VALUES = Symbol('answered for other values')
+
+export interface AnswerMemoryOptions<A> {
+  /** Whether an answer is kept for repeats (successes only). */
+  keep: (answer: A) => boolean
+  /** The copy that is kept and given to repeats (secrets removed). */
+  stored?: (answer: A) => A
+  /** At most this many kept answers; the oldest go first. */
+  limit?: number
+}
+
+export interface AnswerMemory<A> {
+  /**
+   * The answer for `key`: the kept one, the running one's once it ends, or
+   * `work`'s. `digest` names the submitted values; a key kept for other
+   * values yields ANSWERED_FOR_OTHER_VALUES, and a repeat with other values
+   * while the first runs waits for it first.
+   */
+  answer(key: string, digest: string, work: () => A | Promise<A>): Promise<A | typeof ANSWERED_FOR_OTHER_VALUES>
+  /** The kept answers (for tests and diagnostics). */
+  kept(): ReadonlyMap<string, { digest: string; result: A }>
+}
+
+export const ANSWER_MEMORY_LIMIT = 200
+
+export function createAnswerMemory<A>(options: AnswerMemoryOptions<A>): AnswerMemory<A> {
+  const kept = new Map<string, { digest: string; result: A }>()
+  const running = new Map<string, { digest: string; answer: Promise<A> }>()
+  const stored = options.stored ?? ((answer: A) => answer)
+  const limit = Math.max(1, options.limit ?? ANSWER_MEMORY_LIMIT)
+
+  function keep(key: string, digest: string, answer: A): void {
+    kept.delete(key)
+    kept.set(key, { digest, result: stored(answer) })
+    while (kept.size > limit) kept.delete(kept.keys().next().value as string)
+  }
+
+  async function answer(key: string, digest: string, work: () => A | Promise<A>): Promise<A | typeof ANSWERED_FOR_OTHER_VALUES> {
+    for (;;) {
+      const done = kept.get(key)
+      if (done) return done.digest === digest ? done.result : ANSWERED_FOR_OTHER_VALUES
+      const first = running.get(key)
+      if (!first) break
+      if (first.digest === digest) {
+        const result = await first.answer
+        return options.keep(result) ? stored(result) : result
+      }
+      // other values: the first decides whether this one may still run
+      await first.answer.catch(() => undefined)
+    }
+    // from the look-up to here nothing waits, so a second arrival sees this one running
+    const answer = (async () => work())()
+    running.set(key, { digest, answer })
+    try {
+      const result = await answer
+      if (options.keep(result)) keep(key, digest, result)
+      return result
+    } finally {
+      running.delete(key)
+    }
+  }
+
+  return { answer, kept: () => kept }
+}
