@@ -72,6 +72,7 @@ export const engineTestHooks = {
     received.length = 0
     answerer = startModuleActionAnswerer({
       pageKey: 'e2e-engine',
+      from: ['action'],
       user: () => null,
       rememberResults: true,
       handle: (submission: ModuleActionSubmission) => {
