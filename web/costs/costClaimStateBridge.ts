@@ -60,6 +60,7 @@ export const costClaimTopic = defineBridgeTopic<CostClaimRequest, CostClaimResul
   topic: 'cost-claim',
   owner: 'costs',
   answeredBy: 'page',
+  from: ['tour-cost-claim'],
   correlation: null,
   timeoutMs: null,
   failureMessage: '成本报账操作失败',
@@ -73,6 +74,7 @@ export const costClaimTopic = defineBridgeTopic<CostClaimRequest, CostClaimResul
 export const costClaimUpdatedNotice = defineBridgeNotice<{ departureID: string }>({
   event: 'larkspan:cost-claim:updated',
   owner: 'costs',
+  from: ['tour-cost-claim'],
   isPayload: (v): v is { departureID: string } => isRecord(v) && nonEmpty(v.departureID),
 })
 
@@ -109,7 +111,7 @@ export function createCostClaimClient(options: { label: string; departureID: str
 
   const onResult = (payload: unknown, source: string) => {
     if (closed || !isCostClaimResult(payload) || payload.replyTo !== options.label || payload.departureID !== options.departureID) return
-    if (source && source !== MAIN_WINDOW_LABEL) return
+    if (source !== MAIN_WINDOW_LABEL) return
     const waiting = pending
     pending = null
     if (!waiting) return

@@ -49,6 +49,7 @@ export const productBaseCostTopic = defineBridgeTopic<BaseCostRequest, BaseCostR
   topic: 'product-base-cost',
   owner: 'costs',
   answeredBy: 'shell',
+  from: ['tour-product', 'product-base-cost'],
   correlation: 'requestID',
   newCorrelationId: baseCostRequestId,
   timeoutMs: 30_000,

@@ -63,6 +63,7 @@ export const scatteredClaimTopic = defineBridgeTopic<ScatteredClaimRequest, Scat
   topic: 'scattered-tour-cost-claim',
   owner: 'costs',
   answeredBy: 'page',
+  from: ['scattered-tour-cost-claim'],
   correlation: 'requestID',
   newCorrelationId: () => `cost-claim-${Date.now().toString(36)}-${random36(6)}`,
   timeoutMs: 45_000,

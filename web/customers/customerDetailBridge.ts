@@ -4,6 +4,7 @@
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
 import { BridgeRequestError, requestOverBridge } from '../shell/bridge/requester'
+import { senderAllowed } from '../shell/bridge/answerer'
 import type { BridgePayload, BridgeTopic } from '../shell/bridge/topics'
 import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
 import type { CustomerAssociations } from './detail/rules'
@@ -157,4 +158,4 @@ export async function forwardResult(originWindowLabel: string, event: string, re
 }
 
 /** Whether an event came from one of the customers' small windows (a forwarded result). */
-export const fromSecondaryWindow = (source: string): boolean => source.startsWith(`dialog-${CUSTOMER_SECONDARY_KIND}-`)
+export const fromSecondaryWindow = (source: string): boolean => senderAllowed([CUSTOMER_SECONDARY_KIND], source)

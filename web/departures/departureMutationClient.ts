@@ -128,7 +128,7 @@ export function createDepartureMutationClient(options: MutationClientOptions): D
       else if (payload.departure) options.onDeparture(payload.departure, payload)
       return
     }
-    if (source && source !== 'main') return
+    if (source !== 'main') return
     if (!pending) {
       // an answer nobody waits for still brings the newest record
       if (payload.departure) options.onDeparture(payload.departure, payload)

@@ -4,6 +4,7 @@
 // time limit: one request at a time per window, matched by its label.
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../core/desktop/events'
+import { senderAllowed } from '../shell/bridge/answerer'
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
 import type { DepartureFinance, DepartureRecord, ReservedOrderRow, RosterTourist } from './types'
@@ -74,6 +75,7 @@ export const departureMutationTopic = defineBridgeTopic<DepartureMutationRequest
   topic: 'departure:mutation',
   owner: 'departures',
   answeredBy: 'page',
+  from: ['tour-departure', 'tour-departure-secondary'],
   correlation: null,
   timeoutMs: null,
   failureMessage: '团期操作失败',
@@ -115,4 +117,4 @@ export function listenDepartureMutationResults(label: string, handler: (result: 
 
 export const SECONDARY_KIND = 'tour-departure-secondary'
 /** A forwarded result comes from one of the departure's tourist windows. */
-export const fromSecondaryWindow = (source: string): boolean => source.startsWith(`dialog-${SECONDARY_KIND}-`)
+export const fromSecondaryWindow = (source: string): boolean => senderAllowed([SECONDARY_KIND], source)

@@ -9,6 +9,7 @@ import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/a
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
 import {
   moduleActionTopic,
+  type MODULE_ACTION_WINDOWS,
   type ModuleActionResult,
   type ModuleActionSubmission,
 } from './moduleActionBridge'
@@ -20,8 +21,16 @@ export const MODULE_ACTION_REPEAT_MESSAGE = '本次操作已经保存，请关�
 export const MODULE_ACTION_DENIED_MESSAGE = '当前账号无权执行该操作'
 export const MODULE_ACTION_EMPTY_LABEL_MESSAGE = '当前页面无法处理该操作'
 
+export type ModuleActionWindow = (typeof MODULE_ACTION_WINDOWS)[number]
+
 export interface ModuleActionAnswererOptions {
   pageKey: string
+  /**
+   * The kinds of window this page takes submissions from, or per submission
+   * (the kinds that send that action label). A submission from any other
+   * window is left unanswered, before any check or work.
+   */
+  from: readonly ModuleActionWindow[] | ((submission: ModuleActionSubmission) => readonly ModuleActionWindow[])
   /** Only these labels are taken; submissions with other labels are left unanswered. */
   actionLabels?: readonly string[]
   /** Further filter (e.g. the record the panel shows); others are left unanswered. */
@@ -110,8 +119,8 @@ export function submissionKey(submission: ModuleActionSubmission): string {
 /**
  * Answers module-action submissions for one page until stopped. Only in the
  * desktop's main window. A submission is ignored (no answer) when it is not
- * well formed, is not addressed from a secondary window that really sent it,
- * or is for another page key or label; otherwise it is answered, with a
+ * well formed, is not addressed from a window of a kind the page takes that
+ * really sent it, or is for another page key or label; otherwise it is answered, with a
  * refusal when the user lacks the permission the action needs.
  */
 export function startModuleActionAnswerer(options: ModuleActionAnswererOptions): ModuleActionAnswerer {
@@ -168,6 +177,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
       return answer === ANSWERED_FOR_OTHER_VALUES ? { success: false, message: MODULE_ACTION_REPEAT_MESSAGE } : { ...answer }
     },
     {
+      from: options.from,
       accepts: (submission) =>
         submission.dialog.pageKey === options.pageKey &&
         (!options.actionLabels || options.actionLabels.includes(submission.dialog.actionLabel)) &&

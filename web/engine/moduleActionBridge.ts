@@ -10,6 +10,11 @@ import type { ActionDialogModel, ActionValues } from './actionField'
 import { limits } from '../core/limits'
 
 export const MODULE_ACTION_DEFAULT_TIMEOUT_MS = 5000
+
+/** The windows that send action forms; each answering page names the ones it takes. */
+export const MODULE_ACTION_WINDOWS = [
+  'action', 'module-detail', 'scattered-tour-plan', 'payment-integration', 'payment-callback-url', 'office-approval', 'attendance-settings', 'leave-quota',
+] as const
 export const MODULE_ACTION_MIN_TIMEOUT_MS = 1000
 /** The limit of the action window's own submissions. */
 export const ACTION_WINDOW_TIMEOUT_MS = limits.actionWindowMs
@@ -111,6 +116,7 @@ export const moduleActionTopic = defineBridgeTopic<ModuleActionSubmission, Modul
   topic: 'module-action',
   owner: 'engine',
   answeredBy: 'page',
+  from: MODULE_ACTION_WINDOWS,
   requestVerb: 'submit',
   address: 'sourceWindowLabel',
   correlation: 'submissionId',
@@ -129,12 +135,14 @@ export const moduleActionTopic = defineBridgeTopic<ModuleActionSubmission, Modul
 export const moduleDetailActionNotice = defineBridgeNotice<ModuleDetailAction>({
   event: 'larkspan:module-detail:action',
   owner: 'engine',
+  from: ['module-detail'],
   isPayload: isModuleDetailAction,
 })
 
 export const activityRecordUpdateNotice = defineBridgeNotice<ActivityRecordUpdate>({
   event: 'larkspan:activity-record:update',
   owner: 'engine',
+  from: ['module-detail'],
   isPayload: isActivityRecordUpdate,
 })
 

@@ -72,6 +72,7 @@ export const engineTestHooks = {
     received.length = 0
     answerer = startModuleActionAnswerer({
       pageKey: 'e2e-engine',
+      from: ['action'],
       user: () => null,
       handle: (submission: ModuleActionSubmission) => {
         received.push({ actionLabel: submission.dialog.actionLabel, submissionId: submission.submissionId, values: submission.values })

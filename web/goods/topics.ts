@@ -36,6 +36,7 @@ export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialo
   topic: 'goods-dialog',
   owner: 'goods',
   answeredBy: 'shell',
+  from: ['goods'],
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('goods-dialog'),
   timeoutMs: 30_000,
@@ -55,6 +56,7 @@ export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialo
 export const goodsReloadNotice = defineBridgeNotice<GoodsReloadNotice>({
   event: 'larkspan:goods-dialog:reload',
   owner: 'goods',
+  from: ['goods'],
   isPayload: (v): v is GoodsReloadNotice =>
     isRecord(v) &&
     (GOODS_RELOAD_SCOPES as readonly unknown[]).includes(v.scope) &&
@@ -79,6 +81,7 @@ export const goodsSupplierFormTopic = defineBridgeTopic<GoodsSupplierSubmission,
   topic: 'goods-supplier:form',
   owner: 'goods',
   answeredBy: 'page',
+  from: ['goods-supplier-form'],
   requestVerb: 'submit',
   resultVerb: 'result',
   address: 'replyTo',

@@ -47,6 +47,7 @@ export interface InvitationEditSubmit extends Record<string, unknown> {
 export const invitationSelectionNotice = defineBridgeNotice<InvitationSelection>({
   event: 'larkspan:activity:invitation-selection',
   owner: 'marketing',
+  from: ['activity-invitations'],
   isPayload: (v): v is InvitationSelection =>
     isRecord(v) && nonEmpty(v.recordId) && isTextList(v.customerIDs) && v.customerIDs.every(nonEmpty) &&
     optionalText(v.attendanceDate) && optionalText(v.attendancePeriod) && nonEmpty(v.replyTo),
@@ -54,6 +55,7 @@ export const invitationSelectionNotice = defineBridgeNotice<InvitationSelection>
 export const temporaryInvitationNotice = defineBridgeNotice<TemporaryInvitationSubmit>({
   event: 'larkspan:activity:temporary-invitation-submit',
   owner: 'marketing',
+  from: ['activity-temporary-invitation'],
   isPayload: (v): v is TemporaryInvitationSubmit =>
     isRecord(v) && nonEmpty(v.recordId) && isText(v.customerName) && v.customerName.trim() !== '' && isText(v.customerPhone) && v.customerPhone.trim() !== '' &&
     optionalText(v.storeID) && isText(v.attendanceDate) && isText(v.attendancePeriod) && isText(v.remark) && typeof v.autoCheckin === 'boolean' && nonEmpty(v.replyTo),
@@ -61,6 +63,7 @@ export const temporaryInvitationNotice = defineBridgeNotice<TemporaryInvitationS
 export const invitationEditNotice = defineBridgeNotice<InvitationEditSubmit>({
   event: 'larkspan:activity:invitation-edit-submit',
   owner: 'marketing',
+  from: ['activity-invitation-edit'],
   isPayload: (v): v is InvitationEditSubmit =>
     isRecord(v) && nonEmpty(v.recordId) && nonEmpty(v.invitationId) && isText(v.attendanceDate) && isText(v.attendancePeriod) && isText(v.remark) && nonEmpty(v.replyTo),
 })

@@ -6,9 +6,10 @@ import { getAuthToken } from '../core/api/client'
 import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { orderListReloadNotice } from '../orders/topics'
-import { answerBridgeRequests, listenBridgeNotice } from '../shell/bridge/answerer'
+import { answerBridgeRequests, listenBridgeNotice, senderAllowed } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { windowKindOf } from '../shell/windows/labels'
 import { directActivityData, type ActivityPanelData } from './panel/dataSource'
 import { activityDataTopic, type ActivityDataRequest, type ActivityOperation } from './topics'
 
@@ -18,11 +19,18 @@ export const TEXT_DATA_REFUSED = '当前窗口不能执行该操作'
 
 /** Which operations each window kind may ask for. */
 const PICKER_READS: readonly ActivityOperation[] = ['listInvitations', 'listCustomers', 'listCustomerTags', 'listCustomerCategories', 'listCurrentStores', 'listActiveEmployees']
-const WINDOW_OPERATIONS: readonly [string, readonly ActivityOperation[] | 'all'][] = [
-  ['dialog-module-detail-', 'all'],
-  ['dialog-activity-invitations-', PICKER_READS],
-  ['dialog-activity-temporary-invitation-', ['listCurrentStores']],
-]
+const WINDOW_OPERATIONS: Readonly<Record<string, readonly ActivityOperation[] | 'all'>> = {
+  'module-detail': 'all',
+  'activity-invitations': PICKER_READS,
+  'activity-temporary-invitation': ['listCurrentStores'],
+}
+
+/** The window kinds that may ask for an operation (the topic's senders, narrowed). */
+export function kindsAsking(operation: ActivityOperation): string[] {
+  return Object.entries(WINDOW_OPERATIONS)
+    .filter(([, operations]) => operations === 'all' || operations.includes(operation))
+    .map(([kind]) => kind)
+}
 
 /** The code an operation needs; writes need the panel's own codes. */
 export function operationCodes(operation: ActivityOperation, args: readonly unknown[]): string[] {
@@ -43,8 +51,7 @@ export function operationCodes(operation: ActivityOperation, args: readonly unkn
 }
 
 export function windowMayAsk(source: string, operation: ActivityOperation): boolean {
-  const entry = WINDOW_OPERATIONS.find(([prefix]) => source.startsWith(prefix))
-  return !!entry && (entry[1] === 'all' || entry[1].includes(operation))
+  return senderAllowed(activityDataTopic.from, source, kindsAsking(operation))
 }
 
 const isId = (v: unknown): v is string => typeof v === 'string' && v.trim() !== '' && v.length <= 128
@@ -83,9 +90,7 @@ const askingWindows = new Set<string>()
 
 export function startActivityDataResponder(): () => void {
   const data = directActivityData()
-  const stopAnswers = answerBridgeRequests(activityDataTopic, async (request, { replyTo, source }) => {
-    // only a sender the host names, of a kind that may ask for this operation
-    if (!source || source !== replyTo || !windowMayAsk(source, request.operation)) throw new Error(TEXT_DATA_REFUSED)
+  const stopAnswers = answerBridgeRequests(activityDataTopic, async (request, { source }) => {
     const session = useSessionStore()
     const fallback = useShellPermissionFallback()
     const userId = String(session.user.user_id ?? '')
@@ -93,9 +98,9 @@ export function startActivityDataResponder(): () => void {
     if (!getAuthToken() || !session.authenticated || !userId || !codes.some((code) => hasPermission(session.user, code, fallback.value))) {
       throw new Error(TEXT_DATA_DENIED)
     }
-    if (source.startsWith('dialog-module-detail-')) askingWindows.add(source)
+    if (windowKindOf(source) === 'module-detail') askingWindows.add(source)
     return { data: (await runActivityOperation(data, request, userId)) ?? null }
-  })
+  }, { from: (request) => kindsAsking(request.operation) })
   const stopReloads = listenBridgeNotice(orderListReloadNotice, () => {
     if (!isDesktopRuntime()) return
     for (const label of [...askingWindows]) {

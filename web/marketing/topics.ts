@@ -33,6 +33,7 @@ export const activityDataTopic = defineBridgeTopic<ActivityDataRequest, Activity
   topic: 'marketing-activity',
   owner: 'marketing',
   answeredBy: 'shell',
+  from: ['module-detail', 'activity-invitations', 'activity-temporary-invitation'],
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('marketing-activity'),
   timeoutMs: ACTIVITY_DATA_TIMEOUT_MS,

@@ -11,7 +11,6 @@ import { launchAfterSave } from '../payments/orderOnlinePaymentLauncher'
 import { answerBridgeRequests, listenBridgeNotice } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { useShellPermissionFallback } from '../shell/permissionFallback'
-import { isDialogWindowLabel } from '../shell/windows/labels'
 import { errorText, toast } from '../shell/workbench/toast'
 import { sendOrderListReload } from './orderStateBridge'
 import { openOrderCreateWindow } from './orderWindows'
@@ -70,7 +69,9 @@ export function startOrderCreateResponder(): () => void {
 export function startOrderCreateOpener(): () => void {
   return listenBridgeNotice(
     orderCreateOpenNotice,
-    (payload) => {
+    (payload, source) => {
+      // the window asking is the one the order window reports to
+      if (payload.originWindowLabel !== source) return
       const session = useSessionStore()
       if (!hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) return
       const { originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate } = payload
@@ -80,7 +81,6 @@ export function startOrderCreateOpener(): () => void {
         })
         .catch((error: unknown) => toast('warning', errorText(error, '无法打开独立订单窗口')))
     },
-    (source) => source === 'main' || isDialogWindowLabel(source),
   )
 }
 

@@ -33,6 +33,7 @@ export const orderCreateTopic = defineBridgeTopic<OrderCreateComplete, OrderCrea
   topic: 'order-create',
   owner: 'orders',
   answeredBy: 'shell',
+  from: ['order-create', 'module-detail'],
   requestVerb: 'complete',
   address: 'resultReplyTo',
   correlation: 'requestID',
@@ -59,12 +60,14 @@ export interface OrderCreateOpen extends Record<string, unknown> {
 export const orderCreateOpenNotice = defineBridgeNotice<OrderCreateOpen>({
   event: 'larkspan:order-create:open',
   owner: 'orders',
+  from: ['main', 'customer-detail', 'module-detail'],
   isPayload: (v): v is OrderCreateOpen => isRecord(v) && nonEmpty(v.originWindowLabel),
 })
 
 export const orderListReloadNotice = defineBridgeNotice<Record<string, unknown>>({
   event: 'larkspan:order-list:reload',
   owner: 'orders',
+  from: ['main'],
   isPayload: (v): v is Record<string, unknown> => v === undefined || v === null || isRecord(v),
 })
 
@@ -96,6 +99,7 @@ export const orderRefundTopic = defineBridgeTopic<OrderRefundSubmit, OrderRefund
   topic: 'order-refund',
   owner: 'orders',
   answeredBy: 'page',
+  from: ['order-refund'],
   requestVerb: 'submit',
   address: 'sourceWindowLabel',
   correlation: 'submissionId',
@@ -142,6 +146,7 @@ export const orderBatchCreateTopic = defineBridgeTopic<OrderBatchSubmit, OrderBa
   topic: 'order-batch-create',
   owner: 'orders',
   answeredBy: 'shell',
+  from: ['order-batch-create'],
   requestVerb: 'submit',
   correlation: 'requestID',
   newCorrelationId: () => `batch-order-${Date.now()}-${hexTail()}`,
@@ -176,6 +181,7 @@ export const orderBatchCouponsTopic = defineBridgeTopic<OrderBatchCouponsRequest
   topic: 'order-batch-create:coupons',
   owner: 'orders',
   answeredBy: 'shell',
+  from: ['order-batch-create'],
   correlation: 'requestID',
   newCorrelationId: () => `batch-coupons-${Date.now()}-${hexTail()}`,
   timeoutMs: ORDER_BATCH_COUPONS_TIMEOUT_MS,

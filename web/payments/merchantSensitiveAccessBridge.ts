@@ -34,6 +34,7 @@ export const merchantSensitiveAccessTopic = defineBridgeTopic<SensitiveAccessReq
   topic: 'merchant-sensitive-access',
   owner: 'payments',
   answeredBy: 'page',
+  from: ['merchant-sensitive-access'],
   correlation: null,
   timeoutMs: null,
   sendFailureMessage: TEXT_CANNOT_SEND,

@@ -1,5 +1,6 @@
 // The online-collection topic: the QR window asks the shell to load the
 // order's collection set-up, create or replace a QR code and read its state.
+import { ORDER_DETAIL_WINDOWS } from '../orders/settlement/topics'
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import { onlinePaymentRequestId } from './rules'
 
@@ -64,6 +65,8 @@ export const orderOnlinePaymentTopic = defineBridgeTopic<OnlinePaymentRequest, O
   topic: 'order-online-payment',
   owner: 'payments',
   answeredBy: 'shell',
+  // the QR window, or the order detail panel showing the collection inside its own window
+  from: ['order-payment-qr', ...ORDER_DETAIL_WINDOWS],
   correlation: 'requestID',
   newCorrelationId: () => onlinePaymentRequestId(),
   timeoutMs: ONLINE_PAYMENT_TIMEOUT_MS,

@@ -5,7 +5,7 @@ import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../core/desktop/events'
 import { useProductDepartureAnswerer } from '../departures/productDepartureWindowBridge'
 import type { useDepartureStore } from '../departures/store'
-import { useBridgeAnswerer } from '../shell/bridge/answerer'
+import { requestSenderAllowed, useBridgeAnswerer } from '../shell/bridge/answerer'
 import { failureText } from '../shell/pickers/remoteSearch'
 import { createAssetReceiver } from './route/assetReceiver'
 import { browserUploader } from './route/uploads'
@@ -66,7 +66,8 @@ export function useProductPageAnswerers(page: ProductPageAnswers): void {
     send: (result, label) => void emitEventTo(label, tourProductAssetTopic.resultEvent, result).catch(() => undefined),
   })
   const stop = scopedListener<unknown>(tourProductAssetTopic.requestEvent, ({ payload, source }) => {
-    if (isAssetUploadMessage(payload)) receiver.receive(payload, source)
+    // the same sender check as every answerer: only a tour-product window, naming itself
+    if (isAssetUploadMessage(payload) && requestSenderAllowed(tourProductAssetTopic, payload.sourceWindowLabel, source)) receiver.receive(payload, source)
   })
   onBeforeUnmount(() => {
     stop()

@@ -122,6 +122,7 @@ export const catalogLookupTopic = defineBridgeTopic<LookupRequest, LookupResult>
   topic: 'catalog:lookup',
   owner: 'shell',
   answeredBy: 'shell',
+  from: ['action', 'module-detail', 'customer-detail'],
   correlation: 'requestID',
   timeoutMs: limits.catalogLookupMs,
   timeoutMessage: TEXT_LOOKUP_TIMEOUT,

@@ -52,6 +52,7 @@ export const CONFIRMATION_CLOSE_GRACE_MS = 400
 export const desktopConfirmResult = defineBridgeNotice<ConfirmationAnswer>({
   event: 'larkspan:desktop-confirm:result',
   owner: 'shell',
+  from: ['confirmation'],
   isPayload: (v): v is ConfirmationAnswer =>
     isRecord(v) && isText(v.requestID) && typeof v.confirmed === 'boolean' && (v.value === undefined || isText(v.value)),
 })
@@ -70,7 +71,7 @@ async function askInWindow(request: ConfirmationRequest): Promise<ConfirmationAn
   try {
     unlisten = await listenEvent<unknown>(desktopConfirmResult.event, ({ payload, source }) => {
       // only the window opened for this question may answer it
-      if (source && source !== label) return
+      if (source !== label) return
       if (desktopConfirmResult.isPayload(payload) && payload.requestID === requestID) answer(payload)
     })
     const payload: ConfirmationPayload = {

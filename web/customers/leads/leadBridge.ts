@@ -54,6 +54,7 @@ export function defineLeadBridge<Req extends LeadSubmission, Res extends LeadRes
     topic: kind,
     owner: 'customers',
     answeredBy: 'page',
+    from: [kind],
     requestVerb: options.requestVerb,
     address: 'sourceWindowLabel',
     correlation: 'submissionId',

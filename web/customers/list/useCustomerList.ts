@@ -225,6 +225,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   useModuleActionAnswerer({
     pageKey: CREATE_PAGE_KEY,
+    from: ['action'],
     actionLabels: [CREATE_ACTION_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

@@ -323,6 +323,7 @@ export function useCustomerPool() {
 
   useModuleActionAnswerer({
     pageKey: POOL_PAGE_KEY,
+    from: ['action'],
     actionLabels: [RULE_ACTION_LABEL, IMPORT_ACTION_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

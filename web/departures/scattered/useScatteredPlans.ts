@@ -139,6 +139,7 @@ export function useScatteredPlans() {
   // the plan window submits its decision here
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['scattered-tour-plan'],
     actionLabels: [DECIDE_LABEL, COST_CLAIM_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

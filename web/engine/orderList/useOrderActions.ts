@@ -13,7 +13,6 @@ import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { copyValues, initialValues, type ActionDialogModel, type ActionValues } from '../actionField'
 import { orderActionPermission } from '../actionPermission'
@@ -295,6 +294,7 @@ export function useOrderActions(page: OrderListContext) {
   // action windows of this page: rights re-checked, one at a time, a resent key answered from memory
   useModuleActionAnswerer({
     pageKey: 'orders',
+    from: ['action'],
     user: () => session.user,
     roleCodes: () => fallback.value,
     permission: (s: ModuleActionSubmission) => orderActionPermission({ key: '', label: s.dialog.actionLabel, kind: s.dialog.actionKind as ListAction['kind'] }),
@@ -322,7 +322,6 @@ export function useOrderActions(page: OrderListContext) {
       const chosen = rowActions.value.find((a) => a.label === notice.actionLabel)
       void openAction(notice.actionLabel, row, chosen)
     },
-    (source) => isDialogWindowLabel(source),
   )
   onBeforeUnmount(() => {
     stopDetail()

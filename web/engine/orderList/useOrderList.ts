@@ -9,7 +9,6 @@ import { ordersApi } from '../../orders/api'
 import { useOrderStore } from '../../orders/store'
 import { orderListReloadNotice } from '../../orders/topics'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { workbenchApi } from '../../shell/workbench/api'
 import type { ModulePageDefinition, ModuleRow } from '../modulePages'
 import {
@@ -129,7 +128,7 @@ export function useOrderList(definition: () => ModulePageDefinition | undefined,
   }
 
   // an order saved from a window (or by the shell): filters reset, page 1
-  const stopReload = listenBridgeNotice(orderListReloadNotice, () => resetList(), (source) => source === 'main' || isDialogWindowLabel(source))
+  const stopReload = listenBridgeNotice(orderListReloadNotice, () => resetList())
   onBeforeUnmount(() => {
     stopReload()
     loader.invalidate()

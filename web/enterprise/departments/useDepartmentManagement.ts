@@ -138,6 +138,7 @@ export function useDepartmentManagement() {
 
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     actionLabels: [SAVE_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

@@ -42,6 +42,7 @@ export const employeeImportTopic = defineBridgeTopic<EmployeeImportRequest, Empl
   topic: 'employee-import',
   owner: 'enterprise',
   answeredBy: 'page',
+  from: ['employee-import'],
   address: 'sourceWindowLabel',
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('employee-import'),

@@ -9,7 +9,6 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerEmployeeRecord } from '../api'
@@ -301,7 +300,6 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
     (notice) => {
       if (notice.pageKey === deps.pageKey) void detailAction(notice.recordId, notice.actionLabel)
     },
-    (source) => isDialogWindowLabel(source),
   )
   onBeforeUnmount(stopDetailActions)
 

@@ -351,6 +351,8 @@ export function useEmployeeManagement() {
 
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    // the detail table reads from the record-detail window; the forms come from action windows
+    from: (s) => (s.dialog.actionLabel === DETAIL_LABEL ? ['module-detail'] : ['action']),
     actionLabels: [SAVE_LABEL, RESET_LABEL, DETAIL_LABEL, ...TASK_LABELS],
     user: () => session.user,
     roleCodes: () => fallback.value,

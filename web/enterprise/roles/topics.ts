@@ -22,6 +22,7 @@ export const roleFormTopic = defineBridgeTopic<RoleFormSubmit, RoleFormResult>({
   topic: 'role-form',
   owner: 'enterprise',
   answeredBy: 'page',
+  from: ['role-form'],
   requestVerb: 'submit',
   address: 'sourceWindowLabel',
   correlation: 'submissionId',

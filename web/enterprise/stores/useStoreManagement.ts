@@ -10,7 +10,6 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
-import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
@@ -431,12 +430,12 @@ export function useStoreManagement() {
     (notice) => {
       if (notice.pageKey === PAGE_KEY) void detailAction(notice.recordId, notice.actionLabel)
     },
-    (source) => isDialogWindowLabel(source),
   )
   onBeforeUnmount(stopDetailActions)
 
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     user: () => session.user,
     roleCodes: () => fallback.value,
     singleFlight: true,

@@ -31,6 +31,7 @@ export const ticketWindowTopic = defineBridgeTopic<TicketWindowAction, TicketWin
   topic: 'ticket-window',
   owner: 'enterprise',
   answeredBy: 'page',
+  from: ['ticket-detail'],
   requestVerb: 'action',
   correlation: null,
   timeoutMs: null,

@@ -119,6 +119,7 @@ export function useTicketManagement() {
   }
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     actionLabels: [SUBMIT_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

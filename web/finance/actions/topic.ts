@@ -7,6 +7,9 @@ import { emitEventTo } from '../../core/desktop/events'
 import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/requester'
 import { defineBridgeNotice, defineBridgeTopic, isRecord, type BridgePayload } from '../../shell/bridge/topics'
 
+/** The finance centre's windows. */
+export const FINANCE_WINDOW_KINDS = ['finance-detail', 'finance-create', 'finance-action', 'finance-order-correction'] as const
+
 export const FINANCE_ACTIONS = [
   'list-receiving-accounts',
   'list-tour-departures',
@@ -67,6 +70,7 @@ export const financeActionTopic = defineBridgeTopic<FinanceActionRequest, Financ
   topic: 'finance-action',
   owner: 'finance',
   answeredBy: 'page',
+  from: FINANCE_WINDOW_KINDS,
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('finance-action'),
   timeoutMs: FINANCE_ACTION_TIMEOUT_MS,
@@ -83,6 +87,7 @@ export const financeActionTopic = defineBridgeTopic<FinanceActionRequest, Financ
 export const financeUpdateNotice = defineBridgeNotice<BridgePayload & { id: string }>({
   event: 'larkspan:finance:update',
   owner: 'finance',
+  from: FINANCE_WINDOW_KINDS,
   isPayload: isFinanceUpdate,
 })
 

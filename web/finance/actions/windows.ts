@@ -48,6 +48,6 @@ export function useFinanceWindows(deps: AnswerDeps, onUpdate: () => void): void 
     message: '',
     data: await runFinanceAction(request.action, request.payload, deps),
   }))
-  const stop = listenBridgeNotice(financeUpdateNotice, () => onUpdate(), (source) => source.startsWith('dialog-finance-'))
+  const stop = listenBridgeNotice(financeUpdateNotice, () => onUpdate())
   if (getCurrentInstance()) onBeforeUnmount(stop)
 }

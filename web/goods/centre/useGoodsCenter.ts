@@ -238,6 +238,7 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
 
   useModuleActionAnswerer({
     pageKey: 'goods-products',
+    from: ['action'],
     actionLabels: [CATEGORY_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

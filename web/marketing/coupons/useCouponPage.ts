@@ -347,6 +347,7 @@ export function useCouponPage() {
   }
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     actionLabels: [CREATE_BATCH_LABEL, EDIT_BATCH_LABEL, DELETE_BATCH_LABEL, DISTRIBUTE_BATCH_LABEL, DISTRIBUTE_GIFT_LABEL, ISSUE_PACKAGE_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

@@ -198,6 +198,7 @@ export function useActivityEvents() {
   }
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     actionLabels: [SAVE_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

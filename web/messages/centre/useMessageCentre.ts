@@ -258,6 +258,7 @@ export function useMessageCentre() {
   }
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: ['action'],
     user: () => session.user,
     busy: saving,
     handle: answer,

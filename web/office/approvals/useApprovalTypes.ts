@@ -88,6 +88,7 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
   }
   useModuleActionAnswerer({
     pageKey: APPROVALS_PAGE_KEY,
+    from: ['office-approval'],
     actionLabels: [SAVE_TYPE, TOGGLE_TYPE, DELETE_TYPE],
     user: () => session.user,
     roleCodes: () => fallback.value,

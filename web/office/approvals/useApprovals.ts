@@ -263,6 +263,7 @@ export function useApprovals() {
   }
   useModuleActionAnswerer({
     pageKey: APPROVALS_PAGE_KEY,
+    from: ['office-approval'],
     // the type labels are answered by the type half
     accepts: (s) => !TYPE_LABELS.includes(s.dialog.actionLabel),
     user: () => session.user,

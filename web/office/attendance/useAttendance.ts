@@ -17,7 +17,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { openOfficeWindow } from '../windows'
 import { attendanceApi } from '../api'
 import { usePagedList } from '../pagedList'
-import { useAttendanceSettings } from './useAttendanceSettings'
+import { SAVE_FENCE, useAttendanceSettings } from './useAttendanceSettings'
 import {
   ADMIN_ONLY, attendanceQuery, attendanceRow, clockButton, CORRECTION_STATUSES, correctionProblem, csvRows, emptyFilters, readPosition,
   shanghaiToday, statCards, statusCode, type AttendanceRow, type ClockPosition,
@@ -225,6 +225,8 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   const extraAnswers = new Map<string, (s: ModuleActionSubmission) => Promise<{ success: boolean; message: string; data?: unknown }>>()
   useModuleActionAnswerer({
     pageKey: ATTENDANCE_PAGE_KEY,
+    // a record's correction and a fence form come from action windows, the settings from their own window
+    from: (s) => (s.dialog.actionLabel === SAVE_RECORD ? ['action'] : s.dialog.actionLabel === SAVE_FENCE ? ['action', 'attendance-settings'] : ['attendance-settings']),
     actionLabels: [SAVE_RECORD, ...SETTINGS_LABELS],
     user: () => session.user,
     check: () => (admin.value ? null : ADMIN_ONLY),

@@ -122,6 +122,7 @@ export function useLeaveQuotas() {
   }
   useModuleActionAnswerer({
     pageKey: QUOTAS_PAGE_KEY,
+    from: ['leave-quota'],
     user: () => session.user,
     check: () => (admin.value ? null : ADMIN_ONLY),
     singleFlight: false,

@@ -9,6 +9,8 @@ export const SETTLEMENT_ACTIONS = ['load', 'precheck', 'finalize', 'revise'] as 
 export type SettlementAction = (typeof SETTLEMENT_ACTIONS)[number]
 
 export const SETTLEMENT_TIMEOUT_MS = 30000
+/** Windows that show an order's detail panel: the record-detail window, and the order detail a customer, tour-product or base-cost window shows in itself. */
+export const ORDER_DETAIL_WINDOWS = ['module-detail', 'customer-detail', 'tour-product', 'product-base-cost'] as const
 export const TEXT_SETTLEMENT_UNAVAILABLE = '当前窗口不支持主窗口经营结算请求'
 export const TEXT_SETTLEMENT_TIMEOUT = '主窗口未返回经营结算结果，请关闭后重新打开订单详情'
 export const TEXT_SETTLEMENT_UNSENDABLE = '无法连接主窗口，请关闭后重新打开订单详情'
@@ -40,6 +42,7 @@ export const orderSettlementTopic = defineBridgeTopic<OrderSettlementRequest, Or
   topic: 'order-settlement',
   owner: 'orders',
   answeredBy: 'shell',
+  from: ORDER_DETAIL_WINDOWS,
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('order-settlement'),
   timeoutMs: SETTLEMENT_TIMEOUT_MS,
@@ -76,6 +79,7 @@ export const settlementRevisionTopic = defineBridgeTopic<SettlementRevisionReque
   topic: 'order-settlement:revision',
   owner: 'orders',
   answeredBy: 'opener',
+  from: ['settlement-revision'],
   correlation: null,
   timeoutMs: null,
   sendFailureMessage: TEXT_REVISION_UNSENDABLE,
@@ -119,7 +123,8 @@ export const orderDetailTopic = defineBridgeTopic<OrderDetailRequest, OrderDetai
   topic: 'order-detail',
   owner: 'orders',
   answeredBy: 'shell',
-  answersOwnWindow: true,
+  // the main window reads the same way when it shows an order's detail itself
+  from: ['main', ...ORDER_DETAIL_WINDOWS],
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('order-detail'),
   timeoutMs: ORDER_DETAIL_TIMEOUT_MS,

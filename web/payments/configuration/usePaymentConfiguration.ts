@@ -377,6 +377,7 @@ export function usePaymentConfiguration() {
   // the page's answers to its windows (desktop main window only)
   useModuleActionAnswerer({
     pageKey: PAGE_KEY,
+    from: (s) => (s.dialog.actionLabel === SAVE_LABEL ? ['payment-integration'] : s.dialog.actionLabel === CALLBACK_LABEL ? ['payment-callback-url'] : ['action']),
     actionLabels: [SAVE_LABEL, CALLBACK_LABEL, CLOSE_DETAIL_LABEL],
     user: () => session.user,
     roleCodes: () => fallback.value,

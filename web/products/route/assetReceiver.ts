@@ -98,10 +98,10 @@ export function createAssetReceiver(parts: AssetReceiverParts) {
     }
   }
 
-  /** One valid phase; `source` is the sender the host reports ('' when it does not). */
+  /** One valid phase; `source` is the sender the host reports, which must be the window named. */
   function receive(message: AssetUploadMessage, source: string): void {
     const { uploadId, sourceWindowLabel: label } = message
-    if (!isDialogWindowLabel(label) || (source && source !== label)) return
+    if (!isDialogWindowLabel(label) || source !== label) return
     if (message.phase === 'begin') {
       // a window's new upload ends the one it began before
       for (const [id, s] of sessions) if (s.label === label) drop(id)

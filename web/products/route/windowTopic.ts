@@ -62,6 +62,7 @@ export const tourProductWindowTopic = defineBridgeTopic<TourProductSubmission, T
   topic: 'tour-product-window',
   owner: 'products',
   answeredBy: 'page',
+  from: ['tour-product'],
   requestVerb: 'submit',
   resultVerb: 'result',
   address: 'sourceWindowLabel',
@@ -137,6 +138,7 @@ export const tourProductAssetTopic = defineBridgeTopic<AssetUploadMessage & Reco
   topic: 'tour-product-window',
   owner: 'products',
   answeredBy: 'page',
+  from: ['tour-product'],
   requestVerb: 'asset-upload',
   resultVerb: 'asset-upload-result',
   address: 'sourceWindowLabel',
@@ -187,7 +189,7 @@ export async function uploadTourProductAsset(file: File, kind: AssetKind): Promi
   const send = (body: Record<string, unknown>) => emitEventTo(MAIN_WINDOW_LABEL, tourProductAssetTopic.requestEvent, { ...body, uploadId, sourceWindowLabel })
   try {
     stop = await listenEvent<unknown>(tourProductAssetTopic.resultEvent, ({ payload, source }) => {
-      if (source && source !== MAIN_WINDOW_LABEL) return
+      if (source !== MAIN_WINDOW_LABEL) return
       if (isAssetUploadResult(payload) && payload.uploadId === uploadId) {
         settle({ success: payload.success, message: payload.message, ...(payload.urls ? { urls: payload.urls } : {}) })
       }

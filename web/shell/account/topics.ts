@@ -6,6 +6,7 @@ export const accountSettingsTopic = defineBridgeTopic<AccountSettingsRequest & R
   topic: 'account-settings',
   owner: 'shell',
   answeredBy: 'shell',
+  from: ['account-settings'],
   correlation: 'requestID',
   // requests wait for their answer: saving a profile has no time limit
   timeoutMs: null,

@@ -4,13 +4,13 @@
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../../core/desktop/events'
-import { isDialogWindowLabel } from '../windows/labels'
-import type { BridgeNotice, BridgePayload, BridgeTopic } from './topics'
+import { MAIN_WINDOW_LABEL, windowKindOf } from '../windows/labels'
+import type { BridgeNotice, BridgePayload, BridgeTopic, SenderKinds } from './topics'
 
 export interface BridgeRequestContext {
   /** Label the answer goes to (the request's address, checked). */
   replyTo: string
-  /** Real label of the sending window as the host reports it ('' when not reported). */
+  /** Real label of the sending window as the host reports it (always the address: others are not answered). */
   source: string
 }
 
@@ -22,6 +22,34 @@ export type BridgeHandler<Req, Res> = (request: Req, context: BridgeRequestConte
 export interface AnswerOptions<Req> {
   /** Page handlers: whether the request is for this page (page key, record id). Others are left alone. */
   accepts?: (request: Req) => boolean
+  /**
+   * Narrows the topic's window kinds for this answerer (a generic topic that
+   * many kinds send, each page taking its own windows), or per request (the
+   * kinds that may ask for this action). Requests of other kinds are left alone.
+   */
+  from?: SenderKinds | ((request: Req) => SenderKinds)
+}
+
+/**
+ * Whether a window of the label the host reports may send what `from` lists
+ * (and `narrowed`, when given). A missing sender or one of another kind is
+ * refused: the host always reports who sent an event.
+ */
+export function senderAllowed(from: SenderKinds, source: unknown, narrowed?: SenderKinds): boolean {
+  const kind = windowKindOf(source)
+  return kind !== null && from.includes(kind) && (!narrowed || narrowed.includes(kind))
+}
+
+/**
+ * The sender check of every answerer, before anything else is done: the
+ * request names as its address the very window that sent it, that window is
+ * of a kind the topic (and the answerer) takes, and the main window asks only
+ * itself, where the topic allows it.
+ */
+export function requestSenderAllowed(topic: Pick<BridgeTopic<never, never>, 'from'>, address: unknown, source: unknown, narrowed?: SenderKinds): boolean {
+  if (typeof source !== 'string' || !source || source !== address) return false
+  if (!senderAllowed(topic.from, source, narrowed)) return false
+  return source !== MAIN_WINDOW_LABEL || currentWindowLabel() === MAIN_WINDOW_LABEL
 }
 
 function errorMessage(error: unknown): string {
@@ -38,27 +66,30 @@ export function failureAnswer(topic: BridgeTopic<never, never>, error: unknown):
 
 /**
  * Answers the topic's requests until the returned function is called.
- * A request is ignored (no answer) unless it passes the guard, names as its
- * address a full secondary-window label (or, on topics that allow it, the
- * main window asking itself), and, where the host reports the
- * sender, was sent by that very window. Payloads are never logged: they may
- * carry passwords or files.
+ * A request is ignored (no answer, no work) unless it passes the guard and
+ * was sent by the window it names as its address, a window of a kind the
+ * topic (and `options.from`) takes; the main window counts only on topics
+ * that list it, asking itself. Payloads are never logged: they may carry
+ * passwords or files.
  */
 export function answerBridgeRequests<Req extends BridgePayload, Res extends BridgePayload>(
   topic: BridgeTopic<Req, Res>,
   handler: BridgeHandler<Req, Res>,
   options: AnswerOptions<Req> = {},
 ): () => void {
+  const narrow = options.from
+  if (Array.isArray(narrow) && narrow.some((kind) => !topic.from.includes(kind))) {
+    throw new Error(`answerer of ${topic.topic} takes a window kind the topic does not: ${narrow.join(', ')}`)
+  }
   if (!isDesktopRuntime()) return () => undefined
   return scopedListener<unknown>(topic.requestEvent, ({ payload, source }) => {
     if (!topic.isRequest(payload)) return
     const request = payload
-    const replyTo = request[topic.address]
-    // the main window asks itself only on topics that allow it, and only when it did send the request
-    const ownWindow = topic.answersOwnWindow === true && replyTo === 'main' && currentWindowLabel() === 'main'
-    if (!isDialogWindowLabel(replyTo) && !ownWindow) return
-    if (source && source !== replyTo) return
+    const narrowed = typeof narrow === 'function' ? narrow(request) : narrow
+    if (!requestSenderAllowed(topic as unknown as BridgeTopic<never, never>, request[topic.address], source, narrowed)) return
     if (options.accepts && !options.accepts(request)) return
+    // the sender is the address
+    const replyTo = source
     void (async () => {
       let answer: BridgePayload
       try {
@@ -94,19 +125,22 @@ export async function sendBridgeNotice<P extends BridgePayload>(notice: BridgeNo
 }
 
 /**
- * Hears a notice while the returned function is not called. `from`, when
- * given, lists the windows whose notices count (checked against the sender
- * the host reports).
+ * Hears a notice while the returned function is not called: only from a
+ * window of a kind the notice lists (and `from` narrows to, when given),
+ * checked against the sender the host reports.
  */
 export function listenBridgeNotice<P extends BridgePayload>(
   notice: BridgeNotice<P>,
   handler: (payload: P, source: string) => void,
-  from?: (source: string) => boolean,
+  from?: SenderKinds,
 ): () => void {
+  if (from && from.some((kind) => !notice.from.includes(kind))) {
+    throw new Error(`listener of ${notice.event} takes a window kind the notice does not: ${from.join(', ')}`)
+  }
   if (!isDesktopRuntime()) return () => undefined
   return scopedListener<unknown>(notice.event, ({ payload, source }) => {
     if (!notice.isPayload(payload)) return
-    if (from && source && !from(source)) return
+    if (!senderAllowed(notice.from, source, from)) return
     handler(payload, source)
   })
 }

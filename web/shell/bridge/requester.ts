@@ -81,7 +81,8 @@ export function requestOverBridge<Req extends BridgePayload, Res extends BridgeP
     options.signal?.addEventListener('abort', onAbort, { once: true })
 
     const belongs = (payload: unknown, source: string): payload is Res => {
-      if (source && source !== target) return false
+      // the host always names the sender: an answer without one is not the asked window's
+      if (source !== target) return false
       if (!topic.isResult(payload)) return false
       const answer = payload as BridgePayload
       if (topic.address in answer && answer[topic.address] !== own) return false

@@ -1,13 +1,23 @@
 // The table of window-bridge topics. Every topic is defined once, with
 // defineBridgeTopic / defineBridgeNotice, in the folder of the subsystem that
 // owns its view; the definition carries its events, addressing, correlation,
-// time limit, texts and the type guards both sides use.
+// time limit, texts, the window kinds that may send it and the type guards
+// both sides use.
+import { windowKinds } from '../../core/pages/table'
+import { MAIN_WINDOW_LABEL } from '../windows/labels'
 
 export type CorrelationField = 'requestID' | 'requestId' | 'submissionId' | 'uploadId'
 export type AddressField = 'replyTo' | 'sourceWindowLabel' | 'resultReplyTo'
 export type AnsweredBy = 'app' | 'shell' | 'page' | 'requester' | 'opener'
 
 export type BridgePayload = Record<string, unknown>
+
+/**
+ * The windows that may send a topic's requests or a notice: window kinds
+ * (`customer-detail`, `action`, ...) and `main` for the main window itself.
+ * A request from any other window is never answered.
+ */
+export type SenderKinds = readonly string[]
 
 export const EVENT_PREFIX = 'larkspan'
 /** The longest limit a requester may set (the goods window's risk confirmation). */
@@ -25,6 +35,8 @@ export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends Br
   /** Folder of the subsystem that owns the view and the payloads (`shell`, `engine`, `customers`). */
   owner: string
   answeredBy: AnsweredBy
+  /** Window kinds whose requests are answered; `main` lets the main window ask itself. */
+  from: SenderKinds
   /** Verb of the request (default `request`) and of the answer (default `result`). */
   requestVerb?: string
   resultVerb?: string
@@ -57,13 +69,11 @@ export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends Br
   echo?: (request: Req) => BridgePayload
   /** Some topics end in a failure answer rather than an error at the limit. */
   timeoutResult?: (request: Req) => Res
-  /** The main window may ask itself (a view that reads the same way wherever it is shown). */
-  answersOwnWindow?: boolean
 }
 
 export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res extends BridgePayload = BridgePayload>
   extends Readonly<
-    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId' | 'answersOwnWindow'>>
+    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
   > {
   readonly kind: 'topic'
   readonly requestEvent: string
@@ -72,7 +82,6 @@ export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res exte
   readonly matchesRequest?: (request: Req, result: Res) => boolean
   readonly echo?: (request: Req) => BridgePayload
   readonly timeoutResult?: (request: Req) => Res
-  readonly answersOwnWindow?: boolean
 }
 
 export interface BridgeNoticeDefinition<P extends BridgePayload> {
@@ -80,6 +89,8 @@ export interface BridgeNoticeDefinition<P extends BridgePayload> {
   event: string
   /** As on a topic: the owning folder's name. */
   owner: string
+  /** As on a topic: the windows whose notices are heard (`main` included when it sends one). */
+  from: SenderKinds
   isPayload: (value: unknown) => value is P
 }
 
@@ -93,6 +104,15 @@ const table = new Map<string, TableEntry>()
 
 export function bridgeEventName(topic: string, verb: string): string {
   return `${EVENT_PREFIX}:${topic}:${verb}`
+}
+
+const KNOWN_SENDERS = new Set<string>([MAIN_WINDOW_LABEL, ...windowKinds.map((kind) => kind.kind)])
+
+function checkSenders(name: string, from: unknown): SenderKinds {
+  if (!Array.isArray(from) || from.length === 0 || from.some((kind) => typeof kind !== 'string' || !KNOWN_SENDERS.has(kind))) {
+    throw new Error(`invalid senders on ${name}: ${JSON.stringify(from)}`)
+  }
+  return Object.freeze([...new Set(from as string[])])
 }
 
 function claim(event: string, entry: TableEntry): void {
@@ -112,8 +132,10 @@ export function defineBridgeTopic<Req extends BridgePayload, Res extends BridgeP
   if (definition.timeoutMs !== null && !(definition.timeoutMs > 0 && definition.timeoutMs <= MAX_BRIDGE_TIMEOUT_MS)) {
     throw new Error(`invalid time limit on ${definition.topic}`)
   }
+  const from = checkSenders(definition.topic, definition.from)
   const topic: BridgeTopic<Req, Res> = Object.freeze({
     ...definition,
+    from,
     kind: 'topic' as const,
     requestVerb,
     resultVerb,
@@ -139,7 +161,8 @@ export function defineBridgeNotice<P extends BridgePayload>(definition: BridgeNo
     throw new Error(`invalid window event: ${definition.event}`)
   }
   if (!OWNER_PATTERN.test(definition.owner)) throw new Error(`invalid owner on ${definition.event}: ${String(definition.owner)}`)
-  const notice: BridgeNotice<P> = Object.freeze({ ...definition, kind: 'notice' as const })
+  const from = checkSenders(definition.event, definition.from)
+  const notice: BridgeNotice<P> = Object.freeze({ ...definition, from, kind: 'notice' as const })
   claim(notice.event, notice as unknown as TableEntry)
   return notice
 }
@@ -148,19 +171,26 @@ export interface BridgeTableRow {
   event: string
   kind: 'request' | 'result' | 'notice'
   owner: string
+  from: SenderKinds
   answeredBy?: AnsweredBy
   timeoutMs?: number | null
+}
+
+/** The topics and notices defined so far, each once. */
+export function bridgeDefinitions(): Array<BridgeTopic<never, never> | BridgeNotice<never>> {
+  return [...new Set(table.values())]
 }
 
 /** Every event defined so far, for listings and checks. */
 export function bridgeTable(): BridgeTableRow[] {
   return [...table.entries()].map(([event, entry]) =>
     entry.kind === 'notice'
-      ? { event, kind: 'notice', owner: entry.owner }
+      ? { event, kind: 'notice', owner: entry.owner, from: entry.from }
       : {
           event,
           kind: event === entry.requestEvent ? 'request' : 'result',
           owner: entry.owner,
+          from: entry.from,
           answeredBy: entry.answeredBy,
           timeoutMs: entry.timeoutMs,
         },

@@ -15,6 +15,8 @@ import { signInAs } from '../helpers/signIn'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 const WINDOW = 'dialog-order-create-1700000000000-7'
+// the balance panel adjusts from the customer-detail window
+const DETAIL_WINDOW = 'dialog-customer-detail-1700000000000-7'
 const CUSTOMER = '0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5f'
 
 afterEach(() => {
@@ -204,22 +206,22 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const customer = String((await lookupCustomers({ page: 1 })).data[0]!.customer_id)
     const { host, stop } = mainHost(startAdjustResponder)
     await flush()
-    const request = { requestID: 'a1', replyTo: WINDOW, customerID: customer, direction: 'increase', amount: '10.00', reason: '补录', clientRequestID: `${customer}-1` }
-    const [first] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, request)
-    const [again] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a2' })
+    const request = { requestID: 'a1', replyTo: DETAIL_WINDOW, customerID: customer, direction: 'increase', amount: '10.00', reason: '补录', clientRequestID: `${customer}-1` }
+    const [first] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, request, DETAIL_WINDOW)
+    const [again] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a2' }, DETAIL_WINDOW)
     expect((first!.payload as { available: string }).available).toBe((again!.payload as { available: string }).available)
     const posts = (await standIn.requests()).filter((r) => r.path.endsWith('/adjustments'))
     expect(posts.map((r) => (r.body as { client_request_id: string }).client_request_id)).toEqual([`${customer}-1`, `${customer}-1`])
 
     await switchUser(host, 'manager')
-    const [denied] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a3' })
+    const [denied] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a3' }, DETAIL_WINDOW)
     expect(denied!.payload).toEqual({ requestID: 'a3', error: '当前账号无权调整客户余额' })
     stop()
     // a window's adjuster sends the same fields
     const win = new FakeHost()
-    win.install(WINDOW)
+    win.install(DETAIL_WINDOW)
     void adjustThroughMain({ customer_id: customer, direction: 'decrease', amount: '1', reason: 'x', client_request_id: 'k-1' }).catch(() => undefined)
     await flush()
-    expect(win.sent[0]).toMatchObject({ to: 'main', payload: { customerID: customer, direction: 'decrease', amount: '1', reason: 'x', clientRequestID: 'k-1', replyTo: WINDOW } })
+    expect(win.sent[0]).toMatchObject({ to: 'main', payload: { customerID: customer, direction: 'decrease', amount: '1', reason: 'x', clientRequestID: 'k-1', replyTo: DETAIL_WINDOW } })
   })
 })

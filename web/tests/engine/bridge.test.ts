@@ -177,6 +177,7 @@ describe('page answerer', () => {
     const handled: unknown[] = []
     const answerer = startModuleActionAnswerer({
       pageKey: 'orders',
+      from: ['action'],
       user: () => user.value,
       permission: () => 'order.create',
       handle: async (submission) => {
@@ -197,22 +198,27 @@ describe('page answerer', () => {
     ...extra,
   })
 
-  test('refusals without an answer: other page key, bad address, a sender that is not the claimed window, bad shape', async () => {
-    const { submit, answers, handled } = setup()
+  test('refusals without an answer: other page key, bad address, a sender that is not the claimed window, a window the page does not take, bad shape', async () => {
+    const { host, submit, answers, handled } = setup()
+    // a record-detail window may send module actions, but not to this page; a confirmation window none at all
+    for (const other of ['dialog-module-detail-1-1', 'dialog-confirmation-1-1']) submit(submission({ sourceWindowLabel: other }), other)
+    submit(submission(), '')
     submit(submission({ dialog: dialog({ pageKey: 'enterprise-stores' }) }))
     submit(submission({ sourceWindowLabel: 'main' }))
     submit(submission({ sourceWindowLabel: 'dialog-action-1-2x' }))
     submit(submission(), 'dialog-other-1-1')
     submit({ ...submission(), values: 'x' })
-    await flush()
-    expect(answers()).toEqual([])
-    expect(handled).toEqual([])
+    // the marker: a valid submission sent after them is answered, and it alone
+    submit(submission({ submissionId: 'module-action-1-marker', values: { marker: true } }))
+    await host.next(RESULT, (p) => (p as { submissionId?: string }).submissionId === 'module-action-1-marker')
+    expect(answers().map((a) => a.submissionId)).toEqual(['module-action-1-marker'])
+    expect(handled).toEqual([{ marker: true }])
   })
 
   test('only in the main window', async () => {
     const host = new FakeHost()
     host.install(WINDOW)
-    startModuleActionAnswerer({ pageKey: 'orders', user: () => null, handle: () => ({ success: true, message: '' }) })
+    startModuleActionAnswerer({ pageKey: 'orders', from: ['action'], user: () => null, handle: () => ({ success: true, message: '' }) })
     expect(host.listenerCount(SUBMIT)).toBe(0)
   })
 

@@ -7,7 +7,8 @@ import { createStoreContainer } from '../../core/stores/container'
 import { catalogLookupTopic, lookupCatalog, planCatalogRequest, startCatalogResponder, type CatalogQuery } from '../../shell/catalog'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 
-const WINDOW = 'dialog-order-create-1700000000000-7'
+// the action form's pickers ask from an action window
+const WINDOW = 'dialog-action-1700000000000-7'
 const DEPARTMENT = '0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5f'
 
 beforeEach(() => {

@@ -34,6 +34,7 @@ const echoTopic = defineBridgeTopic<EchoRequest, EchoResult>({
   topic: 'test-echo',
   owner: 'shell',
   answeredBy: 'shell',
+  from: ['action'],
   correlation: 'requestID',
   timeoutMs: 1000,
   timeoutMessage: '回声超时',
@@ -58,6 +59,7 @@ const recordTopic = defineBridgeTopic<RecordRequest, RecordResult>({
   topic: 'test-record:mutation',
   owner: 'shell',
   answeredBy: 'page',
+  from: ['action'],
   correlation: null,
   timeoutMs: null,
   answerStyle: 'error',
@@ -84,8 +86,8 @@ describe('topic table', () => {
     expect(echoTopic.requestEvent).toBe('larkspan:test-echo:request')
     expect(echoTopic.resultEvent).toBe('larkspan:test-echo:result')
     expect(bridgeTable().filter((row) => row.event.startsWith('larkspan:test-echo'))).toEqual([
-      { event: 'larkspan:test-echo:request', kind: 'request', owner: 'shell', answeredBy: 'shell', timeoutMs: 1000 },
-      { event: 'larkspan:test-echo:result', kind: 'result', owner: 'shell', answeredBy: 'shell', timeoutMs: 1000 },
+      { event: 'larkspan:test-echo:request', kind: 'request', owner: 'shell', from: ['action'], answeredBy: 'shell', timeoutMs: 1000 },
+      { event: 'larkspan:test-echo:result', kind: 'result', owner: 'shell', from: ['action'], answeredBy: 'shell', timeoutMs: 1000 },
     ])
     expect(() => defineBridgeTopic({ ...echoTopic, topic: 'test-echo' })).toThrow(/defined twice/)
     expect(() => defineBridgeTopic({ ...echoTopic, topic: 'Bad Topic' })).toThrow(/invalid/)
@@ -93,7 +95,11 @@ describe('topic table', () => {
     // the owner is the owning folder's name, never a number
     for (const owner of [4, '', 'Shell', 'shell/account'])
       expect(() => defineBridgeTopic({ ...echoTopic, topic: 'test-owner', owner } as never)).toThrow(/invalid owner/)
-    expect(() => defineBridgeNotice({ event: 'larkspan:test-owner:reload', owner: 5, isPayload: isRecord } as never)).toThrow(/invalid owner/)
+    expect(() => defineBridgeNotice({ event: 'larkspan:test-owner:reload', owner: 5, from: ['main'], isPayload: isRecord } as never)).toThrow(/invalid owner/)
+    // the senders are known window kinds (or main), at least one
+    for (const from of [[], ['dialog-action'], ['nonesuch'], 'action', undefined])
+      expect(() => defineBridgeTopic({ ...echoTopic, topic: 'test-senders', from } as never)).toThrow(/invalid senders/)
+    expect(() => defineBridgeNotice({ event: 'larkspan:test-senders:reload', owner: 'shell', from: [], isPayload: isRecord } as never)).toThrow(/invalid senders/)
   })
 })
 
@@ -252,6 +258,9 @@ describe('answerer', () => {
     ['the main window as address', { requestID: 'r', replyTo: 'main', text: 'x' }, 'main'],
     ['an address that only starts like a window label', { requestID: 'r', replyTo: `${WINDOW}/x`, text: 'x' }, `${WINDOW}/x`],
     ['an address of another window than the sender', { requestID: 'r', replyTo: 'dialog-action-1-1', text: 'x' }, WINDOW],
+    ['a sender the host did not name', { requestID: 'r', replyTo: WINDOW, text: 'x' }, ''],
+    ['a window of a kind the topic does not take', { requestID: 'r', replyTo: 'dialog-confirmation-1-1', text: 'x' }, 'dialog-confirmation-1-1'],
+    ['a label whose kind only starts like a taken one', { requestID: 'r', replyTo: 'dialog-action-x-1-1', text: 'x' }, 'dialog-action-x-1-1'],
   ])('gets no answer: %s', async (_name, payload, source) => {
     const host = new FakeHost()
     host.install('main')
@@ -263,7 +272,7 @@ describe('answerer', () => {
   })
 
   test('a topic that lets the main window ask itself answers it, and only it', async () => {
-    const selfTopic = defineBridgeTopic<EchoRequest, EchoResult>({ ...echoTopic, topic: 'test-echo:own', answersOwnWindow: true })
+    const selfTopic = defineBridgeTopic<EchoRequest, EchoResult>({ ...echoTopic, topic: 'test-echo:own', from: ['main', 'action'] })
     const handler = vi.fn(() => ({ success: true, message: '' }))
     const host = new FakeHost()
     host.install('main')
@@ -302,6 +311,31 @@ describe('answerer', () => {
     expect(host.sent.map((s) => s.payload)).toEqual([{ name: '记录7', id: '7', replyTo: WINDOW }])
   })
 
+  test('an answerer narrows the kinds, as a list or per request; a kind the topic does not take is refused at once', async () => {
+    const wide = defineBridgeTopic<EchoRequest, EchoResult>({ ...echoTopic, topic: 'test-echo:wide', from: ['action', 'module-detail'] })
+    const host = new FakeHost()
+    host.install('main')
+    const handler = vi.fn((req: EchoRequest) => ({ success: true, message: '', echoed: req.text }))
+    const stops = [
+      answerBridgeRequests(wide, handler, { from: ['module-detail'], accepts: (req) => req.text.startsWith('list') }),
+      answerBridgeRequests(wide, handler, { from: (req) => (req.text === 'by-request-detail' ? ['module-detail'] : ['action']), accepts: (req) => req.text.startsWith('by-request') }),
+    ]
+    await flush()
+    const ask = async (text: string, label: string) => {
+      host.sent.length = 0
+      host.deliver(wide.requestEvent, { requestID: text, replyTo: label, text }, label)
+      await flush()
+      await flush()
+      return host.sent.filter((s) => s.event === wide.resultEvent).length
+    }
+    const detail = 'dialog-module-detail-1-1'
+    expect([await ask('list', WINDOW), await ask('list', detail)]).toEqual([0, 1])
+    expect([await ask('by-request', WINDOW), await ask('by-request', detail), await ask('by-request-detail', WINDOW), await ask('by-request-detail', detail)]).toEqual([1, 0, 0, 1])
+    expect(handler.mock.calls.map(([req]) => req.text)).toEqual(['list', 'by-request', 'by-request-detail'])
+    stops.forEach((stop) => stop())
+    expect(() => answerBridgeRequests(wide, handler, { from: ['confirmation'] })).toThrow(/does not/)
+  })
+
   test('removed before its registration completed: the listener goes as soon as it is registered', async () => {
     const host = new FakeHost()
     host.install('main')
@@ -316,6 +350,7 @@ describe('notices', () => {
   const reload = defineBridgeNotice<{ reason: string }>({
     event: 'larkspan:test-list:reload',
     owner: 'shell',
+    from: ['action', 'main'],
     isPayload: (v): v is { reason: string } => isRecord(v) && isText(v.reason),
   })
 
@@ -323,13 +358,18 @@ describe('notices', () => {
     const host = new FakeHost()
     host.install('main')
     const heard: string[] = []
-    listenBridgeNotice(reload, (p) => heard.push(p.reason), (source) => source.startsWith('dialog-'))
+    listenBridgeNotice(reload, (p) => heard.push(p.reason), ['action'])
     await flush()
     await sendBridgeNotice(reload, { reason: 'self' })
     host.deliver(reload.event, { reason: 'window' }, WINDOW)
     host.deliver(reload.event, { reason: 5 }, WINDOW)
+    // a kind the notice does not list, none named, and one the listener left out
+    host.deliver(reload.event, { reason: 'confirmation' }, 'dialog-confirmation-1-1')
+    host.deliver(reload.event, { reason: 'unnamed' }, '')
+    host.deliver(reload.event, { reason: 'main' }, 'main')
     await flush()
     expect(heard).toEqual(['window'])
+    expect(() => listenBridgeNotice(reload, () => undefined, ['goods'])).toThrow(/does not/)
   })
 })
 
