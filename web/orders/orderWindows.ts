@@ -13,18 +13,6 @@ export const ORDER_BATCH_WINDOW = { kind: 'order-batch-create', width: 1480, hei
 
 const copy = <T,>(value: T): T => JSON.parse(JSON.stringify(value)) as T
 
-// end-to-end builds only: the next order window takes a live window's label,
-// which the host refuses, so the window's creation itself fails
-let repeatedLabel = ''
-export function repeatLabelForNextOrderWindow(label: string): void {
-  repeatedLabel = label
-}
-function takeRepeatedLabel(): { label?: string } {
-  const label = repeatedLabel
-  repeatedLabel = ''
-  return label ? { label } : {}
-}
-
 export async function orderReferences(withChannels: boolean): Promise<Doc> {
   const customers = useCustomerStore()
   const products = useProductStore()
@@ -53,7 +41,6 @@ export async function openOrderCreateWindow(extra: Doc = {}, initialRecord: Doc 
     const references = await orderReferences(true)
     return await openDesktopDialogWindow({
       ...ORDER_CREATE_WINDOW,
-      ...takeRepeatedLabel(),
       title: initialRecord ? '编辑订单' : '创建订单',
       payload: { originWindowLabel: 'main', ...extra, initialRecord: initialRecord ? copy(initialRecord) : null, references },
     })
@@ -65,7 +52,7 @@ export async function openOrderCreateWindow(extra: Doc = {}, initialRecord: Doc 
 export async function openOrderBatchWindow(): Promise<boolean> {
   try {
     const references = await orderReferences(false)
-    return await openDesktopDialogWindow({ ...ORDER_BATCH_WINDOW, ...takeRepeatedLabel(), title: '批量下单', payload: { originWindowLabel: 'main', references } })
+    return await openDesktopDialogWindow({ ...ORDER_BATCH_WINDOW, title: '批量下单', payload: { originWindowLabel: 'main', references } })
   } catch {
     return false
   }

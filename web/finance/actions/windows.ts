@@ -16,18 +16,10 @@ export const WINDOW_SIZES = {
   'finance-order-correction': { width: 860, height: 800, minWidth: 720, minHeight: 620 },
 } as const
 
-// end-to-end tests: the next window takes the label of one still open, so the host refuses it
-let repeatedLabel = ''
-export function repeatLabelForNextFinanceWindow(label: string): void {
-  repeatedLabel = label
-}
-
 async function open(kind: keyof typeof WINDOW_SIZES, title: string, payload: unknown): Promise<boolean> {
   if (!isDesktopRuntime()) return false
-  const label = repeatedLabel
-  repeatedLabel = ''
   try {
-    return await openDesktopDialogWindow({ kind, title, payload, ...WINDOW_SIZES[kind], ...(label ? { label } : {}) })
+    return await openDesktopDialogWindow({ kind, title, payload, ...WINDOW_SIZES[kind] })
   } catch {
     return false
   }

@@ -17,7 +17,6 @@ import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
 import { eventWriteBody } from '../rules'
-import { takeRepeatedFormLabel } from './formWindow'
 import {
   createdProducts, DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, FORM_WINDOW, formProducts, PAGE_KEY, productChoice,
   productDifference, SAVE_LABEL, TEXT_INCOMPLETE,
@@ -109,7 +108,7 @@ export function useActivityEvents() {
     const today = todayISO()
     if (isDesktopRuntime()) {
       const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW, ...takeRepeatedFormLabel() }).catch(() => false)) return
+      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }).catch(() => false)) return
     }
     form.value = target
       ? {

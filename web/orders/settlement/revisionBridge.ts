@@ -3,8 +3,7 @@
 import { currentWindowLabel } from '../../core/desktop/bridge'
 import { answerBridgeRequests } from '../../shell/bridge/answerer'
 import { requestOverBridge } from '../../shell/bridge/requester'
-import { makeDialogWindowLabel } from '../../shell/windows/labels'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { nextDialogWindowLabel, openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
 import { settlementRevisionTopic, type SettlementRevisionResult } from './topics'
 import type { RevisionOutcome } from './useOrderSettlement'
 
@@ -16,13 +15,6 @@ export interface RevisionWindows {
   stop(): void
 }
 
-// End-to-end builds only (orders/testHooks.ts): the next revision window repeats the label of
-// one still open, which the host refuses, a real creation failure.
-let repeatedLabel = ''
-export function repeatLabelForNextRevisionWindow(label: string): void {
-  repeatedLabel = label
-}
-
 export function revisionWindows(orderId: () => string, revise: (reason: string, remark: string) => Promise<RevisionOutcome>): RevisionWindows {
   const opened = new Set<string>()
   const stop = answerBridgeRequests(settlementRevisionTopic, async (request) => ({ ...(await revise(request.reason, request.remark)), replyTo: request.replyTo }), {
@@ -30,8 +22,7 @@ export function revisionWindows(orderId: () => string, revise: (reason: string, 
   })
   return {
     async open() {
-      const label = repeatedLabel || makeDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
-      repeatedLabel = ''
+      const label = nextDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
       const own = currentWindowLabel()
       if (!own) return false
       opened.add(label)
