@@ -14,7 +14,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { enterpriseApi } from '../../enterprise/api'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { attendanceApi } from '../api'
 import { usePagedList } from '../pagedList'
 import { useAttendanceSettings } from './useAttendanceSettings'
@@ -185,8 +185,9 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   async function openCorrection(row: AttendanceRow): Promise<void> {
     if (!admin.value) return
     const form = correctionForm(row)
-    if (await openOfficeWindow({ ...CORRECTION_WINDOW, title: form.title, payload: form })) return
-    Object.assign(correction, { open: true, form, values: Object.fromEntries(form.fields.map((f) => [f.key, f.value])) })
+    await openWindowOrDialog({ ...CORRECTION_WINDOW, title: form.title, payload: form }, (shown) =>
+      Object.assign(correction, { open: true, form: shown, values: Object.fromEntries(shown.fields.map((f) => [f.key, f.value])) }),
+    )
   }
   /** One correction; the message, or a thrown refusal. */
   async function correct(id: string, v: Row): Promise<string> {
