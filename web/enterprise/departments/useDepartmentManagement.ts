@@ -6,7 +6,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
@@ -125,8 +125,7 @@ export function useDepartmentManagement() {
         { key: 'description', label: '职责说明', type: 'textarea', rows: 4, placeholder: '请输入部门职责说明', value: f.description },
       ],
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: f, saving: false })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }, () => Object.assign(editor, { open: true, id, form: f, saving: false }))
   }
 
   async function saveInPage(): Promise<void> {

@@ -10,7 +10,7 @@ import { moduleDetailActionNotice, type ModuleActionSubmission } from '../../eng
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerEmployeeRecord } from '../api'
 import { DETAIL_WINDOW, drawerTabs, employeeDetailPayload, type DrawerTab } from './employeeDetail'
@@ -219,10 +219,11 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       return false
     }
     const model = taskFormModel(employeeId, task)
-    if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TASK_FORM_WINDOW })) return true
-    if (!allowDialog) return false
-    Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false })
-    return true
+    // asked from a choice window, a form that did not open is that window's failure, not a page dialog
+    const opened = await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...TASK_FORM_WINDOW }, () => {
+      if (allowDialog) Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false })
+    })
+    return opened || allowDialog
   }
 
   async function saveTask(employeeId: string, form: TaskForm, from: 'window' | 'dialog'): Promise<Answer> {
@@ -285,7 +286,8 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       recordId: employeeId,
       fields: [{ key: 'task_id', label: '销售任务', type: 'select', options: tasks.value.map((p) => ({ label: taskChoiceLabel(p.task), value: text(p.task.task_id) })) }],
     }
-    if (!(await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TASK_CHOICE_WINDOW }))) toast('error', '无法打开销售任务操作窗口')
+    // asked from the detail window only: no page dialog offers this choice
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...TASK_CHOICE_WINDOW }, () => toast('error', '无法打开销售任务操作窗口'))
   }
 
   async function detailAction(employeeId: string, label: string): Promise<void> {
