@@ -42,9 +42,7 @@ function showInPage(payload: ModuleDetailPayload): void {
 export const engineTestHooks = {
   /** As a page does: the window, else the in-page dialog. Gives whether the window opened. */
   async showModuleDetail(payload: ModuleDetailPayload): Promise<boolean> {
-    const opened = await openModuleDetail(payload)
-    if (!opened) showInPage(payload)
-    return opened
+    return openModuleDetail(payload, showInPage)
   },
   openActionWindow(model: ActionDialogModel): Promise<boolean> {
     const width = Math.max(680, (Number.parseInt(String(model.width ?? ''), 10) || 600) + 80)

@@ -145,9 +145,7 @@ export function useOrderActions(page: OrderListContext) {
     if (!definition) return
     page.select(row)
     const payload = buildOrderDetail(definition, row, { label: chosen.label, kind: chosen.kind })
-    if (isDesktopRuntime() && (await openModuleDetail(payload))) return
-    detail.payload = payload
-    detail.open = true
+    await openModuleDetail(payload, (shown) => Object.assign(detail, { payload: shown, open: true }))
   }
 
   async function editOrder(row: ModuleRow): Promise<void> {

@@ -5,7 +5,6 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
@@ -191,7 +190,8 @@ export function useDepartmentManagement() {
       if (!fresh || shown.value?.id !== r.id) return
       rows.value = rows.value.map((x) => (x.id === r.id ? fresh : x))
       shown.value = fresh
-      if (isDesktopRuntime() && (await openModuleDetail(detailPayload(fresh), DETAIL_WINDOW))) drawer.value = false
+      // the drawer already shows it: a window replaces it
+      if (await openModuleDetail(detailPayload(fresh), () => undefined, DETAIL_WINDOW)) drawer.value = false
     } catch (error) {
       toast('error', errorText(error, '加载部门详情失败'))
     }

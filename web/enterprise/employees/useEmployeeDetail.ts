@@ -176,8 +176,9 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       if (currentId.value !== id) return
       if (isDesktopRuntime()) {
         const payload = employeeDetailPayload(fresh, { can, storeName: deps.storeName, tasks: tasks.value, products: deps.products.value, taskActions: true })
-        if (await openModuleDetail(payload, DETAIL_WINDOW)) return
+        if (await openModuleDetail(payload, () => undefined, DETAIL_WINDOW)) return
       }
+      // the page's drawer, filled from the page's own lists
       drawer.open = true
       void loadOrders()
       void loadCustomers()

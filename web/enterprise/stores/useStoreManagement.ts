@@ -344,7 +344,8 @@ export function useStoreManagement() {
     drawer.value = true
     await loadDetail(storeId(s))
     const payload = isDesktopRuntime() ? detailPayload() : null
-    if (payload && (await openModuleDetail(payload, DETAIL_WINDOW))) drawer.value = false
+    // the drawer already shows it: a window replaces it
+    if (payload && (await openModuleDetail(payload, () => undefined, DETAIL_WINDOW))) drawer.value = false
   }
 
   // Member actions, shared by the windows and the drawer.

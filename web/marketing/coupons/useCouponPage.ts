@@ -131,8 +131,7 @@ export function useCouponPage() {
     try {
       if (row.tab === 'coupons') {
         const batch = batchRow(await couponsApi.getCouponBatch(row.id))
-        if (await openModuleDetail(batchDetailPayload(batch), BATCH_DETAIL_WINDOW)) return
-        detail.value = batch
+        await openModuleDetail(batchDetailPayload(batch), () => (detail.value = batch), BATCH_DETAIL_WINDOW)
         return
       }
       // an issued coupon has no request of its own: the row is what there is

@@ -89,8 +89,7 @@ export function useActivityEvents() {
   async function openDetail(row: EventRow): Promise<void> {
     try {
       const d = await loadDetail(row.event_id)
-      if (await openModuleDetail(eventDetailPayload(d), DETAIL_WINDOW)) return
-      drawerOpen.value = true
+      await openModuleDetail(eventDetailPayload(d), () => (drawerOpen.value = true), DETAIL_WINDOW)
     } catch (error) {
       toast('error', errorText(error, '加载活动详情失败'))
     }

@@ -3,7 +3,6 @@
 // latest answer counts), detail and correction in windows or dialogs, the
 // export and the windows' answers. Maintenance is for administrators.
 import { computed, onBeforeUnmount, reactive, ref, shallowRef } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission, isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
@@ -177,8 +176,7 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   // detail and correction
   const detail = reactive<{ open: boolean; row: AttendanceRow | null }>({ open: false, row: null })
   async function openDetail(row: AttendanceRow): Promise<void> {
-    if (isDesktopRuntime() && (await openModuleDetail(detailPayload(row), DETAIL_WINDOW))) return
-    Object.assign(detail, { open: true, row })
+    await openModuleDetail(detailPayload(row), () => Object.assign(detail, { open: true, row }), DETAIL_WINDOW)
   }
   const correction = reactive<{ open: boolean; form: ActionDialogModel | null; values: Record<string, unknown> }>({ open: false, form: null, values: {} })
   const saving = ref(false)

@@ -122,7 +122,8 @@ export function useGroundAgentPage() {
     try {
       const full = await store.loadDetail(row.agent_id, canReadAccounts())
       detail.agent = full
-      if (await openModuleDetail(groundAgentDetail(full))) detail.open = false
+      // the page already shows it: a window replaces it
+      if (await openModuleDetail(groundAgentDetail(full), () => undefined)) detail.open = false
     } catch (error) {
       detail.open = false
       ElMessage.error(failureText(error, '加载供应商详情失败'))
