@@ -14,7 +14,7 @@ import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { copyValues, initialValues, type ActionDialogModel, type ActionValues } from '../actionField'
 import { orderActionPermission } from '../actionPermission'
 import { moduleDetailActionNotice, type ModuleActionSubmission } from '../moduleActionBridge'
@@ -184,11 +184,9 @@ export function useOrderActions(page: OrderListContext) {
     form.actionKind = kind
     if (record && label.includes('收款')) form.idempotencyKey = newPaymentIdempotencyKey()
     const values = record ? paymentFormValues(form, record, initialValues(form.fields)) : initialValues(form.fields)
-    if (isDesktopRuntime()) {
-      const payload = { ...form, fields: form.fields.map((f) => (f.key in values ? { ...f, value: values[f.key] } : f)) }
-      if (await openDesktopDialogWindow({ kind: 'action', title: form.title, payload, ...actionWindowSize(form) })) return
-    }
-    Object.assign(action, { open: true, form, record, values })
+    // the window's fields start from the values the page dialog would start from
+    const payload = { ...form, fields: form.fields.map((f) => (f.key in values ? { ...f, value: values[f.key] } : f)) }
+    await openWindowOrDialog({ kind: 'action', title: form.title, payload, ...actionWindowSize(form) }, () => Object.assign(action, { open: true, form, record, values }))
   }
 
   async function confirmDelete(row: ModuleRow): Promise<void> {
