@@ -14,7 +14,7 @@ import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/m
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { couponsApi } from '../api'
 import {
@@ -247,11 +247,8 @@ export function useCouponPage() {
     const kind: DistributionKind = row.tab === 'gifts' ? 'gift' : 'coupon'
     const key = kind === 'gift' ? giftDistributionKey(row.id) : openingKey('coupon-distribution')
     try {
-      if (isDesktopRuntime()) {
-        const model = distributionModel(row, kind, allowAll(), key)
-        if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...DISTRIBUTION_WINDOW })) return
-      }
-      Object.assign(distribution, { open: true, row, kind, key, saving: false })
+      const model = distributionModel(row, kind, allowAll(), key)
+      await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...DISTRIBUTION_WINDOW }, () => Object.assign(distribution, { open: true, row, kind, key, saving: false }))
     } catch (error) {
       toast('warning', errorText(error, '加载客户列表失败'))
     }
@@ -278,8 +275,7 @@ export function useCouponPage() {
     if (!can('coupon_package.issue')) return toast('warning', '当前账号暂无发放券包权限')
     const key = openingKey('coupon-package-issue')
     try {
-      if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: '发放券包', payload: packageIssueModel(row, key), ...PACKAGE_WINDOW }))) return
-      Object.assign(packageIssue, { open: true, row, customerIDs: [], remark: '', key, saving: false })
+      await openWindowOrDialog({ kind: 'action', title: '发放券包', payload: packageIssueModel(row, key), ...PACKAGE_WINDOW }, () => Object.assign(packageIssue, { open: true, row, customerIDs: [], remark: '', key, saving: false }))
     } catch (error) {
       toast('warning', errorText(error, '加载客户列表失败'))
     }

@@ -8,9 +8,8 @@ import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { orderListReloadNotice } from '../../orders/topics'
 import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
@@ -105,10 +104,10 @@ export function useActivityEvents() {
   async function openForm(target: EventDetail | null): Promise<void> {
     if (target ? !rights.value.update : !rights.value.create) return toast('warning', target ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限')
     const today = todayISO()
-    if (isDesktopRuntime()) {
-      const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }).catch(() => false)) return
-    }
+    const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }, (shown) => showFormInPage(target, today, String(shown.idempotencyKey)))
+  }
+  function showFormInPage(target: EventDetail | null, today: string, key: string): void {
     form.value = target
       ? {
           name: String(target.name ?? ''), startDate: String(target.start_date ?? '').slice(0, 10), endDate: String(target.end_date ?? '').slice(0, 10),
@@ -116,8 +115,8 @@ export function useActivityEvents() {
           rows: target.activity_products.length ? target.activity_products.map((p) => ({ productID: p.product_id, price: p.price })) : [{ productID: '', price: null }],
         }
       : { name: '', startDate: today, endDate: today, location: '', description: '', rows: [{ productID: '', price: null }] }
-    // one key per opened form: a repeat after a failure continues with the event it made
-    Object.assign(dialog, { open: true, editing: target?.event_id ?? '', key: crypto.randomUUID(), createdId: '' })
+    // one key per opened form, the window's or the page's: a repeat after a failure continues with the event it made
+    Object.assign(dialog, { open: true, editing: target?.event_id ?? '', key, createdId: '' })
   }
   async function saveForm(): Promise<void> {
     if (dialog.saving) return
