@@ -4,7 +4,6 @@
 // (else in the page), refunds, delete, detail and edit.
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
@@ -97,9 +96,10 @@ export function useOrderActions(page: OrderListContext) {
     if (opening.value) return
     opening.value = true
     try {
-      if (isDesktopRuntime() && (await openOrderCreateWindow({}, record))) return
-      editing.value = record
-      formOpen.value = true
+      await openOrderCreateWindow({}, record, () => {
+        editing.value = record
+        formOpen.value = true
+      })
     } finally {
       opening.value = false
     }
@@ -110,8 +110,7 @@ export function useOrderActions(page: OrderListContext) {
     if (opening.value) return
     opening.value = true
     try {
-      if (isDesktopRuntime() && (await openOrderBatchWindow())) return
-      batchOpen.value = true
+      await openOrderBatchWindow(() => (batchOpen.value = true))
     } finally {
       opening.value = false
     }
