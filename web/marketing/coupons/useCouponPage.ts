@@ -197,14 +197,16 @@ export function useCouponPage() {
   async function openForm(kind: FormKind, row: CouponRow | null = null): Promise<void> {
     if (!can(row ? UPDATE_CODES[kind] : CREATE_CODES[kind])) return toast('warning', row ? '当前账号暂无编辑权限' : '当前账号暂无新增权限')
     const key = openingKey('coupon-batch')
-    if (kind === 'coupon' && isDesktopRuntime()) {
-      const model = batchActionModel(row, key)
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...BATCH_FORM_WINDOW }).catch(() => false)) return
+    const inPage = () => {
+      if (kind === 'coupon') batchForm.value = row ? batchFormOf(row) : emptyBatchForm()
+      if (kind === 'gift') giftForm.value = row ? giftFormOf(row) : emptyGiftForm()
+      if (kind === 'package') packageForm.value = row ? packageFormOf(row) : emptyPackageForm()
+      Object.assign(form, { open: true, kind, row, saving: false, key })
     }
-    if (kind === 'coupon') batchForm.value = row ? batchFormOf(row) : emptyBatchForm()
-    if (kind === 'gift') giftForm.value = row ? giftFormOf(row) : emptyGiftForm()
-    if (kind === 'package') packageForm.value = row ? packageFormOf(row) : emptyPackageForm()
-    Object.assign(form, { open: true, kind, row, saving: false, key })
+    // only a coupon batch has a window of its own
+    if (kind !== 'coupon') return inPage()
+    const model = batchActionModel(row, key)
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...BATCH_FORM_WINDOW }, inPage)
   }
   function closeForm(): void {
     form.open = false
