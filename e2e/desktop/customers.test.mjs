@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, Key, until } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
+import { e2eBinary, invoke, refuseNextWindow, startDesktop, switchToLabel, waitForBridge, waitFor as waitUntil } from './harness.mjs'
 
 // this file's own stand-in on a free port; the end-to-end program is pointed at it
 let SERVICE = ''
@@ -189,7 +189,8 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     )
     await driver.switchTo().window(mainHandle)
     const known = await windows()
-    await hook('customers', 'openAdjustment', other)
+    await refuseNextWindow(driver, other)
+    await hook('customers', 'openAdjustment')
     const confirm = await css('.customer-balance-adjust__confirm')
     await driver.wait(until.elementIsVisible(confirm), 10000)
     assert.deepEqual((await windows()).sort(), known.sort())

@@ -9,7 +9,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { checkLayout } from '../layout/index.mjs'
-import { beyondLimit, e2eBinary as binary, invoke, repoRoot, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
+import { beyondLimit, e2eBinary as binary, invoke, refuseNextWindow, repoRoot, startDesktop, switchToLabel, waitFor, waitForBridge } from './harness.mjs'
 
 const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 // the action window's wait for main, shortened from 30 s so its time-out test need not sit it out
@@ -149,7 +149,8 @@ describe('engine windows in the desktop program', () => {
 
     // The same label again: the host refuses to create the window, so the page shows the dialog itself.
     await driver.switchTo().window(mainHandle)
-    assert.equal(await hook(driver, 'showModuleDetail', detail, label), false)
+    await refuseNextWindow(driver, label)
+    assert.equal(await hook(driver, 'showModuleDetail', detail), false)
     await waitFor('the in-page dialog', async () => (await driver.findElements(By.css('.module-detail-dialog'))).length > 0)
     const text = await bodyText(driver)
     assert.match(text, /TO001 · 订单详情/)

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
+import { e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 const SUPPLIER = '云南山货供应链有限公司'
@@ -164,7 +164,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     await (await css('.finance-center__create')).click()
     const open = await newWindow(known, 'dialog-finance-create-')
     await driver.switchTo().window(mainHandle)
-    await driver.executeScript('window.__qvdTest.finance.failNextWindowWithLabelOf(arguments[0])', open)
+    await refuseNextWindow(driver, open)
     await (await css('.finance-center__create')).click()
     const inPage = await css('.finance-record-create__confirm', 20000)
     await driver.wait(until.elementIsVisible(inPage), 10000)

@@ -364,6 +364,15 @@ export async function recordWindowNotices(driver) {
   await driver.executeScript(RECORD_NOTICES)
 }
 
+/**
+ * Makes the next window of `label`'s kind that the current window opens take
+ * that label while its window is still open, so the host refuses to create it
+ * (a real creation failure); the page then shows its own dialog.
+ */
+export async function refuseNextWindow(driver, label) {
+  await driver.executeScript('window.__qvdTest.windows.failNextWindowWithLabelOf(arguments[0])', label)
+}
+
 export { sleep }
 
 /** Pids of every live descendant of `pid` (from /proc), with their command names. */

@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, Key } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, refuseNextWindow, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -190,7 +190,7 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     const form = await newWindow(open, 'dialog-action-')
     assert.deepEqual(await sizeOf(form), { width: 820, height: 760 })
     // a window the host refuses (its label is taken) gives the page dialog
-    await driver.executeScript('window.__qvdTest.marketing.failNextFormWindowWithLabelOf(arguments[0])', form)
+    await refuseNextWindow(driver, form)
     const before = await windows()
     await click(await visible("//button[normalize-space(.)='新建活动']"))
     const dialog = await visible("//div[contains(@class,'el-dialog')][.//*[normalize-space(.)='新建活动']]", 'the page dialog')

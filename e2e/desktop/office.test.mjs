@@ -16,7 +16,7 @@ import { after, before, beforeEach, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram } from './harness.mjs'
+import { e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 // inside the head office's fence (wgs84)
@@ -202,7 +202,7 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await css('.attendance-settings-window__save', 20000)
     await driver.switchTo().window(mainHandle)
     // the next settings window takes the label of the one still open, which the host refuses
-    await driver.executeScript('window.__qvdTest.office.failNextWindowWithLabelOf(arguments[0])', open)
+    await refuseNextWindow(driver, open)
     const known = await windows()
     await (await css('.attendance__settings')).click()
     await css('.attendance__settings-dialog .attendance-settings-panel', 20000)

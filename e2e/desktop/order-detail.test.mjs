@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, printerFixture, signedInProgram, switchToLabel } from './harness.mjs'
+import { e2eBinary, invoke, printerFixture, refuseNextWindow, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -112,10 +112,15 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     await switchToLabel(driver, detail)
     await waitFor('the new version in the panel', async () => (await (await css('[data-testid="settlement-current"]')).getText()).includes(`V${next}`))
 
-    // the next window repeats the label of this detail window, which the host refuses: the dialog opens in the page
-    await driver.executeScript('window.__qvdTest.orders.failNextRevisionWindowWithLabelOf(arguments[0])', detail)
+    // a second revision window stays open; the next one repeats its label, which the host refuses: the dialog opens in the page
+    const createRevision = async () =>
+      driver.executeScript('arguments[0].click()', await driver.findElement(By.xpath('//*[@data-testid="order-settlement-panel"]//button[normalize-space(.)="创建修订"]')))
+    const beforeSecond = await windows()
+    await createRevision()
+    const second = await waitFor('the second revision window', async () => (await windows()).find((l) => !beforeSecond.includes(l) && l.startsWith('dialog-settlement-revision-')), 30000)
+    await refuseNextWindow(driver, second)
     const open = await windows()
-    await driver.executeScript('arguments[0].click()', await driver.findElement(By.xpath('//*[@data-testid="order-settlement-panel"]//button[normalize-space(.)="创建修订"]')))
+    await createRevision()
     const reason = await css('input[data-testid="revision-reason"]')
     await driver.wait(until.elementIsVisible(reason), 10000)
     assert.deepEqual((await windows()).sort(), [...open].sort())
@@ -123,6 +128,8 @@ describe('order detail in the desktop program', { skip: ready ? false : 'program
     await driver.executeScript('arguments[0].click()', await driver.findElement(By.xpath('//button[normalize-space(.)="提交修订"]')))
     await waitFor('the in-page revision', async () => (await versions())[0][0] === next + 1)
     await driver.switchTo().window(mainHandle)
+    await invoke(driver, 'plugin:window|close', { label: second })
+    await waitFor('the second revision window to close', async () => !(await windows()).includes(second), 30000)
   })
 
   test('the receipt-print tab and the operating report in the main window', async () => {

@@ -17,7 +17,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { beyondLimit, e2eBinary, invoke, productLimits, signedInProgram, switchToLabel } from './harness.mjs'
+import { beyondLimit, e2eBinary, invoke, productLimits, refuseNextWindow, signedInProgram, switchToLabel } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -285,7 +285,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     // the lists load, but the window takes the label of one still open, which the host refuses
     const open = await openOrderWindow()
     await driver.switchTo().window(mainHandle)
-    await driver.executeScript('window.__qvdTest.orders.failNextWindowWithLabelOf(arguments[0])', open)
+    await refuseNextWindow(driver, open)
     const before = await windows()
     await waitFor('the form to close', async () => !(await driver.executeScript("return !!document.querySelector('.order-create-dialog .order-create')")))
     await (await css('.module-page__create-order')).click()

@@ -9,10 +9,7 @@ import { permissionFallbackFor } from '../core/router/access'
 import { useSessionStore } from '../core/session/store'
 import { customerTestHooks } from '../customers/testHooks'
 import { engineTestHooks } from '../engine/testHooks'
-import { financeTestHooks } from '../finance/testHooks'
-import { marketingTestHooks } from '../marketing/testHooks'
-import { officeTestHooks } from '../office/testHooks'
-import { orderTestHooks } from '../orders/testHooks'
+import { failNextWindowWithLabelOf } from '../shell/windows/openDialogWindow'
 import { api } from './api'
 
 /** Pages the signed-in user may open whose view is not there yet, so tests of the not-yet-open view need not name one. */
@@ -29,9 +26,7 @@ export function installTestHooks(): void {
     unbuiltPages,
     engine: engineTestHooks,
     customers: customerTestHooks,
-    orders: orderTestHooks,
-    finance: financeTestHooks,
-    marketing: marketingTestHooks,
-    office: officeTestHooks,
+    // the next window of a live window's kind takes its label: the host refuses it
+    windows: { failNextWindowWithLabelOf },
   }
 }

@@ -7,7 +7,6 @@ import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import { getActivePinia } from 'pinia'
 import { createApp, h, ref, type App } from 'vue'
 import { WebModeDialog } from '../core/ui/WebModeDialog'
-import { withLabelOf } from '../engine/testHooks'
 import { customersApi } from './api'
 import { openCustomerDetail } from './customerDetailBridge'
 import CustomerBalancePanel from './components/CustomerBalancePanel.vue'
@@ -63,11 +62,10 @@ export const customerTestHooks = {
     )
     return true
   },
-  /** As the panel's button; with a label of a window still open the host refuses the new window. */
-  async openAdjustment(reuseLabel?: string): Promise<void> {
+  /** As the panel's button. */
+  async openAdjustment(): Promise<void> {
     if (!panel) throw new Error('no balance panel')
-    const current = panel
-    await (reuseLabel ? withLabelOf(reuseLabel, () => current.openAdjustment()) : current.openAdjustment())
+    await panel.openAdjustment()
   },
   balanceChanges: () => [...balances],
   unmountBalancePanel(): void {

@@ -23,22 +23,6 @@ const received: Array<{ actionLabel: string; submissionId: string; values: unkno
 let answerer: ModuleActionAnswerer | null = null
 let fallbackApp: App | null = null
 
-/** Runs `open` while the clock and the random source repeat an earlier window's label (a real creation failure). */
-export function withLabelOf<T>(label: string, open: () => T): T {
-  const match = /^dialog-[a-z-]+-(\d+)-(\d+)$/.exec(label)
-  if (!match) return open()
-  const now = Date.now
-  const random = Math.random
-  Date.now = () => Number(match[1])
-  Math.random = () => Number(match[2]) / 1000
-  try {
-    return open()
-  } finally {
-    Date.now = now
-    Math.random = random
-  }
-}
-
 function showInPage(payload: ModuleDetailPayload): void {
   fallbackApp?.unmount()
   document.getElementById('e2e-detail-fallback')?.remove()
@@ -57,10 +41,8 @@ function showInPage(payload: ModuleDetailPayload): void {
 
 export const engineTestHooks = {
   /** As a page does: the window, else the in-page dialog. Gives whether the window opened. */
-  async showModuleDetail(payload: ModuleDetailPayload, reuseLabel?: string): Promise<boolean> {
-    const opened = await (reuseLabel ? withLabelOf(reuseLabel, () => openModuleDetail(payload)) : openModuleDetail(payload))
-    if (!opened) showInPage(payload)
-    return opened
+  async showModuleDetail(payload: ModuleDetailPayload): Promise<boolean> {
+    return openModuleDetail(payload, showInPage)
   },
   openActionWindow(model: ActionDialogModel): Promise<boolean> {
     const width = Math.max(680, (Number.parseInt(String(model.width ?? ''), 10) || 600) + 80)

@@ -4,8 +4,7 @@
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
 import { defineBridgeNotice, isRecord, isText, isTextList } from '../shell/bridge/topics'
-import { makeDialogWindowLabel } from '../shell/windows/labels'
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { nextDialogWindowLabel, openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
 
 const nonEmpty = (v: unknown): v is string => isText(v) && v.trim() !== ''
 const optionalText = (v: unknown) => v === undefined || isText(v)
@@ -74,7 +73,7 @@ export async function openInvitationWindow(which: InvitationWindow, payload: Rec
   const own = currentWindowLabel()
   if (!own) return ''
   const size = INVITATION_WINDOWS[which]
-  const label = makeDialogWindowLabel(size.kind)
+  const label = nextDialogWindowLabel(size.kind)
   const opened = await openDesktopDialogWindow({ ...size, label, payload: { ...payload, originWindowLabel: own } })
   return opened ? label : ''
 }

@@ -3,13 +3,12 @@
 // editor in its window or dialog (one key and one rule code per opened form,
 // one save at a time) with deleting.
 import { computed, ref } from 'vue'
-import { isDesktopRuntime } from '../core/desktop/bridge'
 import { askToConfirm } from '../departures/confirm'
 import type { ModuleActionAnswer } from '../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../engine/moduleActionBridge'
 import type { ModuleRow } from '../engine/modulePages'
 import { randomRequestId } from '../shell/bridge/ids'
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import { errorText, toast } from '../shell/workbench/toast'
 import { messagesApi } from './api'
 import {
@@ -108,14 +107,12 @@ export function useRuleEditor(context: Context) {
       return
     }
     const open = openRuleForm(row)
-    if (isDesktopRuntime()) {
-      const model = ruleActionForm(row, context.store.messageTemplates, open)
-      const shown = await openDesktopDialogWindow({ ...RULE_WINDOW, title: model.title, payload: model }).catch(() => false)
-      if (shown) return
-    }
-    opened.value = open
-    dialogForm.value = ruleFormOf(row)
-    dialogOpen.value = true
+    const model = ruleActionForm(row, context.store.messageTemplates, open)
+    await openWindowOrDialog({ ...RULE_WINDOW, title: model.title, payload: model }, () => {
+      opened.value = open
+      dialogForm.value = ruleFormOf(row)
+      dialogOpen.value = true
+    })
   }
 
   function closeEditor(): void {

@@ -1,10 +1,12 @@
 // Opening the order windows from the main window: the references the window's
-// payload carries are loaded first; a failure counts as a window that did not open.
+// payload carries are loaded first; a failure counts as a window that did not
+// open, so `showInPage` shows the page's own form then too.
+import { isDesktopRuntime } from '../core/desktop/bridge'
 import { useCustomerStore } from '../customers/store'
 import { useDepartureStore } from '../departures/store'
 import { loadPaymentChannels } from '../payments/orderOnlinePaymentLauncher'
 import { useProductStore } from '../products/store'
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 
 type Doc = Record<string, unknown>
 
@@ -12,18 +14,6 @@ export const ORDER_CREATE_WINDOW = { kind: 'order-create', width: 1160, height: 
 export const ORDER_BATCH_WINDOW = { kind: 'order-batch-create', width: 1480, height: 900, minWidth: 1080, minHeight: 720 } as const
 
 const copy = <T,>(value: T): T => JSON.parse(JSON.stringify(value)) as T
-
-// end-to-end builds only: the next order window takes a live window's label,
-// which the host refuses, so the window's creation itself fails
-let repeatedLabel = ''
-export function repeatLabelForNextOrderWindow(label: string): void {
-  repeatedLabel = label
-}
-function takeRepeatedLabel(): { label?: string } {
-  const label = repeatedLabel
-  repeatedLabel = ''
-  return label ? { label } : {}
-}
 
 export async function orderReferences(withChannels: boolean): Promise<Doc> {
   const customers = useCustomerStore()
@@ -47,26 +37,36 @@ export async function orderReferences(withChannels: boolean): Promise<Doc> {
   return references
 }
 
-/** The order-create window (creating, or editing `initialRecord`); false when it did not open. */
-export async function openOrderCreateWindow(extra: Doc = {}, initialRecord: Doc | null = null): Promise<boolean> {
+async function referencesOrNull(withChannels: boolean): Promise<Doc | null> {
   try {
-    const references = await orderReferences(true)
-    return await openDesktopDialogWindow({
-      ...ORDER_CREATE_WINDOW,
-      ...takeRepeatedLabel(),
-      title: initialRecord ? '编辑订单' : '创建订单',
-      payload: { originWindowLabel: 'main', ...extra, initialRecord: initialRecord ? copy(initialRecord) : null, references },
-    })
+    return await orderReferences(withChannels)
   } catch {
-    return false
+    return null
   }
 }
 
-export async function openOrderBatchWindow(): Promise<boolean> {
-  try {
-    const references = await orderReferences(false)
-    return await openDesktopDialogWindow({ ...ORDER_BATCH_WINDOW, ...takeRepeatedLabel(), title: '批量下单', payload: { originWindowLabel: 'main', references } })
-  } catch {
+/** The order-create window (creating, or editing `initialRecord`), else `showInPage`; true when the window opened. */
+export async function openOrderCreateWindow(extra: Doc, initialRecord: Doc | null, showInPage: () => unknown): Promise<boolean> {
+  const references = isDesktopRuntime() ? await referencesOrNull(true) : null
+  if (!references) {
+    await showInPage()
     return false
   }
+  return openWindowOrDialog(
+    {
+      ...ORDER_CREATE_WINDOW,
+      title: initialRecord ? '编辑订单' : '创建订单',
+      payload: { originWindowLabel: 'main', ...extra, initialRecord: initialRecord ? copy(initialRecord) : null, references },
+    },
+    showInPage,
+  )
+}
+
+export async function openOrderBatchWindow(showInPage: () => unknown): Promise<boolean> {
+  const references = isDesktopRuntime() ? await referencesOrNull(false) : null
+  if (!references) {
+    await showInPage()
+    return false
+  }
+  return openWindowOrDialog({ ...ORDER_BATCH_WINDOW, title: '批量下单', payload: { originWindowLabel: 'main', references } }, showInPage)
 }

@@ -75,11 +75,9 @@ export function startOrderCreateOpener(): () => void {
       const session = useSessionStore()
       if (!hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) return
       const { originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate } = payload
-      void openOrderCreateWindow({ originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate })
-        .then((opened) => {
-          if (!opened) toast('warning', '独立订单窗口创建失败')
-        })
-        .catch((error: unknown) => toast('warning', errorText(error, '无法打开独立订单窗口')))
+      // a window asked: the main window has no form of its own to show instead
+      const order = { originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate }
+      void openOrderCreateWindow(order, null, () => toast('warning', '独立订单窗口创建失败')).catch((error: unknown) => toast('warning', errorText(error, '无法打开独立订单窗口')))
     },
   )
 }

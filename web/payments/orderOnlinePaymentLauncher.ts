@@ -1,7 +1,7 @@
 // Channels for order collection, the record marked for online collection, and
 // the QR window opened after an order was saved with online collection (the
 // shell's in-page host when no window opens).
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import { paymentChannelsApi } from './api'
 import { isDoc, isOnlinePaymentMethod, money2, paymentChannel, type PaymentChannel } from './rules'
 
@@ -83,9 +83,9 @@ export async function launchAfterSave(saved: Doc | null | undefined, record: Doc
   const bindingID = text(record.online_payment_binding_id)
   if (!orderID || amount === 0) return false
   const payload: QrWindowPayload = { orderID, autoCreate: true, amount, callbackBindingID: bindingID }
-  const opened = await openDesktopDialogWindow({ ...QR_WINDOW, payload })
-  if (opened) return true
-  if (!fallback) throw new Error('无法打开线上收款窗口')
-  fallback(orderID, amount, bindingID)
+  await openWindowOrDialog({ ...QR_WINDOW, payload }, (shown) => {
+    if (!fallback) throw new Error('无法打开线上收款窗口')
+    fallback(shown.orderID, shown.amount, shown.callbackBindingID)
+  })
   return true
 }

@@ -14,7 +14,7 @@ import { useEnterpriseStore } from '../enterprise/store'
 import { useOrderStore } from '../orders/store'
 import { failureText } from '../shell/pickers/remoteSearch'
 import { useShellPermissionFallback } from '../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
 import type { ProductOption } from '../departures/types'
 import { engineSlot } from '../engine/slots'
@@ -122,16 +122,13 @@ export function useProductPage() {
 
   /** The route form: in its window in the desktop, else (or when that fails) in the page. */
   async function openForm(record: ProductRecord | null): Promise<void> {
-    if (isDesktopRuntime()) {
-      await Promise.allSettled([store.loadTourTypes(), enterprise.loadEmployees()])
-      const payload = { mode: 'form', ...(record ? { record } : {}), tourTypes: store.sortedTourTypes, employeeRecords: employeeRecords() }
-      // a record too large for a window address (an old data-URL cover) is edited in the page
-      if (fitsWindowPayload(payload)) {
-        const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: record ? '编辑旅游线路' : '新增旅游线路', payload, ...TOUR_PRODUCT_WINDOW_SIZES.form })
-        if (opened) return
-      }
-    }
-    Object.assign(form, { open: true, record, key: record ? '' : formKey() })
+    const inPage = () => Object.assign(form, { open: true, record, key: record ? '' : formKey() })
+    if (!isDesktopRuntime()) return void inPage()
+    await Promise.allSettled([store.loadTourTypes(), enterprise.loadEmployees()])
+    const payload = { mode: 'form', ...(record ? { record } : {}), tourTypes: store.sortedTourTypes, employeeRecords: employeeRecords() }
+    // a record too large for a window address (an old data-URL cover) is edited in the page
+    if (fitsWindowPayload(payload)) await openWindowOrDialog({ kind: 'tour-product', title: record ? '编辑旅游线路' : '新增旅游线路', payload, ...TOUR_PRODUCT_WINDOW_SIZES.form }, inPage)
+    else inPage()
   }
 
   async function openEdit(row: ProductRecord): Promise<void> {
@@ -165,8 +162,10 @@ export function useProductPage() {
       canReallocateBaseCost: can('finance.product_base_cost.reallocate'),
       canVoidBaseCost: can('finance.product_base_cost.void'),
     }
-    const opened = fitsWindowPayload(payload) && (await openDesktopDialogWindow({ kind: 'tour-product', title: '旅游线路详情', payload, ...TOUR_PRODUCT_WINDOW_SIZES.detail }))
-    if (!opened) Object.assign(detail, { open: true, record })
+    const inPage = () => Object.assign(detail, { open: true, record })
+    // a record too large for a window address is shown in the page
+    if (fitsWindowPayload(payload)) await openWindowOrDialog({ kind: 'tour-product', title: '旅游线路详情', payload, ...TOUR_PRODUCT_WINDOW_SIZES.detail }, inPage)
+    else inPage()
   }
 
   async function openShare(row: ProductRecord): Promise<void> {
@@ -179,8 +178,7 @@ export function useProductPage() {
       const link = shareLink(shared.share_url)
       if (!link) throw new Error('分享链接地址无效')
       const record = { ...shared, share_url: link }
-      const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: '线路分享', payload: { mode: 'share', record }, ...TOUR_PRODUCT_WINDOW_SIZES.share })
-      if (!opened) Object.assign(share, { open: true, record })
+      await openWindowOrDialog({ kind: 'tour-product', title: '线路分享', payload: { mode: 'share', record }, ...TOUR_PRODUCT_WINDOW_SIZES.share }, () => Object.assign(share, { open: true, record }))
     } catch (error) {
       ElMessage.error(failureText(error, '生成分享链接失败'))
     }
@@ -197,8 +195,7 @@ export function useProductPage() {
       ElMessage.error(failureText(error, '加载线路类型失败'))
       return
     }
-    const opened = await openDesktopDialogWindow({ kind: 'tour-product', title: '线路类型设置', payload: { mode: 'type-settings', tourTypes: store.sortedTourTypes }, ...TOUR_PRODUCT_WINDOW_SIZES['type-settings'] })
-    if (!opened) typeSettings.value = true
+    await openWindowOrDialog({ kind: 'tour-product', title: '线路类型设置', payload: { mode: 'type-settings', tourTypes: store.sortedTourTypes }, ...TOUR_PRODUCT_WINDOW_SIZES['type-settings'] }, () => (typeSettings.value = true))
   }
 
   const saveType = (type: Partial<TourType>): Promise<TourType> => store.saveTourTypeAPI(type)
@@ -233,13 +230,16 @@ export function useProductPage() {
       days: Math.max(1, Number(row.duration_days ?? row.duration) || 1),
       price: defaultPrice(row) ?? (Number(row.adult_price ?? row.amount) || 0),
     }
-    const opened = await openDesktopDialogWindow({
-      kind: 'tour-departure',
-      title: `${name || '当前线路'} - 团期`,
-      payload: { mode: 'product-list', product, productOptions: [product], employeeOptions: departures.employeeOptions, canCreate: can('tour_departure.create') },
-      ...PRODUCT_LIST_SIZE,
-    })
-    if (!opened) ElMessage.warning('团期窗口打开失败，请在团期计划中继续操作')
+    // the page has no list of its own: it says where to go on
+    await openWindowOrDialog(
+      {
+        kind: 'tour-departure',
+        title: `${name || '当前线路'} - 团期`,
+        payload: { mode: 'product-list', product, productOptions: [product], employeeOptions: departures.employeeOptions, canCreate: can('tour_departure.create') },
+        ...PRODUCT_LIST_SIZE,
+      },
+      () => ElMessage.warning('团期窗口打开失败，请在团期计划中继续操作'),
+    )
   }
 
   async function openBaseCost(row: Record<string, unknown>): Promise<void> {
@@ -254,8 +254,7 @@ export function useProductPage() {
     }
     const name = text(row.title) || text(row.product_name) || '当前线路'
     const payload = baseCostPayload(id, name, can('finance.product_base_cost.manage'), can('finance.product_base_cost.reallocate'), can('finance.product_base_cost.void'))
-    const opened = await openDesktopDialogWindow({ kind: 'product-base-cost', title: `${name} - 线路基础成本`, payload, ...BASE_COST_SIZE })
-    if (!opened) Object.assign(baseCost, { open: true, payload })
+    await openWindowOrDialog({ kind: 'product-base-cost', title: `${name} - 线路基础成本`, payload, ...BASE_COST_SIZE }, (shown) => Object.assign(baseCost, { open: true, payload: shown }))
   }
 
   /** Saves a product (from the page's form or a window), then page 1 is loaded again; throws on failure. */

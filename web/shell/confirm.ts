@@ -6,8 +6,8 @@ import { listenEvent, type Unlisten } from '../core/desktop/events'
 import { getAllWindows } from '../core/desktop/windows'
 import { prefixedRequestId } from './bridge/ids'
 import { defineBridgeNotice, isRecord, isText } from './bridge/topics'
-import { isDialogWindowLabel, makeDialogWindowLabel } from './windows/labels'
-import { openDesktopDialogWindow } from './windows/openDialogWindow'
+import { isDialogWindowLabel } from './windows/labels'
+import { nextDialogWindowLabel, openDesktopDialogWindow } from './windows/openDialogWindow'
 
 export interface ConfirmationRequest {
   title: string
@@ -61,7 +61,7 @@ export const desktopConfirmResult = defineBridgeNotice<ConfirmationAnswer>({
 async function askInWindow(request: ConfirmationRequest): Promise<ConfirmationAnswer | null> {
   if (!isDesktopRuntime()) return null
   const requestID = prefixedRequestId('confirm')
-  const label = makeDialogWindowLabel(CONFIRMATION_KIND)
+  const label = nextDialogWindowLabel(CONFIRMATION_KIND)
   let unlisten: Unlisten | null = null
   let timer: ReturnType<typeof setTimeout> | undefined
   let watcher: ReturnType<typeof setInterval> | undefined

@@ -84,16 +84,14 @@ export function useLeadPage() {
   async function openCreate(): Promise<void> {
     if (!may('intent_customer.create')) return void toast('warning', '当前账号暂无新增意向客户权限')
     await store.loadLeadSources().catch(() => undefined)
-    if (await windows.openFormWindow(null)) return
-    Object.assign(form, { open: true, editing: '', values: emptyLeadForm(), key: `intent-customer:${newSubmissionId()}` })
+    await windows.openFormWindow(null, () => Object.assign(form, { open: true, editing: '', values: emptyLeadForm(), key: `intent-customer:${newSubmissionId()}` }))
   }
 
   async function openEdit(lead: LeadRecord): Promise<void> {
     if (!may('intent_customer.update')) return void toast('warning', '当前账号暂无编辑意向客户权限')
     if (lead.status_code === 'converted') return void toast('warning', '已转化意向客户不能编辑')
     await store.loadLeadSources().catch(() => undefined)
-    if (await windows.openFormWindow(store.getLeadByID(lead.id) ?? lead)) return
-    Object.assign(form, { open: true, editing: lead.id, values: leadFormFrom(lead), key: '' })
+    await windows.openFormWindow(store.getLeadByID(lead.id) ?? lead, () => Object.assign(form, { open: true, editing: lead.id, values: leadFormFrom(lead), key: '' }))
   }
 
   async function saveForm(): Promise<void> {
@@ -203,7 +201,9 @@ export function useLeadPage() {
   // ---- drawer ----
   const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false })
   async function openDetail(row: LeadRecord): Promise<void> {
-    if (await windows.openDetailWindow(row)) return
+    await windows.openDetailWindow(row, () => showDrawer(row))
+  }
+  async function showDrawer(row: LeadRecord): Promise<void> {
     const lead = store.getLeadByID(row.id) ?? row
     Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '' })
     try {

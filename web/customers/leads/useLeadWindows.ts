@@ -2,12 +2,11 @@
 // page's own dialog, drawer or order form when one does not open), and
 // answering what those windows send while the page is shown.
 import { reactive, type Ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { orderReferences } from '../../orders/orderWindows'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import type { useCustomerStore } from '../store'
 import { FOLLOW_WAYS, intentCustomerDetailBridge, type LeadDetailPayload, type LeadDetailResult } from './intentCustomerDetailBridge'
@@ -37,28 +36,26 @@ export function useLeadWindows(ctx: LeadWindowContext) {
   const { store, may } = ctx
   const sourceOptions = () => store.leadSources.map((s) => ({ value: s, label: s }))
 
-  /** true when the form window opened; else the caller shows its dialog. */
-  async function openFormWindow(lead: LeadRecord | null): Promise<boolean> {
-    if (!isDesktopRuntime()) return false
+  /** The form in its window, else `showInPage` shows the page's dialog. */
+  async function openFormWindow(lead: LeadRecord | null, showInPage: () => unknown): Promise<boolean> {
     const payload = lead
       ? { mode: 'edit', leadID: lead.id, initialForm: leadFormFrom(lead), sourceOptions: sourceOptions() }
       : { mode: 'create', sourceOptions: sourceOptions() }
-    return openDesktopDialogWindow({ ...LEAD_FORM_WINDOW, title: lead ? '编辑意向客户' : '登记意向客户', payload }).catch(() => false)
+    return openWindowOrDialog({ ...LEAD_FORM_WINDOW, title: lead ? '编辑意向客户' : '登记意向客户', payload }, showInPage)
   }
 
-  /** Loads what the detail shows and opens its window; false when the caller should show the drawer. */
-  async function openDetailWindow(row: LeadRecord): Promise<boolean> {
+  /** Loads what the detail shows and opens its window, else `showInPage` shows the page's drawer. */
+  async function openDetailWindow(row: LeadRecord, showInPage: () => unknown): Promise<boolean> {
     const lead = store.getLeadByID(row.id) ?? row
     const [owners, followUps] = await Promise.allSettled([store.loadOwners(true), store.loadLeadFollowUps(lead.id, true)])
     if (owners.status === 'rejected' || followUps.status === 'rejected') toast('warning', '部分意向客户详情数据加载失败，请稍后重试')
-    if (!isDesktopRuntime()) return false
     const payload: LeadDetailPayload = {
       lead: copy(lead),
       ownerOptions: copy(ctx.owners.value),
       followUps: followUps.status === 'fulfilled' ? followUps.value : store.leadFollowUpsByID(lead.id),
       permissions: { canAssign: may('intent_customer.assign'), canFollowUp: may('intent_customer.follow_up'), canConvert: may('intent_customer.convert') },
     }
-    return openDesktopDialogWindow({ ...LEAD_DETAIL_WINDOW, payload }).catch(() => false)
+    return openWindowOrDialog({ ...LEAD_DETAIL_WINDOW, payload }, showInPage)
   }
 
   // ---- the order of a lead ----
@@ -73,11 +70,10 @@ export function useLeadWindows(ctx: LeadWindowContext) {
     } catch (error) {
       toast('warning', errorText(error, '订单基础资料加载失败，将在当前窗口继续下单'))
     }
-    if (references && isDesktopRuntime()) {
-      const opened = await openDesktopDialogWindow({ ...LEAD_ORDER_WINDOW, payload: { lead: copy(lead), references } }).catch(() => false)
-      if (opened) return
-    }
-    Object.assign(ordering, { open: true, lead, references })
+    const inPage = () => Object.assign(ordering, { open: true, lead, references })
+    // without its lists the order is made in the page
+    if (references) await openWindowOrDialog({ ...LEAD_ORDER_WINDOW, payload: { lead: copy(lead), references } }, inPage)
+    else inPage()
   }
 
   /** Creates the lead's order and does what follows it; the texts of what could not follow are warnings. */

@@ -17,7 +17,7 @@ import { newSubmissionId } from '../../engine/moduleActionBridge'
 import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
 import { useOrderStore } from '../../orders/store'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
@@ -187,8 +187,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
     create.dialog = model
     create.values = initialValues(model.fields)
     idCard = createIdCardFiller(create.values)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...CREATE_WINDOW }).catch(() => false))) return
-    create.open = true
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...CREATE_WINDOW }, () => (create.open = true))
   }
 
   // the page dialog fills gender, birthday and age from an 18-character card number

@@ -3,7 +3,6 @@
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
 import { computed, reactive, ref, watch } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission, isAdmin as isAdminUser } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { CSV_MIME } from '../../core/utils/csv'
@@ -11,7 +10,7 @@ import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { customerPoolApi, type PoolRule } from '../api'
 import { copyCustomerRecord, customerUpdateBody } from '../rules'
@@ -231,8 +230,7 @@ export function useCustomerPool() {
 
   async function openRule(): Promise<void> {
     const model = ruleModel()
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...POOL_WINDOW }).catch(() => false))) return
-    Object.assign(ruleForm, { open: true, daysNoFollow: rule.value.days, dailyClaimLimit: rule.value.limit, enabled: rule.value.enabled, remark: '' })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...POOL_WINDOW }, () => Object.assign(ruleForm, { open: true, daysNoFollow: rule.value.days, dailyClaimLimit: rule.value.limit, enabled: rule.value.enabled, remark: '' }))
   }
 
   async function saveRule(values: Record<string, unknown>): Promise<Answer> {
@@ -285,8 +283,7 @@ export function useCustomerPool() {
     await store.loadReferences(true).catch(() => undefined)
     if (!importForm.storeId) importForm.storeId = store.stores[0]?.value ?? ''
     const model = importModel()
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...POOL_WINDOW }).catch(() => false))) return
-    importForm.open = true
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...POOL_WINDOW }, () => (importForm.open = true))
   }
 
   async function importText(text: string, storeId: string): Promise<Answer> {

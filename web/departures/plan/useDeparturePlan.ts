@@ -11,7 +11,7 @@ import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { askToConfirm } from '../confirm'
 import { confirmedSeats, lastPage } from '../ledger'
 import { cloneDeparture, newDepartureRecord } from '../mappers'
@@ -163,9 +163,9 @@ export function useDeparturePlan() {
   // the windows ask this page to do their work while it is shown
   useDepartureMutationAnswerer({ store, can, changed: () => void load() })
 
-  /** The departure window in the desktop; false means the page shows its own dialog. */
-  async function openWindow(mode: DepartureWindowMode, departure: DepartureRecord, tab: RecordDialogTab = 'basic'): Promise<boolean> {
-    if (!hasView('TourDepartureWindowView')) return false
+  /** The departure window in the desktop, else `showInPage` shows the page's own dialog. */
+  async function openWindow(mode: DepartureWindowMode, departure: DepartureRecord, showInPage: () => unknown, tab: RecordDialogTab = 'basic'): Promise<void> {
+    if (!hasView('TourDepartureWindowView')) return void (await showInPage())
     await store.ensureReferences().catch(() => undefined)
     const payload = {
       mode,
@@ -175,7 +175,7 @@ export function useDeparturePlan() {
       employeeOptions: store.employeeOptions,
       canExport: mayExport.value,
     }
-    return openDesktopDialogWindow({ kind: 'tour-departure', title: departureWindowTitle(mode), payload, ...departureWindowSize(mode, tab) })
+    await openWindowOrDialog({ kind: 'tour-departure', title: departureWindowTitle(mode), payload, ...departureWindowSize(mode, tab) }, showInPage)
   }
 
   /** The full record (roster, capacity orders, arrangements); null after showing why it failed. */
@@ -191,8 +191,7 @@ export function useDeparturePlan() {
   async function openRecord(row: DepartureRecord, mode: RecordDialogMode, tab: RecordDialogTab): Promise<void> {
     const full = await loadFull(row)
     if (!full) return
-    if (await openWindow(mode, full, tab)) return
-    Object.assign(record, { open: true, mode, tab, departure: full, formKey: '' })
+    await openWindow(mode, full, () => Object.assign(record, { open: true, mode, tab, departure: full, formKey: '' }), tab)
   }
 
   async function openCreate(): Promise<void> {
@@ -203,8 +202,7 @@ export function useDeparturePlan() {
       ElMessage.error(failureText(error, '加载团期详情失败'))
       return
     }
-    if (await openWindow('create', fresh)) return
-    Object.assign(record, { open: true, mode: 'create', tab: 'basic', departure: fresh, formKey: newDepartureFormKey() })
+    await openWindow('create', fresh, () => Object.assign(record, { open: true, mode: 'create', tab: 'basic', departure: fresh, formKey: newDepartureFormKey() }))
   }
 
   const saving = ref(false)
@@ -231,15 +229,16 @@ export function useDeparturePlan() {
   async function openLedger(row: DepartureRecord): Promise<void> {
     const loaded = await loadFull(row)
     if (!loaded) return
-    let full = loaded
-    if (await openWindow('finance', full)) return
-    try {
-      const finance = await store.loadFinance(full.id)
-      full = { ...full, finance }
-    } catch (error) {
-      ElMessage.warning(failureText(error, '经营账明细暂时无法加载，可在经营账中刷新重试'))
-    }
-    Object.assign(ledger, { open: true, departure: full })
+    await openWindow('finance', loaded, async () => {
+      let full = loaded
+      try {
+        const finance = await store.loadFinance(full.id)
+        full = { ...full, finance }
+      } catch (error) {
+        ElMessage.warning(failureText(error, '经营账明细暂时无法加载，可在经营账中刷新重试'))
+      }
+      Object.assign(ledger, { open: true, departure: full })
+    })
   }
 
   async function refreshLedger(): Promise<DepartureFinance> {
@@ -256,8 +255,7 @@ export function useDeparturePlan() {
     }
     const full = await loadFull(row)
     if (!full) return
-    if (await openWindow('capacity', full)) return
-    Object.assign(capacity, { open: true, departure: full })
+    await openWindow('capacity', full, () => Object.assign(capacity, { open: true, departure: full }))
   }
 
   async function confirmCapacity(departure: DepartureRecord, orderIds: string[], remark: string): Promise<void> {
@@ -323,16 +321,17 @@ export function useDeparturePlan() {
   }
 
   async function openCalendar(): Promise<void> {
-    if (hasView('TourDepartureWindowView')) {
-      const opened = await openDesktopDialogWindow({
+    const inPage = () => (calendar.value = true)
+    if (!hasView('TourDepartureWindowView')) return void inPage()
+    await openWindowOrDialog(
+      {
         kind: 'tour-departure',
         title: departureWindowTitle('calendar'),
         payload: { mode: 'calendar', departures: store.items.map((d) => ({ ...d, tourists: [], capacityOrders: [], agencies: [] })), canExport: mayExport.value },
         ...departureWindowSize('calendar', 'basic'),
-      })
-      if (opened) return
-    }
-    calendar.value = true
+      },
+      inPage,
+    )
   }
 
   function openFromCalendar(departure: DepartureRecord): void {

@@ -9,7 +9,7 @@ import { downloadCsv } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { listStoreOptions } from './api'
 import { emptyPlanFilters, PLAN_TITLES, PLAN_WINDOW_SIZE, planCsvName, planCsvRows, planListQuery, type PlanWindowMode, type ScatteredTourPlan } from './rules'
 import { useScatteredTourStore } from './store'
@@ -99,12 +99,8 @@ export function useScatteredPlans() {
     } catch (error) {
       ElMessage.warning(failureText(error, '加载订单详情失败，已显示订单摘要'))
     }
-    const opened = await openDesktopDialogWindow({
-      kind: 'scattered-tour-plan',
-      title: `${PLAN_TITLES[mode]} · ${plan.order_no}`,
-      payload: { plan, mode, canCostClaimView: mayViewClaims.value },
-      ...PLAN_WINDOW_SIZE,
-    })
+    // the page already shows it: a window replaces it
+    const opened = await openWindowOrDialog({ kind: 'scattered-tour-plan', title: `${PLAN_TITLES[mode]} · ${plan.order_no}`, payload: { plan, mode, canCostClaimView: mayViewClaims.value }, ...PLAN_WINDOW_SIZE }, () => undefined)
     if (opened) dialog.open = false
   }
 

@@ -4,7 +4,6 @@
 // (else in the page), refunds, delete, detail and edit.
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
@@ -13,7 +12,7 @@ import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { copyValues, initialValues, type ActionDialogModel, type ActionValues } from '../actionField'
 import { orderActionPermission } from '../actionPermission'
 import { moduleDetailActionNotice, type ModuleActionSubmission } from '../moduleActionBridge'
@@ -96,9 +95,10 @@ export function useOrderActions(page: OrderListContext) {
     if (opening.value) return
     opening.value = true
     try {
-      if (isDesktopRuntime() && (await openOrderCreateWindow({}, record))) return
-      editing.value = record
-      formOpen.value = true
+      await openOrderCreateWindow({}, record, () => {
+        editing.value = record
+        formOpen.value = true
+      })
     } finally {
       opening.value = false
     }
@@ -109,8 +109,7 @@ export function useOrderActions(page: OrderListContext) {
     if (opening.value) return
     opening.value = true
     try {
-      if (isDesktopRuntime() && (await openOrderBatchWindow())) return
-      batchOpen.value = true
+      await openOrderBatchWindow(() => (batchOpen.value = true))
     } finally {
       opening.value = false
     }
@@ -144,9 +143,7 @@ export function useOrderActions(page: OrderListContext) {
     if (!definition) return
     page.select(row)
     const payload = buildOrderDetail(definition, row, { label: chosen.label, kind: chosen.kind })
-    if (isDesktopRuntime() && (await openModuleDetail(payload))) return
-    detail.payload = payload
-    detail.open = true
+    await openModuleDetail(payload, (shown) => Object.assign(detail, { payload: shown, open: true }))
   }
 
   async function editOrder(row: ModuleRow): Promise<void> {
@@ -185,11 +182,9 @@ export function useOrderActions(page: OrderListContext) {
     form.actionKind = kind
     if (record && label.includes('收款')) form.idempotencyKey = newPaymentIdempotencyKey()
     const values = record ? paymentFormValues(form, record, initialValues(form.fields)) : initialValues(form.fields)
-    if (isDesktopRuntime()) {
-      const payload = { ...form, fields: form.fields.map((f) => (f.key in values ? { ...f, value: values[f.key] } : f)) }
-      if (await openDesktopDialogWindow({ kind: 'action', title: form.title, payload, ...actionWindowSize(form) })) return
-    }
-    Object.assign(action, { open: true, form, record, values })
+    // the window's fields start from the values the page dialog would start from
+    const payload = { ...form, fields: form.fields.map((f) => (f.key in values ? { ...f, value: values[f.key] } : f)) }
+    await openWindowOrDialog({ kind: 'action', title: form.title, payload, ...actionWindowSize(form) }, () => Object.assign(action, { open: true, form, record, values }))
   }
 
   async function confirmDelete(row: ModuleRow): Promise<void> {

@@ -5,7 +5,6 @@
 // time limit gets the first answer instead of a second refund.
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { ordersApi } from '../../orders/api'
@@ -15,7 +14,7 @@ import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import type { ModuleRow } from '../modulePages'
 
 type Doc = Record<string, unknown>
@@ -65,9 +64,10 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
         return
       }
       const windowPayload = { ...next, canRefundToBalance: canRefundToBalance.value }
-      if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...ORDER_REFUND_WINDOW, title: '发起退款申请', payload: windowPayload }))) return
-      payload.value = next
-      open.value = true
+      await openWindowOrDialog({ ...ORDER_REFUND_WINDOW, title: '发起退款申请', payload: windowPayload }, () => {
+        payload.value = next
+        open.value = true
+      })
     } finally {
       loading.value = false
     }

@@ -6,8 +6,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
@@ -127,8 +126,7 @@ export function useDepartmentManagement() {
         { key: 'description', label: '职责说明', type: 'textarea', rows: 4, placeholder: '请输入部门职责说明', value: f.description },
       ],
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }, () => Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) }))
   }
 
   async function saveInPage(): Promise<void> {
@@ -195,7 +193,8 @@ export function useDepartmentManagement() {
       if (!fresh || shown.value?.id !== r.id) return
       rows.value = rows.value.map((x) => (x.id === r.id ? fresh : x))
       shown.value = fresh
-      if (isDesktopRuntime() && (await openModuleDetail(detailPayload(fresh), DETAIL_WINDOW))) drawer.value = false
+      // the drawer already shows it: a window replaces it
+      if (await openModuleDetail(detailPayload(fresh), () => undefined, DETAIL_WINDOW)) drawer.value = false
     } catch (error) {
       toast('error', errorText(error, '加载部门详情失败'))
     }

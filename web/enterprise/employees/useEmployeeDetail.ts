@@ -9,7 +9,7 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerEmployeeRecord } from '../api'
 import { DETAIL_WINDOW, drawerTabs, employeeDetailPayload, type DrawerTab } from './employeeDetail'
@@ -175,8 +175,9 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       if (currentId.value !== id) return
       if (isDesktopRuntime()) {
         const payload = employeeDetailPayload(fresh, { can, storeName: deps.storeName, tasks: tasks.value, products: deps.products.value, taskActions: true })
-        if (await openModuleDetail(payload, DETAIL_WINDOW)) return
+        if (await openModuleDetail(payload, () => undefined, DETAIL_WINDOW)) return
       }
+      // the page's drawer, filled from the page's own lists
       drawer.open = true
       void loadOrders()
       void loadCustomers()
@@ -219,10 +220,11 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       return false
     }
     const model = taskFormModel(employeeId, task)
-    if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TASK_FORM_WINDOW })) return true
-    if (!allowDialog) return false
-    Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false, key: newFormKey(deps.pageKey) })
-    return true
+    // asked from a choice window, a form that did not open is that window's failure, not a page dialog
+    const opened = await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...TASK_FORM_WINDOW }, () => {
+      if (allowDialog) Object.assign(taskDialog, { open: true, employeeId, form: taskFormOf(task), saving: false, key: newFormKey(deps.pageKey) })
+    })
+    return opened || allowDialog
   }
 
   async function saveTask(employeeId: string, form: TaskForm, from: 'window' | 'dialog', key = ''): Promise<Answer> {
@@ -285,7 +287,8 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
       recordId: employeeId,
       fields: [{ key: 'task_id', label: '销售任务', type: 'select', options: tasks.value.map((p) => ({ label: taskChoiceLabel(p.task), value: text(p.task.task_id) })) }],
     }
-    if (!(await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TASK_CHOICE_WINDOW }))) toast('error', '无法打开销售任务操作窗口')
+    // asked from the detail window only: no page dialog offers this choice
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...TASK_CHOICE_WINDOW }, () => toast('error', '无法打开销售任务操作窗口'))
   }
 
   async function detailAction(employeeId: string, label: string): Promise<void> {

@@ -8,7 +8,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { readAllPages } from '../../core/api/pages'
 import { rangeText } from '../../shell/pageChrome'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
@@ -251,8 +251,7 @@ export function useEmployeeManagement() {
       actionKind: 'edit',
       ...(id ? { recordId: id } : {}),
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...EMPLOYEE_FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: e ? formOf(e) : emptyForm(), original: e ?? undefined, saving: false, key: newFormKey(PAGE_KEY) })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...EMPLOYEE_FORM_WINDOW }, () => Object.assign(editor, { open: true, id, form: e ? formOf(e) : emptyForm(), original: e ?? undefined, saving: false, key: newFormKey(PAGE_KEY) }))
   }
 
   /** The avatar as a `data:` URL: PNG, JPG or WEBP up to 5 MB. */
@@ -324,8 +323,7 @@ export function useEmployeeManagement() {
       actionKind: 'edit',
       recordId: id,
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title: '重置密码', payload: model, ...RESET_WINDOW })) return
-    Object.assign(resetForm, { open: true, employee: e, password: '', confirm: '', saving: false })
+    await openWindowOrDialog({ kind: 'action', title: '重置密码', payload: model, ...RESET_WINDOW }, () => Object.assign(resetForm, { open: true, employee: e, password: '', confirm: '', saving: false }))
   }
 
   async function resetInPage(): Promise<void> {
@@ -466,8 +464,7 @@ export function useEmployeeManagement() {
   const importDialog = ref(false)
   async function openImport(): Promise<void> {
     if (!can('employee.import')) return void toast('warning', TEXT_NO_IMPORT)
-    if (await openDesktopDialogWindow({ ...IMPORT_WINDOW, payload: importWindowPayload(stores.value) })) return
-    importDialog.value = true
+    await openWindowOrDialog({ ...IMPORT_WINDOW, payload: importWindowPayload(stores.value) }, () => (importDialog.value = true))
   }
   useBridgeAnswerer(employeeImportTopic, (request) =>
     answerImportRequest(request, { can, send: enterpriseApi.sendEmployeeImport, imported: () => void load() }),

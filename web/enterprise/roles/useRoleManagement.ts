@@ -5,7 +5,7 @@ import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { confirmInWindow } from '../../shell/confirm'
 import { rangeText } from '../../shell/pageChrome'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerRoleRecord } from '../api'
@@ -185,11 +185,9 @@ export function useRoleManagement() {
       toast('warning', refusal)
       return
     }
-    const opened = await openDesktopDialogWindow({ ...ROLE_FORM_WINDOW, title: role ? '编辑角色' : '创建角色', payload: { role } })
-    if (opened) return
-    dialog.role = role
-    dialog.key = prefixedRequestId('role-create')
-    dialog.open = true
+    await openWindowOrDialog({ ...ROLE_FORM_WINDOW, title: role ? '编辑角色' : '创建角色', payload: { role } }, (shown) =>
+      Object.assign(dialog, { role: shown.role, key: prefixedRequestId('role-create'), open: true }),
+    )
   }
 
   function askInPage(role: ServerRoleRecord): Promise<boolean> {

@@ -10,7 +10,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
@@ -178,8 +178,7 @@ export function useStoreManagement() {
       title, subtitle: '门店资料与成员、负责人范围将由服务端统一校验。', width: '640px', primaryText: '保存',
       pageKey: PAGE_KEY, actionLabel: SAVE_LABEL, actionKind: 'edit', ...(id ? { recordId: id } : {}), fields,
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title, payload: model, ...FORM_WINDOW })) return
-    Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) })
+    await openWindowOrDialog({ kind: 'action', title, payload: model, ...FORM_WINDOW }, () => Object.assign(editor, { open: true, id, form: f, saving: false, key: newFormKey(PAGE_KEY) }))
   }
 
   async function saveInPage(): Promise<void> {
@@ -230,15 +229,14 @@ export function useStoreManagement() {
     }
     const items = impactText(impact?.items)
     const targets = (impact?.target_candidates ?? []).map((c) => ({ label: text(c.store_name) || '未命名门店', value: text(c.store_id) })).filter((c) => c.value)
-    if (isDesktopRuntime()) {
-      const model: ActionDialogModel = {
-        title: '迁移并删除门店', subtitle: `删除前需将${items}迁移到其它启用门店。`, width: '600px', primaryText: '迁移并删除', danger: true,
-        pageKey: PAGE_KEY, actionLabel: TRANSFER_LABEL, actionKind: 'edit', recordId: id,
-        fields: [{ key: 'target_store_id', label: '资产转入门店', type: 'select', options: targets }],
-      }
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...TRANSFER_WINDOW })) return
+    const model: ActionDialogModel = {
+      title: '迁移并删除门店', subtitle: `删除前需将${items}迁移到其它启用门店。`, width: '600px', primaryText: '迁移并删除', danger: true,
+      pageKey: PAGE_KEY, actionLabel: TRANSFER_LABEL, actionKind: 'edit', recordId: id,
+      fields: [{ key: 'target_store_id', label: '资产转入门店', type: 'select', options: targets }],
     }
-    Object.assign(transfer, { open: true, store: s, items, targets, target: '', busy: false })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...TRANSFER_WINDOW }, () =>
+      Object.assign(transfer, { open: true, store: s, items, targets, target: '', busy: false }),
+    )
   }
 
   async function runTransfer(id: string, target: string): Promise<Answer> {
@@ -346,7 +344,8 @@ export function useStoreManagement() {
     drawer.value = true
     await loadDetail(storeId(s))
     const payload = isDesktopRuntime() ? detailPayload() : null
-    if (payload && (await openModuleDetail(payload, DETAIL_WINDOW))) drawer.value = false
+    // the drawer already shows it: a window replaces it
+    if (payload && (await openModuleDetail(payload, () => undefined, DETAIL_WINDOW))) drawer.value = false
   }
 
   // Member actions, shared by the windows and the drawer.
@@ -423,7 +422,7 @@ export function useStoreManagement() {
     const form = MEMBER_FORMS[label]
     if (!form) return
     const model: ActionDialogModel = { ...form(), pageKey: PAGE_KEY, recordId: id, actionKind: 'edit', width: '560px' }
-    if (!(await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...MEMBER_WINDOW }))) drawer.value = true
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...MEMBER_WINDOW }, () => (drawer.value = true))
   }
   const stopDetailActions = listenBridgeNotice(
     moduleDetailActionNotice,

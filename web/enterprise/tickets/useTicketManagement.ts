@@ -11,7 +11,7 @@ import { newFormKey } from '../../engine/moduleActionBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import {
@@ -100,8 +100,7 @@ export function useTicketManagement() {
         { key: 'content', label: '问题描述', type: 'textarea', rows: 5, placeholder: '请描述问题背景、影响范围和复现方式', value: '' },
       ],
     }
-    if (await openDesktopDialogWindow({ kind: 'action', title: SUBMIT_LABEL, payload: model, ...SUBMIT_WINDOW })) return
-    Object.assign(dialog, { open: true, saving: false, key: newFormKey(PAGE_KEY) })
+    await openWindowOrDialog({ kind: 'action', title: SUBMIT_LABEL, payload: model, ...SUBMIT_WINDOW }, () => Object.assign(dialog, { open: true, saving: false, key: newFormKey(PAGE_KEY) }))
   }
   async function submitInPage(): Promise<void> {
     if (dialog.saving) return
@@ -158,8 +157,9 @@ export function useTicketManagement() {
       if (shown.value?.id !== row.id) return
       replies.value = fresh.replies.map(replyRow)
       if (!isDesktopRuntime()) return
+      // the detail shows in the page while it loads; in its window it leaves the page
       const payload = { record: shown.value, replies: replies.value, ...ticketRights(shown.value, can) }
-      if (await openDesktopDialogWindow({ ...DETAIL_WINDOW, title: '工单详情', payload })) detail.value = false
+      if (await openWindowOrDialog({ ...DETAIL_WINDOW, title: '工单详情', payload }, () => (detail.value = true))) detail.value = false
     } catch (error) {
       toast('warning', errorText(error, '工单详情加载失败'))
     }

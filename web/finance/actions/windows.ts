@@ -1,8 +1,7 @@
 // The finance centre's side of its windows: opening them at their sizes, answering their
 // finance actions while the page is shown, and reloading when one reports a change.
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { listenBridgeNotice, useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
 import type { FinanceRow } from '../rows'
 import { runFinanceAction, type AnswerDeps } from './answer'
@@ -16,29 +15,16 @@ export const WINDOW_SIZES = {
   'finance-order-correction': { width: 860, height: 800, minWidth: 720, minHeight: 620 },
 } as const
 
-// end-to-end tests: the next window takes the label of one still open, so the host refuses it
-let repeatedLabel = ''
-export function repeatLabelForNextFinanceWindow(label: string): void {
-  repeatedLabel = label
-}
+type ShowInPage = () => unknown
+const open = (kind: keyof typeof WINDOW_SIZES, title: string, payload: unknown, showInPage: ShowInPage) =>
+  openWindowOrDialog({ kind, title, payload, ...WINDOW_SIZES[kind] }, showInPage)
 
-async function open(kind: keyof typeof WINDOW_SIZES, title: string, payload: unknown): Promise<boolean> {
-  if (!isDesktopRuntime()) return false
-  const label = repeatedLabel
-  repeatedLabel = ''
-  try {
-    return await openDesktopDialogWindow({ kind, title, payload, ...WINDOW_SIZES[kind], ...(label ? { label } : {}) })
-  } catch {
-    return false
-  }
-}
-
-/** True when the action opened in a window; false: the page shows its own dialog. */
-export const openActionWindow = (mode: BusinessMode, row: FinanceRow | null) =>
-  open('finance-action', MODE_TEXTS[mode].title, { mode, row: row ? { ...row } : null })
-export const openCreateWindow = () => open('finance-create', '新增收支明细', {})
-export const openDetailWindow = (row: FinanceRow) => open('finance-detail', '财务详情', { ...row })
-export const openCorrectionWindow = (row: FinanceRow) => open('finance-order-correction', '修正订单信息', { ...row })
+/** Each in its window, else `showInPage` shows the page's own dialog; true when the window opened. */
+export const openActionWindow = (mode: BusinessMode, row: FinanceRow | null, showInPage: ShowInPage) =>
+  open('finance-action', MODE_TEXTS[mode].title, { mode, row: row ? { ...row } : null }, showInPage)
+export const openCreateWindow = (showInPage: ShowInPage) => open('finance-create', '新增收支明细', {}, showInPage)
+export const openDetailWindow = (row: FinanceRow, showInPage: ShowInPage) => open('finance-detail', '财务详情', { ...row }, showInPage)
+export const openCorrectionWindow = (row: FinanceRow, showInPage: ShowInPage) => open('finance-order-correction', '修正订单信息', { ...row }, showInPage)
 
 /** While the page is mounted: answers the finance windows and hears their updates. */
 export function useFinanceWindows(deps: AnswerDeps, onUpdate: () => void): void {

@@ -12,7 +12,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { confirmInWindow } from '../../shell/confirm'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
 import { toOptions } from '../purchaseTotal'
@@ -130,8 +130,7 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
       mode, id, initial, stores: storeOptions.value, categories: categoryOptions.value, suppliers: suppliers.value, employees: employees.value, rights: rights.value,
     })
     const { title, ...size } = centreWindow(mode)
-    if (await openDesktopDialogWindow({ kind: 'goods', title, payload, ...size })) return
-    Object.assign(fallbackDialog, { open: true, mode, payload })
+    await openWindowOrDialog({ kind: 'goods', title, payload, ...size }, () => Object.assign(fallbackDialog, { open: true, mode, payload }))
   }
 
   const stockRowInitial = (row: Row) => ({ store_id: row.store_id, sku_id: row.sku_id, goods_name: row.goods_name, sku_code: row.sku_code, available: row.available, frozen: row.frozen })
@@ -214,7 +213,9 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
   }
 
   async function openCategoryCreation(): Promise<void> {
-    if (await openDesktopDialogWindow({ kind: 'action', title: CATEGORY_LABEL, payload: categoryModel(), width: 500, height: 400, minWidth: 420, minHeight: 340 })) return
+    await openWindowOrDialog({ kind: 'action', title: CATEGORY_LABEL, payload: categoryModel(), width: 500, height: 400, minWidth: 420, minHeight: 340 }, createCategoryInPage)
+  }
+  async function createCategoryInPage(): Promise<void> {
     let name: string
     try {
       const answer = await ElMessageBox.prompt('输入分类名称后即可在商品表单中选择。', CATEGORY_LABEL, {

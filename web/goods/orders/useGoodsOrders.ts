@@ -5,7 +5,7 @@ import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
 import { confirmRowAction, type FallbackState } from '../centre/useGoodsCenter'
@@ -38,12 +38,7 @@ export function useGoodsOrders(onCreated: (id: string) => void = () => undefined
 
   async function openMode(mode: GoodsWindowMode, id = '', initial: Row = {}): Promise<void> {
     const payload = orderWindowPayload(mode, id, initial, storeOptions.value, rights.value)
-    try {
-      if (await openDesktopDialogWindow({ kind: 'goods', title: '商品订单', payload, ...orderWindowSize(mode) })) return
-    } catch {
-      // the in-page dialog below
-    }
-    Object.assign(fallbackDialog, { open: true, mode, payload })
+    await openWindowOrDialog({ kind: 'goods', title: '商品订单', payload, ...orderWindowSize(mode) }, (shown) => Object.assign(fallbackDialog, { open: true, mode, payload: shown }))
   }
 
   async function rowAction(action: OrderRowAction, row: Row): Promise<void> {

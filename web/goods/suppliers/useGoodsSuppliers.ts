@@ -6,7 +6,7 @@ import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
 import { pageRows } from '../records'
@@ -46,13 +46,8 @@ export function useGoodsSuppliers() {
 
   async function openForm(form: SupplierForm): Promise<void> {
     const title = form.supplier_id ? '编辑商品供应商' : '添加商品供应商'
-    try {
-      const payload = { supplier: form, bankAccountsEnabled: accountsEnabled.value }
-      if (await openDesktopDialogWindow({ kind: SUPPLIER_WINDOW_KIND, title, payload, ...SUPPLIER_WINDOW_SIZE })) return
-    } catch {
-      // the page's dialog below
-    }
-    Object.assign(dialog, { open: true, form, saving: false })
+    const payload = { supplier: form, bankAccountsEnabled: accountsEnabled.value }
+    await openWindowOrDialog({ kind: SUPPLIER_WINDOW_KIND, title, payload, ...SUPPLIER_WINDOW_SIZE }, (shown) => Object.assign(dialog, { open: true, form: shown.supplier, saving: false }))
   }
 
   async function openCreate(): Promise<void> {

@@ -14,7 +14,7 @@ import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/m
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { couponsApi } from '../api'
 import {
@@ -131,8 +131,7 @@ export function useCouponPage() {
     try {
       if (row.tab === 'coupons') {
         const batch = batchRow(await couponsApi.getCouponBatch(row.id))
-        if (await openModuleDetail(batchDetailPayload(batch), BATCH_DETAIL_WINDOW)) return
-        detail.value = batch
+        await openModuleDetail(batchDetailPayload(batch), () => (detail.value = batch), BATCH_DETAIL_WINDOW)
         return
       }
       // an issued coupon has no request of its own: the row is what there is
@@ -198,14 +197,16 @@ export function useCouponPage() {
   async function openForm(kind: FormKind, row: CouponRow | null = null): Promise<void> {
     if (!can(row ? UPDATE_CODES[kind] : CREATE_CODES[kind])) return toast('warning', row ? '当前账号暂无编辑权限' : '当前账号暂无新增权限')
     const key = openingKey('coupon-batch')
-    if (kind === 'coupon' && isDesktopRuntime()) {
-      const model = batchActionModel(row, key)
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...BATCH_FORM_WINDOW }).catch(() => false)) return
+    const inPage = () => {
+      if (kind === 'coupon') batchForm.value = row ? batchFormOf(row) : emptyBatchForm()
+      if (kind === 'gift') giftForm.value = row ? giftFormOf(row) : emptyGiftForm()
+      if (kind === 'package') packageForm.value = row ? packageFormOf(row) : emptyPackageForm()
+      Object.assign(form, { open: true, kind, row, saving: false, key })
     }
-    if (kind === 'coupon') batchForm.value = row ? batchFormOf(row) : emptyBatchForm()
-    if (kind === 'gift') giftForm.value = row ? giftFormOf(row) : emptyGiftForm()
-    if (kind === 'package') packageForm.value = row ? packageFormOf(row) : emptyPackageForm()
-    Object.assign(form, { open: true, kind, row, saving: false, key })
+    // only a coupon batch has a window of its own
+    if (kind !== 'coupon') return inPage()
+    const model = batchActionModel(row, key)
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...BATCH_FORM_WINDOW }, inPage)
   }
   function closeForm(): void {
     form.open = false
@@ -248,11 +249,8 @@ export function useCouponPage() {
     const kind: DistributionKind = row.tab === 'gifts' ? 'gift' : 'coupon'
     const key = kind === 'gift' ? giftDistributionKey(row.id) : openingKey('coupon-distribution')
     try {
-      if (isDesktopRuntime()) {
-        const model = distributionModel(row, kind, allowAll(), key)
-        if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...DISTRIBUTION_WINDOW })) return
-      }
-      Object.assign(distribution, { open: true, row, kind, key, saving: false })
+      const model = distributionModel(row, kind, allowAll(), key)
+      await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...DISTRIBUTION_WINDOW }, () => Object.assign(distribution, { open: true, row, kind, key, saving: false }))
     } catch (error) {
       toast('warning', errorText(error, '加载客户列表失败'))
     }
@@ -279,8 +277,7 @@ export function useCouponPage() {
     if (!can('coupon_package.issue')) return toast('warning', '当前账号暂无发放券包权限')
     const key = openingKey('coupon-package-issue')
     try {
-      if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'action', title: '发放券包', payload: packageIssueModel(row, key), ...PACKAGE_WINDOW }))) return
-      Object.assign(packageIssue, { open: true, row, customerIDs: [], remark: '', key, saving: false })
+      await openWindowOrDialog({ kind: 'action', title: '发放券包', payload: packageIssueModel(row, key), ...PACKAGE_WINDOW }, () => Object.assign(packageIssue, { open: true, row, customerIDs: [], remark: '', key, saving: false }))
     } catch (error) {
       toast('warning', errorText(error, '加载客户列表失败'))
     }

@@ -8,16 +8,14 @@ import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { orderListReloadNotice } from '../../orders/topics'
 import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
 import { eventWriteBody } from '../rules'
-import { takeRepeatedFormLabel } from './formWindow'
 import {
   createdProducts, DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, FORM_WINDOW, formProducts, PAGE_KEY, productChoice,
   productDifference, SAVE_LABEL, TEXT_INCOMPLETE,
@@ -90,8 +88,7 @@ export function useActivityEvents() {
   async function openDetail(row: EventRow): Promise<void> {
     try {
       const d = await loadDetail(row.event_id)
-      if (await openModuleDetail(eventDetailPayload(d), DETAIL_WINDOW)) return
-      drawerOpen.value = true
+      await openModuleDetail(eventDetailPayload(d), () => (drawerOpen.value = true), DETAIL_WINDOW)
     } catch (error) {
       toast('error', errorText(error, '加载活动详情失败'))
     }
@@ -107,10 +104,10 @@ export function useActivityEvents() {
   async function openForm(target: EventDetail | null): Promise<void> {
     if (target ? !rights.value.update : !rights.value.create) return toast('warning', target ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限')
     const today = todayISO()
-    if (isDesktopRuntime()) {
-      const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW, ...takeRepeatedFormLabel() }).catch(() => false)) return
-    }
+    const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }, (shown) => showFormInPage(target, today, String(shown.idempotencyKey)))
+  }
+  function showFormInPage(target: EventDetail | null, today: string, key: string): void {
     form.value = target
       ? {
           name: String(target.name ?? ''), startDate: String(target.start_date ?? '').slice(0, 10), endDate: String(target.end_date ?? '').slice(0, 10),
@@ -118,8 +115,8 @@ export function useActivityEvents() {
           rows: target.activity_products.length ? target.activity_products.map((p) => ({ productID: p.product_id, price: p.price })) : [{ productID: '', price: null }],
         }
       : { name: '', startDate: today, endDate: today, location: '', description: '', rows: [{ productID: '', price: null }] }
-    // one key per opened form: a repeat after a failure continues with the event it made
-    Object.assign(dialog, { open: true, editing: target?.event_id ?? '', key: crypto.randomUUID(), createdId: '' })
+    // one key per opened form, the window's or the page's: a repeat after a failure continues with the event it made
+    Object.assign(dialog, { open: true, editing: target?.event_id ?? '', key, createdId: '' })
   }
   async function saveForm(): Promise<void> {
     if (dialog.saving) return

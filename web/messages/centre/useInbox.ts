@@ -1,7 +1,6 @@
 // The inbox: filters, paging, the selection kept across pages, reads and
 // deletes (each followed by the statistics and the bell's count), the detail.
 import { nextTick, reactive, ref, type ComputedRef } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ModuleRow } from '../../engine/modulePages'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -78,8 +77,8 @@ export function useInbox(options: { rights: ComputedRef<CentreRights>; store: Re
       return void toast('error', errorText(error, '加载消息详情失败'))
     }
     if (shown.status === '未读' && rights.value.read && (await markRead(shown))) shown = { ...shown, status: '已读', tone: 'info' }
-    if (isDesktopRuntime() && (await openModuleDetail(messageDetailPayload(shown)).catch(() => false))) return
-    Object.assign(detail, { open: true, row: shown })
+    const read = shown
+    await openModuleDetail(messageDetailPayload(read), () => Object.assign(detail, { open: true, row: read }))
   }
 
   async function batchRead(): Promise<void> {

@@ -3,14 +3,13 @@
 // the page's answers to window submissions (a repeat of a saved form is
 // answered from memory, one save at a time).
 import { computed, reactive, ref, shallowRef } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { useEnterpriseStore } from '../../enterprise/store'
 import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import type { ModuleRow } from '../../engine/modulePages'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../../departures/confirm'
 import { messagesApi } from '../api'
@@ -172,8 +171,7 @@ export function useMessageCentre() {
   async function openType(row?: ModuleRow): Promise<void> {
     if (row ? !rights.value.typeUpdate : !rights.value.typeCreate) return void toast('warning', row ? '当前账号暂无编辑消息类型权限' : '当前账号暂无新增消息类型权限')
     const model = typeWindowModel(row)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...TYPE_WINDOW, title: model.title, payload: model }).catch(() => false))) return
-    Object.assign(typeDialog, { open: true, id: row ? String(row.id) : '', form: typeFormOf(row), key: String(model.idempotencyKey) })
+    await openWindowOrDialog({ ...TYPE_WINDOW, title: model.title, payload: model }, () => Object.assign(typeDialog, { open: true, id: row ? String(row.id) : '', form: typeFormOf(row), key: String(model.idempotencyKey) }))
   }
   /** One in-page save at a time, shared with the window answers; the dialog closes after a success. */
   async function saveFromDialog(dialog: { open: boolean }, save: () => Promise<string>, failure: string): Promise<void> {
@@ -207,10 +205,11 @@ export function useMessageCentre() {
   async function openTemplate(row?: ModuleRow): Promise<void> {
     if (row ? !rights.value.templateUpdate : !rights.value.templateCreate) return void toast('warning', row ? '当前账号暂无编辑消息模板权限' : '当前账号暂无新增消息模板权限')
     const model = templateWindowModel(row, store.messageTypes)
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ ...TEMPLATE_WINDOW, title: model.title, payload: model }).catch(() => false))) return
-    Object.assign(templateDialog, {
-      open: true, id: row ? String(row.id) : '', form: templateFormOf(row), code: String(model.templateCode || newTemplateCode()), key: String(model.idempotencyKey),
-    })
+    await openWindowOrDialog({ ...TEMPLATE_WINDOW, title: model.title, payload: model }, () =>
+      Object.assign(templateDialog, {
+        open: true, id: row ? String(row.id) : '', form: templateFormOf(row), code: String(model.templateCode || newTemplateCode()), key: String(model.idempotencyKey),
+      }),
+    )
   }
   const submitTemplateDialog = () =>
     saveFromDialog(templateDialog, () => saveTemplate(templateDialog.id, templateDialog.form, templateDialog.code, templateDialog.key), '保存消息模板失败')

@@ -6,7 +6,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { approvalTypesApi } from '../api'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import type { TypeStepResult } from '../components/ApprovalTypeSettingDialog.vue'
 import {
   approvalTypeBody, approvalTypes, savedType, SYSTEM_TYPE_UNDELETABLE, TYPE_NOT_FOUND,
@@ -52,8 +52,7 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
   const steps = { save, toggle, remove }
 
   async function openSettings(): Promise<void> {
-    if (await openOfficeWindow({ ...TYPE_SETTINGS_WINDOW, payload: { mode: 'type-settings', approvalTypes: types.value } })) return
-    settingsOpen.value = true
+    await openWindowOrDialog({ ...TYPE_SETTINGS_WINDOW, payload: { mode: 'type-settings', approvalTypes: types.value } }, () => (settingsOpen.value = true))
   }
 
   // the window's steps, answered while the page is shown

@@ -14,7 +14,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { approvalRequestsApi } from '../api'
 import {
   approvalCreateBody, approvalCsv, approvalQuery, approvalRecord, approvalStats, freshApprovalDraft, MAX_ATTACHMENT_BYTES, reimbursementSum,
@@ -157,8 +157,7 @@ export function useApprovals() {
     draft.value = freshApprovalDraft(me().name, me().phone)
     formKey.value = randomRequestId()
     const payload = { mode: 'create', approvalTypes: offered.value, applicant: me().name, contactPhone: me().phone }
-    if (await openOfficeWindow({ ...REQUEST_WINDOW, title: '发起审批', payload })) return
-    createOpen.value = true
+    await openWindowOrDialog({ ...REQUEST_WINDOW, title: '发起审批', payload }, () => (createOpen.value = true))
   }
   async function create(d: ApprovalDraft, key: string): Promise<ApprovalRecord> {
     const body = approvalCreateBody(d, offered.value, me().id)
@@ -195,8 +194,7 @@ export function useApprovals() {
     try {
       const fresh = approvalRecord(await approvalRequestsApi.getApprovalRequest(record.id))
       shown.value = fresh
-      if (await openOfficeWindow({ ...REQUEST_WINDOW, title: `审批详情 - ${fresh.requestNo}`, payload: { mode: 'detail', record: fresh } })) return
-      detailOpen.value = true
+      await openWindowOrDialog({ ...REQUEST_WINDOW, title: `审批详情 - ${fresh.requestNo}`, payload: { mode: 'detail', record: fresh } }, () => (detailOpen.value = true))
     } catch (error) {
       toast('error', errorText(error, '加载审批详情失败'))
     }

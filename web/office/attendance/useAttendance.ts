@@ -3,7 +3,6 @@
 // latest answer counts), detail and correction in windows or dialogs, the
 // export and the windows' answers. Maintenance is for administrators.
 import { computed, onBeforeUnmount, reactive, ref, shallowRef } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission, isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
@@ -14,7 +13,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { enterpriseApi } from '../../enterprise/api'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { attendanceApi } from '../api'
 import { usePagedList } from '../pagedList'
 import { SAVE_FENCE, useAttendanceSettings } from './useAttendanceSettings'
@@ -177,16 +176,16 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   // detail and correction
   const detail = reactive<{ open: boolean; row: AttendanceRow | null }>({ open: false, row: null })
   async function openDetail(row: AttendanceRow): Promise<void> {
-    if (isDesktopRuntime() && (await openModuleDetail(detailPayload(row), DETAIL_WINDOW))) return
-    Object.assign(detail, { open: true, row })
+    await openModuleDetail(detailPayload(row), () => Object.assign(detail, { open: true, row }), DETAIL_WINDOW)
   }
   const correction = reactive<{ open: boolean; form: ActionDialogModel | null; values: Record<string, unknown> }>({ open: false, form: null, values: {} })
   const saving = ref(false)
   async function openCorrection(row: AttendanceRow): Promise<void> {
     if (!admin.value) return
     const form = correctionForm(row)
-    if (await openOfficeWindow({ ...CORRECTION_WINDOW, title: form.title, payload: form })) return
-    Object.assign(correction, { open: true, form, values: Object.fromEntries(form.fields.map((f) => [f.key, f.value])) })
+    await openWindowOrDialog({ ...CORRECTION_WINDOW, title: form.title, payload: form }, (shown) =>
+      Object.assign(correction, { open: true, form: shown, values: Object.fromEntries(shown.fields.map((f) => [f.key, f.value])) }),
+    )
   }
   /** One correction; the message, or a thrown refusal. */
   async function correct(id: string, v: Row): Promise<string> {

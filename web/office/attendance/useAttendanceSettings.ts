@@ -6,7 +6,7 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { askToConfirm } from '../../departures/confirm'
 import { attendanceSettingsApi } from '../api'
 import { ADMIN_ONLY, readPosition } from './rules'
@@ -117,8 +117,7 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
   async function openSettings(): Promise<void> {
     if (!admin.value) return
     const payload = { settings: copy(settings.value), geofences: copy(geofences.value), storeOptions: copy(stores.value) }
-    if (await openOfficeWindow({ ...SETTINGS_WINDOW, title: '考勤设置', payload })) return
-    Object.assign(dialog, { open: true, settings: copy(settings.value) })
+    await openWindowOrDialog({ ...SETTINGS_WINDOW, title: '考勤设置', payload }, () => Object.assign(dialog, { open: true, settings: copy(settings.value) }))
   }
   async function submitSettings(): Promise<void> {
     if (dialog.saving) return
@@ -136,8 +135,10 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
   async function openFence(fence?: Geofence): Promise<void> {
     if (!admin.value) return
     const form = fenceForm(fence, stores.value, pageKey)
-    if (await openOfficeWindow({ ...FENCE_WINDOW, title: form.title, payload: form })) return
-    Object.assign(fenceDialog, { open: true, id: fence?.id ?? '', key: randomRequestId(), draft: fenceDraft(fence) })
+    // the page's dialog saves with the key the form was opened with
+    await openWindowOrDialog({ ...FENCE_WINDOW, title: form.title, payload: form }, (shown) =>
+      Object.assign(fenceDialog, { open: true, id: fence?.id ?? '', key: String(shown.idempotencyKey), draft: fenceDraft(fence) }),
+    )
   }
   async function submitFence(): Promise<void> {
     if (fenceDialog.saving) return

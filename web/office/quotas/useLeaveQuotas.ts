@@ -8,7 +8,7 @@ import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { errorText, toast } from '../../shell/workbench/toast'
-import { openOfficeWindow } from '../windows'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { leaveQuotasApi } from '../api'
 import { usePagedList } from '../pagedList'
 import {
@@ -71,8 +71,7 @@ export function useLeaveQuotas() {
   async function openForm(mode: QuotaMode, quota?: QuotaRow): Promise<void> {
     if (!admin.value) return
     const payload = quotaFormPayload(mode, me.value, filters.year, quota)
-    if (await openOfficeWindow({ ...QUOTA_WINDOW, title: payload.title, payload })) return
-    Object.assign(dialog, { open: true, payload })
+    await openWindowOrDialog({ ...QUOTA_WINDOW, title: payload.title, payload }, (shown) => Object.assign(dialog, { open: true, payload: shown }))
   }
   async function submitDialog(draft: QuotaDraft): Promise<void> {
     if (saving.value || !dialog.payload) return

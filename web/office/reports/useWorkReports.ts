@@ -1,7 +1,6 @@
 // The work-report page: the submit form, the list with its filters, the detail
 // (window or dialog) and deletes.
 import { computed, reactive, ref } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission, isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { businessDate } from '../../core/utils/dates'
@@ -73,7 +72,8 @@ export function useWorkReports() {
     try {
       const fresh = reportRow(await workReportsApi.getWorkReport(row.id))
       if (detail.row?.id === row.id) detail.row = fresh
-      if (isDesktopRuntime() && (await openModuleDetail(reportDetailPayload(fresh), REPORT_DETAIL_WINDOW))) detail.open = false
+      // the page already shows it: a window replaces it
+      if (await openModuleDetail(reportDetailPayload(fresh), () => undefined, REPORT_DETAIL_WINDOW)) detail.open = false
     } catch (error) {
       toast('error', errorText(error, '加载工作报表详情失败'))
     }

@@ -3,24 +3,16 @@
 import { currentWindowLabel } from '../../core/desktop/bridge'
 import { answerBridgeRequests } from '../../shell/bridge/answerer'
 import { requestOverBridge } from '../../shell/bridge/requester'
-import { makeDialogWindowLabel } from '../../shell/windows/labels'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { nextDialogWindowLabel, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { settlementRevisionTopic, type SettlementRevisionResult } from './topics'
 import type { RevisionOutcome } from './useOrderSettlement'
 
 export const SETTLEMENT_REVISION_WINDOW = { kind: 'settlement-revision', width: 620, height: 500, minWidth: 480, minHeight: 400 } as const
 
 export interface RevisionWindows {
-  /** Opens a revision window for the order; false when it did not open. */
-  open(): Promise<boolean>
+  /** Opens a revision window for the order, else `showInPage` shows the panel's dialog; true when the window opened. */
+  open(showInPage: () => unknown): Promise<boolean>
   stop(): void
-}
-
-// End-to-end builds only (orders/testHooks.ts): the next revision window repeats the label of
-// one still open, which the host refuses, a real creation failure.
-let repeatedLabel = ''
-export function repeatLabelForNextRevisionWindow(label: string): void {
-  repeatedLabel = label
 }
 
 export function revisionWindows(orderId: () => string, revise: (reason: string, remark: string) => Promise<RevisionOutcome>): RevisionWindows {
@@ -29,20 +21,19 @@ export function revisionWindows(orderId: () => string, revise: (reason: string, 
     accepts: (request) => request.orderID === orderId() && opened.has(request.replyTo),
   })
   return {
-    async open() {
-      const label = repeatedLabel || makeDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
-      repeatedLabel = ''
+    async open(showInPage) {
       const own = currentWindowLabel()
-      if (!own) return false
+      if (!own) {
+        await showInPage()
+        return false
+      }
+      const label = nextDialogWindowLabel(SETTLEMENT_REVISION_WINDOW.kind)
       opened.add(label)
-      const ok = await openDesktopDialogWindow({
-        ...SETTLEMENT_REVISION_WINDOW,
-        label,
-        title: '创建结算修订',
-        payload: { orderID: orderId(), originWindowLabel: own },
-      }).catch(() => false)
-      if (!ok) opened.delete(label)
-      return ok
+      const request = { ...SETTLEMENT_REVISION_WINDOW, label, title: '创建结算修订', payload: { orderID: orderId(), originWindowLabel: own } }
+      return openWindowOrDialog(request, () => {
+        opened.delete(label)
+        return showInPage()
+      })
     },
     stop,
   }

@@ -5,7 +5,6 @@
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch } from 'vue'
-import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
@@ -13,7 +12,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { confirmInWindow } from '../../shell/confirm'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { paymentConfigurationApi } from '../api'
 import { configurationKey } from './labels'
@@ -300,21 +299,20 @@ export function usePaymentConfiguration() {
 
   /** In the desktop an action window of read-only rows; otherwise the in-page dialog. */
   async function showDetail(kind: DetailKind, record: Doc): Promise<void> {
-    if (isDesktopRuntime()) {
-      const rows = detailRows(kind, record)
-      const model: ActionDialogModel = {
-        title: DETAIL_TITLES[kind],
-        subtitle: '仅展示经服务端脱敏后的支付处理摘要。',
-        primaryText: '关闭',
-        fields: rows.map((row, i) => ({ key: `row_${i}`, label: row.label, type: 'text', value: row.value, disabled: true })),
-        pageKey: PAGE_KEY,
-        actionLabel: CLOSE_DETAIL_LABEL,
-        actionKind: 'detail',
-        recordId: kind === 'application' ? applicationId(record) : text(record.payment_order_id) || text(record.inbox_id),
-      }
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, width: 760, height: 720, minWidth: 620, minHeight: 560 })) return
+    const rows = detailRows(kind, record)
+    const model: ActionDialogModel = {
+      title: DETAIL_TITLES[kind],
+      subtitle: '仅展示经服务端脱敏后的支付处理摘要。',
+      primaryText: '关闭',
+      fields: rows.map((row, i) => ({ key: `row_${i}`, label: row.label, type: 'text', value: row.value, disabled: true })),
+      pageKey: PAGE_KEY,
+      actionLabel: CLOSE_DETAIL_LABEL,
+      actionKind: 'detail',
+      recordId: kind === 'application' ? applicationId(record) : text(record.payment_order_id) || text(record.inbox_id),
     }
-    Object.assign(detail, { visible: true, kind, record })
+    await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, width: 760, height: 720, minWidth: 620, minHeight: 560 }, () =>
+      Object.assign(detail, { visible: true, kind, record }),
+    )
   }
 
   /** The editor: its window in the desktop, else (or when that fails) the in-page dialog. */
@@ -331,8 +329,7 @@ export function usePaymentConfiguration() {
       application,
       platform_capabilities: platforms.value.map((p) => ({ ...p })),
     }
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'payment-integration', title, payload, width: 920, height: 900, minWidth: 720, minHeight: 680 }))) return
-    Object.assign(editor, { visible: true, application, submitting: false })
+    await openWindowOrDialog({ kind: 'payment-integration', title, payload, width: 920, height: 900, minWidth: 720, minHeight: 680 }, () => Object.assign(editor, { visible: true, application, submitting: false }))
   }
 
   /** The in-page editor's save: a failure stays as a warning, success closes it. */
@@ -369,9 +366,10 @@ export function usePaymentConfiguration() {
       integration_account_id: id,
       display_name: text(record.display_name),
     }
-    if (isDesktopRuntime() && (await openDesktopDialogWindow({ kind: 'payment-callback-url', title: '账户专属回调地址', payload, width: 760, height: 460, minWidth: 620, minHeight: 360 }))) return
-    Object.assign(callback, { visible: true, application: record, url: '', status: '', error: '' })
-    await readCallbackInPage()
+    await openWindowOrDialog({ kind: 'payment-callback-url', title: '账户专属回调地址', payload, width: 760, height: 460, minWidth: 620, minHeight: 360 }, async () => {
+      Object.assign(callback, { visible: true, application: record, url: '', status: '', error: '' })
+      await readCallbackInPage()
+    })
   }
 
   // the page's answers to its windows (desktop main window only)

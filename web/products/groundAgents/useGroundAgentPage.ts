@@ -12,7 +12,7 @@ import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { openDesktopDialogWindow } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { groundAgentFormTopic, useGroundAgentStore, type HeldGroundAgent } from './groundAgentWindowBridge'
 import { emptyGroundAgentFilters, groundAgentCsvRows, groundAgentDetail, groundAgentQuery, newGroundAgent, supplierProblem } from './rules'
 
@@ -63,8 +63,9 @@ export function useGroundAgentPage() {
   }
 
   async function openForm(agent: HeldGroundAgent): Promise<void> {
-    const opened = await openDesktopDialogWindow({ kind: 'ground-agent-form', title: agent.agent_id ? '编辑供应商' : '添加供应商', payload: { agent }, ...GROUND_AGENT_FORM_SIZE })
-    if (!opened) Object.assign(form, { open: true, agent: JSON.parse(JSON.stringify(agent)) as HeldGroundAgent, key: agent.agent_id ? '' : formKey(), saving: false })
+    await openWindowOrDialog({ kind: 'ground-agent-form', title: agent.agent_id ? '编辑供应商' : '添加供应商', payload: { agent }, ...GROUND_AGENT_FORM_SIZE }, () =>
+      Object.assign(form, { open: true, agent: JSON.parse(JSON.stringify(agent)) as HeldGroundAgent, key: agent.agent_id ? '' : formKey(), saving: false }),
+    )
   }
 
   async function openCreate(): Promise<void> {
@@ -122,7 +123,8 @@ export function useGroundAgentPage() {
     try {
       const full = await store.loadDetail(row.agent_id, canReadAccounts())
       detail.agent = full
-      if (await openModuleDetail(groundAgentDetail(full))) detail.open = false
+      // the page already shows it: a window replaces it
+      if (await openModuleDetail(groundAgentDetail(full), () => undefined)) detail.open = false
     } catch (error) {
       detail.open = false
       ElMessage.error(failureText(error, '加载供应商详情失败'))

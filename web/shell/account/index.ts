@@ -6,7 +6,7 @@ import type { SessionUser } from '../../core/session/types'
 import { useSessionStore } from '../../core/session/store'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
-import { openDesktopDialogWindow } from '../windows/openDialogWindow'
+import { openWindowOrDialog } from '../windows/openDialogWindow'
 import AccountSettingsDialog from './AccountSettingsDialog.vue'
 
 export const ACCOUNT_SETTINGS_WINDOW = { kind: 'account-settings', title: '账号设置', width: 680, height: 590, minWidth: 560, minHeight: 500 } as const
@@ -50,9 +50,10 @@ export function showAccountSettingsDialog(): boolean {
  */
 export async function openAccountSettings(user?: SessionUser): Promise<boolean> {
   const shown = user ?? useSessionStore().user
-  const opened = await openDesktopDialogWindow({
-    ...ACCOUNT_SETTINGS_WINDOW,
-    payload: { user: { phone: shown.phone, name: shown.name, role: shown.role, avatar: shown.avatar } },
-  })
-  return opened || showAccountSettingsDialog()
+  let inPage = false
+  const opened = await openWindowOrDialog(
+    { ...ACCOUNT_SETTINGS_WINDOW, payload: { user: { phone: shown.phone, name: shown.name, role: shown.role, avatar: shown.avatar } } },
+    () => (inPage = showAccountSettingsDialog()),
+  )
+  return opened || inPage
 }

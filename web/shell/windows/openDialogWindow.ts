@@ -1,5 +1,7 @@
-// The opener of secondary windows. Every caller waits for the outcome and, on
-// false, shows the same view inside the main window.
+// The opener of secondary windows. Pages open a form or record view with
+// openWindowOrDialog: its window, else the page's own dialog with the same
+// payload. openDesktopDialogWindow alone is for callers whose answer to a
+// window that did not open is not a dialog of their page.
 import { invokeCommand, isDesktopRuntime } from '../../core/desktop/bridge'
 import { listenEvent, type Unlisten } from '../../core/desktop/events'
 import { destroyWindow, HOST_SOURCE, WINDOW_CREATED_EVENT, WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
@@ -19,7 +21,7 @@ export interface DialogWindowRequest {
   height?: number
   minWidth?: number
   minHeight?: number
-  /** A label made beforehand with makeDialogWindowLabel (for callers that must know it); must fit the kind. */
+  /** A label made beforehand with nextDialogWindowLabel (for callers that must know it); must fit the kind. */
   label?: string
 }
 
@@ -32,6 +34,24 @@ export function dialogWindowUrl(kind: string, payload?: unknown): string {
 
 function labelFitsKind(label: string, kind: string): boolean {
   return isDialogWindowLabel(label) && label.startsWith(`dialog-${kind}-`) && /^\d+-\d+$/.test(label.slice(`dialog-${kind}-`.length))
+}
+
+// End-to-end builds only (app/testHooks.ts): the next window of this label's
+// kind takes the label of that live window, so the host refuses to create it
+// (a real creation failure, whichever page opens it).
+let refusedLabel = ''
+export function failNextWindowWithLabelOf(label: string): void {
+  refusedLabel = isDialogWindowLabel(label) ? label : ''
+}
+
+/** The label of the next window of that kind (for callers that must know it before it opens). */
+export function nextDialogWindowLabel(kind: string): string {
+  if (refusedLabel && labelFitsKind(refusedLabel, kind)) {
+    const label = refusedLabel
+    refusedLabel = ''
+    return label
+  }
+  return makeDialogWindowLabel(kind)
 }
 
 /** The label a notice is about; only the host's own notices count. */
@@ -52,7 +72,7 @@ export function openDesktopDialogWindow(request: DialogWindowRequest): Promise<b
   if (typeof request?.kind !== 'string' || !DIALOG_KIND_PATTERN.test(request.kind)) return Promise.resolve(false)
 
   if (request.label !== undefined && !labelFitsKind(request.label, request.kind)) return Promise.resolve(false)
-  const label = request.label ?? makeDialogWindowLabel(request.kind)
+  const label = request.label ?? nextDialogWindowLabel(request.kind)
   let outcome: boolean | null = null
   let resolveOutcome!: (value: boolean) => void
   const result = new Promise<boolean>((resolve) => (resolveOutcome = resolve))
@@ -122,4 +142,20 @@ export function openDesktopDialogWindow(request: DialogWindowRequest): Promise<b
     })
 
   return result
+}
+
+/**
+ * A form or view in its own window, else inside the page: `showInPage` gets
+ * the very payload the window would have had (so whatever the form carries,
+ * such as its submission id and idempotency key, is the same either way) in
+ * a browser, when the host refused the window, or when it did not come within
+ * the opener's limit. True when the window opened.
+ */
+export async function openWindowOrDialog<P>(
+  request: DialogWindowRequest & { payload: P },
+  showInPage: (payload: P) => unknown,
+): Promise<boolean> {
+  if (await openDesktopDialogWindow(request)) return true
+  await showInPage(request.payload)
+  return false
 }

@@ -11,6 +11,8 @@ import CustomerRemoteSelect from '../../customers/components/CustomerRemoteSelec
 import { customersApi } from '../../customers/api'
 import { customerAdjustTopic, customerLedgerTopic } from '../../customers/topics'
 import { expectConsole, notOkAnswer } from '../helpers/console'
+import { WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
+import { decodeDialogPayload } from '../../shell/windows/payload'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
@@ -196,6 +198,36 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(wrapper.emitted('balanceAvailableChange')).toHaveLength(change.length)
     await expectConsole('error', notOkAnswer('POST', `/api/customer-balances/${customer}/adjustments`, 503))
     wrapper.unmount()
+  })
+
+  test('a window the host refuses: the page dialog adjusts with the request id of the form the window was given', async () => {
+    const customer = String((await customersApi.listCustomers({ per_page: 1 })).data[0]!.customer_id)
+    const host = new FakeHost()
+    host.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      queueMicrotask(() => host.deliver(WINDOW_ERROR_EVENT, { label, error: '窗口已存在' }, 'host'))
+      return null
+    })
+    host.on('plugin:window|destroy', () => null)
+    host.install('main')
+    const wrapper = mount(CustomerBalancePanel, { props: { customerId: customer }, global, attachTo: document.body })
+    await (wrapper.vm as unknown as { openAdjustment: () => Promise<void> }).openAdjustment()
+    await waitUntil('the adjustment form', () => expect(document.querySelector('[data-field-key="amount"] input')).not.toBeNull())
+    const url = String((host.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args as { options: { url: string } }).options.url)
+    const sent = decodeDialogPayload(decodeURIComponent(url.split('payload=')[1]!)) as { idempotencyKey: string }
+    for (const [key, value] of [['amount', '2.50'], ['reason', '窗口未开']] as const) {
+      const input = document.querySelector(`[data-field-key="${key}"] input, [data-field-key="${key}"] textarea`) as HTMLInputElement
+      input.value = value
+      input.dispatchEvent(new Event('input'))
+    }
+    await flushPromises()
+    await standIn.clearRequests()
+    ;(document.querySelector('.customer-balance-adjust__confirm') as HTMLButtonElement).click()
+    await waitUntil('the form closed', () => expect(document.querySelector('.customer-balance-adjust__confirm')).toBeNull())
+    const posts = (await standIn.requests()).filter((r) => r.path.endsWith('/adjustments'))
+    expect(posts.map((p) => (p.body as Record<string, string>).client_request_id)).toEqual([sent.idempotencyKey])
+    wrapper.unmount()
+    uninstallHost()
   })
 
   test('in a secondary window the panel never calls the server: its ledger and adjustment go through the main window', async () => {

@@ -148,8 +148,11 @@ describe('sending results and detail actions', () => {
 })
 
 describe('openModuleDetail', () => {
-  test('browser: false at once', async () => {
-    expect(await openModuleDetail({ pageKey: 'orders', title: 't', pageTitle: '', actionLabel: '', subtitle: '', recordId: '', sections: [] })).toBe(false)
+  test('browser: false at once, the page shows the same payload', async () => {
+    const payload = { pageKey: 'orders', title: 't', pageTitle: '', actionLabel: '', subtitle: '', recordId: '', sections: [] }
+    const shown: unknown[] = []
+    expect(await openModuleDetail(payload, (p) => shown.push(p))).toBe(false)
+    expect(shown).toEqual([payload])
   })
 
   test('orders window size and title; false when the window reports an error', async () => {
@@ -160,8 +163,10 @@ describe('openModuleDetail', () => {
       queueMicrotask(() => host.deliver('host://window-error', { label, error: '失败' }, 'host'))
       return null
     })
-    const opened = await openModuleDetail({ pageKey: 'orders', title: 'TO001 · 订单详情', pageTitle: '', actionLabel: '', subtitle: '', recordId: '1', sections: [] })
+    const shown: unknown[] = []
+    const opened = await openModuleDetail({ pageKey: 'orders', title: 'TO001 · 订单详情', pageTitle: '', actionLabel: '', subtitle: '', recordId: '1', sections: [] }, (p) => shown.push(p))
     expect(opened).toBe(false)
+    expect(shown).toHaveLength(1)
     const options = host.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args!.options as Record<string, unknown>
     expect(options).toMatchObject({ title: 'TO001 · 订单详情', width: 1080, height: 860, minWidth: 960, minHeight: 720 })
     expect(String(options.label)).toMatch(/^dialog-module-detail-\d+-\d+$/)

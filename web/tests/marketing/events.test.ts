@@ -1,4 +1,14 @@
-import { describe, expect, test } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { getActivePinia } from 'pinia'
+import { afterEach, describe, expect, test } from 'vitest'
+import { defineComponent, h } from 'vue'
+import { configureApiClient } from '../../core/api/client'
+import { WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
+import { useActivityEvents } from '../../marketing/events/useActivityEvents'
+import { decodeDialogPayload } from '../../shell/windows/payload'
+import { FakeHost, uninstallHost } from '../helpers/fakeHost'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { createdProducts, eventActionModel, eventDetail, eventRow, formProducts, productChoice, productDifference, rangeText, TEXT_PRODUCT_ROW } from '../../marketing/events/rules'
 
 const choices = [productChoice({ product_id: 'p1', product_name: '三亚', adult_price: 3000 }), productChoice({ id: 'p2', name: '丽江' }), productChoice({ id: 'p3' })]
@@ -47,5 +57,31 @@ describe('events page rules', () => {
     )
     expect(model.fields.find((f) => f.key === 'product_ids')?.disabled).toBe(editing)
     expect(model.fields.map((f) => f.key)).toEqual(['name', 'start_date', 'end_date', 'location', 'product_ids', 'description'])
+  })
+})
+
+describe.skipIf(!standInAvailable)('the events page opening its form', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  afterEach(() => uninstallHost())
+
+  test('a form window the host refuses: the page dialog saves with the key of the form the window was given', async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    const host = new FakeHost()
+    host.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      queueMicrotask(() => host.deliver(WINDOW_ERROR_EVENT, { label, error: '窗口已存在' }, 'host'))
+      return null
+    })
+    host.install('main')
+    let page!: ReturnType<typeof useActivityEvents>
+    const wrapper = mount(defineComponent({ setup: () => ((page = useActivityEvents()), () => h('div')) }), { global: { plugins: [getActivePinia()!] } })
+    await page.openForm(null)
+    const url = String((host.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args as { options: { url: string } }).options.url)
+    const sent = decodeDialogPayload(decodeURIComponent(url.split('payload=')[1]!)) as { idempotencyKey: string }
+    expect(page.dialog.open).toBe(true)
+    expect(sent.idempotencyKey).toMatch(/\S/)
+    expect(page.dialog.key).toBe(sent.idempotencyKey)
+    wrapper.unmount()
   })
 })

@@ -10,6 +10,8 @@ import {
   fenceBody, fenceDraft, fenceProblem, fillFromPosition, nextPeriod, normalizeGeofence, normalizeSettings, settingsProblem, type WorkPeriod,
 } from '../../../office/attendance/settings'
 import { ATTENDANCE_PAGE_KEY, useAttendance } from '../../../office/attendance/useAttendance'
+import { WINDOW_ERROR_EVENT } from '../../../core/desktop/windows'
+import { decodeDialogPayload } from '../../../shell/windows/payload'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
@@ -101,5 +103,25 @@ describe.skipIf(!standInAvailable)('the attendance page answering the settings w
     host.install('main')
     wrapper = mount(defineComponent({ setup: () => ((page = useAttendance()), () => h('div')) }), { global: { plugins: [getActivePinia()!] } })
     expect(await ask('保存考勤设置', { settings: settings([p('09:00', '18:00')]) })).toMatchObject({ success: false, message: '当前账号暂无编辑考勤权限' })
+  })
+
+  test('a fence window the host refuses: the page dialog saves with the key the form was opened with', async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    host = new FakeHost()
+    host.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      queueMicrotask(() => host.deliver(WINDOW_ERROR_EVENT, { label, error: '窗口已存在' }, 'host'))
+      return null
+    })
+    host.install('main')
+    wrapper = mount(defineComponent({ setup: () => ((page = useAttendance()), () => h('div')) }), { global: { plugins: [getActivePinia()!] } })
+    await page.start()
+    await page.settings.openFence()
+    const url = String((host.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args as { options: { url: string } }).options.url)
+    const sent = decodeDialogPayload(decodeURIComponent(url.split('payload=')[1]!)) as { idempotencyKey: string }
+    expect(page.settings.fenceDialog.open).toBe(true)
+    expect(sent.idempotencyKey).toMatch(/\S/)
+    expect(page.settings.fenceDialog.key).toBe(sent.idempotencyKey)
   })
 })

@@ -37,7 +37,9 @@ describe('revision windows', () => {
       return { success: true, message: '已创建新的结算修订版本' }
     })
     await flush()
-    expect(await windows.open()).toBe(true)
+    let inPage = 0
+    expect(await windows.open(() => (inPage += 1))).toBe(true)
+    expect(inPage).toBe(0)
     const options = host.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args!.options as Record<string, unknown>
     expect(options).toMatchObject({ title: '创建结算修订', width: 620, height: 500, minWidth: 480, minHeight: 400 })
     const label = String(options.label)
@@ -57,11 +59,13 @@ describe('revision windows', () => {
     windows.stop()
   })
 
-  test('a window that reports an error is not opened and never answered', async () => {
+  test('a window that reports an error is not opened and never answered; the panel shows its dialog', async () => {
     const host = detailHost(false)
     const windows = revisionWindows(() => 'order-1', async () => ({ success: true, message: 'x' }))
     await flush()
-    expect(await windows.open()).toBe(false)
+    let inPage = 0
+    expect(await windows.open(() => (inPage += 1))).toBe(false)
+    expect(inPage).toBe(1)
     const label = String((host.calls[0]!.args!.options as { label: string }).label)
     expect(await ask(host, { orderID: 'order-1', reason: 'r', remark: '', replyTo: label }, label)).toEqual([])
     windows.stop()

@@ -7,10 +7,13 @@ import {
   DIALOG_OPEN_TIMEOUT_MS,
   dialogWindowUrl,
   encodeDialogPayload,
+  failNextWindowWithLabelOf,
   isDialogWindowLabel,
   LATE_WINDOW_WATCH_MS,
   makeDialogWindowLabel,
+  nextDialogWindowLabel,
   openDesktopDialogWindow,
+  openWindowOrDialog,
   SIZE_LANDS_MS,
 } from '../../../shell'
 import DialogFrame from '../../../shell/windows/DialogFrame.vue'
@@ -220,6 +223,90 @@ describe('openDesktopDialogWindow', () => {
     const host = hostWith([{ after: 1, notice: 'created' }])
     await expect(openDesktopDialogWindow({ kind: '../x', title: 't' })).resolves.toBe(false)
     expect(host.calls).toHaveLength(0)
+  })
+})
+
+describe('openWindowOrDialog', () => {
+  const request = (payload: unknown) => ({ kind: 'action', title: '新增账户', payload, width: 600, height: 500 })
+  function host(notice: 'created' | 'error' | null) {
+    const fake = new FakeHost()
+    fake.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      if (notice === 'created') setTimeout(() => fake.deliver(WINDOW_CREATED_EVENT, { label }, 'host'), 1)
+      if (notice === 'error') setTimeout(() => fake.deliver(WINDOW_ERROR_EVENT, { label, error: '窗口已存在' }, 'host'), 1)
+      return null
+    })
+    fake.on('plugin:window|destroy', () => null)
+    fake.install('main')
+    return fake
+  }
+
+  test.each([
+    ['a browser', null, false],
+    ['a refused window', 'error', true],
+    ['no outcome within the limit', 'silent', true],
+  ] as const)('%s: the page dialog gets the very payload the window would have had', async (_, notice, desktop) => {
+    vi.useFakeTimers()
+    if (desktop) host(notice === 'error' ? 'error' : null)
+    const payload = { title: '新增账户', idempotencyKey: 'key-1', fields: [{ key: 'name', value: '甲' }] }
+    const shown: unknown[] = []
+    let opened: boolean | undefined
+    void openWindowOrDialog(request(payload), (p) => shown.push(p)).then((v) => (opened = v))
+    await vi.advanceTimersByTimeAsync(DIALOG_OPEN_TIMEOUT_MS)
+    expect(opened).toBe(false)
+    expect(shown).toHaveLength(1)
+    expect(shown[0]).toBe(payload)
+  })
+
+  test('an opened window shows nothing in the page', async () => {
+    const fake = host('created')
+    const shown: unknown[] = []
+    await expect(openWindowOrDialog(request({ a: 1 }), (p) => shown.push(p))).resolves.toBe(true)
+    expect(shown).toEqual([])
+    const options = (fake.calls.find((c) => c.cmd === 'plugin:webview|create_webview_window')!.args as { options: Record<string, unknown> }).options
+    expect(options).toMatchObject({ url: dialogWindowUrl('action', { a: 1 }), title: '新增账户', width: 600, height: 500 })
+  })
+
+  test('the page waits for its dialog to be shown', async () => {
+    let release!: () => void
+    const shown = new Promise<void>((resolve) => (release = resolve))
+    let done = false
+    void openWindowOrDialog(request(null), () => shown).then(() => (done = true))
+    await flush()
+    expect(done).toBe(false)
+    release()
+    await waitUntil('the opener to settle', () => done)
+  })
+})
+
+describe('failNextWindowWithLabelOf', () => {
+  afterEach(() => failNextWindowWithLabelOf(''))
+
+  test('the next window of that kind takes the live label, once; other kinds are untouched', () => {
+    failNextWindowWithLabelOf('dialog-finance-create-1700000000000-7')
+    expect(nextDialogWindowLabel('finance-detail')).not.toBe('dialog-finance-create-1700000000000-7')
+    expect(nextDialogWindowLabel('finance-create')).toBe('dialog-finance-create-1700000000000-7')
+    expect(nextDialogWindowLabel('finance-create')).not.toBe('dialog-finance-create-1700000000000-7')
+  })
+
+  test('the opener sends the repeated label to the host, which refuses it, and the page dialog opens', async () => {
+    const fake = new FakeHost()
+    fake.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args?.options as { label: string }).label
+      setTimeout(() => fake.deliver(WINDOW_ERROR_EVENT, { label, error: `窗口 ${label} 已存在` }, 'host'), 1)
+      return null
+    })
+    fake.install('main')
+    failNextWindowWithLabelOf('dialog-action-1700000000000-7')
+    const shown: unknown[] = []
+    await expect(openWindowOrDialog({ kind: 'action', title: 't', payload: { a: 1 } }, (p) => shown.push(p))).resolves.toBe(false)
+    expect((fake.calls[0]!.args as { options: { label: string } }).options.label).toBe('dialog-action-1700000000000-7')
+    expect(shown).toEqual([{ a: 1 }])
+  })
+
+  test('a text that is no window label is not kept', () => {
+    failNextWindowWithLabelOf('main')
+    expect(nextDialogWindowLabel('main')).toMatch(/^dialog-main-\d+-\d+$/)
   })
 })
 
