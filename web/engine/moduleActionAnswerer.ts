@@ -6,6 +6,7 @@ import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { hasPermission, type PermissionSubject } from '../core/permissions'
 import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
+import { actionValuesRefusal } from './actionField'
 import {
   moduleActionTopic,
   type ModuleActionResult,
@@ -138,7 +139,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
       const stored = key ? remembered.get(key) : undefined
       if (stored) return stored.digest === digest ? { ...stored.result } : { success: false, message: MODULE_ACTION_REPEAT_MESSAGE }
 
-      const refusal = options.check?.(submission)
+      const refusal = options.check?.(submission) || actionValuesRefusal(submission.dialog.fields, submission.values)
       if (refusal) return { success: false, message: refusal }
 
       const singleFlight = options.singleFlight !== false
