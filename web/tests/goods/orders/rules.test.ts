@@ -29,7 +29,8 @@ describe('order form', () => {
       [{ store_id: '' }, '请选择门店', '请选择门店'],
       [{ store_id: '', items: [{ sku_id: '', qty: 1 }] }, '请完整选择商品并填写数量', '请选择门店'],
       [{ items: [{ sku_id: 'a', qty: 0 }] }, '请完整选择商品并填写数量', '请选择每一行商品并填写数量'],
-      [{ items: [{ sku_id: 'a', qty: 1.5 }] }, '请完整选择商品并填写数量', ''],
+      // a fraction typed is refused in the page as well (the input no longer rounds it)
+      [{ items: [{ sku_id: 'a', qty: 1.5 }] }, '请完整选择商品并填写数量', '请选择每一行商品并填写数量'],
       [{ items: [{ sku_id: 'a', qty: 1 }, { sku_id: 'a', qty: 2 }] }, '同一张单据不能重复选择同一 SKU，请合并数量后提交', '同一订单不能重复选择同一 SKU，请合并数量'],
     ]
     for (const [change, inWindow, inPage] of cases) {
