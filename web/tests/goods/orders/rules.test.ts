@@ -163,6 +163,9 @@ describe('refunds', () => {
       [refund([{ refund_qty: 4 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 1, return_qty: 2 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 1.5 }]), '退款数量或退货数量不合法'],
+      // a negative line is refused, not left out of the refund
+      [refund([{ refund_qty: 1, amount: '1' }, { refund_qty: -1, amount: '0' }]), '退款数量或退货数量不合法'],
+      [refund([{ refund_qty: 0, return_qty: -1 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 2, return_qty: 1, damaged_qty: 2 }]), '破损数量必须在退货数量以内'],
       [refund([{ refund_qty: 1, amount: '-1' }]), '请填写非负退款金额，最多保留两位小数；纯积分退货填 0'],
       [refund([{ refund_qty: 1, amount: '' }]), '请填写非负退款金额，最多保留两位小数；纯积分退货填 0'],
