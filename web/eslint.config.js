@@ -22,6 +22,11 @@ export default defineConfigWithVueTs(
           selector: "VElement[rawName='el-tab-pane']:not([children.length=0]):not(:has(VStartTag VAttribute[key.name='lazy'], VStartTag VAttribute[key.argument.name='lazy']))",
           message: 'A tab pane with content is `lazy` (or `:lazy="false"` with a comment saying why it must render while hidden).',
         },
+        {
+          // its limits and precision replace what was typed before any check runs
+          selector: "VElement[rawName=/^(el-input-number|ElInputNumber)$/]",
+          message: 'Numbers are typed into NumberField (core/ui/NumberField.vue), which keeps what was typed; the form checks it.',
+        },
       ],
     },
   },

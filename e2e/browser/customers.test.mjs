@@ -262,11 +262,43 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await pool.locator('.customer-pool__rule').click()
     const rule = page.locator('.pool-rule-dialog')
     await rule.getByText('无跟进回收天数').waitFor()
-    await rule.locator('.pool-rule-dialog__limit input').fill('2')
+    // what was typed is refused with the rule's text, never brought into range and saved
+    const ruleWrites = []
+    const onRuleWrite = (request) => {
+      if (request.method() === 'PUT' && request.url().includes('/customer-pool/rules')) ruleWrites.push(request.postDataJSON())
+    }
+    page.on('request', onRuleWrite)
+    const days = rule.locator('.pool-rule-dialog__days input')
+    const limit = rule.locator('.pool-rule-dialog__limit input')
+    const refusals = [
+      ['0', '30', '无跟进回收天数必须在 1 至 365 天之间'],
+      ['366', '30', '无跟进回收天数必须在 1 至 365 天之间'],
+      ['', '30', '无跟进回收天数必须在 1 至 365 天之间'],
+      ['30', '1000', '每日领取上限必须在 0 至 999 之间'],
+      ['30', '-1', '每日领取上限必须在 0 至 999 之间'],
+    ]
+    for (const [typedDays, typedLimit, refusal] of refusals) {
+      // a toast of the same text still shown would take the new one in (grouped), unrecorded
+      await page.locator('.el-message', { hasText: refusal }).waitFor({ state: 'detached', timeout: hangMs(15000) })
+      const before = await page.evaluate((t) => window.__e2eToasts.filter((s) => s.includes(t)).length, refusal)
+      await days.fill(typedDays)
+      await limit.fill(typedLimit)
+      await rule.getByRole('button', { name: '保存规则' }).click()
+      await page.waitForFunction(([t, n]) => window.__e2eToasts.filter((s) => s.includes(t)).length > n, [refusal, before], { timeout: hangMs(15000) })
+      assert.equal(await days.inputValue(), typedDays)
+      assert.equal(await limit.inputValue(), typedLimit)
+    }
+    await days.fill('30')
+    await limit.fill('2')
     await checkLayout(page, 'customer-pool-rule')
     await rule.getByRole('button', { name: '保存规则' }).click()
     await toastShown(page, '公海规则已保存并启用')
     await rule.waitFor({ state: 'hidden' })
+    page.off('request', onRuleWrite)
+    // the one write is the save after the refusals
+    assert.equal(ruleWrites.length, 1)
+    assert.equal(ruleWrites[0].rules[0].days_no_follow, 30)
+    assert.equal(ruleWrites[0].rules[0].daily_claim_limit, 2)
 
     const ticks = pool.locator('.customer-pool__table .el-table__body-wrapper .customer-pool__select')
     for (const n of [0, 1, 2]) await ticks.nth(n).click()

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('office in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -165,8 +165,30 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     assert.equal(await fence.locator('.geofence-form__latitude input').inputValue(), '39.950000')
     assert.equal(await fence.locator('.geofence-form__name input').inputValue(), '当前位置围栏')
     await checkLayout(page, 'office-attendance-fence')
+    // a radius typed outside 50..5000 is refused as typed, not saved as the nearest limit
+    const fenceWrites = []
+    const onFenceWrite = (request) => {
+      if (request.method() === 'POST' && request.url().includes('/attendance/geofences')) fenceWrites.push(request.postDataJSON())
+    }
+    page.on('request', onFenceWrite)
+    const radius = fence.locator('.geofence-form__radius input')
+    for (const typed of ['49.6', '5000.4', '']) {
+      // a toast of the same text still shown would take the new one in (grouped), unrecorded
+      await page.locator('.el-message', { hasText: '半径必须在 50 到 5000 米之间' }).waitFor({ state: 'detached', timeout: hangMs(15000) })
+      const before = await page.evaluate(() => window.__e2eToasts.filter((s) => s.includes('半径必须在 50 到 5000 米之间')).length)
+      await radius.fill(typed)
+      await fence.locator('.attendance__fence-save').click()
+      await page.waitForFunction((n) => window.__e2eToasts.filter((s) => s.includes('半径必须在 50 到 5000 米之间')).length > n, before, { timeout: hangMs(15000) })
+      assert.equal(await radius.inputValue(), typed)
+    }
+    // the saved radius is whole: the rounding shows before saving
+    await radius.fill('200.4')
+    await fence.locator('.geofence-form__radius', { hasText: '将按 200 米保存' }).waitFor()
     await fence.locator('.attendance__fence-save').click()
     await toastShown(page, '电子围栏已创建')
+    page.off('request', onFenceWrite)
+    assert.equal(fenceWrites.length, 1)
+    assert.equal(fenceWrites[0].radius_meters, 200)
     await settings.getByText('当前位置围栏').waitFor()
     await checkLayout(page, 'office-attendance-settings')
     await settings.locator('.attendance__settings-save').click()

@@ -257,7 +257,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await page.locator('.el-dropdown-menu__item.module-row-actions__payment_order:visible').click()
     const form = page.locator('.module-action-dialog, .el-dialog').filter({ hasText: '新增收款' }).last()
     await form.waitFor()
-    assert.equal(Number((await form.locator('input[role="spinbutton"], .el-input-number input').first().inputValue()).replace(/,/g, '')), 2000)
+    assert.equal(Number((await form.locator('.number-field input').first().inputValue()).replace(/,/g, '')), 2000)
     await checkLayout(page, 'order-list-payment-form')
     await form.getByRole('button', { name: /保存|提交/ }).last().click()
     await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: 15000 })

@@ -188,8 +188,8 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     await waitFor('the correction window to close', async () => !(await windows()).includes(correction), 30000)
   })
 
-  test('a settings window the host refuses gives the page dialog, whose new fence opens in an action window; both detail windows', async () => {
-    const { css, switchToPrefix } = ui
+  test('a settings window the host refuses gives the page dialog, whose new fence opens in an action window that refuses a radius out of range as typed; both detail windows', async () => {
+    const { css, typeInto, switchToPrefix } = ui
     const closeWindow = async (label) => {
       await driver.switchTo().window(mainHandle)
       await invoke(driver, 'plugin:window|close', { label })
@@ -214,7 +214,26 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 680, height: 660 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '新增电子围栏')
     await checkLayout(driver, 'office-attendance-fence-action-window')
-    await closeWindow(fence)
+    // a radius typed outside 50..5000 is refused in the window as typed; the save after it is the only one
+    await typeInto(await css('[data-field-key="name"] input'), '半径围栏')
+    await typeInto(await css('[data-field-key="latitude"] input'), '39.95')
+    await typeInto(await css('[data-field-key="longitude"] input'), '116.3')
+    const radius = await css('[data-field-key="radius_meters"] input')
+    for (const typed of ['49.6', '5000.4']) {
+      await radius.clear()
+      await typeInto(radius, typed)
+      await (await css('.action-window__confirm')).click()
+      await waitFor(`the refusal of ${typed}`, async () => (await driver.executeScript("return [...document.querySelectorAll('.el-message')].map((m) => m.textContent).join()")).includes('半径必须在 50 到 5000 米之间'))
+      assert.equal(await radius.getAttribute('value'), typed)
+      await waitFor('the refusal to go', async () => !(await driver.executeScript("return !!document.querySelector('.el-message')")), 20000)
+    }
+    await radius.clear()
+    await typeInto(radius, '200.4')
+    await waitFor('the rounding shown', async () => (await bodyText()).includes('将按 200 米保存'))
+    await (await css('.action-window__confirm')).click()
+    await driver.switchTo().window(mainHandle)
+    await waitFor('the fence window to close after the save', async () => !(await windows()).includes(fence), 30000)
+    assert.deepEqual((await api('attendance/geofences')).filter((g) => g.name === '半径围栏').map((g) => g.radius_meters), [200])
     // the settings window closes itself from its header
     await switchToPrefix('dialog-attendance-settings-')
     await (await css('.attendance-settings-window__close')).click().catch((error) => {

@@ -1,6 +1,7 @@
 // Pure rules of the departure views: money and trip texts, the record form's
 // checks in their order, return dates, blank tour codes, roster file names.
 import type { DepartureRecord, RosterTourist } from './types'
+import { numberRefusal } from '../core/ui/numberField'
 
 const moneyFormat = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 0, maximumFractionDigits: 2 })
 
@@ -39,16 +40,18 @@ export function returnDateFor(departureDate: string, days: number): string {
 }
 
 /** The first problem of a departure about to be saved, in the order the form checks them; null when none. */
-export function departureProblem(record: Pick<DepartureRecord, 'productId' | 'departureDate' | 'returnDate' | 'departureCity' | 'maxCapacity' | 'confirmedCount' | 'leaderId' | 'leaderName'>): string | null {
+export function departureProblem(record: Pick<DepartureRecord, 'productId' | 'departureDate' | 'returnDate' | 'departureCity' | 'maxCapacity' | 'confirmedCount' | 'leaderId' | 'leaderName'> & { adultPrice?: unknown }): string | null {
   if (!record.productId) return '请选择所属线路'
   if (!record.departureDate) return '请选择出发日期'
   if (!record.returnDate) return '请选择返程日期'
   if (record.returnDate < record.departureDate) return '返程日期不能早于出发日期'
   if (!(record.departureCity ?? '').trim()) return '请输入出发城市'
   if (!(Number(record.maxCapacity) >= 1)) return '计划名额必须大于 0'
+  const capacity = numberRefusal(record.maxCapacity, { label: '计划名额', min: 1, max: 999, decimals: 0 })
+  if (capacity) return capacity
   if (Number(record.maxCapacity) < Number(record.confirmedCount || 0)) return '计划名额不能小于已确认人数'
   if (!record.leaderId && !(record.leaderName ?? '').trim()) return '请选择旅游管家'
-  return null
+  return 'adultPrice' in record ? numberRefusal(record.adultPrice, { label: '成人价格', min: 0 }) : null
 }
 
 /** What saving fills in: the operator falls back to the leader, a blank tour code becomes MVDEMO-<YYYYMMDD>. */
@@ -66,9 +69,11 @@ export function rosterFileName(record: Pick<DepartureRecord, 'tourCode' | 'id'>)
 }
 
 /** The first problem of a tourist about to be saved; null when none. */
-export function touristProblem(tourist: Pick<RosterTourist, 'name' | 'phone'>): string | null {
+export function touristProblem(tourist: Pick<RosterTourist, 'name' | 'phone'> & { age?: unknown }): string | null {
   if (!(tourist.name ?? '').trim()) return '请输入游客姓名'
   if (!(tourist.phone ?? '').trim()) return '请输入手机号'
+  const age = numberRefusal(tourist.age, { label: '年龄', min: 0, max: 120, decimals: 0 })
+  if (age) return age
   return null
 }
 

@@ -1,5 +1,6 @@
 // Small forms described as data: the model of the action-form dialog and
 // window, and the rules for initial and set values.
+import { numberRefusal } from '../core/ui/numberField'
 
 export const ACTION_FIELD_TYPES = [
   'text',
@@ -42,7 +43,14 @@ export interface ActionField {
   min?: number
   max?: number
   step?: number
+  /** Most decimal places a number may have (0: whole). */
   precision?: number
+  /** Decimal places the page rounds a number to when it saves; the field shows the result. */
+  round?: number
+  /** Unit shown after a rounded number. */
+  unit?: string
+  /** The form's own refusal of an empty, unreadable or out-of-range number. */
+  message?: string
   disabled?: boolean
   visibleWhen?: { key: string; value: unknown }
   remoteSource?: RemoteSource
@@ -144,6 +152,31 @@ export function initialValues(fields: readonly ActionField[]): ActionValues {
 export function isFieldVisible(field: ActionField, values: Readonly<Record<string, unknown>>): boolean {
   if (!field.visibleWhen || typeof field.visibleWhen !== 'object') return true
   return values[field.visibleWhen.key] === field.visibleWhen.value
+}
+
+/**
+ * The first refusal of the shown number fields, or null: what was typed is
+ * checked as it is, never brought into range first.
+ */
+export function actionValuesRefusal(fields: readonly ActionField[], values: Readonly<Record<string, unknown>>): string | null {
+  if (!Array.isArray(fields)) return null
+  for (const field of visibleFields(fields, values)) {
+    if (!field || typeof field !== 'object' || field.type !== 'number' || field.disabled) continue
+    const refusal = numberRefusal(values[field.key], {
+      label: field.label,
+      min: finite(field.min),
+      max: finite(field.max),
+      decimals: finite(field.precision),
+      required: field.required === true,
+      message: field.message,
+    })
+    if (refusal) return refusal
+  }
+  return null
+}
+
+function finite(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) ? value : undefined
 }
 
 export function visibleFields(fields: readonly ActionField[], values: Readonly<Record<string, unknown>>): ActionField[] {

@@ -7,6 +7,7 @@ import { hasPermission, type PermissionSubject } from '../core/permissions'
 import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
 import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/answerMemory'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
+import { actionValuesRefusal } from './actionField'
 import {
   moduleActionTopic,
   type MODULE_ACTION_WINDOWS,
@@ -140,7 +141,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
   if (!isDesktopRuntime() || currentWindowLabel() !== MAIN_WINDOW_LABEL) return { stop: () => undefined, remembered }
 
   async function work(submission: ModuleActionSubmission, context: BridgeRequestContext): Promise<ModuleActionAnswer> {
-    const refusal = options.check?.(submission)
+    const refusal = options.check?.(submission) || actionValuesRefusal(submission.dialog.fields, submission.values)
     if (refusal) return { success: false, message: refusal }
 
     const singleFlight = options.singleFlight !== false

@@ -4,6 +4,7 @@
 // characters are removed from every settings text and every value first, so a name or label
 // cannot carry printer commands.
 import type { YidaPrintConfig } from '../core/desktop/commands'
+import { numberRefusal } from '../core/ui/numberField'
 
 export const RECEIPT_PARAMETERS = [
   'enterprise_name', 'enterprise_phone', 'enterprise_address', 'order_no', 'order_status', 'customer_name',
@@ -93,6 +94,26 @@ const INTEGERS = {
   feed_lines: [1, 10, 4],
   copies: [1, 5, 1],
 } as const
+
+const DEVICE_LABELS = { line_spacing: '行距', left_margin: '左边距', feed_lines: '走纸行数', copies: '打印份数' } as const
+
+/**
+ * Why the edited device parameters or field orders cannot be saved, or null:
+ * the normaliser would otherwise put a default in place of what was typed.
+ */
+export function receiptSettingsRefusal(settings: Partial<ReceiptPrintSettings> | null | undefined): string | null {
+  if (!settings || typeof settings !== 'object') return null
+  for (const [key, label] of Object.entries(DEVICE_LABELS) as [keyof typeof DEVICE_LABELS, string][]) {
+    const [min, max] = INTEGERS[key]
+    const refusal = numberRefusal(settings[key], { label, min, max, decimals: 0, required: true })
+    if (refusal) return refusal
+  }
+  for (const field of Array.isArray(settings.fields) ? settings.fields : []) {
+    const refusal = numberRefusal(field?.sort, { label: `「${field?.label || field?.id}」的排序`, min: 1, max: 999, decimals: 0, required: true })
+    if (refusal) return refusal
+  }
+  return null
+}
 
 function defaultField(parameter: ReceiptParameter): ReceiptField {
   const p = PARAMETER_TABLE[parameter]

@@ -105,7 +105,7 @@ export function accountFields(form: AccountForm, isNew: boolean): ActionField[] 
   if (isNew) {
     fields.push(
       { key: 'account_no', label: '收款账号', type: 'text', placeholder: '请输入账号', value: '', required: true },
-      { key: 'opening_balance', label: '期初余额', type: 'number', value: form.opening_balance ?? 0, min: 0, precision: 2, step: 100 },
+      { key: 'opening_balance', label: '期初余额', type: 'number', value: form.opening_balance ?? 0, min: 0, precision: 2, step: 100, message: '请填写正确的期初余额与日期' },
       { key: 'opening_balance_date', label: '期初日期', type: 'date', value: form.opening_balance_date },
       { key: 'opening_balance_remark', label: '期初余额说明', type: 'textarea', rows: 3, placeholder: '可选', value: '' },
     )

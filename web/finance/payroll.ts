@@ -251,7 +251,7 @@ export function submissionProblem(pageKey: unknown, actionLabel: unknown): strin
 /** The action-window form (employee and month fixed when editing). */
 export function salaryFormModel(form: SalaryForm, options: { employees: SelectOption[]; departments: SelectOption[] }, stored?: Salary) {
   const editing = Boolean(stored)
-  const money = (key: ComponentKey | 'actual_amount', label: string): ActionField => ({ key, label, type: 'number', value: form[key] ?? 0, min: 0, precision: 2, step: 100 })
+  const money = (key: ComponentKey | 'actual_amount', label: string): ActionField => ({ key, label, type: 'number', value: form[key] ?? 0, min: 0, precision: 2, step: 100, message: `${label}必须是非负且最多两位小数的金额` })
   const fields: ActionField[] = [
     { key: 'employee_id', label: '员工', type: 'select', placeholder: '请选择员工', options: options.employees, value: form.employee_id, disabled: editing, required: true },
     { key: 'department_id', label: '部门', type: 'select', placeholder: '可选择员工所属部门', options: options.departments, value: form.department_id },

@@ -133,8 +133,8 @@ export function ruleActionForm(row: ModuleRow | null, templates: readonly Module
     { key: 'target_mode', label: '接收范围', type: 'select', options: RECIPIENT_MODES.map((m) => ({ label: m.label, value: m.code })), value: form.targetMode },
     { key: 'channels', label: '发送渠道', type: 'multi-select', options: MESSAGE_CHANNELS.map((c) => ({ label: c.label, value: c.code })), value: form.channels },
     { key: 'schedule_time', label: '每日执行时间', type: 'time', value: form.scheduleTime },
-    { key: 'push_interval_mins', label: '重复提醒间隔（分钟）', type: 'number', min: 1, max: PUSH_LIMITS.push_interval_mins, step: 1, precision: 0, value: form.pushIntervalMins },
-    { key: 'max_push_count', label: '单事件最大提醒次数', type: 'number', min: 1, max: PUSH_LIMITS.max_push_count, step: 1, precision: 0, value: form.maxPushCount },
+    { key: 'push_interval_mins', label: '重复提醒间隔（分钟）', type: 'number', min: 1, max: PUSH_LIMITS.push_interval_mins, step: 1, precision: 0, message: TEXT_RULE_INTERVAL, value: form.pushIntervalMins },
+    { key: 'max_push_count', label: '单事件最大提醒次数', type: 'number', min: 1, max: PUSH_LIMITS.max_push_count, step: 1, precision: 0, message: TEXT_RULE_COUNT, value: form.maxPushCount },
     { key: 'enabled', label: '启用状态', type: 'switch', value: form.enabled },
   ]
   return {

@@ -25,7 +25,7 @@ export function departureClaimProblem(form: DepartureClaimForm): string {
       return '请填写临时收款方联系人和联系电话'
     }
   }
-  if (!(Number(form.requested_amount) > 0)) return '申请金额必须大于 0'
+  if (!(cents(form.requested_amount) > 0)) return '申请金额必须大于 0'
   if (!form.expense_date) return '请选择费用发生日期'
   if (form.description.trim().length < 2) return '费用说明至少填写 2 个字'
   if (form.business_attachments.length === 0) return '请上传业务凭证'

@@ -79,7 +79,7 @@ export function scatteredFormFrom(orderId: string, claim: Doc): ScatteredClaimFo
 export function scatteredClaimProblem(form: ScatteredClaimForm, state: { uploading: boolean; acknowledging: boolean }): string {
   if (!form.store_id) return '当前账号暂无可用门店，不能新增报账'
   if (state.uploading) return '业务凭证正在安全扫描，请稍候'
-  if (!(Number(form.requested_amount) > 0)) return '请填写申请金额'
+  if (!(cents(form.requested_amount) > 0)) return '请填写申请金额'
   if (form.description.trim().length < 2) return '费用说明至少填写2个字'
   if (!form.expense_date) return '请选择费用发生日期'
   if (form.business_attachments.length === 0) return '请上传业务凭证'

@@ -6,7 +6,7 @@ import { apiDownload, apiRequest, jsonBody, pathSegment } from '../../core/api/c
 import type { ApiQuery } from '../../core/api/types'
 import { loadAllPages } from '../rules'
 import type { CustomerOwner, CustomerPage, CustomerRecord, ServerCustomerRecord } from '../types'
-import { intentCustomerRecord, leadTime, type LeadForm, type LeadRecord, intentCustomerWriteBody } from './rules'
+import { intentCustomerRecord, leadTime, type LeadForm, type LeadRecord, intentCustomerWriteBody, leadNumbersProblem } from './rules'
 
 type Row = Record<string, unknown>
 const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} : { body: jsonBody(body) }) })
@@ -160,6 +160,8 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
 
   async function createLead(form: LeadForm, key?: string): Promise<LeadAnswer> {
     if (!form.customerName.trim() || !form.phone.trim()) return { success: false, message: '请填写客户姓名和手机号' }
+    const numbers = leadNumbersProblem(form)
+    if (numbers) return { success: false, message: numbers }
     try {
       await leadsApi.create(intentCustomerWriteBody(form), key)
     } catch (error) {
@@ -173,6 +175,8 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (!lead) return GONE
     if (lead.status_code === 'converted') return { success: false, message: '已转化意向客户不能编辑' }
     if (!form.customerName.trim() || !form.phone.trim()) return { success: false, message: '请填写客户姓名和手机号' }
+    const numbers = leadNumbersProblem(form)
+    if (numbers) return { success: false, message: numbers }
     try {
       await leadsApi.update(id, intentCustomerWriteBody(form, lead))
     } catch (error) {

@@ -2,6 +2,7 @@
 // body, the page's owner-keyword query and the import file.
 import { csvRecords } from '../list/batch'
 import type { CustomerOwner } from '../types'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export type LeadStatusCode = 'pending' | 'following' | 'converted' | 'invalid' | 'lost'
 
@@ -148,6 +149,11 @@ export function leadFormFrom(lead: LeadRecord): LeadForm {
     remark: lead.remark,
     status: lead.status_code === 'converted' ? '新线索' : lead.status,
   }
+}
+
+/** A count or budget typed out of range is refused, not made 0 by the body. */
+export function leadNumbersProblem(form: Pick<LeadForm, 'travelerCount' | 'budget'>): string | null {
+  return numberRefusal(form.travelerCount, { label: '出行人数', min: 0, decimals: 0 }) ?? numberRefusal(form.budget, { label: '预算', min: 0 })
 }
 
 export function intentCustomerWriteBody(form: LeadForm, lead?: LeadRecord): Record<string, unknown> {

@@ -3,6 +3,7 @@
 import { shanghaiCalendarDate, type CalendarDate } from '../../core/utils/dates'
 import { isWellFormedId } from '../rules'
 import type { CustomerOwner, CustomerRecord, ReferenceOption } from '../types'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export type CustomerListStatus = 'all' | 'pending' | 'birthday'
 
@@ -287,7 +288,9 @@ export function quickOrderRecord(customer: CustomerRecord, values: QuickOrderVal
   if (!destination) return { ok: false, message: '请输入目的地' }
   const quantity = Number(values.quantity)
   const amount = Number(values.total_amount)
-  if (!(quantity >= 1) || !(amount > 0)) return { ok: false, message: '请输入有效的数量和订单金额' }
+  if (!(quantity >= 1) || !Number.isInteger(quantity) || !(amount > 0)) return { ok: false, message: '请输入有效的数量和订单金额' }
+  const money = numberRefusal(values.settlement_amount, { label: '录入结算价', min: 0 }) ?? numberRefusal(values.deposit_amount, { label: '定金金额', min: 0 }) ?? numberRefusal(values.vehicle_fee, { label: '派车费用', min: 0 })
+  if (money) return { ok: false, message: money }
   const uncollected = values.collection_status === '未收款'
   const deposit = Number(values.deposit_amount) || 0
   const status = uncollected ? '待确认' : '待财务确认'

@@ -99,14 +99,24 @@ export function currentRule(rules: readonly PoolRule[] | unknown): { index: numb
   return { index, rule: { name: String(r.name ?? ''), conditions, days: whole(r.days_no_follow), limit: whole(r.daily_claim_limit), enabled: r.is_enabled === true } }
 }
 
+export const DAYS_REFUSAL = '无跟进回收天数必须在 1 至 365 天之间'
+export const LIMIT_REFUSAL = '每日领取上限必须在 0 至 999 之间'
+
+/** The value as a whole number from min to max, or null (empty counts as nothing, never as 0). */
+function wholeIn(value: unknown, min: number, max: number): number | null {
+  if (value === null || value === undefined || value === '' || typeof value === 'boolean') return null
+  const n = Number(value)
+  return Number.isInteger(n) && n >= min && n <= max ? n : null
+}
+
 export type RuleSave = { ok: true; rules: PoolRule[]; enabled: boolean } | { ok: false; message: string }
 
 /** Checks the form and gives the whole list to send: the current rule replaced, the others kept. */
 export function rulesToSave(rules: readonly PoolRule[] | unknown, values: { daysNoFollow: unknown; dailyClaimLimit: unknown; enabled: unknown; remark?: unknown }): RuleSave {
-  const days = Number(values.daysNoFollow)
-  const limit = Number(values.dailyClaimLimit)
-  if (values.daysNoFollow === '' || !Number.isInteger(days) || days < 1 || days > 365) return { ok: false, message: '无跟进回收天数必须在 1 至 365 天之间' }
-  if (values.dailyClaimLimit === '' || !Number.isInteger(limit) || limit < 0 || limit > 999) return { ok: false, message: '每日领取上限必须在 0 至 999 之间' }
+  const days = wholeIn(values.daysNoFollow, 1, 365)
+  const limit = wholeIn(values.dailyClaimLimit, 0, 999)
+  if (days === null) return { ok: false, message: DAYS_REFUSAL }
+  if (limit === null) return { ok: false, message: LIMIT_REFUSAL }
   const list = Array.isArray(rules) ? (rules as PoolRule[]) : []
   const { index, rule } = currentRule(list)
   const remark = String(values.remark ?? '').trim() || String(rule.conditions.remark ?? '').trim()

@@ -26,6 +26,8 @@ import {
   RULE_ACTION_LABEL,
   batchClaimReport,
   currentRule,
+  DAYS_REFUSAL,
+  LIMIT_REFUSAL,
   emptyPoolFilters,
   poolCards,
   poolCsv,
@@ -205,7 +207,7 @@ export function useCustomerPool() {
   }
 
   // ---- rule ----
-  const ruleForm = reactive({ open: false, busy: false, daysNoFollow: 30 as number | undefined, dailyClaimLimit: 8 as number | undefined, enabled: true, remark: '' })
+  const ruleForm = reactive({ open: false, busy: false, daysNoFollow: 30 as number | null, dailyClaimLimit: 8 as number | null, enabled: true, remark: '' })
 
   function ruleModel(): ActionDialogModel {
     const r = rule.value
@@ -218,8 +220,8 @@ export function useCustomerPool() {
       width: '620px',
       primaryText: '保存规则',
       fields: [
-        { key: 'daysNoFollow', label: '无跟进回收天数', type: 'number', min: 1, max: 365, value: r.days, required: true },
-        { key: 'dailyClaimLimit', label: '每日领取上限', type: 'number', min: 0, max: 999, value: r.limit, required: true },
+        { key: 'daysNoFollow', label: '无跟进回收天数', type: 'number', min: 1, max: 365, value: r.days, required: true, message: DAYS_REFUSAL },
+        { key: 'dailyClaimLimit', label: '每日领取上限', type: 'number', min: 0, max: 999, value: r.limit, required: true, message: LIMIT_REFUSAL },
         { key: 'enabled', label: '启用规则', type: 'switch', value: r.enabled },
         { key: 'remark', label: '规则说明', type: 'textarea', rows: 4, placeholder: '补充本次规则调整原因', value: '' },
       ],

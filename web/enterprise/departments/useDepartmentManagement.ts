@@ -27,6 +27,7 @@ import {
   type DepartmentForm,
   type DepartmentRow,
 } from './departmentRules'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export const PAGE_KEY = 'enterprise-departments'
 export const SAVE_LABEL = '保存部门'
@@ -90,6 +91,8 @@ export function useDepartmentManagement() {
   async function save(id: string, form: DepartmentForm, key = ''): Promise<Answer> {
     if (id ? !can('department.update') : !can('department.create')) return { success: false, message: id ? '当前账号暂无编辑部门权限' : '当前账号暂无新增部门权限' }
     if (!form.name.trim()) return { success: false, message: '请输入部门名称' }
+    const sortRefusal = numberRefusal(form.sort === '' ? null : form.sort, { label: '排序', min: 0, decimals: 0 })
+    if (sortRefusal) return { success: false, message: sortRefusal }
     await enterpriseApi.saveDepartment(id, departmentWriteBody(form), key)
     void load()
     return { success: true, message: id ? '部门更新成功' : '部门创建成功' }

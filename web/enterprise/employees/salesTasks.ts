@@ -2,6 +2,7 @@
 // statistics, the target texts, the write body, the save checks, and the checks of a
 // detail-table query before anything is asked.
 import { formatMoneyYuan } from './employeeDisplay'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export type TargetType = 'amount' | 'product_order_count'
 
@@ -128,6 +129,8 @@ export function taskSaveProblem(form: TaskForm, from: 'window' | 'dialog'): stri
     if (!form.task_name.trim() || !form.start_date || !form.end_date || typeof target !== 'number' || !(target > 0)) return '请完整填写任务名称、目标值和考核日期'
   } else {
     if (typeof target !== 'number' || !Number.isFinite(target)) return '请填写任务目标'
+    const refusal = numberRefusal(target, { label: '目标值', min: 1, decimals: form.target_type === 'amount' ? 2 : 0 })
+    if (refusal) return refusal
     if (!form.task_name.trim() || !form.start_date || !form.end_date) return '请完整填写任务名称和考核日期'
   }
   if (form.target_type === 'product_order_count' && !form.product_id) return '请选择指定线路'

@@ -205,7 +205,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
         { key: 'task_id', label: '任务ID', type: 'text', disabled: true, value: f.task_id },
         { key: 'task_name', label: '任务名称', type: 'text', placeholder: '请输入任务名称', value: f.task_name },
         { key: 'target_type', label: '考核方式', type: 'select', options: [{ label: '销售额', value: 'amount' }, { label: '指定线路订单数', value: 'product_order_count' }], value: f.target_type },
-        { key: 'target_value', label: '目标值', type: 'number', min: 1, precision: f.target_type === 'amount' ? 2 : 0, value: f.target_value ?? undefined },
+        { key: 'target_value', label: '目标值', type: 'number', min: 1, precision: f.target_type === 'amount' ? 2 : 0, message: '请完整填写任务名称、目标值和考核日期', value: f.target_value ?? undefined },
         { key: 'product_id', label: '指定线路', type: 'select', options: deps.products.value.map((p) => ({ label: p.name, value: p.id })), visibleWhen: { key: 'target_type', value: 'product_order_count' }, value: f.product_id },
         { key: 'start_date', label: '开始日期', type: 'date', value: f.start_date },
         { key: 'end_date', label: '结束日期', type: 'date', value: f.end_date },

@@ -1,6 +1,6 @@
 // The settings page's copy of the enterprise record and its two save bodies.
 import type { EnterpriseInfoUpdate, ServerEnterpriseInfo } from '../api'
-import { normalizeReceiptPrintSettings, type ReceiptPrintSettings } from '../receiptPrint'
+import { normalizeReceiptPrintSettings, receiptSettingsRefusal, type ReceiptPrintSettings } from '../receiptPrint'
 import { isEmailAddress } from '../rules'
 
 export interface EnterpriseSettings {
@@ -43,7 +43,7 @@ export function basicSaveRefusal(settings: EnterpriseSettings, mayUpdate: boolea
   if (!settings.name.trim()) return '请输入企业名称'
   const email = settings.contact_email.trim()
   if (email && !isEmailAddress(email)) return '请输入正确的邮箱地址'
-  return null
+  return receiptSettingsRefusal(settings.receipt_print_settings)
 }
 
 /**

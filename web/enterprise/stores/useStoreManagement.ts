@@ -35,6 +35,7 @@ import {
   type StoreMember,
   type StoreRecord,
 } from './storeRules'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export const PAGE_KEY = 'enterprise-stores'
 export const SAVE_LABEL = '保存门店'
@@ -142,6 +143,8 @@ export function useStoreManagement() {
     if (onlyProfile && !can('store.profile.update')) return { success: false, message: '当前账号暂无维护门店运营资料权限' }
     if (id && !onlyProfile && !can('store.update')) return { success: false, message: '当前账号暂无维护门店权限' }
     if (!onlyProfile && !form.name.trim()) return { success: false, message: '请输入门店名称' }
+    const sortRefusal = onlyProfile ? null : numberRefusal(form.sort === '' ? null : form.sort, { label: '排序', min: 0, decimals: 0 })
+    if (sortRefusal) return { success: false, message: sortRefusal }
     if (onlyProfile) await enterpriseApi.saveStoreProfile(id, { phone: form.phone.trim(), address: form.address.trim() })
     else await enterpriseApi.saveStore(id, storeWriteBody(form, !id), key)
     void load()

@@ -126,7 +126,8 @@ export const paysGoodsSupplier = (row: FinanceRow | null) => text(row?.sourceTyp
 export const payeeWord = (row: FinanceRow | null) => (paysGoodsSupplier(row) ? '商品供应商' : '供应商')
 
 const money = (n: number) => Math.round(n * 100) / 100
-const filledAmount = (n: unknown) => typeof n === 'number' && Number.isFinite(n) && n > 0
+// above 0 once rounded to the cent it is sent as
+const filledAmount = (n: unknown) => typeof n === 'number' && Number.isFinite(n) && money(n) > 0
 
 /** The checks every payment shares, in order ('' when they pass). */
 export function paymentProblem(mode: BusinessMode, row: FinanceRow | null, form: ActionForm): string {

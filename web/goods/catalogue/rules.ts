@@ -1,5 +1,6 @@
 // The catalogue side of a goods: whether it is ready for sale, the goods form as loaded from a
 // goods and as written back (never with its status), and the price-rule form.
+import { numberRefusal } from '../../core/ui/numberField'
 import { parseMoneyCents } from '../purchaseTotal'
 import { goodsRecord, type GoodsCategory } from '../records'
 import type { RiskQuestion } from '../window/saving'
@@ -132,7 +133,8 @@ export function goodsFormProblem(form: GoodsForm): string {
   // money goes out only as the service reads it
   if (parseMoneyCents(filled(form.sale_price) ? form.sale_price : '0') === null) return TEXT_SALE_PRICE
   if (filled(form.min_cash_amount) && parseMoneyCents(form.min_cash_amount) === null) return TEXT_MIN_CASH
-  return ''
+  // an emptied count is sent as 0 as before; a negative or a fraction is refused, not changed
+  return numberRefusal(form.points_price, { label: '积分价', min: 0, decimals: 0 }) ?? numberRefusal(form.safety_stock, { label: '安全库存', min: 0, decimals: 0 }) ?? ''
 }
 
 /** The question a status change asks, or null when the status stays. */

@@ -121,7 +121,7 @@ export function windowOrderProblem(form: GoodsOrderForm): string {
 /** The page's checks before creating, in their order. */
 export function pageOrderProblem(form: GoodsOrderForm): string {
   if (!form.store_id) return '请选择门店'
-  if (form.items.length === 0 || form.items.some((l) => !l.sku_id || !(Number(l.qty) > 0))) return '请选择每一行商品并填写数量'
+  if (form.items.length === 0 || form.items.some((l) => !l.sku_id || !validQty(l.qty))) return '请选择每一行商品并填写数量'
   if (repeated(form.items)) return '同一订单不能重复选择同一 SKU，请合并数量'
   return ''
 }
@@ -375,7 +375,9 @@ const yuanOf = (cents: number) => `${Math.floor(cents / 100)}.${String(cents % 1
 export function buildGoodsRefundPayload(form: GoodsRefundForm): Raw {
   const key = form.idempotency_key.trim()
   if (!key) throw new Error('退款请求缺少幂等键，请关闭后重新发起售后')
-  const kept = form.items.filter((l) => Number(l.refund_qty) > 0 || Number(l.return_qty) > 0)
+  // a line left at 0 (or emptied) is not refunded; anything else typed is checked, never dropped
+  const untouched = (q: unknown) => q === 0 || q === null || q === undefined || q === ''
+  const kept = form.items.filter((l) => !untouched(l.refund_qty) || !untouched(l.return_qty))
   if (kept.length === 0) throw new Error('请至少填写一行退款或退货数量')
   let total = 0
   const items = kept.map((line) => {

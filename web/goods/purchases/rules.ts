@@ -25,7 +25,7 @@ export interface StockInForm {
   sku_id: string
   goods_name: string
   category_id: string
-  qty: number
+  qty: number | null
   unit_price: string
   idempotency_key: string
 }
@@ -85,7 +85,7 @@ export function stockInBody(form: StockInForm, allowed = true): Record<string, u
 
 export interface PurchaseLineForm {
   sku_id: string
-  qty: number
+  qty: number | null
   unit_price: string
   goods_name?: string
 }
@@ -115,7 +115,7 @@ export interface PurchaseEditForm {
 /** The window's check order: lines, then store and supplier, then prices. */
 export function purchaseEditBody(form: PurchaseEditForm): Record<string, unknown> {
   const { lines } = form
-  if (lines.length === 0 || lines.some((l) => !l.sku_id.trim() || !(l.qty >= 1))) throw new Error('请完整选择商品并填写数量')
+  if (lines.length === 0 || lines.some((l) => !l.sku_id.trim() || !isPositiveInt(l.qty))) throw new Error('请完整选择商品并填写数量')
   if (lines.some((l) => !trim(l.unit_price))) throw new Error('请填写每行含税单价')
   if (repeated(lines)) throw new Error('同一张单据不能重复选择同一 SKU，请合并数量后提交')
   return purchaseEditTail(form)
@@ -127,7 +127,7 @@ export function purchaseEditBodyInPage(form: PurchaseEditForm, loaded: boolean):
   if (!trim(form.store_id) || !trim(form.goods_supplier_id)) throw new Error(TEXT_STORE_SUPPLIER)
   if (lines.length === 0 || lines.some((l) => !l.sku_id.trim())) throw new Error('请选择每一行商品 SKU')
   if (repeated(lines)) throw new Error('同一张单据不能重复选择同一 SKU，请合并数量')
-  if (lines.some((l) => !(l.qty > 0) || !trim(l.unit_price))) throw new Error('采购数量必须大于 0，且每行需填写含税单价')
+  if (lines.some((l) => !isPositiveInt(l.qty) || !trim(l.unit_price))) throw new Error('采购数量必须大于 0，且每行需填写含税单价')
   if (lines.some((l) => parseMoneyCents(l.unit_price) === null)) throw new Error('每行含税单价需为最多两位小数的非负金额')
   if (!loaded) throw new Error('采购草稿详情未加载完成')
   return purchaseEditTail(form)
@@ -153,7 +153,7 @@ export interface ReturnLine {
   sku_code: string
   source_qty: number
   unit_price: string
-  qty: number
+  qty: number | null
 }
 
 export function returnLinesOf(purchase: Record<string, unknown> | null): ReturnLine[] {
@@ -170,9 +170,10 @@ export function returnLinesOf(purchase: Record<string, unknown> | null): ReturnL
 
 export function returnBody(purchase: Record<string, unknown> | null, lines: readonly ReturnLine[], remark: string, key: string): Record<string, unknown> {
   if (!purchase) throw new Error('源采购单加载失败，请关闭后重新打开')
-  const kept = lines.filter((l) => Number(l.qty) > 0)
+  // an emptied or 0 line returns nothing; anything else typed is checked, never dropped
+  const kept = lines.filter((l) => l.qty !== null && l.qty !== 0)
   if (kept.length === 0) throw new Error('请至少填写一行退货数量')
-  if (kept.some((l) => !Number.isSafeInteger(l.qty) || l.qty > l.source_qty)) throw new Error('退货数量必须为不超过原采购数量的正整数')
+  if (kept.some((l) => !isPositiveInt(l.qty) || Number(l.qty) > l.source_qty)) throw new Error('退货数量必须为不超过原采购数量的正整数')
   return {
     ...(remark.trim() ? { remark: remark.trim() } : {}),
     // one key per form: a retry after a lost answer makes one draft, not two

@@ -48,7 +48,7 @@ export function distributionModel(row: CouponRow, kind: DistributionKind, allowA
         value: allowAll ? 'all' : 'specified',
       },
       { key: 'customer_ids', label: '选择客户', type: 'multi-select', remoteSource: 'customers', value: [], visibleWhen: { key: 'scope', value: 'specified' } },
-      { key: 'quantity', label: gift ? '每位客户发放份数' : '每位客户发放张数', type: 'number', min: 1, step: 1, precision: 0, value: 1 },
+      { key: 'quantity', label: gift ? '每位客户发放份数' : '每位客户发放张数', type: 'number', min: 1, step: 1, precision: 0, message: '请输入有效的发放数量', value: 1 },
     ],
   }
 }

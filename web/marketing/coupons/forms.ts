@@ -3,6 +3,7 @@
 import type { ActionDialogModel, ActionField } from '../../engine/actionField'
 import { couponType, type CouponType } from '../rules'
 import { applicableIDs, num, packageActive, PAGE_KEY, text, type CouponRow, type PackageItem } from './rules'
+import { numberRefusal } from '../../core/ui/numberField'
 
 type Row = Record<string, unknown>
 const day10 = (v: unknown) => text(v).slice(0, 10)
@@ -82,6 +83,11 @@ export function batchProblem(f: BatchForm, editing: boolean): string | null {
     if (!(f.discountValue > 0 && f.discountValue < 1)) return '折扣率需大于 0 且小于 1，例如 0.85 表示 8.5 折'
   } else if (!(f.discountValue > 0)) return f.type === 'direct' ? '请输入有效的直减金额' : '请输入有效的减免金额'
   if (f.type === 'fixed' && !(f.minOrderAmount > 0)) return '满减券请填写订单满额条件'
+  // typed numbers go out as typed: what the old input would have changed is refused instead
+  const typed = numberRefusal(f.stock, { label: '创建数量', decimals: 0 })
+    ?? numberRefusal(f.discountValue, { label: f.type === 'percentage' ? '折扣率' : '优惠金额', decimals: 2 })
+    ?? numberRefusal(f.minOrderAmount, { label: '使用门槛', min: 0, decimals: 2 })
+  if (typed) return typed
   if (f.startDate > f.endDate) return '开始日期不能晚于结束日期'
   if (f.scopeMode === 'specified' && productIDs(f.applicableProductIDs).length === 0) return '请选择至少一条适用线路'
   return null
@@ -115,13 +121,13 @@ export function batchActionModel(row: CouponRow | null, key: string): ActionDial
   const fields: ActionField[] = [
     { key: 'name', label: '优惠券名称', type: 'text', placeholder: '请输入优惠券名称', value: f.name },
     { key: 'type', label: '券类型', type: 'select', options: TYPE_OPTIONS, value: f.type },
-    { key: 'fixed_min_order_amount', label: '订单满额（元）', type: 'number', min: 0.01, step: 1, precision: 2, value: pair('fixed', 'min'), ...shownFor('fixed') },
-    { key: 'fixed_discount_value', label: '减免金额（元）', type: 'number', min: 0.01, step: 1, precision: 2, value: pair('fixed', 'discount'), ...shownFor('fixed') },
+    { key: 'fixed_min_order_amount', label: '订单满额（元）', type: 'number', min: 0.01, step: 1, precision: 2, message: '满减券请填写订单满额条件', value: pair('fixed', 'min'), ...shownFor('fixed') },
+    { key: 'fixed_discount_value', label: '减免金额（元）', type: 'number', min: 0.01, step: 1, precision: 2, message: '请输入有效的减免金额', value: pair('fixed', 'discount'), ...shownFor('fixed') },
     { key: 'percentage_min_order_amount', label: '使用门槛（元）', type: 'number', min: 0, value: pair('percentage', 'min'), ...shownFor('percentage') },
-    { key: 'percentage_discount_value', label: '折扣率（0-1）', type: 'number', min: 0.01, max: 0.99, step: 0.01, value: pair('percentage', 'discount'), ...shownFor('percentage') },
+    { key: 'percentage_discount_value', label: '折扣率（0-1）', type: 'number', min: 0.01, max: 0.99, step: 0.01, message: '折扣率需大于 0 且小于 1，例如 0.85 表示 8.5 折', value: pair('percentage', 'discount'), ...shownFor('percentage') },
     { key: 'direct_min_order_amount', label: '使用门槛（元）', type: 'number', min: 0, value: pair('direct', 'min'), ...shownFor('direct') },
-    { key: 'direct_discount_value', label: '直减金额（元）', type: 'number', min: 0.01, value: pair('direct', 'discount'), ...shownFor('direct') },
-    { key: 'stock', label: '创建数量', type: 'number', min: 1, step: 1, precision: 0, value: f.stock, disabled: !!row },
+    { key: 'direct_discount_value', label: '直减金额（元）', type: 'number', min: 0.01, message: '请输入有效的直减金额', value: pair('direct', 'discount'), ...shownFor('direct') },
+    { key: 'stock', label: '创建数量', type: 'number', min: 1, step: 1, precision: 0, message: '创建数量至少为 1', value: f.stock, disabled: !!row },
     { key: 'status', label: '状态', type: 'select', options: STATUS_OPTIONS, value: f.status },
     { key: 'start_date', label: '生效日期', type: 'date', value: f.startDate },
     { key: 'end_date', label: '失效日期', type: 'date', value: f.endDate },
@@ -194,7 +200,8 @@ export function giftFormOf(row: Row): GiftForm {
 }
 
 export function giftProblem(f: GiftForm): string | null {
-  return !f.name.trim() || !f.type || !(f.stock >= 0) ? '请补齐礼品名称、类型和库存' : null
+  if (!f.name.trim() || !f.type || !(f.stock >= 0)) return '请补齐礼品名称、类型和库存'
+  return numberRefusal(f.stock, { label: '库存', decimals: 0 }) ?? numberRefusal(f.points, { label: '兑换积分', min: 0, decimals: 0 })
 }
 
 export function giftBody(f: GiftForm): Row {
@@ -239,8 +246,8 @@ export const newPackageItem = (before: number): PackageItem => ({ id: '', item_t
 export function packageProblem(f: PackageForm): string | null {
   if (!f.name.trim() || !f.startDate || !f.endDate || f.items.length === 0) return '请补齐券包名称、有效期和券包内容'
   if (f.startDate > f.endDate) return '开始日期不能晚于结束日期'
-  if (f.items.some((i) => !text(i.item_id) || !(i.quantity >= 1))) return '请完整填写券包内容'
-  return null
+  if (f.items.some((i) => !text(i.item_id) || !(i.quantity >= 1) || !Number.isInteger(i.quantity))) return '请完整填写券包内容'
+  return numberRefusal(f.maxIssueCount, { label: '最大发放次数', min: 0, decimals: 0 }) ?? numberRefusal(f.customerLimit, { label: '单客户限制', min: 1, decimals: 0, required: true })
 }
 
 export function packageBody(f: PackageForm): Row {

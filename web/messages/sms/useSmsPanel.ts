@@ -7,6 +7,7 @@ import { useSessionStore } from '../../core/session/store'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
 import { exceedsAvailable, latestOnly, smsAccountView, smsEstimate, smsRecord, type SmsAccountView, type SmsEstimate, type SmsRecord } from './rules'
+import { numberRefusal } from '../../core/ui/numberField'
 
 type Row = Record<string, unknown>
 
@@ -21,7 +22,7 @@ export function useSmsPanel() {
   }))
 
   const account = reactive<{ view: SmsAccountView | null; loading: boolean; error: string }>({ view: null, loading: false, error: '' })
-  const estimate = reactive<{ text: string; recipients: number; result: SmsEstimate | null; loading: boolean }>({ text: '', recipients: 1, result: null, loading: false })
+  const estimate = reactive<{ text: string; recipients: number | null; result: SmsEstimate | null; loading: boolean }>({ text: '', recipients: 1, result: null, loading: false })
   const records = reactive<{ page: number; pageSize: number; total: number; rows: SmsRecord[]; loading: boolean; error: string }>({
     page: 1, pageSize: 20, total: 0, rows: [], loading: false, error: '',
   })
@@ -94,9 +95,12 @@ export function useSmsPanel() {
 
   async function runEstimate(): Promise<void> {
     if (estimate.loading) return
+    // the count as typed: one that is not a whole number from 1 is refused, not changed
+    const refusal = numberRefusal(estimate.recipients, { label: '预估人数', min: 1, decimals: 0, required: true })
+    if (refusal) return void toast('warning', refusal)
     estimate.loading = true
     try {
-      const count = Math.max(1, Math.floor(Number(estimate.recipients) || 1))
+      const count = estimate.recipients as number
       const answer = await messagesApi.estimateSms({ content: estimate.text, recipient_count: count })
       if (!gone) estimate.result = smsEstimate(answer)
     } catch (error) {

@@ -4,6 +4,7 @@
 import { csvCell, type CsvValue } from '../../core/utils/csv'
 import { shanghaiDateTime } from '../../core/utils/dates'
 import type { ApprovalType } from './types'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export type ApprovalStatus = 'pending' | 'approved' | 'rejected' | 'cancelled'
 export const APPROVAL_STATUSES: ReadonlyArray<{ value: ApprovalStatus; label: string; tag: 'warning' | 'success' | 'danger' | 'info' }> = [
@@ -212,6 +213,8 @@ export function approvalCreateBody(d: ApprovalDraft, types: readonly ApprovalTyp
     Object.assign(content, { leave_type: d.leaveType, start_date: d.startDate, end_date: d.endDate, leave_days: days, handover_user_name: d.handover.trim(), contact_phone: d.contactPhone.trim() })
   } else {
     if (typeof d.amount !== 'number' || !Number.isFinite(d.amount) || d.amount <= 0) return '请填写大于 0 的申请金额'
+    const cents = numberRefusal(d.amount, { label: '申请金额', decimals: 2 })
+    if (cents) return cents
     content.amount = d.amount
   }
   return { type_id: type.id, title: d.title.trim(), content, attachments: d.attachments.map((a) => ({ ...a })) }

@@ -1,5 +1,6 @@
 // Approval types: the server's record read one way, the code rule, the
 // fresh form and the write body.
+import { numberRefusal } from '../../core/ui/numberField'
 
 export interface ApprovalType {
   id: string
@@ -92,7 +93,10 @@ export function approvalTypeBody(draft: Partial<ApprovalTypeDraft>): ApprovalTyp
   if (!name) return TYPE_NAME_MISSING
   const code = text(draft.code).trim().toLowerCase()
   if (code && !TYPE_CODE_RULE.test(code)) return TYPE_CODE_INVALID
-  const sort = Number(draft.sort)
+  // a sort that is not a number is 0; one out of 0..9999 is refused, not brought into range
+  const sort = Number(draft.sort ?? 0)
+  const sortRefusal = Number.isFinite(sort) ? numberRefusal(sort, { label: '排序', min: 0, max: 9999 }) : null
+  if (sortRefusal) return sortRefusal
   return { name, code, sort: Number.isFinite(sort) ? sort : 0, is_enabled: draft.enabled !== false }
 }
 

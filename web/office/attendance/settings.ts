@@ -23,7 +23,7 @@ export interface Geofence {
   is_enabled: boolean
 }
 export interface StoreOption { id: string; name: string }
-export interface FenceDraft { name: string; store_id: string; address: string; latitude: string | number; longitude: string | number; radius_meters: number; coord_type: string; is_enabled: boolean }
+export interface FenceDraft { name: string; store_id: string; address: string; latitude: string | number; longitude: string | number; radius_meters: number | null; coord_type: string; is_enabled: boolean }
 
 export const MAX_PERIODS = 6
 export const FAILURE_MODES = [{ value: 'reject', label: '禁止打卡' }, { value: 'allow', label: '允许打卡并标记异常' }] as const
@@ -116,6 +116,8 @@ export function settingsBody(s: AttendanceSettings) {
 
 const numberOf = (v: unknown) => (typeof v === 'number' ? v : typeof v === 'string' && v.trim() ? Number(v) : NaN)
 
+export const RADIUS_REFUSAL = '半径必须在 50 到 5000 米之间'
+
 /** Why a fence cannot be saved, or null. */
 export function fenceProblem(d: Partial<FenceDraft>): string | null {
   if (!text(d.name)) return '请填写围栏名称'
@@ -124,7 +126,7 @@ export function fenceProblem(d: Partial<FenceDraft>): string | null {
   const radius = numberOf(d.radius_meters)
   if (!Number.isFinite(lat) || lat < -90 || lat > 90) return '纬度必须在 -90 到 90 之间'
   if (!Number.isFinite(lon) || lon < -180 || lon > 180) return '经度必须在 -180 到 180 之间'
-  if (!Number.isFinite(radius) || radius < 50 || radius > 5000) return '半径必须在 50 到 5000 米之间'
+  if (!Number.isFinite(radius) || radius < 50 || radius > 5000) return RADIUS_REFUSAL
   return null
 }
 

@@ -11,7 +11,7 @@ import { askToConfirm } from '../../departures/confirm'
 import { attendanceSettingsApi } from '../api'
 import { ADMIN_ONLY, readPosition } from './rules'
 import {
-  COORD_TYPES, defaultSettings, fillFromPosition, fenceBody, fenceDraft, fenceProblem, normalizeGeofence, normalizeSettings, settingsBody, settingsProblem, storeOptions,
+  COORD_TYPES, defaultSettings, fillFromPosition, fenceBody, fenceDraft, fenceProblem, normalizeGeofence, normalizeSettings, RADIUS_REFUSAL, settingsBody, settingsProblem, storeOptions,
   type AttendanceSettings, type FenceDraft, type Geofence, type StoreOption,
 } from './settings'
 
@@ -34,7 +34,7 @@ export function fenceForm(fence: Geofence | undefined, stores: readonly StoreOpt
       { key: 'store_id', label: '关联门店', type: 'select', value: d.store_id, placeholder: '全企业通用', options: [{ label: '全企业通用', value: '' }, ...stores.map((s) => ({ label: s.name, value: s.id }))] },
       { key: 'latitude', label: '纬度', type: 'text', value: d.latitude },
       { key: 'longitude', label: '经度', type: 'text', value: d.longitude },
-      { key: 'radius_meters', label: '半径（米）', type: 'number', min: 50, max: 5000, step: 1, precision: 0, value: d.radius_meters },
+      { key: 'radius_meters', label: '半径（米）', type: 'number', min: 50, max: 5000, step: 1, round: 0, unit: '米', message: RADIUS_REFUSAL, value: d.radius_meters },
       { key: 'coord_type', label: '坐标类型', type: 'select', value: d.coord_type, options: COORD_TYPES.map((c) => ({ label: c.label, value: c.value })) },
       { key: 'address', label: '地址', type: 'textarea', rows: 3, value: d.address },
       { key: 'is_enabled', label: '启用状态', type: 'switch', value: d.is_enabled },

@@ -1,6 +1,7 @@
 // Leave quotas: types and labels, rows, the form's payload and checks, the
 // page's query and the save messages.
 import { shanghaiCalendarDate } from '../../core/utils/dates'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export const QUOTA_TYPES = [
   { value: 'annual', label: '年假' },
@@ -95,7 +96,7 @@ export function quotaFormProblem(mode: QuotaMode, draft: Partial<QuotaDraft>, qu
   if (typeof year !== 'number' || !Number.isInteger(year) || year < 1 || year > 9999) return '请输入有效年份'
   const total = draft.total_days
   const least = mode === 'generate' ? 0.1 : 0
-  if (typeof total !== 'number' || !Number.isFinite(total) || total < least || total > 9999.9) return '请输入有效的总额度'
+  if (typeof total !== 'number' || !Number.isFinite(total) || total < least || total > 9999.9 || numberRefusal(total, { label: '总额度', decimals: 1 })) return '请输入有效的总额度'
   if (mode === 'edit' && quota && total < num(quota.used_days + quota.reserved_days)) return '总额度不能小于已用与预占天数之和'
   return null
 }

@@ -53,6 +53,8 @@ export interface CreatedOrderItem {
   tags: string[]
 }
 
+/** The tourist count a row's count field takes. */
+export const MAX_BATCH_TOURISTS = 50
 export const TEXT_KEEP_ONE_ROW = '至少保留一行'
 export const TEXT_KEEP_ONE_TOURIST = '至少保留一位游客'
 export const TEXT_NO_FAILED_ROWS = '当前没有失败行'
@@ -315,8 +317,10 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
     if (row.customer_mode === 'new') stateOfCustomer(row)
   }
 
-  function setTouristCount(row: FormRow, count: number): void {
-    const n = Math.max(1, Math.floor(Number(count) || 1))
+  // a count being typed (empty, a fraction, out of 1..50) leaves the rows as they are
+  function setTouristCount(row: FormRow, count: number | null): void {
+    if (count === null || !Number.isInteger(count) || count < 1 || count > MAX_BATCH_TOURISTS) return
+    const n = count
     while (row.tourists.length < n) row.tourists.push(priceBatchTourist(emptyTourist(), priceOptions.value))
     if (row.tourists.length > n) row.tourists.splice(n)
   }

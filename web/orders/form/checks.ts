@@ -3,6 +3,7 @@
 import { isOnlinePaymentMethod } from '../../payments/rules'
 import { BALANCE_MIXED, isBalanceMethod, onlineBinding, onlineRequested, registeredAmount, type PaymentEntry } from './collection'
 import { mp } from './money'
+import { numberRefusal } from '../../core/ui/numberField'
 import type { OrderFormState } from './state'
 import type { TouristEntry } from './tourists'
 
@@ -65,5 +66,9 @@ export function orderFormCheck(form: OrderFormState, c: CheckContext): string | 
     }
   }
   if (onlineRequested(form) && !c.canCollectOnline) return '当前账号没有发起线上二维码收款的权限'
+  // typed amounts are sent as typed: a negative one is refused here, not made 0
+  const typed = (form.collection_status === 'deposit' ? numberRefusal(form.deposit_amount, { label: '定金金额', decimals: 2 }) : null)
+    ?? (form.need_vehicle ? numberRefusal(form.vehicle_fee, { label: '派车费用', min: 0, decimals: 2 }) : null)
+  if (typed) return typed
   return null
 }

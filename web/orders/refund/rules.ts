@@ -119,7 +119,7 @@ export interface RefundLines {
 
 /** The cap of one line given the other selected lines. */
 export function capOf(id: string, own: number, lines: Record<string, number>, available: number): number {
-  const others = Object.entries(lines).reduce((s, [k, v]) => (k === id ? s : s + Math.max(0, v)), 0)
+  const others = Object.entries(lines).reduce((s, [k, v]) => (k === id || !Number.isFinite(v) ? s : s + Math.max(0, v)), 0)
   return refundLineCap(own, available, others)
 }
 
@@ -187,6 +187,7 @@ export function refundCheck(payload: RefundPayload, state: RefundStart): string 
   if (state.scope === 'tourist' || state.scope === 'package') {
     const tourist = state.scope === 'tourist'
     if (entries.length === 0) return tourist ? '请至少选择一名游客' : '请至少选择一个自选包项目'
+    if (entries.some(([, v]) => !Number.isFinite(v))) return `请填写退款金额，最多 ${a.toFixed(2)}（已收款可退）`
     if (entries.some(([, v]) => v < 0)) return '退款金额不能小于 0'
     if (entries.some(([id, v]) => money2(v) > capOf(id, own(id), state.lines, a))) {
       return tourist ? '游客退款金额不能超过该游客可退金额，且合计不能超过已收款' : '自选包退款金额不能超过该项目可退金额，且合计不能超过已收款'

@@ -2,6 +2,7 @@
 // a save and the record the save hands on.
 import { text } from '../rules'
 import type { ProductStatus } from '../types'
+import { numberRefusal } from '../../core/ui/numberField'
 
 export type LineType = 'long' | 'short'
 
@@ -250,7 +251,8 @@ export function chooseDefault(options: readonly RoutePriceOption[], id: string):
   return options.map((o) => ({ ...o, is_default: o.id === id }))
 }
 
-const money = (v: number | undefined): boolean => typeof v === 'number' && Number.isFinite(v) && v >= 0
+// at most two decimals: the input no longer rounds what was typed
+const money = (v: number | null | undefined): boolean => typeof v === 'number' && numberRefusal(v, { label: '价格', min: 0, decimals: 2 }) === null
 const filled = (v: number | undefined | null): boolean => v !== undefined && v !== null
 
 function packageHolds(p: RoutePackage): boolean {
@@ -267,6 +269,7 @@ export function routeFormErrors(form: RouteForm): RouteErrors {
   if (!form.destination.trim()) errors.destination = '请输入目的地'
   const days = form.duration_days
   if (!(typeof days === 'number' && Number.isInteger(days) && days > 0)) errors.duration_days = '行程天数需为正整数'
+  else if (days > 60) errors.duration_days = '行程天数不能大于 60'
   const options = form.price_options
   if (options.length === 0 || options.some((o) => !o.description.trim() || !money(o.price) || !money(o.settlement_price))) {
     errors.price_options = '请至少填写一组价格说明、价格和正确的结算价'

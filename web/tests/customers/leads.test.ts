@@ -7,6 +7,7 @@ import {
   intentCustomerRecord,
   intentCustomerWriteBody,
   leadFormFrom,
+  leadNumbersProblem,
   leadStatusCode,
   leadStatusLabel,
   leadTime,
@@ -47,6 +48,16 @@ describe('lead status and times', () => {
     expect(intentCustomerWriteBody(form, lead)).toMatchObject({ customer_name: '王芳', phone: '13700000000', travel_date: null, traveler_count: 2, budget: null, status: 'following', store_id: 's1' })
     expect(intentCustomerWriteBody({ ...form, travelerCount: -3, status: '' })).toMatchObject({ traveler_count: 0, status: 'pending' })
     expect(leadFormFrom(intentCustomerRecord({ intent_customer_id: 'l', status: 'converted', budget: 0 }))).toMatchObject({ status: '新线索', budget: null })
+  })
+
+  test.each<[number | null, number | null, string | null]>([
+    [2, null, null],
+    [null, 5000, null],
+    [-3, null, '出行人数不能小于 0'],
+    [2.5, null, '出行人数必须是整数'],
+    [2, -1, '预算不能小于 0'],
+  ])('the save refuses a count %s or budget %s as typed (the body would make it 0)', (travelerCount, budget, refusal) => {
+    expect(leadNumbersProblem({ travelerCount: travelerCount as number, budget })).toBe(refusal)
   })
 })
 

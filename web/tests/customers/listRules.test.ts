@@ -157,6 +157,9 @@ describe('quick order', () => {
     [{ destination: '' }, '请输入目的地'],
     [{ quantity: 0 }, '请输入有效的数量和订单金额'],
     [{ total_amount: 0 }, '请输入有效的数量和订单金额'],
+    [{ quantity: 2.5 }, '请输入有效的数量和订单金额'],
+    [{ deposit_amount: -1 }, '定金金额不能小于 0'],
+    [{ vehicle_fee: -50 }, '派车费用不能小于 0'],
   ])('refuses %o', (patch, message) => {
     expect(quickOrderRecord(customer, { ...quickOrderDefaults(customer, ['李娜']), ...patch })).toEqual({ ok: false, message })
   })

@@ -51,6 +51,10 @@ describe('pool rule', () => {
     [30, -1, '每日领取上限必须在 0 至 999 之间'],
     [30, 1000, '每日领取上限必须在 0 至 999 之间'],
     [30, undefined, '每日领取上限必须在 0 至 999 之间'],
+    // an emptied field of the page dialog holds null, which is not a limit of 0
+    [30, null, '每日领取上限必须在 0 至 999 之间'],
+    [null, 1, '无跟进回收天数必须在 1 至 365 天之间'],
+    [Number.NaN, 1, '无跟进回收天数必须在 1 至 365 天之间'],
   ])('days %o, limit %o refused', (days, limit, message) => {
     expect(rulesToSave([], { daysNoFollow: days, dailyClaimLimit: limit, enabled: true })).toEqual({ ok: false, message })
   })

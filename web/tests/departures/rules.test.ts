@@ -79,6 +79,10 @@ describe('the record form', () => {
     [{ maxCapacity: 10 }, '计划名额不能小于已确认人数'],
     [{ leaderId: undefined, leaderName: ' ' }, '请选择旅游管家'],
     [{ maxCapacity: 12 }, null],
+    // what the old input brought into 1..999 or rounded is refused as typed
+    [{ maxCapacity: 1000 }, '计划名额必须在 1 至 999 之间'],
+    [{ maxCapacity: 12.5 }, '计划名额必须是整数'],
+    [{ adultPrice: -1 }, '成人价格不能小于 0'],
     [{ returnDate: '2026-07-10' }, null],
     [{ leaderId: undefined }, null],
   ])('%j: %s', (change, problem) => expect(departureProblem({ ...valid, ...change })).toBe(problem))
@@ -101,6 +105,8 @@ describe('the record form', () => {
     [{ name: ' ', phone: '1' }, '请输入游客姓名'],
     [{ name: '王', phone: ' ' }, '请输入手机号'],
     [{ name: '王', phone: '138' }, null],
+    [{ name: '王', phone: '138', age: 121 }, '年龄必须在 0 至 120 之间'],
+    [{ name: '王', phone: '138', age: null }, null],
   ])('tourist %j: %s', (tourist, problem) => expect(touristProblem(tourist)).toBe(problem))
 
   test('a new tourist is an 18-year-old adult man handled by the operator', () => {

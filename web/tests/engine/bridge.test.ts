@@ -324,6 +324,21 @@ describe('page answerer', () => {
     expect(answers().map((a) => a.success)).toEqual([true, true])
   })
 
+  test.each<[unknown, string | null]>([
+    [0, '无跟进回收天数必须在 1 至 365 天之间'],
+    [366, '无跟进回收天数必须在 1 至 365 天之间'],
+    // an emptied field, and unreadable text, travel as null
+    [null, '无跟进回收天数必须在 1 至 365 天之间'],
+    [30, null],
+  ])('a window number %j is checked again as typed: %s', async (days, refusal) => {
+    const { submit, answers, handled } = setup()
+    const fields = [{ key: 'days', label: '无跟进回收天数', type: 'number' as const, min: 1, max: 365, required: true, message: '无跟进回收天数必须在 1 至 365 天之间' }]
+    submit(submission({ dialog: dialog({ idempotencyKey: 'k9', fields }), values: { days } }))
+    await waitUntil('the answer', () => expect(answers()).toHaveLength(1))
+    expect(answers()[0]).toMatchObject(refusal ? { success: false, message: refusal } : { success: true })
+    expect(handled).toEqual(refusal ? [] : [{ days: 30 }])
+  })
+
   test('labels filter; empty label, page refusals and thrown errors are answered', async () => {
     const { submit, answers } = setup({
       actionLabels: ['新增收款', ''],

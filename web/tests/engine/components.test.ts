@@ -8,6 +8,7 @@ import { ACTION_FIELD_TYPES, initialValues, type ActionDialogModel, type ActionF
 import ModuleActionDialog from '../../engine/ModuleActionDialog.vue'
 import ModuleDetailDialog from '../../engine/ModuleDetailDialog.vue'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
+import { waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
 
@@ -71,7 +72,7 @@ describe('ModuleActionDialog', () => {
     expect(control('custom-fields').querySelector('.action-custom-fields')).not.toBeNull()
     expect(control('date').querySelector('.el-date-editor')).not.toBeNull()
     expect(control('time').querySelector('.el-date-editor')).not.toBeNull()
-    expect(control('number').querySelector('.el-input-number')).not.toBeNull()
+    expect(control('number').querySelector('.number-field input')).not.toBeNull()
     expect(control('switch').querySelector('.el-switch')).not.toBeNull()
     expect(document.querySelector('.module-action-dialog')!.getAttribute('style') ?? '').toContain('560px')
   })
@@ -94,6 +95,41 @@ describe('ModuleActionDialog', () => {
     input.dispatchEvent(new Event('input'))
     await flushPromises()
     expect(values.name).toBe('新名称')
+    ;(document.querySelector('.module-action-dialog__confirm') as HTMLElement).click()
+    expect(wrapper.emitted('submit')).toHaveLength(1)
+  })
+
+  test.each([
+    ['0', '无跟进回收天数必须在 1 至 365 天之间'],
+    ['366', '无跟进回收天数必须在 1 至 365 天之间'],
+    ['', '无跟进回收天数必须在 1 至 365 天之间'],
+    ['-', '无跟进回收天数必须在 1 至 365 天之间'],
+  ])('a number typed as %j is kept and refused with the form\'s text; nothing is submitted', async (typed, refusal) => {
+    const fields: ActionField[] = [{ key: 'days', label: '无跟进回收天数', type: 'number', min: 1, max: 365, value: 30, required: true, message: '无跟进回收天数必须在 1 至 365 天之间' }]
+    const values = reactive<Record<string, unknown>>(initialValues(fields))
+    const wrapper = mount(ModuleActionDialog, { props: { modelValue: true, dialog: model(fields), values }, global, attachTo: document.body })
+    await flushPromises()
+    const input = document.querySelector('[data-field-key="days"] input') as HTMLInputElement
+    input.dispatchEvent(new FocusEvent('focus'))
+    input.value = typed
+    input.dispatchEvent(new Event('input'))
+    input.dispatchEvent(new FocusEvent('blur'))
+    await flushPromises()
+    expect(input.value).toBe(typed)
+    expect(values.days).toEqual(typed === '' ? '' : Number.isNaN(Number(typed)) ? Number.NaN : Number(typed))
+    ;(document.querySelector('.module-action-dialog__confirm') as HTMLElement).click()
+    await waitUntil('the refusal', () => expect(document.querySelector('.el-message')?.textContent).toContain(refusal))
+    expect(wrapper.emitted('submit')).toBeUndefined()
+  })
+
+  test('numbers in range and hidden or disabled number fields do not stop the submit', async () => {
+    const fields: ActionField[] = [
+      { key: 'days', label: '天数', type: 'number', min: 1, max: 365, value: 365 },
+      { key: 'off', label: '隐藏', type: 'number', min: 1, value: 0, visibleWhen: { key: 'days', value: 1 } },
+      { key: 'fixed', label: '只读', type: 'number', min: 1, value: 0, disabled: true },
+    ]
+    const wrapper = mount(ModuleActionDialog, { props: { modelValue: true, dialog: model(fields), values: reactive(initialValues(fields)) }, global, attachTo: document.body })
+    await flushPromises()
     ;(document.querySelector('.module-action-dialog__confirm') as HTMLElement).click()
     expect(wrapper.emitted('submit')).toHaveLength(1)
   })

@@ -64,6 +64,13 @@ describe('settings rules', () => {
     expect(basicSaveRefusal({ ...copy, name: '  ' }, true)).toBe('请输入企业名称')
     expect(basicSaveRefusal({ ...copy, contact_email: 'x@y' }, true)).toBe('请输入正确的邮箱地址')
     expect(basicSaveRefusal(copy, true)).toBeNull()
+    // device parameters and field orders typed out of range are refused, not replaced by defaults
+    const receipt = (change: Record<string, unknown>) => ({ ...copy, receipt_print_settings: { ...copy.receipt_print_settings, ...change } })
+    expect(basicSaveRefusal(receipt({ copies: 9 }), true)).toBe('打印份数必须在 1 至 5 之间')
+    expect(basicSaveRefusal(receipt({ line_spacing: null }), true)).toBe('请输入行距')
+    expect(basicSaveRefusal(receipt({ feed_lines: 2.5 }), true)).toBe('走纸行数必须是整数')
+    const [first, ...rest] = copy.receipt_print_settings.fields
+    expect(basicSaveRefusal(receipt({ fields: [{ ...first!, sort: 0 }, ...rest] }), true)).toBe(`「${first!.label}」的排序必须在 1 至 999 之间`)
     expect(basicSaveBody(copy)).toEqual({
       name: '青禾', short_name: '青禾', contact_phone: '', contact_email: '', address: '', description: '', logo: png,
       receipt_print_settings: receiptPrintDefaults(),

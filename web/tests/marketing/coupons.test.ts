@@ -166,6 +166,10 @@ describe('forms', () => {
     ['fixed amount 0', { discountValue: 0 }, false, '请输入有效的减免金额'],
     ['fixed threshold 0', { minOrderAmount: 0 }, false, '满减券请填写订单满额条件'],
     ['direct threshold 0', { type: 'direct', minOrderAmount: 0 }, false, null],
+    // what the old input rounded or raised to 0 is refused as typed
+    ['a count with a fraction', { stock: 2.5 }, false, '创建数量必须是整数'],
+    ['an amount of three decimals', { discountValue: 5.555 }, false, '优惠金额最多保留 2 位小数'],
+    ['a negative threshold', { type: 'direct', minOrderAmount: -1 }, false, '使用门槛不能小于 0'],
     ['start after end', { startDate: '2026-06-01' }, false, '开始日期不能晚于结束日期'],
     ['specified without routes', { scopeMode: 'specified', applicableProductIDs: [' ', ''] }, false, '请选择至少一条适用线路'],
   ])('batch check: %s', (_n, over, editing, out) => {
@@ -209,6 +213,7 @@ describe('forms', () => {
     expect(giftFormOf(giftRow({ gift_id: 'g', name: '杯', type: '实体礼品', stock_count: 2, claim_end_at: '2026-06-30T00:00:00+08:00' }))).toMatchObject({ name: '杯', type: 'physical', stock: 2, endDate: '2026-06-30' })
     expect(giftFormOf({ gift_type: '虚拟礼品' }).type).toBe('virtual')
     expect(giftProblem({ name: '', type: 'physical', stock: 0, points: 0, endDate: '', status: 'active', description: '' })).toBe('请补齐礼品名称、类型和库存')
+    expect(giftProblem({ name: '杯', type: 'physical', stock: 2, points: -5, endDate: '', status: 'active', description: '' })).toBe('兑换积分不能小于 0')
     expect(giftBody({ name: ' 杯 ', type: 'physical', stock: 2, points: 10, endDate: '', status: 'active', description: ' ' })).toEqual({ name: '杯', type: 'physical', stock_count: 2, points_cost: 10, status: 'active', description: '' })
   })
   test('package form: items numbered after those before, checks in order, body', () => {
@@ -221,6 +226,8 @@ describe('forms', () => {
     expect(packageProblem({ ...f, items: [] })).toBe('请补齐券包名称、有效期和券包内容')
     f.items[1]!.item_id = 'g1'
     expect(packageProblem(f)).toBeNull()
+    expect(packageProblem({ ...f, customerLimit: 0 })).toBe('单客户限制不能小于 1')
+    expect(packageProblem({ ...f, maxIssueCount: -1 })).toBe('最大发放次数不能小于 0')
     expect(packageBody(f)).toMatchObject({ status: 'inactive', max_issue_count: null, customer_limit: 1, items: [{ item_type: 'coupon', item_uuid: 'b1', quantity: 2, sort_order: 1 }, { item_uuid: 'g1', sort_order: 2 }] })
   })
 })

@@ -71,6 +71,8 @@ describe('checks in their order', () => {
     ['pending review without available', { eligibility: eligibility({ available_refund_amount: 0, pending_review_amount: 100 }) }, {}, '存在待财务确认的收款，确认后才可退款'],
     ['no tourist', {}, {}, '请至少选择一名游客'],
     ['negative', {}, { lines: { t1: -1 } }, '退款金额不能小于 0'],
+    // an emptied amount stays empty (NaN), it is not made 0 or the cap
+    ['emptied', {}, { lines: { t1: Number.NaN } }, '请填写退款金额，最多 500.00（已收款可退）'],
     ['above the tourist cap', {}, { lines: { t1: 300.01 } }, '游客退款金额不能超过该游客可退金额，且合计不能超过已收款'],
     ['no package', {}, { scope: 'package' }, '请至少选择一个自选包项目'],
     ['above the package', {}, { scope: 'package', lines: { airport: 200 } }, '自选包退款金额不能超过该项目可退金额，且合计不能超过已收款'],

@@ -83,6 +83,8 @@ describe('route form', () => {
       duration_days: '行程天数需为正整数', status: '请选择状态',
     }],
     ['no days', { duration_days: undefined }, { duration_days: '行程天数需为正整数' }],
+    ['61 days, once brought to 60', { duration_days: 61 }, { duration_days: '行程天数不能大于 60' }],
+    ['a price of three decimals, once rounded', { price_options: [{ id: 'a', description: '成人', price: 1.005, settlement_price: 1, is_default: true, status: 'active' }] }, { price_options: '请至少填写一组价格说明、价格和正确的结算价' }],
     ['a negative settlement price', { price_options: [{ id: 'a', description: '成人', price: 1, settlement_price: -1, is_default: true, status: 'active' }] }, { price_options: '请至少填写一组价格说明、价格和正确的结算价' }],
     ['no default replaces the other text', { price_options: [{ id: 'a', description: '', price: 1, settlement_price: 1, is_default: false, status: 'active' }] }, { price_options: '请选择默认下单价格' }],
     ['no options', { price_options: [] }, { price_options: '请选择默认下单价格' }],

@@ -79,7 +79,9 @@ describe('task form', () => {
   test.each<[string, Partial<TaskForm>, string, string]>([
     ['complete', {}, '', ''],
     ['no target', { target_value: null }, '请完整填写任务名称、目标值和考核日期', '请填写任务目标'],
-    ['zero target', { target_value: 0 }, '请完整填写任务名称、目标值和考核日期', ''],
+    // the dialog no longer turns 0 into 1: it refuses it
+    ['zero target', { target_value: 0 }, '请完整填写任务名称、目标值和考核日期', '目标值不能小于 1'],
+    ['fractional order count', { target_type: 'product_order_count', product_id: 'p1', target_value: 2.5 }, '', '目标值必须是整数'],
     ['no name', { task_name: ' ' }, '请完整填写任务名称、目标值和考核日期', '请完整填写任务名称和考核日期'],
     ['no end date', { end_date: '' }, '请完整填写任务名称、目标值和考核日期', '请完整填写任务名称和考核日期'],
     ['orders without product', { target_type: 'product_order_count' }, '请选择指定线路', '请选择指定线路'],

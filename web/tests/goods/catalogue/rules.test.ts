@@ -67,6 +67,8 @@ describe('goods form', () => {
     ['no name', { name: '  ' }, '请输入商品名称'],
     ['a bad sale price', { sale_price: '-1' }, '销售价需为最多两位小数的非负金额'],
     ['a bad minimum cash', { min_cash_amount: '1.234' }, '最低现金额需为最多两位小数的非负金额'],
+    ['negative points, once sent as 0', { points_price: -1 }, '积分价不能小于 0'],
+    ['a fraction of a safety stock', { safety_stock: 2.5 }, '安全库存必须是整数'],
     ['fine', {}, ''],
   ])('problem: %s', (_name, change, text) => {
     expect(goodsFormProblem({ ...goodsFormOf(goods).form, ...change })).toBe(text)

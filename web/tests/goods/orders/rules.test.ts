@@ -29,7 +29,8 @@ describe('order form', () => {
       [{ store_id: '' }, '请选择门店', '请选择门店'],
       [{ store_id: '', items: [{ sku_id: '', qty: 1 }] }, '请完整选择商品并填写数量', '请选择门店'],
       [{ items: [{ sku_id: 'a', qty: 0 }] }, '请完整选择商品并填写数量', '请选择每一行商品并填写数量'],
-      [{ items: [{ sku_id: 'a', qty: 1.5 }] }, '请完整选择商品并填写数量', ''],
+      // a fraction typed is refused in the page as well (the input no longer rounds it)
+      [{ items: [{ sku_id: 'a', qty: 1.5 }] }, '请完整选择商品并填写数量', '请选择每一行商品并填写数量'],
       [{ items: [{ sku_id: 'a', qty: 1 }, { sku_id: 'a', qty: 2 }] }, '同一张单据不能重复选择同一 SKU，请合并数量后提交', '同一订单不能重复选择同一 SKU，请合并数量'],
     ]
     for (const [change, inWindow, inPage] of cases) {
@@ -162,6 +163,9 @@ describe('refunds', () => {
       [refund([{ refund_qty: 4 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 1, return_qty: 2 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 1.5 }]), '退款数量或退货数量不合法'],
+      // a negative line is refused, not left out of the refund
+      [refund([{ refund_qty: 1, amount: '1' }, { refund_qty: -1, amount: '0' }]), '退款数量或退货数量不合法'],
+      [refund([{ refund_qty: 0, return_qty: -1 }]), '退款数量或退货数量不合法'],
       [refund([{ refund_qty: 2, return_qty: 1, damaged_qty: 2 }]), '破损数量必须在退货数量以内'],
       [refund([{ refund_qty: 1, amount: '-1' }]), '请填写非负退款金额，最多保留两位小数；纯积分退货填 0'],
       [refund([{ refund_qty: 1, amount: '' }]), '请填写非负退款金额，最多保留两位小数；纯积分退货填 0'],

@@ -61,6 +61,8 @@ describe('purchase drafts', () => {
     ['no price', form([{ sku_id: 'k1', qty: 1, unit_price: '' }]), '请填写每行含税单价', '采购数量必须大于 0，且每行需填写含税单价'],
     ['the same SKU twice, whatever the prices', form([{ sku_id: 'k1', qty: 1, unit_price: '1' }, { sku_id: 'k1', qty: 2, unit_price: '3' }]), '同一张单据不能重复选择同一 SKU，请合并数量后提交', '同一张单据不能重复选择同一 SKU，请合并数量'],
     ['a bad price', form([{ sku_id: 'k1', qty: 1, unit_price: '1.234' }]), '每行含税单价需为最多两位小数的非负金额', '每行含税单价需为最多两位小数的非负金额'],
+    ['a fraction of a piece', form([{ sku_id: 'k1', qty: 2.5, unit_price: '1' }]), '请完整选择商品并填写数量', '采购数量必须大于 0，且每行需填写含税单价'],
+    ['an emptied quantity', form([{ sku_id: 'k1', qty: null, unit_price: '1' }]), '请完整选择商品并填写数量', '采购数量必须大于 0，且每行需填写含税单价'],
   ])('%s', (_name, f, windowText, pageText) => {
     expect(() => purchaseEditBody(f)).toThrow(windowText)
     expect(() => purchaseEditBodyInPage(f, true)).toThrow(pageText)
@@ -86,6 +88,7 @@ describe('purchase returns', () => {
     ['nothing to return', 0, '请至少填写一行退货数量'],
     ['2.5 pieces', 2.5, '退货数量必须为不超过原采购数量的正整数'],
     ['above the purchase', 21, '退货数量必须为不超过原采购数量的正整数'],
+    ['a negative count, once dropped from the draft', -1, '退货数量必须为不超过原采购数量的正整数'],
   ])('refused: %s', (_name, qty, text) => {
     const lines = returnLinesOf(purchase)
     lines[0]!.qty = qty

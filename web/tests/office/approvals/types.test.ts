@@ -52,6 +52,9 @@ describe('approval type rules', () => {
   test('body: trimmed name required, sort 0 when not a number', () => {
     expect(approvalTypeBody({ name: '  ', code: '' })).toBe(TYPE_NAME_MISSING)
     expect(approvalTypeBody({ name: ' 用印 ', code: '', sort: Number.NaN, enabled: false })).toEqual({ name: '用印', code: '', sort: 0, is_enabled: false })
+    // a sort typed out of range is refused as typed, not brought to 0 or 9999
+    expect(approvalTypeBody({ name: '用印', code: '', sort: -1 })).toBe('排序必须在 0 至 9999 之间')
+    expect(approvalTypeBody({ name: '用印', code: '', sort: 10000 })).toBe('排序必须在 0 至 9999 之间')
   })
 
   test('fresh form after the highest sort; only enabled types offered, by sort', () => {

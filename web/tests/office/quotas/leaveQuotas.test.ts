@@ -26,6 +26,7 @@ describe('leave quota rules', () => {
     ['a year with a fraction', 'create', { user_ids: ['u'], year: 2026.5, total_days: 3 }, undefined, '请输入有效年份'],
     ['year 10000', 'create', { user_ids: ['u'], year: 10000, total_days: 3 }, undefined, '请输入有效年份'],
     ['no total', 'create', { user_ids: ['u'], year: 2026, total_days: undefined }, undefined, '请输入有效的总额度'],
+    ['a total of two decimals, once rounded to one', 'create', { user_ids: ['u'], year: 2026, total_days: 2.55 }, undefined, '请输入有效的总额度'],
   ])('form check: %s', (_name, mode, draft, quota, out) => {
     expect(quotaFormProblem(mode, draft, quota)).toBe(out)
   })
