@@ -1,6 +1,7 @@
 // Customers in bulk: the CSV reader and its header aliases, the import rows and
 // their local checks, the batch operations' texts, done counts and reports.
 import { parseCsv } from '../../orders/batch/sheet'
+import { answeredCount } from '../rules'
 
 /** Rows of trimmed cells; rows without any text are dropped. */
 export function csvRecords(text: string): string[][] {
@@ -155,16 +156,17 @@ export function batchConfirmable(option: BatchOption | '', owners: readonly stri
   return option !== ''
 }
 
-/** The server's done count kept within 0..n; a missing or non-numeric one counts as n. */
-export function doneCount(value: unknown, n: number): number {
-  if (value === undefined || value === null || value === '' || typeof value === 'boolean') return n
-  const v = Number(value)
-  if (!Number.isFinite(v)) return n
-  return Math.min(n, Math.max(0, Math.floor(v)))
+/** The server's done count kept within 0..n; none when the answer carries no readable count. */
+export function doneCount(value: unknown, n: number): number | null {
+  const v = answeredCount(value)
+  return v === null ? null : Math.min(n, v)
 }
 
-export function batchReport(option: BatchOption, done: number, n: number): { kind: 'success' | 'warning' | 'error'; text: string } {
-  const verb = optionSpec(option)?.verb ?? ''
+/** The report of a batch; without a done count it says the outcome is unknown and that the list was reloaded. */
+export function batchReport(option: BatchOption, done: number | null, n: number): { kind: 'success' | 'warning' | 'error'; text: string } {
+  const spec = optionSpec(option)
+  const verb = spec?.verb ?? ''
+  if (done === null) return { kind: 'warning', text: `已提交${spec?.label ?? ''}，服务端未返回${verb}数量，已重新加载列表，请核对这 ${n} 位客户的结果` }
   const failed = n - done
   if (failed > 0 && done > 0) return { kind: 'warning', text: `已${verb} ${done} 位客户，${failed} 位操作失败` }
   if (failed > 0) return { kind: 'error', text: `${verb}失败，请稍后重试` }

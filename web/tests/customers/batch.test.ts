@@ -100,8 +100,10 @@ describe('batch operations', () => {
   })
 
   test.each([
-    [2, 5, 2], [9, 5, 5], [-1, 5, 0], ['3', 5, 3], [undefined, 5, 5], [null, 5, 5], ['x', 5, 5], [2.7, 5, 2],
-  ])('done count %o of %i -> %i', (value, n, done) => {
+    [2, 5, 2], [9, 5, 5], [-1, 5, 0], ['3', 5, 3], [2.7, 5, 2], [0, 5, 0],
+    // no readable count: unknown, never "all done"
+    [undefined, 5, null], [null, 5, null], ['x', 5, null], ['', 5, null], [true, 5, null], [Number.NaN, 5, null],
+  ])('done count %o of %i -> %o', (value, n, done) => {
     expect(doneCount(value, n)).toBe(done)
   })
 
@@ -110,6 +112,7 @@ describe('batch operations', () => {
     ['delete', 0, 3, 'error', '删除失败，请稍后重试'],
     ['store', 3, 3, 'success', '已修改门店 3 位客户'],
     ['assign', 2, 2, 'success', '已分配 2 位客户'],
+    ['delete', null, 10, 'warning', '已提交批量删除，服务端未返回删除数量，已重新加载列表，请核对这 10 位客户的结果'],
   ] as const)('report %s %i of %i', (option, done, n, kind, text) => {
     expect(batchReport(option, done, n)).toEqual({ kind, text })
   })
