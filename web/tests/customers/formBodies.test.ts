@@ -10,7 +10,8 @@ import detailEditSource from '../../customers/detail/CustomerDetailEditForm.vue?
 import { createCustomerBody } from '../../customers/list/rules'
 import { relativeWriteBody } from '../../customers/relations'
 import { customerRecord, customerUpdateBody } from '../../customers/rules'
-import type { CustomerRecord, CustomerRelative } from '../../customers/types'
+import type { CustomerRelative } from '../../customers/relations'
+import type { CustomerRecord } from '../../customers/types'
 import { customerFormFields } from '../../engine/customerFormFields'
 import { editableActionFields, editableFields, fieldsMissingFromBody } from '../helpers/formFields'
 
