@@ -59,6 +59,7 @@ export function another(value: unknown): unknown {
  * The fields whose change leaves the body as it was. Each field of `form` is
  * set in turn to `vary[field]` (else `another` of its value), the body built,
  * and the field set back; `form` may be a reactive form of a mounted component.
+ * A body given as text is the builder's refusal and fails the check.
  */
 export async function fieldsMissingFromBody(
   fields: readonly string[],
@@ -66,14 +67,20 @@ export async function fieldsMissingFromBody(
   body: () => unknown | Promise<unknown>,
   vary: Record<string, unknown> = {},
 ): Promise<string[]> {
-  const before = JSON.stringify(await body())
+  // a builder answers a refusal as text: a changed value must still give a body
+  const built = async (changed: string) => {
+    const made = await body()
+    if (typeof made === 'string') throw new Error(`${changed || 'the draft'} refused: ${made}`)
+    return JSON.stringify(made)
+  }
+  const before = await built('')
   const missing: string[] = []
   for (const field of fields) {
     if (!(field in form)) throw new Error(`the form has no field ${field}`)
     const kept = form[field]
     form[field] = field in vary ? vary[field] : another(kept)
     try {
-      if (JSON.stringify(await body()) === before) missing.push(field)
+      if ((await built(field)) === before) missing.push(field)
     } finally {
       form[field] = kept
     }
