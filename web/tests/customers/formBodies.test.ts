@@ -7,6 +7,8 @@ import CustomerRelationDialog from '../../customers/components/CustomerRelationD
 import relationDialogSource from '../../customers/components/CustomerRelationDialog.vue?raw'
 import CustomerDetailEditForm from '../../customers/detail/CustomerDetailEditForm.vue'
 import detailEditSource from '../../customers/detail/CustomerDetailEditForm.vue?raw'
+import leadFormSource from '../../customers/leads/components/LeadFormFields.vue?raw'
+import { emptyLeadForm, intentCustomerWriteBody } from '../../customers/leads/rules'
 import { createCustomerBody } from '../../customers/list/rules'
 import { relativeWriteBody } from '../../customers/relations'
 import { customerRecord, customerUpdateBody } from '../../customers/rules'
@@ -81,6 +83,15 @@ describe('customer forms: every editable field reaches the body', () => {
         })
         wrapper.unmount()
         return missing
+      },
+    },
+    {
+      form: '意向客户 (intentCustomerWriteBody)',
+      async fields() {
+        const form: Record<string, unknown> = {
+          ...emptyLeadForm(), customerName: '王芳', phone: '13900000000', source: '展会', destination: '三亚', travelDate: '2026-05-01', travelerCount: 2, budget: 8000, remark: '',
+        }
+        return fieldsMissingFromBody(editableFields(leadFormSource), form, () => intentCustomerWriteBody(form as never), { status: '跟进中', travelDate: '2026-05-02' })
       },
     },
   ])('$form', async ({ fields }) => {

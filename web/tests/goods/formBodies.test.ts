@@ -1,0 +1,62 @@
+// Every field a goods form lets the user edit reaches the body it sends: the
+// fields are read from each form's own template. A field the form hides for
+// the payment method at hand is named.
+import { describe, expect, test } from 'vitest'
+import freezeSource from '../../goods/inventory/GoodsFreezeBody.vue?raw'
+import stocktakeSource from '../../goods/inventory/GoodsStocktakeFormBody.vue?raw'
+import transferSource from '../../goods/inventory/GoodsStockTransferWorkspace.vue?raw'
+import { emptyTransferForm, freezeBody, stocktakeBody, stocktakeBodyInPage, transferBody } from '../../goods/inventory/rules'
+import paymentSource from '../../goods/orders/GoodsOrderPaymentBody.vue?raw'
+import refundSource from '../../goods/orders/GoodsOrderRefundBody.vue?raw'
+import { buildGoodsRefundPayload, emptyPaymentForm, paymentBody } from '../../goods/orders/rules'
+import { editableFields, fieldsMissingFromBody } from '../helpers/formFields'
+
+const freeze = { store_id: 's1', sku_id: 'k1', goods_name: '帽子', sku_code: 'K1', available: 9, frozen: 2, qty: 2, remark: '展会', idempotency_key: 'goods-freeze-1' }
+const stocktake = { store_id: 's1', remark: '月末', lines: [{ sku_id: 'k1', counted_qty: 3 }] }
+const refund = {
+  destination: 'original', reason: '尺码不合', idempotency_key: 'goods-refund-1',
+  items: [{ order_item_id: 'i1', name: '帽子', maxQty: 2, refund_qty: 1, return_qty: 1, damaged_qty: 0, amount: '20.00' }],
+}
+
+type Case = { form: string; source: string; draft: Record<string, unknown>; body: (d: Record<string, unknown>) => unknown; vary?: Record<string, unknown>; hidden?: string[] }
+
+describe('goods forms: every editable field reaches the body', () => {
+  test.each<Case>([
+    { form: '冻结库存 (freezeBody)', source: freezeSource, draft: { ...freeze }, body: (d) => freezeBody('freeze', d as never) },
+    {
+      form: '库存调拨 (transferBody)',
+      source: transferSource,
+      draft: { ...emptyTransferForm(), source_store_id: 's1', destination_store_id: 's2', remark: '补货', lines: [{ sku_id: 'k1', qty: 2 }] },
+      body: (d) => transferBody(d as never),
+      vary: { source_store_id: 's3', destination_store_id: 's4' },
+    },
+    { form: '库存盘点, window (stocktakeBody)', source: stocktakeSource, draft: { ...stocktake }, body: (d) => stocktakeBody(d as never, 'key-1') },
+    { form: '库存盘点, page (stocktakeBodyInPage)', source: stocktakeSource, draft: { ...stocktake }, body: (d) => stocktakeBodyInPage(d as never, 'key-1') },
+    {
+      form: '订单收款 in cash (paymentBody)',
+      source: paymentSource,
+      draft: { ...emptyPaymentForm(), amount: '20.00', receiving_account_id: 'a1', remark: '' },
+      body: (d) => paymentBody(d as never),
+      vary: { method: 'customer_balance', amount: '21.00' },
+      hidden: ['points'],
+    },
+    {
+      form: '订单收款 in points (paymentBody)',
+      source: paymentSource,
+      draft: { ...emptyPaymentForm(), method: 'points', points: 100, remark: '' },
+      body: (d) => paymentBody(d as never),
+      vary: { method: 'cash' },
+      hidden: ['amount', 'receiving_account_id'],
+    },
+    {
+      form: '商品售后 (buildGoodsRefundPayload)',
+      source: refundSource,
+      draft: structuredClone(refund),
+      body: (d) => buildGoodsRefundPayload(d as never),
+      vary: { destination: 'customer_balance' },
+    },
+  ])('$form', async ({ source, draft, body, vary, hidden = [] }) => {
+    const fields = editableFields(source).filter((f) => !hidden.includes(f))
+    expect(await fieldsMissingFromBody(fields, draft, () => body(draft), vary)).toEqual([])
+  })
+})
