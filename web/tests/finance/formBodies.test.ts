@@ -6,6 +6,8 @@ import { emptyRecordForm, recordCreateBody } from '../../finance/center/createRe
 import recordCreateSource from '../../finance/components/FinanceRecordCreateDialog.vue?raw'
 import correctionSource from '../../finance/components/FinanceOrderCorrectionDialog.vue?raw'
 import { correctionBody, correctionForm } from '../../finance/correction'
+import payrollSource from '../../finance/components/PayrollManagementPanel.vue?raw'
+import { emptySalaryForm, salaryFormModel, saveRequest } from '../../finance/payroll'
 import accountPageSource from '../../finance/views/ReceivingAccountManagementView.vue?raw'
 import { editableActionFields, editableFields, fieldsMissingFromBody } from '../helpers/formFields'
 
@@ -15,6 +17,13 @@ const order = {
   departure_date: '2026-03-10', return_date: '2026-03-15', total_amount: 5000, cost_amount: 3000, deposit_amount: 1000, deposit_ticket_no: 'D1', group_fee_ticket_no: 'G1', remark: '',
 }
 const loaded = correctionForm(order)
+const people = { employees: [{ label: '张伟', value: 'e1' }, { label: '李娜', value: 'e2' }], departments: [{ label: '销售部', value: 'd1' }, { label: '计调部', value: 'd2' }] }
+const salary = () => ({ ...emptySalaryForm(new Date(2026, 2, 2)), employee_id: 'e1', department_id: 'd1', base_salary: 5000, performance_salary: 800, amount_mode: 'manual' as const, actual_amount: 5500, remark: '三月' })
+const salaryBody = (d: Record<string, unknown>) => {
+  const made = saveRequest(d as never, people)
+  if (made.kind === 'problem') throw new Error(made.message)
+  return made.body
+}
 
 type Case = { form: string; fields: () => string[]; draft: Record<string, unknown>; body: (d: Record<string, unknown>) => unknown; vary?: Record<string, unknown> }
 
@@ -53,6 +62,20 @@ describe('finance forms: every editable field reaches the body', () => {
       draft: { ...loaded, remark: '改期', reason: '客户要求' },
       body: (d) => correctionBody(d as never, loaded),
       vary: { order_date: '2026-03-02', departure_date: '2026-03-11', return_date: '2026-03-16' },
+    },
+    {
+      form: '新增薪资, page dialog (saveRequest)',
+      fields: () => editableFields(payrollSource, 'dialog.form'),
+      draft: salary(),
+      body: salaryBody,
+      vary: { employee_id: 'e2', department_id: 'd2', salary_month: '2026-04', amount_mode: 'calculated' },
+    },
+    {
+      form: '新增薪资, window (saveRequest)',
+      fields: () => editableActionFields(salaryFormModel(salary(), people).fields, salary()),
+      draft: salary(),
+      body: salaryBody,
+      vary: { employee_id: 'e2', department_id: 'd2', salary_month: '2026-04', amount_mode: 'calculated' },
     },
   ])('$form', async ({ fields, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(fields(), draft, () => body(draft), vary)).toEqual([])

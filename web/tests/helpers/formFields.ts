@@ -88,7 +88,10 @@ export async function fieldsMissingFromBody(
   return missing
 }
 
-/** The keys of an action form's fields that the user can change (not disabled). */
-export function editableActionFields(fields: readonly { key: string; disabled?: boolean }[]): string[] {
-  return fields.filter((f) => !f.disabled).map((f) => f.key)
+/** The keys of an action form's fields that the user can change: not disabled, and shown for `values` when given. */
+export function editableActionFields(
+  fields: readonly { key: string; disabled?: boolean; visibleWhen?: { key: string; value: unknown } }[],
+  values?: Record<string, unknown>,
+): string[] {
+  return fields.filter((f) => !f.disabled && (!values || !f.visibleWhen || values[f.visibleWhen.key] === f.visibleWhen.value)).map((f) => f.key)
 }
