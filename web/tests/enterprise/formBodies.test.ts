@@ -1,11 +1,14 @@
 // Every field an enterprise form lets the user edit reaches the body its save
 // sends: the fields are read from each form's own template.
 import { describe, expect, test } from 'vitest'
+import receiptSource from '../../enterprise/components/ReceiptPrintSettingsTab.vue?raw'
 import salesTaskSource from '../../enterprise/components/SalesTaskDialog.vue?raw'
 import { departmentWriteBody, type DepartmentForm } from '../../enterprise/departments/departmentRules'
 import { employeeWriteBody, type EmployeeForm } from '../../enterprise/employees/employeeForm'
 import { taskWriteBody, type TaskForm } from '../../enterprise/employees/salesTasks'
+import { basicSaveBody, configSaveBody, enterpriseSettings } from '../../enterprise/settings/settingsRules'
 import { storeWriteBody, type StoreForm } from '../../enterprise/stores/storeRules'
+import settingsSource from '../../enterprise/views/EnterpriseSettingsView.vue?raw'
 import departmentSource from '../../enterprise/views/DepartmentManagementView.vue?raw'
 import employeeSource from '../../enterprise/views/EmployeeManagementView.vue?raw'
 import storeSource from '../../enterprise/views/StoreManagementView.vue?raw'
@@ -16,6 +19,8 @@ const employee = (): EmployeeForm => ({
   department_id: 'd1', store_ids: ['s1'], primary_store_id: 's1', role_id: 'r1', status: 'active', entry_date: '2020-01-01', education: '本科',
   address: '一路', emergency_contact: '李', emergency_phone: '13900000000', username: 'zhangwei', account_status: 'active',
 })
+
+const settings = () => ({ ...enterpriseSettings({ name: '青禾旅行', short_name: '青禾', contact_phone: '010', contact_email: 'a@b.cn', address: '一路', description: '' }) })
 
 describe('enterprise forms: every editable field reaches the body', () => {
   test.each([
@@ -50,6 +55,23 @@ describe('enterprise forms: every editable field reaches the body', () => {
       draft: { task_id: '', task_name: '三月', target_type: 'product_order_count', target_value: 3, product_id: 'p1', start_date: '2026-03-01', end_date: '2026-03-31' } satisfies TaskForm as Record<string, unknown>,
       body: (f: Record<string, unknown>) => taskWriteBody(f as unknown as TaskForm, [{ id: 'p1', name: '海岛' }, { id: 'p17', name: '古城' }]),
       vary: { target_type: 'amount', product_id: 'p17' },
+    },
+    {
+      // the basic tab and the configuration tab's switch, each with its own save
+      form: '企业信息 (basicSaveBody, configSaveBody)',
+      source: settingsSource,
+      model: 'settings',
+      draft: settings() as unknown as Record<string, unknown>,
+      body: (f: Record<string, unknown>) => ({ basic: basicSaveBody(f as never), config: configSaveBody(f as never) }),
+      vary: {},
+    },
+    {
+      form: '小票打印 (the receipt settings of basicSaveBody)',
+      source: receiptSource,
+      model: 's',
+      draft: settings().receipt_print_settings as unknown as Record<string, unknown>,
+      body: (f: Record<string, unknown>) => basicSaveBody({ ...settings(), receipt_print_settings: f } as never).receipt_print_settings,
+      vary: { font_mode: 'compact', title_align: 'left', line_width: 48, copies: 2 },
     },
   ])('$form', async ({ source, model, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(editableFields(source, model), draft, () => body(draft), vary)).toEqual([])
