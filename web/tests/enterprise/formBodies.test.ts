@@ -7,6 +7,8 @@ import { departmentWriteBody, type DepartmentForm } from '../../enterprise/depar
 import { employeeWriteBody, type EmployeeForm } from '../../enterprise/employees/employeeForm'
 import { taskWriteBody, type TaskForm } from '../../enterprise/employees/salesTasks'
 import { basicSaveBody, configSaveBody, enterpriseSettings } from '../../enterprise/settings/settingsRules'
+import roleFormSource from '../../enterprise/roles/RoleFormDialog.vue?raw'
+import { roleSaveBody } from '../../enterprise/roles/rules'
 import { storeWriteBody, type StoreForm } from '../../enterprise/stores/storeRules'
 import settingsSource from '../../enterprise/views/EnterpriseSettingsView.vue?raw'
 import departmentSource from '../../enterprise/views/DepartmentManagementView.vue?raw'
@@ -72,6 +74,14 @@ describe('enterprise forms: every editable field reaches the body', () => {
       draft: settings().receipt_print_settings as unknown as Record<string, unknown>,
       body: (f: Record<string, unknown>) => basicSaveBody({ ...settings(), receipt_print_settings: f } as never).receipt_print_settings,
       vary: { font_mode: 'compact', title_align: 'left', line_width: 48, copies: 2 },
+    },
+    {
+      form: '角色 (roleSaveBody)',
+      source: roleFormSource,
+      model: 'state',
+      draft: { name: '订单专员', description: '', status: 'active', permissionCodes: ['employee.view'] },
+      body: (f: Record<string, unknown>) => roleSaveBody(f as never, null),
+      vary: { status: 'inactive' },
     },
   ])('$form', async ({ source, model, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(editableFields(source, model), draft, () => body(draft), vary)).toEqual([])
