@@ -6,9 +6,10 @@ import freezeSource from '../../goods/inventory/GoodsFreezeBody.vue?raw'
 import stocktakeSource from '../../goods/inventory/GoodsStocktakeFormBody.vue?raw'
 import transferSource from '../../goods/inventory/GoodsStockTransferWorkspace.vue?raw'
 import { emptyTransferForm, freezeBody, stocktakeBody, stocktakeBodyInPage, transferBody } from '../../goods/inventory/rules'
+import orderEditorSource from '../../goods/orders/GoodsOrderEditor.vue?raw'
 import paymentSource from '../../goods/orders/GoodsOrderPaymentBody.vue?raw'
 import refundSource from '../../goods/orders/GoodsOrderRefundBody.vue?raw'
-import { buildGoodsRefundPayload, emptyPaymentForm, paymentBody } from '../../goods/orders/rules'
+import { buildGoodsRefundPayload, emptyOrderForm, emptyPaymentForm, pageCreateBody, paymentBody, updateBody, windowCreateBody } from '../../goods/orders/rules'
 import { editableFields, fieldsMissingFromBody } from '../helpers/formFields'
 
 const freeze = { store_id: 's1', sku_id: 'k1', goods_name: '帽子', sku_code: 'K1', available: 9, frozen: 2, qty: 2, remark: '展会', idempotency_key: 'goods-freeze-1' }
@@ -17,6 +18,12 @@ const refund = {
   destination: 'original', reason: '尺码不合', idempotency_key: 'goods-refund-1',
   items: [{ order_item_id: 'i1', name: '帽子', maxQty: 2, refund_qty: 1, return_qty: 1, damaged_qty: 0, amount: '20.00' }],
 }
+
+const order = () => ({
+  ...emptyOrderForm(), store_id: 's1', customer_name: '王芳', customer_phone: '13900000000', customer_id_card: '110101199001011234', remark: '',
+  pricing: { order_discount: '5.00', line_discounts: {}, reason: '老客' }, items: [{ sku_id: 'k1', qty: 1 }],
+})
+const pricingChanged = { pricing: { order_discount: '6.00', line_discounts: {}, reason: '老客' } }
 
 type Case = { form: string; source: string; draft: Record<string, unknown>; body: (d: Record<string, unknown>) => unknown; vary?: Record<string, unknown>; hidden?: string[] }
 
@@ -54,6 +61,29 @@ describe('goods forms: every editable field reaches the body', () => {
       draft: structuredClone(refund),
       body: (d) => buildGoodsRefundPayload(d as never),
       vary: { destination: 'customer_balance' },
+    },
+    {
+      form: '新建商品订单, window (windowCreateBody)',
+      source: orderEditorSource,
+      draft: order(),
+      body: (d) => windowCreateBody(d as never, 'hash-1'),
+      vary: { ...pricingChanged, customer_id: 'c1', handler_id: 'e1' },
+    },
+    {
+      form: '新建商品订单, page (pageCreateBody)',
+      source: orderEditorSource,
+      draft: order(),
+      body: (d) => pageCreateBody(d as never, 'hash-1'),
+      vary: { ...pricingChanged, customer_id: 'c1', handler_id: 'e1' },
+    },
+    {
+      form: '编辑商品订单 (updateBody)',
+      source: orderEditorSource,
+      draft: order(),
+      body: (d) => updateBody(d as never),
+      vary: { customer_id: 'c1', handler_id: 'e1' },
+      // an edit shows neither the store, the phone and card of a new customer, nor the pricing
+      hidden: ['store_id', 'customer_phone', 'customer_id_card', 'pricing'],
     },
   ])('$form', async ({ source, draft, body, vary, hidden = [] }) => {
     const fields = editableFields(source).filter((f) => !hidden.includes(f))
