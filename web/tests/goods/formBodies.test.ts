@@ -2,6 +2,8 @@
 // fields are read from each form's own template. A field the form hides for
 // the payment method at hand is named.
 import { describe, expect, test } from 'vitest'
+import goodsFormSource from '../../goods/catalogue/GoodsFormBody.vue?raw'
+import { goodsFormOf, goodsWriteBody } from '../../goods/catalogue/rules'
 import freezeSource from '../../goods/inventory/GoodsFreezeBody.vue?raw'
 import stocktakeSource from '../../goods/inventory/GoodsStocktakeFormBody.vue?raw'
 import transferSource from '../../goods/inventory/GoodsStockTransferWorkspace.vue?raw'
@@ -84,6 +86,18 @@ describe('goods forms: every editable field reaches the body', () => {
       vary: { customer_id: 'c1', handler_id: 'e1' },
       // an edit shows neither the store, the phone and card of a new customer, nor the pricing
       hidden: ['store_id', 'customer_phone', 'customer_id_card', 'pricing'],
+    },
+    {
+      form: '编辑商品 (goodsWriteBody)',
+      source: goodsFormSource,
+      draft: {
+        ...goodsFormOf({ goods_id: 'g1', name: '帽子', type: 'physical', skus: [{ sku_id: 'k1', barcode: '69', sale_price: '20.00', points_price: 10, min_cash_amount: '1.00', safety_stock: 2, track_stock: true }] }).form,
+        category_id: 'c1', cover_url: 'https://img.example/a.png', description: '<p>棉</p>', supplier_ids: ['sp1'], default_supplier_id: 'sp1',
+      },
+      body: (d) => goodsWriteBody(d as never, String(d.category_id)),
+      vary: { type: 'service', sale_price: '21.00', min_cash_amount: '2.00' },
+      // 上架 / 下架 goes by its own request once its question is answered
+      hidden: ['status'],
     },
   ])('$form', async ({ source, draft, body, vary, hidden = [] }) => {
     const fields = editableFields(source).filter((f) => !hidden.includes(f))
