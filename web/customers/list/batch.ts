@@ -109,16 +109,17 @@ export function readImportFile(text: string, store: { id: string; label: string 
   return { ok: true, rows, skipped: mapped.length - rows.length }
 }
 
-const count = (v: unknown) => {
-  if (Array.isArray(v)) return v.length
-  const n = Number(v)
-  return Number.isFinite(n) && n > 0 ? Math.floor(n) : 0
-}
+/** A count of the answer: a list by its length, else the number; none when it has neither. */
+const counted = (v: unknown) => (Array.isArray(v) ? v.length : answeredCount(v))
 
-/** The import's closing message and whether it counts as a success. */
+/** The import's closing message and whether it counts as a success; without an imported count the outcome is unknown. */
 export function importReport(answer: { imported?: unknown; skipped?: unknown; errors?: unknown }, localSkipped: number, prefix = '客户导入完成') {
-  const imported = count(answer?.imported)
-  const text = `${prefix}：成功 ${imported} 位，跳过 ${count(answer?.skipped) + localSkipped} 位，失败 ${count(answer?.errors)} 位`
+  const imported = counted(answer?.imported)
+  if (imported === null) {
+    const local = localSkipped > 0 ? `，本地已跳过 ${localSkipped} 位` : ''
+    return { kind: 'warning' as const, text: `${prefix}：服务端未返回导入数量，已重新加载列表，请核对导入结果${local}`, imported: null }
+  }
+  const text = `${prefix}：成功 ${imported} 位，跳过 ${(counted(answer?.skipped) ?? 0) + localSkipped} 位，失败 ${counted(answer?.errors) ?? 0} 位`
   return { kind: imported > 0 ? ('success' as const) : ('warning' as const), text, imported }
 }
 

@@ -306,7 +306,7 @@ export function useCustomerPool() {
       refresh()
       importForm.open = false
       const report = poolImportReport(answer, read.skipped)
-      return { success: report.imported > 0, message: report.text }
+      return { success: (report.imported ?? 0) > 0, message: report.text }
     } catch (error) {
       return { success: false, message: errorText(error, '公海客户导入失败') }
     }

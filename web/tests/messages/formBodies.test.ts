@@ -24,7 +24,7 @@ describe('message forms: every editable field reaches the body', () => {
       model: 'form',
       draft: { ...emptyRuleForm(), title: '出发提醒', ruleType: '团期即将出发', templateId: 'tp1', targetMode: 'order_handlers', orders: [{ id: 'o1', departureId: 'd1', label: 'A' }] },
       body: (d) => {
-        const form = d as ReturnType<typeof emptyRuleForm>
+        const form = d as unknown as ReturnType<typeof emptyRuleForm>
         return messageRuleBody(form, { isNew: false, userId: 'u1', targets: ruleTargets(form.targetMode, { isNew: false, userId: 'u1', orders: form.orders }) })
       },
       vary: { ruleType: '生日提醒', channels: ['inbox', 'sms'], targetMode: 'departure_staff', orders: [{ id: 'o2', departureId: 'd2', label: 'B' }] },
