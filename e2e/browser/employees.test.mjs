@@ -166,6 +166,10 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     await box.getByRole('button', { name: '删除' }).click()
     await toastShown(page, '员工已删除')
     await row('浏览器员工').waitFor({ state: 'detached' })
+    // 重置 after the name search lists everyone again
+    await page.locator('.employee-page__filters').getByRole('button', { name: '重置', exact: true }).click()
+    assert.equal(await page.getByPlaceholder('请输入员工姓名').inputValue(), '')
+    await row('王海燕').waitFor()
   })
 
   test('detail drawer: file, orders, customers, and a sales task published, edited and deleted', async () => {

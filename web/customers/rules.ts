@@ -211,6 +211,18 @@ export function customerFollowUp(server: Record<string, unknown>, now: () => Dat
   }
 }
 
+/**
+ * A count the server answered (`assigned_count`, `deleted_count`, ...): a whole
+ * number of at least 0, a fraction rounded down; none when the answer has no
+ * readable count, which is never taken for "all" or "none".
+ */
+export function answeredCount(value: unknown): number | null {
+  if (typeof value !== 'number' && typeof value !== 'string') return null
+  if (typeof value === 'string' && value.trim() === '') return null
+  const n = Number(value)
+  return Number.isFinite(n) ? Math.max(0, Math.floor(n)) : null
+}
+
 const WELL_FORMED_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i
 
 /** The identifier test of the customer pages: a UUID of versions 1 to 5. */
@@ -225,6 +237,8 @@ export function customerUpdateBody(record: CustomerRecord): CustomerUpdateBody {
     phone: record.phone,
     wechat: record.wechat ?? '',
     gender: record.gender ?? '',
+    id_card: record.id_card ?? '',
+    passport: record.passport ?? '',
     source: record.source,
     customer_type: record.customer_type,
     contact_email: record.contact_email ?? '',

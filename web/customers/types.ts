@@ -87,6 +87,8 @@ export interface CustomerUpdateBody {
   wechat: string
   gender: string
   birthday?: string
+  id_card: string
+  passport: string
   source: string
   customer_type: string
   contact_email: string

@@ -102,6 +102,12 @@ describe('record creation', () => {
     store_name_snapshot: '朝阳总店', idempotency_key: 'desktop-financial-record:key-1', ...over,
   });
 
+  test('the related route and departure typed into the form are kept on the record', async () => {
+    const made = await data('finance', 'POST', '/api/financial-records', body({ idempotency_key: 'k-linked', record_date: '2099-12-31', product_name: '云南六日游', departure_name: '3月2日团' }));
+    const listed = (await data('finance', 'GET', '/api/financial-records?per_page=5')).data.find((r: { record_id: string }) => r.record_id === made.record_id);
+    assert.deepEqual([listed.product_name, listed.departure_name], ['云南六日游', '3月2日团']);
+  });
+
   test('a pending record, rounded to cents; the same key replays it, no second record', async () => {
     const before = (await data('finance', 'GET', '/api/financial-records?per_page=1')).total;
     const first = await data('finance', 'POST', '/api/financial-records', body());

@@ -4,7 +4,7 @@
 import { ref, type Ref } from 'vue'
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../../core/api/client'
 import type { ApiQuery } from '../../core/api/types'
-import { loadAllPages } from '../rules'
+import { answeredCount, loadAllPages } from '../rules'
 import type { CustomerOwner, CustomerPage, CustomerRecord, ServerCustomerRecord } from '../types'
 import { intentCustomerRecord, leadTime, type LeadForm, type LeadRecord, intentCustomerWriteBody, leadNumbersProblem } from './rules'
 
@@ -217,7 +217,9 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (!ownerID) return { success: false, message: '请选择负责人' }
     try {
       const answer = await leadsApi.assignMany(ids, ownerID)
-      return { success: true, message: `已分配 ${count(answer?.assigned_count)} 名意向客户${await listSuffix()}` }
+      const assigned = answeredCount(answer?.assigned_count)
+      const done = assigned === null ? '批量分配已提交，服务端未返回分配数量，请在列表中核对结果' : `已分配 ${assigned} 名意向客户`
+      return { success: true, message: `${done}${await listSuffix()}` }
     } catch (error) {
       return failed(error, '批量分配负责人失败')
     }

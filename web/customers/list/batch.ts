@@ -1,6 +1,7 @@
 // Customers in bulk: the CSV reader and its header aliases, the import rows and
 // their local checks, the batch operations' texts, done counts and reports.
 import { parseCsv } from '../../orders/batch/sheet'
+import { answeredCount } from '../rules'
 
 /** Rows of trimmed cells; rows without any text are dropped. */
 export function csvRecords(text: string): string[][] {
@@ -108,16 +109,17 @@ export function readImportFile(text: string, store: { id: string; label: string 
   return { ok: true, rows, skipped: mapped.length - rows.length }
 }
 
-const count = (v: unknown) => {
-  if (Array.isArray(v)) return v.length
-  const n = Number(v)
-  return Number.isFinite(n) && n > 0 ? Math.floor(n) : 0
-}
+/** A count of the answer: a list by its length, else the number; none when it has neither. */
+const counted = (v: unknown) => (Array.isArray(v) ? v.length : answeredCount(v))
 
-/** The import's closing message and whether it counts as a success. */
+/** The import's closing message and whether it counts as a success; without an imported count the outcome is unknown. */
 export function importReport(answer: { imported?: unknown; skipped?: unknown; errors?: unknown }, localSkipped: number, prefix = '客户导入完成') {
-  const imported = count(answer?.imported)
-  const text = `${prefix}：成功 ${imported} 位，跳过 ${count(answer?.skipped) + localSkipped} 位，失败 ${count(answer?.errors)} 位`
+  const imported = counted(answer?.imported)
+  if (imported === null) {
+    const local = localSkipped > 0 ? `，本地已跳过 ${localSkipped} 位` : ''
+    return { kind: 'warning' as const, text: `${prefix}：服务端未返回导入数量，已重新加载列表，请核对导入结果${local}`, imported: null }
+  }
+  const text = `${prefix}：成功 ${imported} 位，跳过 ${(counted(answer?.skipped) ?? 0) + localSkipped} 位，失败 ${counted(answer?.errors) ?? 0} 位`
   return { kind: imported > 0 ? ('success' as const) : ('warning' as const), text, imported }
 }
 
@@ -155,16 +157,17 @@ export function batchConfirmable(option: BatchOption | '', owners: readonly stri
   return option !== ''
 }
 
-/** The server's done count kept within 0..n; a missing or non-numeric one counts as n. */
-export function doneCount(value: unknown, n: number): number {
-  if (value === undefined || value === null || value === '' || typeof value === 'boolean') return n
-  const v = Number(value)
-  if (!Number.isFinite(v)) return n
-  return Math.min(n, Math.max(0, Math.floor(v)))
+/** The server's done count kept within 0..n; none when the answer carries no readable count. */
+export function doneCount(value: unknown, n: number): number | null {
+  const v = answeredCount(value)
+  return v === null ? null : Math.min(n, v)
 }
 
-export function batchReport(option: BatchOption, done: number, n: number): { kind: 'success' | 'warning' | 'error'; text: string } {
-  const verb = optionSpec(option)?.verb ?? ''
+/** The report of a batch; without a done count it says the outcome is unknown and that the list was reloaded. */
+export function batchReport(option: BatchOption, done: number | null, n: number): { kind: 'success' | 'warning' | 'error'; text: string } {
+  const spec = optionSpec(option)
+  const verb = spec?.verb ?? ''
+  if (done === null) return { kind: 'warning', text: `已提交${spec?.label ?? ''}，服务端未返回${verb}数量，已重新加载列表，请核对这 ${n} 位客户的结果` }
   const failed = n - done
   if (failed > 0 && done > 0) return { kind: 'warning', text: `已${verb} ${done} 位客户，${failed} 位操作失败` }
   if (failed > 0) return { kind: 'error', text: `${verb}失败，请稍后重试` }

@@ -95,7 +95,8 @@ export function useCustomerBatch(ctx: BatchContext) {
     Object.assign(batch, { open: true, option: '', ownerIds: [], assignStoreId: '', targetStoreId: '' })
   }
 
-  async function runOperation(option: BatchOption, ids: string[]): Promise<number | null> {
+  /** The done count (none when the server gave none), or nothing when the operation did not run. */
+  async function runOperation(option: BatchOption, ids: string[]): Promise<{ done: number | null } | null> {
     const n = ids.length
     if (option === 'assign') {
       const owners = [...new Set(batch.ownerIds.filter((o) => o !== ''))]
@@ -108,7 +109,7 @@ export function useCustomerBatch(ctx: BatchContext) {
           owner_ids: owners,
           ...(batch.assignStoreId ? { store_id: batch.assignStoreId } : {}),
         })
-        return doneCount(answer?.assigned_count, n)
+        return { done: doneCount(answer?.assigned_count, n) }
       } catch (error) {
         return toast('error', errorText(error, '批量分配失败，请稍后重试')), null
       }
@@ -119,19 +120,19 @@ export function useCustomerBatch(ctx: BatchContext) {
       if (!ctx.may('customer.batch_update_store')) return toast('warning', '当前账号暂无执行修改门店的权限'), null
       try {
         const answer = await customersApi.batchUpdateCustomerStore({ customer_ids: ids, store_id: store.value, store_name_snapshot: store.label })
-        return doneCount(answer?.updated_count, n)
+        return { done: doneCount(answer?.updated_count, n) }
       } catch (error) {
         return toast('error', errorText(error, '批量修改门店失败，请稍后重试')), null
       }
     }
     if (option === 'delete') {
       try {
-        return doneCount((await customersApi.batchDeleteCustomers(ids))?.deleted_count, n)
+        return { done: doneCount((await customersApi.batchDeleteCustomers(ids))?.deleted_count, n) }
       } catch (error) {
         return toast('error', errorText(error, '批量删除失败，请稍后重试')), null
       }
     }
-    return runLimited(ids, POOL_MOVES_AT_ONCE, (id) => customersApi.abandonCustomer(id))
+    return { done: await runLimited(ids, POOL_MOVES_AT_ONCE, (id) => customersApi.abandonCustomer(id)) }
   }
 
   async function confirmBatch(): Promise<void> {
@@ -144,9 +145,11 @@ export function useCustomerBatch(ctx: BatchContext) {
     if (ids.length === 0) return void toast('warning', '请先选择客户')
     batch.busy = true
     try {
-      const done = await runOperation(option, ids)
-      if (done === null) return
-      if (done > 0) {
+      const ran = await runOperation(option, ids)
+      if (ran === null) return
+      const { done } = ran
+      // an unknown count may still mean every customer changed: reload rather than keep stale ticks
+      if (done === null || done > 0) {
         batch.open = false
         ctx.selection.value = []
         ctx.selected.value = null

@@ -12,6 +12,9 @@ export function usePagedCustomers(fetchPage: (page: number, perPage: number) => 
   const total = ref(0)
   const loading = ref(false)
   const selection = ref<string[]>([])
+  // the ticked customers as last shown: ticks outlive a page change, and a
+  // batch names the customers of the other pages too
+  const seen = new Map<string, CustomerRecord>()
   let request = 0
 
   async function loadPage(): Promise<void> {
@@ -25,6 +28,7 @@ export function usePagedCustomers(fetchPage: (page: number, perPage: number) => 
         return
       }
       rows.value = answer.data
+      for (const row of answer.data) if (seen.has(row.customer_id)) seen.set(row.customer_id, row)
       total.value = Number(answer.total) || 0
     } catch (error) {
       if (number !== request) return
@@ -46,11 +50,21 @@ export function usePagedCustomers(fetchPage: (page: number, perPage: number) => 
   const allOnPage = computed(() => rows.value.length > 0 && rows.value.every((r) => selection.value.includes(r.customer_id)))
   function selectPage(on: boolean): void {
     const ids = rows.value.map((r) => r.customer_id)
+    if (on) for (const row of rows.value) seen.set(row.customer_id, row)
     selection.value = on ? [...new Set([...selection.value, ...ids])] : selection.value.filter((id) => !ids.includes(id))
   }
   function toggle(row: CustomerRecord, on: boolean): void {
+    if (on) seen.set(row.customer_id, row)
     selection.value = on ? [...new Set([...selection.value, row.customer_id])] : selection.value.filter((id) => id !== row.customer_id)
   }
 
-  return { page, pageSize: size, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle }
+  /** Every ticked customer, of whichever page it was ticked on. */
+  function tickedRows(): CustomerRecord[] {
+    return selection.value.flatMap((id) => {
+      const row = rows.value.find((r) => r.customer_id === id) ?? seen.get(id)
+      return row ? [row] : []
+    })
+  }
+
+  return { page, pageSize: size, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle, tickedRows }
 }

@@ -13,7 +13,7 @@ import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { customerPoolApi, type PoolRule } from '../api'
-import { copyCustomerRecord, customerUpdateBody } from '../rules'
+import { answeredCount, copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'
 import type { CustomerRecord } from '../types'
 import { ownerChoices } from '../list/rules'
@@ -24,6 +24,7 @@ import {
   POOL_PAGE_KEY,
   POOL_WINDOW,
   RULE_ACTION_LABEL,
+  batchAssignReport,
   batchClaimReport,
   currentRule,
   DAYS_REFUSAL,
@@ -56,7 +57,7 @@ export function useCustomerPool() {
   const status = ref<PoolStatus>('all')
   const filters = reactive(emptyPoolFilters())
   const paged = usePagedCustomers((n, perPage) => store.queryPoolPage({ ...query(), page: n, per_page: perPage }), '加载公海客户失败', 20)
-  const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle } = paged
+  const { page, pageSize, rows, total, loading, selection, loadPage, firstPage, allOnPage, selectPage, toggle, tickedRows } = paged
   const summary = reactive<PoolSummary>({ total: 0, pending: 0, stale: 0, claimable: 0, amount: 0 })
   const detail = useCustomerDetail(may, () => refresh())
   const { selected, detailOpen } = detail
@@ -149,10 +150,10 @@ export function useCustomerPool() {
     }
   }
 
-  /** The ticked rows of this page, one after another; the server's refusals are reported. */
+  /** Every ticked customer, of this page and of others, one after another; the server's refusals are reported. */
   async function claimTicked(): Promise<void> {
     if (claiming.value) return
-    const ticked = rows.value.filter((r) => selection.value.includes(r.customer_id))
+    const ticked = tickedRows()
     if (ticked.length === 0) return void toast('warning', '请先勾选要领取的公海客户')
     claiming.value = true
     let claimed = 0
@@ -194,11 +195,13 @@ export function useCustomerPool() {
     if (owners.length === 0) return void toast('warning', '请选择至少一位负责人')
     assign.busy = true
     try {
-      const answer = await customerPoolApi.batchAssignPoolCustomers({ customer_ids: [...new Set(selection.value)], owner_id: owners[0]!, owner_ids: owners })
+      const ids = [...new Set(selection.value)]
+      const answer = await customerPoolApi.batchAssignPoolCustomers({ customer_ids: ids, owner_id: owners[0]!, owner_ids: owners })
       assign.open = false
       selection.value = []
       refresh()
-      toast('success', `已分配 ${Number(answer?.assigned_count) || 0} 位公海客户`)
+      const report = batchAssignReport(answeredCount(answer?.assigned_count), ids.length)
+      toast(report.kind, report.text)
     } catch (error) {
       toast('error', errorText(error, '批量分配公海客户失败'))
     } finally {
@@ -302,7 +305,7 @@ export function useCustomerPool() {
       refresh()
       importForm.open = false
       const report = poolImportReport(answer, read.skipped)
-      return { success: report.imported > 0, message: report.text }
+      return { success: (report.imported ?? 0) > 0, message: report.text }
     } catch (error) {
       return { success: false, message: errorText(error, '公海客户导入失败') }
     }

@@ -7,6 +7,7 @@ import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { readAllPages } from '../../core/api/pages'
+import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -76,7 +77,11 @@ export function useEmployeeManagement() {
   const { session, fallback, can, mayView } = usePageAccess(VIEW_CODES)
   const mayMenu = computed(() => EMPLOYEE_MENU_CODES.some(can))
 
-  const filters = reactive({ name: '', department_id: '', role_id: '', store_id: '', status: 'all', dates: null as [string, string] | null })
+  const { filters, reset } = useListFilters(
+    () => ({ name: '', department_id: '', role_id: '', store_id: '', status: 'all', dates: null as [string, string] | null }),
+    () => search(),
+    { onSearch: ['name'] },
+  )
   const page = ref(1)
   const pageSize = ref(20)
   const records = ref<ServerEmployeeRecord[]>([])
@@ -153,10 +158,6 @@ export function useEmployeeManagement() {
     if (page.value === 1) void load()
     else page.value = 1
   }
-  function reset(): void {
-    Object.assign(filters, { name: '', department_id: '', role_id: '', store_id: '', status: 'all', dates: null })
-  }
-  watch(() => [filters.department_id, filters.role_id, filters.store_id, filters.status, filters.dates], search)
   watch([page, pageSize], () => void load())
   onMounted(() => void load())
 

@@ -1,9 +1,10 @@
 // The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
-import { computed, onMounted, reactive, ref, watch } from 'vue'
+import { computed, onMounted, ref, watch } from 'vue'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { downloadCsv } from '../../core/utils/exportFile'
+import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -18,7 +19,7 @@ export function useOperationLog() {
   const mayExport = computed(() => can('operation_log.export'))
   const mayClean = computed(() => can('operation_log.delete'))
 
-  const filters = reactive<LogFilters>({ keyword: '', action: 'all', day: '' })
+  const { filters, reset } = useListFilters<LogFilters>(() => ({ keyword: '', action: 'all', day: '' }), () => toFirstPage(), { onSearch: ['keyword'] })
   const page = ref(1)
   const pageSize = ref(10)
   const rows = ref<LogRow[]>([])
@@ -48,16 +49,10 @@ export function useOperationLog() {
     if (page.value === 1) void load()
     else page.value = 1
   }
-  watch(() => [filters.action, filters.day], toFirstPage)
   watch(pageSize, toFirstPage)
   watch(page, () => void load())
   onMounted(() => void load())
 
-  function reset(): void {
-    const unchanged = filters.action === 'all' && filters.day === ''
-    Object.assign(filters, { keyword: '', action: 'all', day: '' })
-    if (unchanged) toFirstPage()
-  }
 
   async function exportLogs(): Promise<void> {
     if (!mayExport.value) return void toast('warning', '当前账号暂无导出日志权限')

@@ -42,6 +42,7 @@ export function recordCreateBody(form: FinanceRecordForm, store: { id: string; n
     store_name_snapshot: store.name,
     amount: Math.round((form.amount ?? 0) * 100) / 100,
     product_name: text(form.productName),
+    departure_name: text(form.departureName),
     description: `${form.category}：${form.summary}`,
     ticket_no: text(form.ticketNo),
     record_date: form.recordDate,

@@ -130,6 +130,17 @@ describe('loading leads', () => {
   })
 
   test.each([
+    [{ assigned_count: 2 }, '已分配 2 名意向客户'],
+    // no count: not reported as "0" or as all of them
+    [{}, '批量分配已提交，服务端未返回分配数量，请在列表中核对结果'],
+    [null, '批量分配已提交，服务端未返回分配数量，请在列表中核对结果'],
+  ])('batch assignment answered %o', async (answer, message) => {
+    vi.spyOn(leadsApi, 'assignMany').mockResolvedValue(answer as never)
+    vi.spyOn(leadsApi, 'list').mockResolvedValue({ data: [], total: 0, page: 1, per_page: 20 })
+    expect(await useCustomerStore().assignManyLeads(['l1', 'l2'], 'u1')).toEqual({ success: true, message })
+  })
+
+  test.each([
     ['源'.repeat(51), false, '来源名称不能超过 50 个字符'],
     ['  ', false, '请输入来源名称'],
     ['源'.repeat(50), true, '客户来源已新增'],

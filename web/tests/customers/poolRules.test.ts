@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest'
 import {
+  batchAssignReport,
   batchClaimReport,
   currentRule,
   entrySourceLabel,
@@ -112,6 +113,15 @@ describe('pool rows', () => {
       { kind: 'warning', text: '1 位公海客户未领取，已由服务端按每日领取上限和权限规则保留在公海' },
     ])
     expect(batchClaimReport(0, 0)).toEqual([])
+  })
+
+  test.each([
+    [3, 3, 'success', '已分配 3 位公海客户'],
+    [1, 3, 'warning', '已分配 1 位公海客户，2 位未分配'],
+    // no count in the answer: not "0", not "all"
+    [null, 3, 'warning', '批量分配已提交，服务端未返回分配数量，已重新加载公海列表，请核对这 3 位客户'],
+  ] as const)('batch assign report: %o of %i', (assigned, n, kind, text) => {
+    expect(batchAssignReport(assigned, n)).toEqual({ kind, text })
   })
 })
 

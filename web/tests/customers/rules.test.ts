@@ -80,7 +80,7 @@ describe('update body and identifier test', () => {
       custom_fields: { tag_ids: ['t1'], hobby: 'x' },
     })
     expect(customerUpdateBody(record)).toEqual({
-      customer_name: '王芳', phone: '139', wechat: '', gender: '', source: '电话', customer_type: 'individual', contact_email: '', address: '',
+      customer_name: '王芳', phone: '139', wechat: '', gender: '', id_card: '', passport: '', source: '电话', customer_type: 'individual', contact_email: '', address: '',
       remark: '', status: 'pending', tag_ids: ['t1'], custom_fields: { hobby: 'x', tag_ids: ['t1'], tag_names: [] },
     })
     const withLevel = customerUpdateBody({ ...record, birthday: '1990-01-01', category_id: '0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5f' })

@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { customersApi } from '../../customers/api'
-import { customerUpdateBody, loadAllPages } from '../../customers/rules'
+import { customerRecord, customerUpdateBody, loadAllPages } from '../../customers/rules'
 import { useCustomerStore } from '../../customers/store'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
@@ -121,6 +121,20 @@ describe.skipIf(!standInAvailable)('customer store against the stand-in', () => 
 
     await expect(store.updateRemoteCustomer(other.customer_id, { customer_name: 'x' })).rejects.toMatchObject({ status: 404 })
     await expectConsole('error', notOkAnswer('PUT', `/api/customers/${other.customer_id}`, 404))
+  })
+
+  test.each([
+    ['the list', false],
+    ['the pool', true],
+  ])('an edited id card and passport saved from %s are what the service keeps', async (_where, pool) => {
+    const store = useCustomerStore()
+    const page = pool ? await store.queryPoolPage({ page: 1, per_page: 1 }) : await store.queryCustomerPage({ page: 1, per_page: 1 })
+    const record = page.data[0]!
+    const body = customerUpdateBody({ ...record, id_card: '11010119900307123X', passport: 'E7654321' })
+    if (pool) await store.updateRemotePoolCustomer(record.customer_id, body)
+    else await store.updateRemoteCustomer(record.customer_id, body)
+    const again = pool ? (await store.queryPoolPage({ page: 1, per_page: 50 })).data.find((c) => c.customer_id === record.customer_id) : customerRecord(await customersApi.getCustomer(record.customer_id))
+    expect([again?.id_card, again?.passport]).toEqual(['11010119900307123X', 'E7654321'])
   })
 
   test('claiming a pool customer stores it as the server answers after the claim', async () => {

@@ -1,0 +1,97 @@
+// What a form lets the user edit, read from its own template, and which of
+// those fields its request body ignores: a field the form shows as editable
+// must change the body when it changes.
+import { parse } from 'vue/compiler-sfc'
+
+type Node = { type: number; tag?: string; props?: Prop[]; children?: Node[]; branches?: Node[] }
+type Prop = { type: number; name: string; arg?: { content?: string }; exp?: { content?: string }; value?: { content?: string } }
+
+const ELEMENT = 1
+const ATTRIBUTE = 6
+const DIRECTIVE = 7
+
+/** A control that can never be edited: a plain or constantly true `disabled` / `readonly`. */
+function locked(props: readonly Prop[]): boolean {
+  return props.some((p) => {
+    const name = p.type === ATTRIBUTE ? p.name : p.type === DIRECTIVE && p.name === 'bind' ? p.arg?.content : undefined
+    if (name !== 'disabled' && name !== 'readonly') return false
+    if (p.type === ATTRIBUTE) return p.value?.content !== 'false'
+    return p.exp?.content?.trim() === 'true'
+  })
+}
+
+/**
+ * The fields of `model` bound with `v-model="model.field"` (or `v-model:x`) in
+ * the template of a component's source (import it with `?raw`), leaving out
+ * controls that are always disabled or read-only. Each field once, in order.
+ */
+export function editableFields(source: string, model = 'form'): string[] {
+  const { descriptor, errors } = parse(source)
+  if (errors.length || !descriptor.template) throw new Error('no template to read')
+  const pattern = new RegExp(`^\\s*${model.replace(/[.$]/g, '\\$&')}\\.([A-Za-z_$][\\w$]*)`)
+  const found: string[] = []
+  const walk = (node: Node) => {
+    if (node.type === ELEMENT && node.props && !locked(node.props)) {
+      for (const p of node.props) {
+        if (p.type !== DIRECTIVE || p.name !== 'model') continue
+        const field = pattern.exec(p.exp?.content ?? '')?.[1]
+        if (field && !found.includes(field)) found.push(field)
+      }
+    }
+    for (const child of [...(node.children ?? []), ...(node.branches ?? [])]) walk(child)
+  }
+  walk(descriptor.template.ast as unknown as Node)
+  if (found.length === 0) throw new Error(`no v-model on ${model}.* found`)
+  return found
+}
+
+/** Another value of the same kind, different from `value`. */
+export function another(value: unknown): unknown {
+  if (typeof value === 'number') return value + 1
+  if (typeof value === 'boolean') return !value
+  if (Array.isArray(value)) return [...value, value.length && typeof value[0] === 'number' ? 7 : 'x7']
+  if (value === null || value === undefined) return '7'
+  if (typeof value === 'string') return value === '' ? '7' : `${value}7`
+  return { ...(value as object), changed: 7 }
+}
+
+/**
+ * The fields whose change leaves the body as it was. Each field of `form` is
+ * set in turn to `vary[field]` (else `another` of its value), the body built,
+ * and the field set back; `form` may be a reactive form of a mounted component.
+ * A body given as text is the builder's refusal and fails the check.
+ */
+export async function fieldsMissingFromBody(
+  fields: readonly string[],
+  form: Record<string, unknown>,
+  body: () => unknown | Promise<unknown>,
+  vary: Record<string, unknown> = {},
+): Promise<string[]> {
+  // a builder answers a refusal as text: a changed value must still give a body
+  const built = async (changed: string) => {
+    const made = await body()
+    if (typeof made === 'string') throw new Error(`${changed || 'the draft'} refused: ${made}`)
+    return JSON.stringify(made)
+  }
+  const before = await built('')
+  const missing: string[] = []
+  for (const field of fields) {
+    if (!(field in form)) throw new Error(`the form has no field ${field}`)
+    const kept = form[field]
+    form[field] = field in vary ? vary[field] : another(kept)
+    try {
+      if ((await built(field)) === before) missing.push(field)
+    } finally {
+      form[field] = kept
+    }
+  }
+  return missing
+}
+
+/** The keys of an action form's fields that the user can change: not disabled, and shown for `values` when given. */
+export function editableActionFields(
+  fields: readonly { key: string; disabled?: boolean; visibleWhen?: { key: string; value: unknown } }[],
+  values?: Record<string, unknown>,
+): string[] {
+  return fields.filter((f) => !f.disabled && (!values || !f.visibleWhen || values[f.visibleWhen.key] === f.visibleWhen.value)).map((f) => f.key)
+}
