@@ -123,7 +123,9 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
           throw new GroundAgentPartialSave(agent.agent_id, reasonOf(error))
         }
       }
-      return loadDetail(agent.agent_id, canRead)
+      // everything is written: a failed read-back does not make the save a failure
+      const id = agent.agent_id
+      return loadDetail(id, canRead).catch(() => put({ ...groundAgentRecord({ ...supplierBody(agent), agent_id: id }), accountsUnavailable: true }))
     }
     const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
     const created = groundAgentRecord(answer)

@@ -136,5 +136,12 @@ describe.skipIf(!standInAvailable)('the ground-agent store against the stand-in'
     await expectConsole('error', /\/bank-accounts 500 /)
     const now = await store.loadDetail(made.agent_id)
     expect([now.contact_person, now.bank_accounts]).toEqual(['李', []])
+
+    // all written, only the read-back fails: still a save, held without the typed number
+    await standIn.rule({ method: 'GET', path: `/api/ground-agents/${made.agent_id}`, fail: { status: 500, body: { code: 500, message: '读取失败', data: null } }, times: 1 })
+    const saved = await store.save({ ...now, contact_person: '赵', bank_accounts: [account({ account_alias: '戊' })] })
+    await expectConsole('error', new RegExp(`/ground-agents/${made.agent_id} 500 `))
+    expect([saved.contact_person, saved.bank_accounts, saved.accountsUnavailable]).toEqual(['赵', [], true])
+    expect((await store.loadDetail(made.agent_id)).bank_accounts.map((a) => a.account_alias)).toEqual(['戊'])
   })
 })
