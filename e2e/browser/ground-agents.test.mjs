@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -84,6 +84,18 @@ describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-serv
     assert.equal(await disabled.locator('.ground-agent-form__default, .ground-agent-form__remove-account').count(), 0)
     assert.equal(await dialog().locator('.ground-agent-form__default').count(), 1)
     await checkLayout(page, 'ground-agents-form-disabled-account')
+
+    // an account refused after the supplier was written: said so, the form shows what is saved
+    await dialog().locator('.ground-agent-form__contact input').fill('周宁一')
+    await dialog().locator('.ground-agent-form__add-account').click()
+    await fillAccount(2, '备用户', '6222000055556666')
+    await run.ctl.rule({ method: 'POST', path: `/api/ground-agents/${agent.agent_id}/bank-accounts`, fail: { status: 500, body: { code: 500, message: '账户服务维护中', data: null } }, times: 1 })
+    await dialog().locator('.ground-agents__save').click()
+    await toastShown(page, '供应商资料已保存，收款账户未全部保存：账户服务维护中')
+    await settled('the form showing the saved accounts', async () => assert.equal(await dialog().locator('.ground-agent-form__account').count(), 2))
+    assert.equal(await dialog().locator('.ground-agent-form__contact input').inputValue(), '周宁一')
+    assert.equal((await api(`ground-agents/${agent.agent_id}`)).contact_person, '周宁一')
+    await run.ctl.clearRules()
     await dialog().getByRole('button', { name: '取消' }).click()
     await dialog().waitFor({ state: 'hidden' })
 
