@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -83,6 +83,41 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     await toastShown(page, `${firstOrder}：记录已被其他人处理`)
     await toastShown(page, '已批量确认 1 笔收款')
     await page.waitForFunction((t) => document.querySelector('.finance-center__list-line')?.textContent !== t, before)
+    await run.ctl.clearRules()
+
+    // the ticks are the page's selection: none left after the batch, none kept across pages,
+    // and the next batch sends only what is ticked now
+    const ticked = () => page.locator('.finance-center__table .el-table__body-wrapper .el-checkbox.is-checked')
+    await waitForRows()
+    await settled('no row ticked after the batch', async () => assert.equal(await ticked().count(), 0))
+    assert.equal(await page.locator('.finance-center__batch').isDisabled(), true)
+    await checkboxes.nth(0).click()
+    await settled('one row ticked', async () => assert.equal(await ticked().count(), 1))
+    const pager = page.locator('.finance-center__panel .el-pagination')
+    await pager.locator('.btn-next').click()
+    await page.waitForFunction(() => document.querySelector('.finance-center__list-line')?.textContent?.includes('11-'))
+    await pager.locator('.btn-prev').click()
+    await page.waitForFunction(() => document.querySelector('.finance-center__list-line')?.textContent?.includes('1-10'))
+    await waitForRows()
+    await settled('no tick back on page 1', async () => assert.equal(await ticked().count(), 0))
+    assert.equal(await page.locator('.finance-center__batch').isDisabled(), true)
+    await checkboxes.nth(0).click()
+    await run.ctl.clearRequests()
+    await page.locator('.finance-center__batch').click()
+    await page.waitForFunction(() => window.__e2eToasts.filter((t) => t.includes('已批量确认 1 笔收款')).length === 2)
+    const confirms = (await run.ctl.requests()).filter((r) => r.method === 'POST' && /^\/api\/financial-records\/[^/]+\/confirm$/.test(r.path))
+    assert.equal(confirms.length, 1, confirms.map((r) => r.path).join(' '))
+
+    // 刷新 whose reload fails says so, and nothing else
+    await waitForRows()
+    await run.ctl.rule({ method: 'GET', path: '/api/financial-records', fail: { status: 500, body: { code: 500, message: '对账服务维护中', data: null } }, times: 1 })
+    await page.locator('.finance-center__refresh').click()
+    await toastShown(page, '对账服务维护中')
+    // the next refresh, answered, is the barrier: only its success may be said
+    await run.ctl.clearRequests()
+    await page.locator('.finance-center__refresh').click()
+    await toastShown(page, '对账数据已从后端刷新')
+    assert.equal((await page.evaluate(() => window.__e2eToasts)).filter((t) => t.includes('对账数据已从后端刷新')).length, 1)
     await run.ctl.clearRules()
 
     // the workbench's refund link opens the refunds tab on 待处理与异常

@@ -1,11 +1,12 @@
 // Suppliers in Chromium against the stand-in, as the planner: a supplier with
 // two accounts (the second the default) is added in the page; an edit
-// removes the first (the service disables it); with the account list at 503
-// the edit shows the accounts as unavailable and saves the supplier alone.
+// removes the first (the service disables it), which then shows read-only; with
+// the account list at 503 the edit shows the accounts as unavailable, offers no
+// new account and saves the supplier alone.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -73,10 +74,37 @@ describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-serv
     accounts = await api(`ground-agents/${agent.agent_id}/bank-accounts`)
     assert.deepEqual(accounts.map((a) => [a.account_alias, a.status, a.is_default]), [['基本户', 'inactive', false], ['结算户', 'active', true]])
 
+    // the disabled account comes back read-only: no default box, no delete, its fields locked
+    await row(name).locator('.ground-agents__edit').click()
+    const disabled = dialog().locator('.ground-agent-form__account--inactive')
+    await disabled.getByText('已停用').waitFor()
+    assert.equal(await disabled.count(), 1)
+    assert.equal(await disabled.locator('.ground-agent-form__alias input').inputValue(), '基本户')
+    assert.equal(await disabled.locator('.ground-agent-form__alias input').isDisabled(), true)
+    assert.equal(await disabled.locator('.ground-agent-form__default, .ground-agent-form__remove-account').count(), 0)
+    assert.equal(await dialog().locator('.ground-agent-form__default').count(), 1)
+    await checkLayout(page, 'ground-agents-form-disabled-account')
+
+    // an account refused after the supplier was written: said so, the form shows what is saved
+    await dialog().locator('.ground-agent-form__contact input').fill('周宁一')
+    await dialog().locator('.ground-agent-form__add-account').click()
+    await fillAccount(2, '备用户', '6222000055556666')
+    await run.ctl.rule({ method: 'POST', path: `/api/ground-agents/${agent.agent_id}/bank-accounts`, fail: { status: 500, body: { code: 500, message: '账户服务维护中', data: null } }, times: 1 })
+    await dialog().locator('.ground-agents__save').click()
+    await toastShown(page, '供应商资料已保存，收款账户未全部保存：账户服务维护中')
+    await settled('the form showing the saved accounts', async () => assert.equal(await dialog().locator('.ground-agent-form__account').count(), 2))
+    assert.equal(await dialog().locator('.ground-agent-form__contact input').inputValue(), '周宁一')
+    assert.equal((await api(`ground-agents/${agent.agent_id}`)).contact_person, '周宁一')
+    await run.ctl.clearRules()
+    await dialog().getByRole('button', { name: '取消' }).click()
+    await dialog().waitFor({ state: 'hidden' })
+
     await run.ctl.family('ground-agents', 'accounts-unavailable', { on: true })
     try {
       await row(name).locator('.ground-agents__edit').click()
       await dialog().getByText('收款账户暂时无法读取，本次保存只更新供应商资料。').waitFor()
+      // an account typed here could not be saved: none can be added
+      assert.equal(await dialog().locator('.ground-agent-form__add-account').count(), 0)
       await dialog().locator('.ground-agent-form__contact input').fill('周宁宁')
       await dialog().locator('.ground-agents__save').click()
       await toastShown(page, '供应商更新成功')

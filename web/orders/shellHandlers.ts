@@ -93,7 +93,7 @@ export const TEXT_BATCH_DENIED = '当前账号无权批量下单'
  * refresh fails (the main window warns), so the window keeps its per-row
  * results and a retry sends only the rows that failed.
  */
-export async function submitBatchOrders(payload: Doc): Promise<unknown> {
+export async function submitBatchOrders(payload: Doc): Promise<{ response: unknown; listsRefreshed: boolean }> {
   const session = useSessionStore()
   if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {
     throw new Error(TEXT_BATCH_DENIED)
@@ -106,12 +106,14 @@ export async function submitBatchOrders(payload: Doc): Promise<unknown> {
   } catch (error) {
     const message = error instanceof Error ? error.message : ''
     toast('warning', message ? `订单已创建，但后续刷新失败：${message}` : '订单已创建，但后续刷新失败')
+    // the window says the orders were made, not that the list shows them
+    return { response, listsRefreshed: false }
   }
-  return response
+  return { response, listsRefreshed: true }
 }
 
 export function startOrderBatchResponder(): () => void {
-  const stopSubmit = answerBridgeRequests(orderBatchCreateTopic, async (request) => ({ response: await submitBatchOrders(request.payload) }) as never)
+  const stopSubmit = answerBridgeRequests(orderBatchCreateTopic, async (request) => (await submitBatchOrders(request.payload)) as never)
   const stopCoupons = answerBridgeRequests(orderBatchCouponsTopic, async (request) => {
     const session = useSessionStore()
     if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {

@@ -139,6 +139,8 @@ export interface OrderBatchResult extends Record<string, unknown> {
   requestID: string
   replyTo: string
   response?: unknown
+  /** False when the orders were made but the main window's lists could not be read again. */
+  listsRefreshed?: boolean
   error?: string
 }
 
@@ -159,7 +161,8 @@ export const orderBatchCreateTopic = defineBridgeTopic<OrderBatchSubmit, OrderBa
   isRequest: (v): v is OrderBatchSubmit =>
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && isRecord(v.payload) && isRecord(v.payload.common) && Array.isArray(v.payload.rows),
   isResult: (v): v is OrderBatchResult =>
-    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
+    isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) &&
+    (v.listsRefreshed === undefined || typeof v.listsRefreshed === 'boolean') && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
   echo: (request) => ({ replyTo: request.replyTo }),
 })
 

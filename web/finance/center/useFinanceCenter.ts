@@ -34,6 +34,9 @@ export const FINANCE_PAGE_SIZES = [10, 20, 50, 100]
 
 const messageOf = (caught: unknown, fallback: string) => (caught instanceof Error && caught.message.trim() ? caught.message : fallback)
 
+/** How one load ended: its answer shown, overtaken by a newer load, or failed (and warned). */
+export type CenterLoadOutcome = 'shown' | 'superseded' | 'failed'
+
 export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
   const store = useFinanceStore()
   const session = useSessionStore()
@@ -56,6 +59,8 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
   const busy = ref(false)
   let loadTicket = 0
   let firstLoad = true
+  // the query of the last load started: a watch fired by a change a caller already loaded for does not load twice
+  let startedPlan = ''
 
   const definition = computed(() => FINANCE_PAGES[pageKey.value])
   const columns = computed(() => pageColumns(pageKey.value, reconciliationTab.value))
@@ -102,11 +107,19 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     }
   }
 
-  async function load(): Promise<void> {
+  const planKey = () => JSON.stringify([pageKey.value, state()])
+
+  /**
+   * Loads the page shown and says how it ended; a failure is warned here, with the caller's
+   * text when it gives one, so a caller never reports a refresh that did not happen.
+   */
+  async function load(failureText?: (caught: unknown) => string): Promise<CenterLoadOutcome> {
     const mine = ++loadTicket
+    const first = firstLoad
     selection.value = []
     store.invalidatePageRequests()
     loading.value = true
+    startedPlan = planKey()
     const plan = centerLoad(pageKey.value, state())
     try {
       if (plan.loader === 'records') {
@@ -125,12 +138,15 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         await store.loadInvoiceApplications(plan.query)
         if (mine === loadTicket) pageTotal.value = store.invoiceTotal
       }
-      if (mine === loadTicket && page.value > 1 && (page.value - 1) * size.value >= pageTotal.value) page.value = 1
+      if (mine !== loadTicket) return 'superseded'
+      if (page.value > 1 && (page.value - 1) * size.value >= pageTotal.value) page.value = 1
+      return 'shown'
     } catch (caught) {
-      if (mine !== loadTicket) return
+      if (mine !== loadTicket) return 'superseded'
       pageTotal.value = 0
       if (pageKey.value === 'finance-records') store.ledgerStatistics = {}
-      ElMessage.warning(messageOf(caught, firstLoad ? '财务记录加载失败' : '财务列表加载失败'))
+      ElMessage.warning(failureText ? failureText(caught) : messageOf(caught, first ? '财务记录加载失败' : '财务列表加载失败'))
+      return 'failed'
     } finally {
       if (mine === loadTicket) {
         loading.value = false
@@ -139,13 +155,10 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     }
   }
 
-  /** Page 1 again: when another page is shown, switching to page 1 loads by itself. */
-  function reloadFromFirstPage(): Promise<void> | void {
-    if (page.value !== 1) {
-      page.value = 1
-      return
-    }
-    return load()
+  /** Page 1 again, loaded here (the page watch sees the same query and leaves it). */
+  function reloadFromFirstPage(failureText?: (caught: unknown) => string): Promise<CenterLoadOutcome> {
+    page.value = 1
+    return load(failureText)
   }
 
   function resetForPage(): void {
@@ -186,7 +199,9 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
   )
   watch(
     () => [pageKey.value, tab.value, reconciliationTab.value, keyword.value, dates.value, { ...ledger }, { ...applied }, size.value, page.value],
-    () => void load(),
+    () => {
+      if (planKey() !== startedPlan) void load()
+    },
     { deep: true },
   )
   watch(() => route.query, applyWorkbenchLink)
@@ -209,12 +224,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     Object.assign(applied, reconciliationBox)
   }
   async function refresh(): Promise<void> {
-    try {
-      await load()
-      ElMessage.success('对账数据已从后端刷新')
-    } catch (caught) {
-      ElMessage.warning(messageOf(caught, '对账数据刷新失败'))
-    }
+    if ((await load((caught) => messageOf(caught, '对账数据刷新失败'))) === 'shown') ElMessage.success('对账数据已从后端刷新')
   }
   function resetLedgerFilters(): void {
     keywordBox.value = ''
@@ -267,18 +277,30 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
       }
     })
 
-  const reloadOrders = () => useOrderStore().loadOrders(true).catch(() => undefined)
+  /** The order store's orders again; false (and warned) when that failed. */
+  const reloadOrders = (done: string) =>
+    useOrderStore()
+      .loadOrders(true)
+      .then(
+        () => true,
+        (caught: unknown) => {
+          ElMessage.warning(`${done}，订单刷新失败：${messageOf(caught, '请稍后刷新订单列表')}`)
+          return false
+        },
+      )
 
   const confirmReceipt = (row: FinanceRow) =>
     once(async () => {
       try {
         await financeApi.confirmFinancialRecord(row.id, { audit_remark: '桌面端确认订单收款到账' })
-        await load()
-        await reloadOrders()
-        ElMessage.success('收款已确认，订单与财务记录已从后端刷新')
       } catch (caught) {
         ElMessage.warning(messageOf(caught, '收款确认失败'))
+        return
       }
+      // confirmed: a refresh that fails afterwards is said as such, never as a failed confirmation
+      const listed = await load((caught) => `收款已确认，财务记录刷新失败：${messageOf(caught, '请点击刷新')}`)
+      const ordered = await reloadOrders('收款已确认')
+      if (listed !== 'failed' && ordered) ElMessage.success('收款已确认，订单与财务记录已从后端刷新')
     })
 
   function setSelection(next: FinanceRow[]): void {
@@ -294,8 +316,8 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         (message) => ElMessage.warning(message),
       )
       if (done > 0) {
-        await load()
-        await reloadOrders()
+        await load((caught) => `已确认 ${done} 笔收款，财务记录刷新失败：${messageOf(caught, '请点击刷新')}`)
+        await reloadOrders(`已确认 ${done} 笔收款`)
       }
       selection.value = []
       // no success at all is no success: the same count, as a warning

@@ -19,6 +19,11 @@ export interface SupplierWriteMemory {
 
 export const newSupplierMemory = (): SupplierWriteMemory => ({ created: new Map(), versions: new Map() })
 
+/** The supplier was written, its accounts not (all). */
+export class SupplierPartialSave extends Error {
+  override name = 'SupplierPartialSave'
+}
+
 export interface SaveContext {
   can: (code: string) => boolean
   accountsEnabled: boolean
@@ -66,7 +71,15 @@ export async function saveGoodsSupplier(form: SupplierForm, context: SaveContext
   if (supplier.supplier_id) {
     if (!context.can('goods.supplier.update')) throw new Error('暂无编辑商品供应商权限')
     await goodsInventory.updateGoodsSupplier(supplier.supplier_id, basic)
-    if (context.accountsEnabled) await syncSupplierAccounts(supplier.supplier_id, supplier.bank_accounts, context.memory)
+    if (context.accountsEnabled) {
+      try {
+        await syncSupplierAccounts(supplier.supplier_id, supplier.bank_accounts, context.memory)
+      } catch (error) {
+        // the supplier itself is written: say so, and that a repeat goes on from where this stopped
+        const reason = error instanceof Error && error.message.trim() ? error.message.trim() : '收款账户保存失败'
+        throw new SupplierPartialSave(`商品供应商资料已保存，收款账户未全部保存：${reason}。再次保存将从中断处继续`)
+      }
+    }
     return '商品供应商更新成功'
   }
   if (!context.can('goods.supplier.create')) throw new Error('暂无新增商品供应商权限')

@@ -13,7 +13,7 @@ import { pageRows } from '../records'
 import { goodsSupplierFormTopic } from '../topics'
 import { errorText, usePagedList } from '../window/call'
 import { accountsOffError, emptySupplierForm, supplierFromForm, supplierFromServer, supplierListQuery, type SupplierFilters, type SupplierForm } from './rules'
-import { newSupplierMemory, saveGoodsSupplier } from './save'
+import { newSupplierMemory, saveGoodsSupplier, SupplierPartialSave } from './save'
 
 export const SUPPLIER_WINDOW_SIZE = { width: 860, height: 760, minWidth: 720, minHeight: 600 } as const
 export const SUPPLIER_WINDOW_KIND = 'goods-supplier-form'
@@ -80,9 +80,15 @@ export function useGoodsSuppliers() {
 
   /** The save of the dialog and of the window; the list reloads from page 1 after it. */
   async function save(form: SupplierForm): Promise<string> {
-    const message = await saveGoodsSupplier(form, { can, accountsEnabled: accountsEnabled.value, memory })
-    reload()
-    return message
+    try {
+      const message = await saveGoodsSupplier(form, { can, accountsEnabled: accountsEnabled.value, memory })
+      reload()
+      return message
+    } catch (error) {
+      // half written: the list shows the supplier as it now is
+      if (error instanceof SupplierPartialSave) reload()
+      throw error
+    }
   }
 
   async function submitDialog(): Promise<void> {

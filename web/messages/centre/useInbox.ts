@@ -1,6 +1,6 @@
 // The inbox: filters, paging, the selection kept across pages, reads and
 // deletes (each followed by the statistics and the bell's count), the detail.
-import { nextTick, reactive, ref, type ComputedRef } from 'vue'
+import { reactive, ref, type ComputedRef } from 'vue'
 import type { ModuleRow } from '../../engine/modulePages'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -17,40 +17,25 @@ export function useInbox(options: { rights: ComputedRef<CentreRights>; store: Re
   const filters = reactive<InboxFilters>(emptyInboxFilters())
   const selected = ref<string[]>([])
   const detail = reactive<{ open: boolean; row: ModuleRow | null }>({ open: false, row: null })
-  /** Set while the table's check marks are put back after a load; its change reports are not the user's. */
-  let restoring = false
-  let restoreMarks: (ids: readonly string[]) => void = () => undefined
 
   const paged = usePagedRows({
     allowed: () => rights.value.inbox,
     read: (page, perPage) => messagesApi.listMessages(inboxQuery(filters, page, perPage, store.messageTypes)),
     apply: (rows) => {
+      // the table's ticks follow the kept selection (useTableSelection in the tab)
       store.setTabItems('inbox', rows.map(messageRecord))
-      // after the rows are drawn the table's marks follow the kept selection
-      void nextTick(() => restoreMarks(selected.value))
     },
     failure: '加载消息收件箱失败',
     beforeFirst: () => clearSelection(),
   })
   const { state, load } = paged
 
+  /** The user's ticks on the page shown; those of other pages are kept. */
   function onTableSelection(rows: readonly ModuleRow[]): void {
-    if (restoring) return
     selected.value = keptSelection(selected.value, store.inboxItems.map((r) => String(r.id)), rows.map((r) => String(r.id)))
-  }
-  function bindTable(restore: (ids: readonly string[]) => void): void {
-    restoreMarks = (ids) => {
-      restoring = true
-      try {
-        restore(ids)
-      } finally {
-        restoring = false
-      }
-    }
   }
   function clearSelection(): void {
     selected.value = []
-    restoreMarks([])
   }
   function resetFilters(): void {
     Object.assign(filters, emptyInboxFilters())
@@ -126,6 +111,6 @@ export function useInbox(options: { rights: ComputedRef<CentreRights>; store: Re
     }
   }
 
-  return { filters, state, goPage: paged.goPage, setPageSize: paged.setPageSize, selected, detail, load, onTableSelection, bindTable, clearSelection, fromFirst: paged.fromFirst, resetFilters, markRead, view, batchRead, batchDelete, readAll }
+  return { filters, state, goPage: paged.goPage, setPageSize: paged.setPageSize, selected, detail, load, onTableSelection, clearSelection, fromFirst: paged.fromFirst, resetFilters, markRead, view, batchRead, batchDelete, readAll }
 }
 export type Inbox = ReturnType<typeof useInbox>

@@ -9,9 +9,17 @@ export const TEXT_BATCH_NOT_READY = '桌面窗口通信尚未就绪，请稍后�
 export const TEXT_BATCH_PENDING = '批量下单正在提交，请稍后重试'
 export const TEXT_BATCH_WINDOW_CLOSED = '批量下单窗口已关闭'
 
+/** What the window says once orders were made: the list's refresh only when it happened. */
+export function batchDoneNotice(count: number, listsRefreshed: boolean): { kind: 'success' | 'warning'; text: string } {
+  return listsRefreshed
+    ? { kind: 'success', text: `批量下单成功 ${count} 笔，订单列表已刷新` }
+    : { kind: 'warning', text: `批量下单成功 ${count} 笔，订单列表未能刷新，请在主窗口刷新后查看` }
+}
+
 export function createBatchSubmitter(originWindowLabel: () => string) {
   const pending = new Set<AbortController>()
   let submitting = false
+  let refreshed = true
 
   async function ask<T>(run: (signal: AbortSignal, target: string) => Promise<T>): Promise<T> {
     const origin = originWindowLabel()
@@ -38,6 +46,7 @@ export function createBatchSubmitter(originWindowLabel: () => string) {
         return await ask(async (signal, target) => {
           const result = await requestOverBridge(orderBatchCreateTopic, { payload } as never, { signal, target })
           if (result.response === undefined) throw new Error(result.error || TEXT_BATCH_FAILED)
+          refreshed = result.listsRefreshed !== false
           return result.response
         })
       } finally {
@@ -52,6 +61,8 @@ export function createBatchSubmitter(originWindowLabel: () => string) {
         return result.coupons
       })
     },
+    /** Whether the main window read its lists again after the last batch. */
+    listsRefreshed: (): boolean => refreshed,
     close(): void {
       for (const abort of pending) abort.abort()
     },

@@ -8,13 +8,25 @@ import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo } from '../../core/desktop/events'
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
 import { groundAgentsApi } from './api'
-import { existingAccountBody, groundAgentRecord, newAccountBody, supplierBody, type GroundAgentRecord, type SupplierBankAccount } from './rules'
+import {
+  accountInactive, accountProblem, existingAccountBody, groundAgentRecord, newAccountBody, supplierBody, unreadAccountsProblem, type GroundAgentRecord, type SupplierBankAccount,
+} from './rules'
 
 /** A supplier as the page holds it; `accountsUnavailable` when its accounts could not be read. */
 export type HeldGroundAgent = GroundAgentRecord & { accountsUnavailable?: boolean }
 
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : isRecord(v) && Array.isArray(v.data) ? v.data : [])
 const unavailable = (error: unknown) => error instanceof ApiRequestError && error.status === 503
+
+/** The supplier was written but its accounts were not (all): says which, the form shows the saved state again. */
+export class GroundAgentPartialSave extends Error {
+  constructor(readonly agentId: string, reason: string) {
+    super(`供应商资料已保存，收款账户未全部保存：${reason}。请核对当前保存的收款账户后再试`)
+    this.name = 'GroundAgentPartialSave'
+  }
+}
+
+const reasonOf = (error: unknown): string => (error instanceof Error && error.message.trim() ? error.message.trim() : '收款账户保存失败')
 
 export interface SaveOptions {
   /** One per opened form: a retried create (and each new account) replays the first. */
@@ -77,16 +89,20 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
       if (unavailable(error) && accounts.length === 0) return
       throw error
     }
+    const kept = new Set(accounts.map((a) => a.account_id).filter(Boolean))
     for (const [at, account] of accounts.entries()) {
+      // a disabled account is read-only in the form: nothing to write
+      if (accountInactive(account)) continue
       if (account.account_id) {
         await groundAgentsApi.updateAccount(agentId, account.account_id, existingAccountBody(account))
         continue
       }
       const made = await groundAgentsApi.addAccount(agentId, newAccountBody(account), formKey ? `${formKey}-account-${at}` : '')
       const id = typeof made?.account_id === 'string' ? made.account_id : ''
+      // a replayed add answers an account the list above already holds: it stays
+      if (id) kept.add(id)
       if (account.is_default && id) await groundAgentsApi.setDefault(agentId, id)
     }
-    const kept = new Set(accounts.map((a) => a.account_id).filter(Boolean))
     for (const old of existing) if (old.account_id && !kept.has(old.account_id)) await groundAgentsApi.disable(agentId, old.account_id)
     const chosen = accounts.find((a) => a.is_default && a.account_id)
     if (chosen?.account_id) await groundAgentsApi.setDefault(agentId, chosen.account_id)
@@ -95,10 +111,21 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
   async function save(agent: HeldGroundAgent, options: SaveOptions = {}): Promise<HeldGroundAgent> {
     const canRead = options.canReadAccounts !== false
     if (agent.agent_id) {
+      // what would fail half-way is refused before anything is written
+      const problem = unreadAccountsProblem(canRead ? agent : { ...agent, accountsUnavailable: true }) || accountProblem(agent.bank_accounts)
+      if (problem) throw new Error(problem)
       await groundAgentsApi.update(agent.agent_id, supplierBody(agent))
       // accounts that were never read are left as they are, never disabled for looking absent
-      if (canRead && !agent.accountsUnavailable) await syncBankAccounts(agent.agent_id, agent.bank_accounts, options.formKey)
-      return loadDetail(agent.agent_id, canRead)
+      if (canRead && !agent.accountsUnavailable) {
+        try {
+          await syncBankAccounts(agent.agent_id, agent.bank_accounts, options.formKey)
+        } catch (error) {
+          throw new GroundAgentPartialSave(agent.agent_id, reasonOf(error))
+        }
+      }
+      // everything is written: a failed read-back does not make the save a failure
+      const id = agent.agent_id
+      return loadDetail(id, canRead).catch(() => put({ ...groundAgentRecord({ ...supplierBody(agent), agent_id: id }), accountsUnavailable: true }))
     }
     const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
     const created = groundAgentRecord(answer)

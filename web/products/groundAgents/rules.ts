@@ -162,10 +162,18 @@ export function existingAccountBody(account: SupplierBankAccount) {
   }
 }
 
+export const ACCOUNTS_UNREAD_TEXT = '收款账户暂时无法读取，本次不能保存收款账户，请稍后重新打开后再维护'
+export const INACTIVE_DEFAULT_TEXT = '已停用的收款账户不能设为默认'
+
+/** A disabled account is shown read-only and never written again. */
+export const accountInactive = (account: SupplierBankAccount): boolean => !!account.account_id && account.status === 'inactive'
+
 /** The first problem of the accounts, or ''. */
 export function accountProblem(accounts: readonly SupplierBankAccount[]): string {
   if (accounts.filter((a) => a.is_default).length > 1) return '只能指定一个默认收款账户'
-  for (const a of accounts) {
+  // refused here, before the supplier is written, not by the set-default call at the end
+  if (accounts.some((a) => a.is_default && accountInactive(a))) return INACTIVE_DEFAULT_TEXT
+  for (const a of accounts.filter((x) => !accountInactive(x))) {
     if (!a.account_alias.trim() || !a.account_holder.trim() || !a.bank_name.trim()) return '请完整填写收款账户信息'
     if (a.account_type !== 'corporate' && a.account_type !== 'personal') return '请选择正确的账户类型'
   }
@@ -180,8 +188,12 @@ export function accountProblem(accounts: readonly SupplierBankAccount[]): string
   return ''
 }
 
+/** Accounts in a form whose saved accounts could not be read cannot be saved: they would be dropped. */
+export const unreadAccountsProblem = (agent: GroundAgentRecord & { accountsUnavailable?: boolean }): string =>
+  agent.agent_id && agent.accountsUnavailable && agent.bank_accounts.length > 0 ? ACCOUNTS_UNREAD_TEXT : ''
+
 /** The first problem of the supplier (the status only in the in-page form), then of its accounts; '' when none. */
-export function supplierProblem(agent: GroundAgentRecord, checkStatus: boolean): string {
+export function supplierProblem(agent: GroundAgentRecord & { accountsUnavailable?: boolean }, checkStatus: boolean): string {
   if (!agent.name.trim()) return '请输入供应商名称'
   if (!agent.supplier_type.trim()) return '请选择供应商类型'
   if (!agent.contact_person.trim()) return '请输入联系人姓名'
@@ -189,7 +201,7 @@ export function supplierProblem(agent: GroundAgentRecord, checkStatus: boolean):
   if (!phone) return '请输入联系电话'
   if (!/^1\d{10}$/.test(phone) && !/^\d{7,20}$/.test(phone)) return '请输入正确的联系电话'
   if (checkStatus && !agent.status) return '请选择状态'
-  return accountProblem(agent.bank_accounts)
+  return unreadAccountsProblem(agent) || accountProblem(agent.bank_accounts)
 }
 
 export interface GroundAgentFilters {

@@ -13,7 +13,7 @@ import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { groundAgentFormTopic, useGroundAgentStore, type HeldGroundAgent } from './groundAgentWindowBridge'
+import { GroundAgentPartialSave, groundAgentFormTopic, useGroundAgentStore, type HeldGroundAgent } from './groundAgentWindowBridge'
 import { emptyGroundAgentFilters, groundAgentCsvRows, groundAgentDetail, groundAgentQuery, newGroundAgent, supplierProblem } from './rules'
 
 export const GROUND_AGENT_FORM_SIZE = { width: 900, height: 720, minWidth: 760, minHeight: 580 }
@@ -95,7 +95,16 @@ export function useGroundAgentPage() {
     if (!editing && !can('ground_agent.create')) throw new Error('暂无添加供应商权限')
     const problem = supplierProblem(agent, checkStatus)
     if (problem) throw new Error(problem)
-    await store.save(agent, { formKey: key, canReadAccounts: canReadAccounts() })
+    try {
+      await store.save(agent, { formKey: key, canReadAccounts: canReadAccounts() })
+    } catch (error) {
+      // the supplier itself changed: the list shows it before the failure is said
+      if (error instanceof GroundAgentPartialSave) {
+        page.value = 1
+        await load()
+      }
+      throw error
+    }
     page.value = 1
     await load()
     return editing ? '供应商更新成功' : '供应商添加成功'
@@ -109,6 +118,15 @@ export function useGroundAgentPage() {
       form.open = false
     } catch (error) {
       ElMessage.error(failureText(error, '供应商保存失败'))
+      // half saved: the form shows what the service now holds, so a second save starts from it
+      if (error instanceof GroundAgentPartialSave) {
+        try {
+          form.agent = structuredClone({ ...(await store.loadDetail(error.agentId, canReadAccounts())) })
+        } catch (reload) {
+          ElMessage.error(failureText(reload, '加载供应商详情失败'))
+          form.open = false
+        }
+      }
     } finally {
       form.saving = false
     }

@@ -8,10 +8,12 @@ import GoodsFormBody from '../../goods/catalogue/GoodsFormBody.vue'
 import { runGoodsAction } from '../../goods/dispatcher'
 import type { GoodsAction } from '../../goods/dialogActions'
 import { installGoodsRequester } from '../../goods/goodsDialogBridge'
+import GoodsPurchaseEditBody from '../../goods/purchases/GoodsPurchaseEditBody.vue'
 import GoodsStockInBody from '../../goods/purchases/GoodsStockInBody.vue'
 import { readGoodsWindowPayload } from '../../goods/window/modes'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 type Body = { submit: () => Promise<{ action: string; data: unknown }> }
 const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods'))
@@ -89,5 +91,28 @@ describe.skipIf(!standInAvailable)('goods window bodies', () => {
     const rows = (await apiRequest<{ data: { on_hand: number }[] }>('goods-inventory', { query: { keyword: '速干毛巾' } })).data
     expect(rows.map((r) => r.on_hand)).toEqual([3])
     expect((retried.data as { payable_amount: string }).payable_amount).toBe('18.00')
+  })
+
+  test('a draft edited in the page reads its record after mounting: the lines keep their SKUs when its store arrives, an untouched save sends them back', async () => {
+    const stores = await apiRequest<{ store_id: string; store_name: string }[]>('stores')
+    const drafts = (await apiRequest<{ data: Record<string, unknown>[] }>('goods-purchases', { query: { status: 'draft' } })).data
+    const draft = await apiRequest<Record<string, unknown>>(`goods-purchases/${String(drafts.find((d) => d.status === 'draft')!.purchase_id)}`)
+    const lines = (draft.items as Record<string, unknown>[]).map((i) => [i.sku_id, i.qty, i.unit_price])
+    expect(lines).toEqual([[expect.any(String), 10, '18.00']])
+    const payload = readGoodsWindowPayload({
+      mode: 'purchase-edit', id: draft.purchase_id, stores: stores.map((s) => ({ value: s.store_id, label: s.store_name })),
+      suppliers: [{ value: String(draft.supplier_id ?? draft.goods_supplier_id), label: String(draft.supplier_name ?? '') }],
+    })!
+    // the in-page dialog: no record handed over, requests straight to the service
+    const wrapper = mount(GoodsPurchaseEditBody, { props: { payload, record: null, bridge: false }, attachTo: document.body })
+    const setup = (wrapper.vm as unknown as { $: { setupState: { form: { store_id: string; lines: { sku_id: string; qty: number; unit_price: string }[] } } } }).$.setupState
+    await waitUntil('the draft read', () => expect(setup.form.store_id).toBe(draft.store_id))
+    await flushPromises()
+    expect(setup.form.lines.map((l) => [l.sku_id, l.qty, l.unit_price])).toEqual(lines)
+    expect(wrapper.text()).toContain('采购含税合计：¥180.00（共 10 件）')
+    await standIn.clearRequests()
+    await (wrapper.vm as unknown as Body).submit()
+    const put = (await writes()).filter((r) => r.method === 'PUT')
+    expect(put.map((r) => (r.body as { items: Record<string, unknown>[] }).items.map((i) => [i.sku_id, i.qty, i.unit_price]))).toEqual([lines])
   })
 })

@@ -130,7 +130,7 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     expect(toasts()).toEqual([])
   })
 
-  test('a store change clears the selection and the list, the next search asks the new store', async () => {
+  test('a store change clears the selection and the list, the next search asks the new store; a first store does not', async () => {
     const { wrapper, setup } = mountSku({ storeId: stores['朝阳总店'] })
     setup.onRemote('颈枕')
     await waitUntil('the pillow found', () => expect(setup.options.length).toBeGreaterThan(0))
@@ -147,6 +147,15 @@ describe.skipIf(!standInAvailable)('goods pickers', () => {
     await keep.wrapper.setProps({ storeId: stores['海淀门店'] })
     expect(keep.wrapper.emitted('update:modelValue')).toBeUndefined()
     expect(keep.setup.options).toEqual([{ value: pillow, label: '颈枕（原单）', row: null }])
+
+    // a record read after mounting: its store arrives with (or after) its SKU, which stays
+    const record = mountSku({ selectedLabel: '颈枕（草稿）' })
+    await record.wrapper.setProps({ storeId: stores['朝阳总店'], modelValue: pillow })
+    await flushPromises()
+    expect(record.wrapper.emitted('update:modelValue')).toBeUndefined()
+    expect(record.setup.options).toEqual([{ value: pillow, label: '颈枕（草稿）', row: null }])
+    await record.wrapper.setProps({ storeId: stores['海淀门店'] })
+    expect(record.wrapper.emitted('update:modelValue')).toEqual([['']])
   })
 
   test('failures: the message in the empty slot and a warning; bridged without a goods window', async () => {

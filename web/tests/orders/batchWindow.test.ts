@@ -1,7 +1,7 @@
 // The batch window's requests (fake host, fake timers): one batch at a time,
 // its 60 s limit, an error answer, coupons side by side, closing.
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { createBatchSubmitter, TEXT_BATCH_NOT_READY, TEXT_BATCH_PENDING, TEXT_BATCH_WINDOW_CLOSED } from '../../orders/batch/submitThroughMain'
+import { batchDoneNotice, createBatchSubmitter, TEXT_BATCH_NOT_READY, TEXT_BATCH_PENDING, TEXT_BATCH_WINDOW_CLOSED } from '../../orders/batch/submitThroughMain'
 import { orderBatchCouponsTopic, orderBatchCreateTopic } from '../../orders/topics'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { waitUntil } from '../helpers/wait'
@@ -33,8 +33,10 @@ describe('the batch window asks the main window', () => {
     await vi.advanceTimersByTimeAsync(10)
     expect(seen[0]).toMatchObject({ payload: body, replyTo: WINDOW, requestID: expect.stringMatching(/^batch-order-\d+-[0-9a-f]+$/) })
     await expect(submitter.submit(body)).rejects.toThrow(TEXT_BATCH_PENDING)
-    host.deliver(orderBatchCreateTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: WINDOW, response: { rows: [] } }, 'main')
+    host.deliver(orderBatchCreateTopic.resultEvent, { requestID: seen[0]!.requestID, replyTo: WINDOW, response: { rows: [] }, listsRefreshed: false }, 'main')
     await expect(first).resolves.toEqual({ rows: [] })
+    // the orders were made but the main window's list was not read again: no claim that it was
+    expect(batchDoneNotice(2, submitter.listsRefreshed())).toEqual({ kind: 'warning', text: '批量下单成功 2 笔，订单列表未能刷新，请在主窗口刷新后查看' })
 
     const failing = submitter.submit(body)
     await vi.advanceTimersByTimeAsync(10)

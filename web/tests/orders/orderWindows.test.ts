@@ -194,6 +194,7 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     const [first] = await submit('batch-order-1-a')
     const rows = (first!.payload.response as { rows: Record<string, unknown>[] }).rows
     expect(rows.map((r) => r.success)).toEqual([true, true])
+    expect(first!.payload.listsRefreshed).toBe(true)
     expect(first!.to).toBe(BATCH)
     expect(host.sent.some((s) => s.event === orderListReloadNotice.event)).toBe(true)
 
@@ -201,6 +202,8 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     await standIn.rule({ method: 'GET', path: '/api/orders', times: 1, fail: { status: 500, body: { code: 500, message: '列表暂不可用', data: null, errors: null } } })
     const [again] = await submit('batch-order-1-b', { ...payload, rows: [row(2, 'k2')] })
     expect((again!.payload.response as { rows: Record<string, unknown>[] }).rows[0]).toMatchObject({ client_row_no: 2, success: true, order_id: rows[1]!.order_id })
+    // made but not listed again: the window is told, so it does not claim the list refreshed
+    expect(again!.payload.listsRefreshed).toBe(false)
     expect((await api.listOrders({ keyword: '批量客户', per_page: 10 })).total).toBe(2)
     await expectConsole('error', /\/api\/orders\?page=1&per_page=100 500/)
 

@@ -2,7 +2,7 @@
 // against the stand-in (the account calls in their order, from its log).
 import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
-import { useGroundAgentStore } from '../../products/groundAgents/groundAgentWindowBridge'
+import { GroundAgentPartialSave, useGroundAgentStore } from '../../products/groundAgents/groundAgentWindowBridge'
 import {
   accountProblem, contractPeriod, existingAccountBody, groundAgentRecord, newAccountBody, newBankAccount, newGroundAgent, ratingText, supplierBankAccount,
   supplierProblem, supplierTypeLabel, type SupplierBankAccount,
@@ -27,6 +27,8 @@ describe('supplier rules', () => {
     ['33 digits', [account({ account_no: '1'.repeat(33) })], '银行账号须为8到32位数字'],
     ['the same number twice', [account({}), account({ account_no: '6222-0000-1111-2222' })], '同一供应商不能重复填写相同银行账号'],
     ['a new number equal to a saved account (not checked)', [account({ account_id: 'a1', account_no: '', masked_account_no: '**** 2222' }), account({})], ''],
+    ['a disabled account as the default', [account({ account_id: 'a1', account_no: '', status: 'inactive', is_default: true })], '已停用的收款账户不能设为默认'],
+    ['a disabled account with gaps, not the default (read-only, not checked)', [account({ account_id: 'a1', account_no: '', status: 'inactive', account_holder: '' }), account({ is_default: true })], ''],
   ])('accounts: %s', (_, accounts, problem) => {
     expect(accountProblem(accounts)).toBe(problem)
   })
@@ -35,6 +37,14 @@ describe('supplier rules', () => {
     ['13800001111', ''], ['02188886666', ''], ['1380000111', ''], ['021-88886666', '请输入正确的联系电话'], ['123456', '请输入正确的联系电话'], ['', '请输入联系电话'],
   ])('phone %j', (phone, problem) => {
     expect(supplierProblem({ ...newGroundAgent(), name: '某酒店', contact_person: '王', contact_phone: phone }, true)).toBe(problem)
+  })
+
+  test('accounts in a form whose saved accounts were unread are refused; a new supplier or an empty list is not', () => {
+    const base = { ...newGroundAgent(), name: '某酒店', contact_person: '王', contact_phone: '13800001111' }
+    const unread = '收款账户暂时无法读取，本次不能保存收款账户，请稍后重新打开后再维护'
+    expect(supplierProblem({ ...base, agent_id: 'g', accountsUnavailable: true, bank_accounts: [account({})] }, true)).toBe(unread)
+    expect(supplierProblem({ ...base, agent_id: 'g', accountsUnavailable: true, bank_accounts: [] }, true)).toBe('')
+    expect(supplierProblem({ ...base, agent_id: 'g', bank_accounts: [account({})] }, true)).toBe('')
   })
 
   test('reading: defaults, a number never read back, labels', () => {
@@ -98,5 +108,40 @@ describe.skipIf(!standInAvailable)('the ground-agent store against the stand-in'
       await unavailable(false)
     }
     expect((await store.loadDetail(made.agent_id)).bank_accounts.map((a) => a.status)).toEqual(['active'])
+  })
+
+  test('what would fail half-way writes nothing: a new account while the saved ones were unread, a disabled account as the default', async () => {
+    const store = useGroundAgentStore()
+    const made = await store.save({ ...newGroundAgent(), name: `半存 ${Date.now()}`, contact_person: '王', contact_phone: '13800001111', bank_accounts: [account({ account_alias: '甲' }), account({ account_alias: '乙', account_no: '87654321', is_default: true })] })
+    await store.save({ ...made, bank_accounts: made.bank_accounts.filter((a) => a.account_alias === '乙') })
+    const opened = await store.loadDetail(made.agent_id)
+    // the disabled account comes back read as disabled
+    expect(opened.bank_accounts.map((a) => [a.account_alias, a.status])).toEqual([['甲', 'inactive'], ['乙', 'active']])
+    await standIn.clearRequests()
+    const disabledDefault = { ...opened, remark: '改了', bank_accounts: opened.bank_accounts.map((a) => ({ ...a, is_default: a.account_alias === '甲' })) }
+    await expect(store.save(disabledDefault)).rejects.toThrow('已停用的收款账户不能设为默认')
+    const unread = { ...opened, accountsUnavailable: true, bank_accounts: [account({ account_alias: '丙', account_no: '11223344' })] }
+    await expect(store.save(unread)).rejects.toThrow('收款账户暂时无法读取，本次不能保存收款账户，请稍后重新打开后再维护')
+    expect(await calls(made.agent_id)).toEqual([])
+    expect((await store.loadDetail(made.agent_id)).remark).toBe('')
+  })
+
+  test('accounts failing after the supplier was written say so: the supplier saved, the accounts not', async () => {
+    const store = useGroundAgentStore()
+    const made = await store.save({ ...newGroundAgent(), name: `账户失败 ${Date.now()}`, contact_person: '王', contact_phone: '13800001111' })
+    await standIn.rule({ method: 'POST', path: `/api/ground-agents/${made.agent_id}/bank-accounts`, fail: { status: 500, body: { code: 500, message: '账户服务维护中', data: null } }, times: 1 })
+    const failed = store.save({ ...made, contact_person: '李', bank_accounts: [account({ account_alias: '丁' })] })
+    await expect(failed).rejects.toBeInstanceOf(GroundAgentPartialSave)
+    await expect(failed).rejects.toThrow('供应商资料已保存，收款账户未全部保存：账户服务维护中。请核对当前保存的收款账户后再试')
+    await expectConsole('error', /\/bank-accounts 500 /)
+    const now = await store.loadDetail(made.agent_id)
+    expect([now.contact_person, now.bank_accounts]).toEqual(['李', []])
+
+    // all written, only the read-back fails: still a save, held without the typed number
+    await standIn.rule({ method: 'GET', path: `/api/ground-agents/${made.agent_id}`, fail: { status: 500, body: { code: 500, message: '读取失败', data: null } }, times: 1 })
+    const saved = await store.save({ ...now, contact_person: '赵', bank_accounts: [account({ account_alias: '戊' })] })
+    await expectConsole('error', new RegExp(`/ground-agents/${made.agent_id} 500 `))
+    expect([saved.contact_person, saved.bank_accounts, saved.accountsUnavailable]).toEqual(['赵', [], true])
+    expect((await store.loadDetail(made.agent_id)).bank_accounts.map((a) => a.account_alias)).toEqual(['戊'])
   })
 })

@@ -171,7 +171,7 @@ describe.skipIf(!standInAvailable)('supplier saves against the stand-in', () => 
     const edit = { ...stored, bank_accounts: [{ ...a!, account_alias: '甲二', is_default: false }, card({ account_alias: '丁', is_default: false, account_no: '6222020055556666' }), { ...b!, is_default: true }] }
     await standIn.rule({ method: 'POST', path: `/api/goods-suppliers/${id}/bank-accounts/${b!.account_id}/set-default`, fail: { status: 500 }, times: 1 })
     const memory = newSupplierMemory()
-    await expect(saveGoodsSupplier(edit, context({ memory }))).rejects.toThrow()
+    await expect(saveGoodsSupplier(edit, context({ memory }))).rejects.toThrow(/^商品供应商资料已保存，收款账户未全部保存：.+。再次保存将从中断处继续$/)
     await expectConsole('error', notOkAnswer('POST', `/api/goods-suppliers/${id}/bank-accounts/${b!.account_id}/set-default`, 500))
     // the same form again, as the window resubmits it
     expect(await saveGoodsSupplier(edit, context({ memory }))).toBe('商品供应商更新成功')
