@@ -75,4 +75,26 @@ describe('stores: a store-level role writes only its own stores', () => {
       assert.equal(res.status, 204, `${user}: ${res.text}`);
     }
   });
+
+  test('an order is written for a store the user acts for only', async () => {
+    const body = (store: string) => ({ customer_name: '跨店客户', auto_create_customer: true, product_name: '自由行', total_amount: 100, store_id: store });
+    const other = await call('manager', 'POST', '/api/orders', body(chaoyang));
+    assert.deepEqual([other.status, other.json?.message], [403, '权限不足，只能维护本人所属门店的数据']);
+    const own = await call('manager', 'POST', '/api/orders', body(haidian));
+    assert.equal(own.status, 200, own.text);
+    const moved = await call('manager', 'PUT', `/api/orders/${own.json.data.order_id}`, { store_id: chaoyang });
+    assert.equal(moved.status, 403, 'nor moved to another store');
+    assert.equal((await call('admin', 'POST', '/api/orders', body(haidian))).status, 200);
+  });
+
+  test('a customer is written for a store the user acts for only', async () => {
+    const body = (store: string, phone: string) => ({ customer_name: '跨店客户', phone, store_id: store });
+    const other = await call('manager', 'POST', '/api/customers', body(chaoyang, '13912340001'));
+    assert.deepEqual([other.status, other.json?.message], [403, '权限不足，只能维护本人所属门店的数据']);
+    const own = await call('manager', 'POST', '/api/customers', body(haidian, '13912340002'));
+    assert.equal(own.status, 200, own.text);
+    const moved = await call('manager', 'PUT', `/api/customers/${own.json.data.customer_id}`, { store_id: chaoyang });
+    assert.equal(moved.status, 403, 'nor moved to another store');
+    assert.equal((await call('manager', 'PUT', `/api/customers/${own.json.data.customer_id}`, { remark: '同店修改' })).status, 200);
+  });
 });
