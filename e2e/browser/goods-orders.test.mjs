@@ -166,7 +166,9 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
     await supplierDialog().waitFor({ state: 'hidden' })
     const created = (await run.ctl.requests()).filter((r) => r.method === 'POST' && r.path === '/api/goods-suppliers')
     assert.equal(created.length, 1)
-    assert.deepEqual(created[0].body.bank_accounts.map((a) => [a.account_alias, a.account_no, a.is_default]), [['基本户', '6222020012345678', false], ['一般户', '6222020087654321', true]])
+    // the request log never shows an account number; the masked ones below show what was stored
+    assert.deepEqual(created[0].body.bank_accounts.map((a) => [a.account_alias, a.account_no, a.is_default]), [['基本户', '***', false], ['一般户', '***', true]])
+    assert.ok(!JSON.stringify(created).includes('62220200'))
 
     // editing shows masked numbers only; the default removed passes to the remaining card, and a third is added
     const row = page.locator('.goods-suppliers__table tr.el-table__row', { hasText: '山川文旅用品' })

@@ -9,6 +9,7 @@ import { MAX_JSON_DEPTH } from './http/framework-errors.ts';
 import { validateBody } from './http/validate.ts';
 import type { Service } from './http/routes.ts';
 import type { Family } from './families/family.ts';
+import { isSecretField } from './secrets.ts';
 import { userByName } from './users.ts';
 
 export interface Rule {
@@ -55,19 +56,20 @@ type Tagged = FastifyRequest & {
 /** Replaces what a request body says about its upload (multipart bodies are read by the route). */
 export function setLoggedBody(req: FastifyRequest, body: unknown): void {
   const entry = (req as Tagged)[LOG];
-  if (entry) entry.body = body;
+  if (entry) entry.body = redact(body);
 }
 
 const MAX_LOG = 10_000;
-const SECRET_KEY = /pass(word)?|secret|token/i;
-
-/** A copy without secrets; levels deeper than any accepted body are dropped as "***" too. */
-export function redact(value: unknown, depth = 0): unknown {
+/**
+ * A copy without secrets (isSecretField); levels deeper than any accepted body are dropped as
+ * "***" too. Items of a list count as held under the list's own key.
+ */
+export function redact(value: unknown, depth = 0, parent?: string): unknown {
   if (depth > MAX_JSON_DEPTH) return '***';
-  if (Array.isArray(value)) return value.map((v) => redact(v, depth + 1));
+  if (Array.isArray(value)) return value.map((v) => redact(v, depth + 1, parent));
   if (value && typeof value === 'object' && !Buffer.isBuffer(value)) {
     return Object.fromEntries(
-      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_KEY.test(k) ? '***' : redact(v, depth + 1)]),
+      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, isSecretField(k, v, parent) ? '***' : redact(v, depth + 1, k)]),
     );
   }
   return value;
@@ -187,7 +189,7 @@ export class TestControl {
         at: new Date().toISOString(),
         method: req.method,
         path,
-        query: { ...(req.query as Record<string, unknown>) },
+        query: redact({ ...(req.query as Record<string, unknown>) }) as Record<string, unknown>,
         hasAuthorization: typeof req.headers.authorization === 'string' && req.headers.authorization.length > 0,
         contentType: req.headers['content-type'] ?? null,
         body: null,

@@ -1,5 +1,6 @@
 import type { DB } from './db.ts';
-import { getRecord, type Doc } from './records.ts';
+import { ApiError } from './http/envelope.ts';
+import { allRecords, getRecord, type Doc } from './records.ts';
 import { ENTERPRISE_ID } from './seed.ts';
 
 export interface UserRow {
@@ -65,6 +66,30 @@ export function satisfies(user: AuthUser, rule: PermissionRule): boolean {
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');
+
+/**
+ * The stores the user acts for, null meaning all: administrators and root accounts act for
+ * every store; anyone else for the account's store and the stores of the own employee file's
+ * memberships, or for all when one of those posts carries the data scope `all_stores`.
+ */
+export function actingStores(db: DB, user: AuthUser): string[] | null {
+  if (user.isAdmin) return null;
+  const own = new Set<string>(user.row.store_id ? [user.row.store_id] : []);
+  const employee = user.row.employee_id ? getRecord(db, 'employees', user.row.employee_id)?.data : undefined;
+  for (const id of strings(employee?.store_ids)) own.add(id);
+  if (user.row.employee_id) {
+    for (const id of own) if (getRecord(db, 'store-posts', `${id}:${user.row.employee_id}`)?.data.data_scope === 'all_stores') return null;
+  }
+  return allRecords(db, 'stores').map((s) => s.id).filter((id) => own.has(id));
+}
+
+export const TEXT_OTHER_STORE = '权限不足，只能维护本人所属门店的数据';
+
+/** Refuses a write to a store the user does not act for (403 with the clear text). */
+export function requireStoreWrite(db: DB, user: AuthUser, storeId: string): void {
+  const stores = actingStores(db, user);
+  if (stores && !stores.includes(storeId)) throw new ApiError(403, TEXT_OTHER_STORE, null, { required_permission: null });
+}
 
 /** The profile record of users/current and of the sign-in answer. */
 export function profile(db: DB, user: AuthUser): Doc {

@@ -3,6 +3,7 @@
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { isAdmin } from '../../core/permissions'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -11,6 +12,7 @@ import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
+import { workbenchApi } from '../../shell/workbench/api'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
@@ -59,6 +61,10 @@ export function useStoreManagement() {
   const mayMembers = computed(() => can('store.member.view') || can('employee.view'))
 
   const stores = ref<StoreRecord[]>([])
+  // The stores the user may write: every store for administrators, else the ones the user acts
+  // for (GET stores/current); the service refuses a write to any other.
+  const acting = ref<ReadonlySet<string>>(new Set())
+  const mayWrite = (s: StoreRecord | null | undefined) => Boolean(s) && (isAdmin(session.user) || acting.value.has(storeId(s!)))
   const loading = ref(false)
   const filters = reactive({ keyword: '', status: 'all' as 'all' | 'active' | 'inactive' })
   const page = ref(1)
@@ -107,9 +113,12 @@ export function useStoreManagement() {
     const mine = ++sequence
     loading.value = true
     try {
-      const list = await enterpriseApi.listStores()
+      // without the own stores nothing is offered for writing, and the list still shows
+      const own = isAdmin(session.user) ? Promise.resolve([]) : workbenchApi.listCurrentStores().catch(() => [])
+      const [list, mineToAct] = await Promise.all([enterpriseApi.listStores(), own])
       if (mine !== sequence) return
       stores.value = list as StoreRecord[]
+      acting.value = new Set(mineToAct.map((s) => text(s.store_id ?? s.id)).filter(Boolean))
       void directory.ensure(stores.value.map((s) => s.manager_employee_id).filter(Boolean), true)
       const kept = stores.value.find((s) => storeId(s) === overview.storeId)
       if (kept) void loadOverview()
@@ -310,9 +319,10 @@ export function useStoreManagement() {
     if (!s) return null
     const field = (key: string, label: string, value: string) => ({ key, label, value })
     const actions: string[] = []
-    if (can('store.member.manage')) actions.push('添加成员', '调整成员岗位', '设为成员主门店', '移出成员')
-    if (can('store.update')) actions.push('任命负责人')
-    if (can('store.delete') && s.is_primary !== true) actions.push('迁移并删除')
+    const writable = mayWrite(s)
+    if (writable && can('store.member.manage')) actions.push('添加成员', '调整成员岗位', '设为成员主门店', '移出成员')
+    if (writable && can('store.update')) actions.push('任命负责人')
+    if (writable && can('store.delete') && s.is_primary !== true) actions.push('迁移并删除')
     return {
       pageKey: PAGE_KEY, pageTitle: '门店管理', actionLabel: '查看详情', recordId: storeId(s), title: `${storeName(s)} · 门店详情`,
       subtitle: '门店成员、负责人和数据范围均由服务端统一校验。', tone: isStoreDisabled(s) ? 'info' : 'success',
@@ -330,7 +340,7 @@ export function useStoreManagement() {
       }],
       tabs: [{
         key: 'members', title: '门店团队',
-        description: can('store.member.manage') ? '可使用下方操作维护成员关系、岗位与负责人。' : '当前账号只可查看门店成员。',
+        description: writable && can('store.member.manage') ? '可使用下方操作维护成员关系、岗位与负责人。' : '当前账号只可查看门店成员。',
         tables: [{
           title: '成员列表',
           columns: [{ key: 'name', label: '姓名' }, { key: 'department', label: '部门' }, { key: 'status', label: '成员状态' }, { key: 'post', label: '本店岗位' }, { key: 'scope', label: '数据范围' }, { key: 'primary', label: '主门店' }, { key: 'since', label: '生效日期' }],
@@ -528,7 +538,7 @@ export function useStoreManagement() {
   }
 
   return {
-    can, mayView, stores, loading, filters, page, pageSize, filtered, shownRows, range, cards, overview, figure, loadOverview, directory, managerName,
+    can, mayWrite, mayView, stores, loading, filters, page, pageSize, filtered, shownRows, range, cards, overview, figure, loadOverview, directory, managerName,
     load, openEditor, editor, editorProfileOnly, saveInPage, toggleStatus, makePrimary, openTransfer, transfer, transferInPage,
     drawer, detail, state, candidates, posts, memberRows, join, appoint, openDetail, joinInPage, changePost, memberPrimary, removeMember, openAppoint, appointInPage,
   }

@@ -79,7 +79,7 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
       const raw = input.content as Doc;
       const leave = type.data.code === 'leave';
       const description = text(raw.description);
-      if (!description || !text(raw.applicant_name)) throw new ApiError(400, '请完整填写审批信息');
+      if (!description) throw new ApiError(400, '请完整填写审批信息');
       const amount = money(raw.amount);
       if (!leave && !(amount > 0)) throw new ApiError(400, '请填写大于 0 的申请金额');
       if (leave && !text(raw.handover_user_name)) throw new ApiError(400, '请完整填写请假日期和工作交接人');
@@ -92,8 +92,9 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         if (text(f.url)) entry.url = text(f.url);
         return entry;
       });
-      // the applicant is the signed-in user, whatever the body names
-      const content: Doc = { ...raw, applicant_id: user.row.user_id, description, ...(leave ? {} : { amount }) };
+      // the applicant is the signed-in user, whatever the body names (id and name, here and in content)
+      const applicant = user.row.real_name || user.row.username;
+      const content: Doc = { ...raw, applicant_id: user.row.user_id, applicant_name: applicant, description, ...(leave ? {} : { amount }) };
       const id = crypto.randomUUID();
       return db.transaction(() => {
         const reservation = leave ? reserveLeave(db, user.row.user_id, content) : null;
@@ -101,9 +102,9 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         const now = new Date().toISOString();
         const rec = insertRecord(db, REQUESTS, id, {
           request_id: id, request_no: nextRequestNo(db), title: input.title, type_id: type.id, type_code: type.data.code, type_name: type.data.name,
-          status: 'pending', applicant_id: user.row.user_id, applicant_name: text(raw.applicant_name), approver_name: text(raw.approver_name),
+          status: 'pending', applicant_id: user.row.user_id, applicant_name: applicant, approver_name: text(raw.approver_name),
           approval_remark: '', amount: leave ? 0 : amount, description, content, attachments,
-          history: [historyEntry(user.row.real_name, '提交审批申请')], reservation, created_at: now,
+          history: [historyEntry(applicant, '提交审批申请')], reservation, created_at: now,
         });
         return presentRequest(rec);
       })();

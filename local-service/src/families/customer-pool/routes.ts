@@ -49,7 +49,7 @@ export function registerCustomerPool(app: FastifyInstance, service: Service): vo
     handler: (ctx) => {
       const user = requireUser(ctx);
       const version = expectedVersion(ctx);
-      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, poolCustomer(db, user, ctx.params.id), ctx.body, version))());
+      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, user, poolCustomer(db, user, ctx.params.id), ctx.body, version))());
     },
   });
 

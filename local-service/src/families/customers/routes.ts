@@ -9,7 +9,7 @@ import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { requireStoreWrite, type AuthUser } from '../../users.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { csvCell } from '../finance/rules.ts';
 import { sendFile } from '../orders/export.ts';
@@ -46,8 +46,10 @@ export function saveCustomer(db: DB, rec: StoredRecord, data: Doc, version?: num
 }
 
 /** Applies an update body to a stored customer (customers and pool alike). */
-export function updateCustomerFrom(db: DB, rec: StoredRecord, body: unknown, version?: number): StoredRecord {
+export function updateCustomerFrom(db: DB, user: AuthUser, rec: StoredRecord, body: unknown, version?: number): StoredRecord {
   const fields = customerFields(db, body, { partial: true });
+  // moved to another store: only one the user acts for
+  if (typeof fields.store_id === 'string' && fields.store_id && fields.store_id !== rec.data.store_id) requireStoreWrite(db, user, fields.store_id);
   const raw = body as Doc;
   const data: Doc = { ...rec.data, ...fields };
   delete data.custom_fields;
@@ -187,6 +189,8 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     handler: (ctx) => {
       const user = requireUser(ctx);
       const fields = customerFields(db, ctx.body, { partial: false });
+      // a store named in the body: only one the user acts for
+      if (typeof fields.store_id === 'string' && fields.store_id) requireStoreWrite(db, user, fields.store_id);
       const raw = ctx.body as Doc;
       const id = crypto.randomUUID();
       const owner = fields.owner_id ? {} : ownerOfUser(user);
@@ -221,7 +225,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     handler: (ctx) => {
       const user = requireUser(ctx);
       const version = expectedVersion(ctx);
-      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, visibleCustomer(db, user, ctx.params.id), ctx.body, version))());
+      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, user, visibleCustomer(db, user, ctx.params.id), ctx.body, version))());
     },
   });
 

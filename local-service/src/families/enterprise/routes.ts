@@ -4,6 +4,7 @@ import type { FastifyInstance } from 'fastify';
 import { defaultPresent, registerCollection } from '../../collections.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { allRecords } from '../../records.ts';
+import { actingStores } from '../../users.ts';
 import { presentStore, registerStoreWrites } from './stores.ts';
 import { checkDepartmentDelete, departmentBodyRules, departmentListAnswer, departmentMembers, prepareDepartment } from './rules.ts';
 
@@ -53,16 +54,17 @@ export function registerEnterprise(app: FastifyInstance, service: Service): void
     answerAll: (items) => departmentListAnswer(db, items),
   });
 
-  // The stores the user acts for: all for administrators, else the own store. A store that is
-  // switched off (inactive or merged) is still listed, with the status `disabled`.
+  // The stores the user acts for (actingStores: all for administrators, else the own stores). A
+  // store that is switched off (inactive or merged) is still listed, with the status `disabled`.
   addRoute(app, service, {
     method: 'GET',
     path: 'stores/current',
     handler: (ctx) => {
       const user = requireUser(ctx);
       const own = user.row.store_id;
+      const acting = actingStores(db, user);
       return allRecords(db, 'stores')
-        .filter((s) => user.isAdmin || s.id === own)
+        .filter((s) => acting === null || acting.includes(s.id))
         .map((s) => ({
           store_id: s.id,
           id: s.id,

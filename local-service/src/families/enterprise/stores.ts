@@ -5,9 +5,10 @@ import type { FastifyInstance } from 'fastify';
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
-import { addRoute, type Service } from '../../http/routes.ts';
+import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { requireStoreWrite } from '../../users.ts';
 import { syncAccount } from '../employees/routes.ts';
 import crypto from 'node:crypto';
 
@@ -91,6 +92,12 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
     if (!rec) throw new ApiError(404, '门店不存在或已被删除');
     return rec;
   };
+  // Every write to an existing store: only a store the signed-in user acts for.
+  const loadForWrite = (ctx: RouteContext) => {
+    const rec = load(ctx.params.id);
+    requireStoreWrite(db, requireUser(ctx), rec.id);
+    return rec;
+  };
   const update = (rec: StoredRecord, data: Doc) => {
     const out = updateRecord(db, STORES, rec.id, { ...rec.data, ...data }, rec.version);
     if (out === 'missing') throw new ApiError(404, '门店不存在或已被删除');
@@ -133,7 +140,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id', permission: 'store.update',
     handler: (ctx) => {
-      const rec = load(ctx.params.id);
+      const rec = loadForWrite(ctx);
       const input = validateBody('StoreRequest', ctx.body, storeRules);
       const data = fields(input);
       if (!data.store_name) throw new ApiError(400, '门店名称不能为空');
@@ -144,7 +151,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id/status', permission: 'store.update',
     handler: (ctx) => {
-      const rec = load(ctx.params.id);
+      const rec = loadForWrite(ctx);
       const input = validateBody('StoreStatusRequest', ctx.body, { status: { type: 'string', required: true, oneof: ['active', 'inactive'] } });
       if (rec.data.is_primary === true && input.status === 'inactive') throw new ApiError(400, '主门店不能停用');
       update(rec, { status: input.status });
@@ -154,7 +161,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id/primary', permission: 'store.update',
     handler: (ctx) => {
-      const rec = load(ctx.params.id);
+      const rec = loadForWrite(ctx);
       if (disabled(rec.data)) throw new ApiError(400, '停用门店不能设为主门店');
       clearPrimary(db, rec.id);
       update(load(rec.id), { is_primary: true });
@@ -164,7 +171,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id/profile', permission: 'store.profile.update',
     handler: (ctx) => {
-      const rec = load(ctx.params.id);
+      const rec = loadForWrite(ctx);
       const input = validateBody('StoreProfileRequest', ctx.body, { phone: { type: 'string', max: 30 }, address: { type: 'string', max: 200 } });
       update(rec, { phone: text(input.phone), address: text(input.address) });
       return NO_CONTENT;
@@ -172,16 +179,17 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   });
   addRoute(app, service, {
     method: 'GET', path: 'stores/:id/delete-impact', permission: 'store.delete',
-    handler: (ctx) => deleteImpact(db, load(ctx.params.id).id),
+    handler: (ctx) => deleteImpact(db, loadForWrite(ctx).id),
   });
   addRoute(app, service, {
     method: 'POST', path: 'stores/:id/transfer-delete', permission: 'store.delete',
     handler: (ctx) => {
-      const rec = load(ctx.params.id);
+      const rec = loadForWrite(ctx);
       if (rec.data.is_primary === true) throw new ApiError(400, '主门店不能删除');
       const input = validateBody('StoreTransferRequest', ctx.body, { target_store_id: { type: 'uuid', required: true } });
       const target = getRecord(db, STORES, text(input.target_store_id));
       if (!target || target.id === rec.id || disabled(target.data)) throw new ApiError(400, '资产转入门店需为其它启用门店');
+      requireStoreWrite(db, requireUser(ctx), target.id);
       db.transaction(() => {
         for (const e of allRecords(db, 'employees')) {
           const ids = Array.isArray(e.data.store_ids) ? (e.data.store_ids as string[]) : [];
@@ -209,7 +217,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'POST', path: 'stores/:id/members', permission: 'store.member.manage',
     handler: (ctx) => {
-      const store = load(ctx.params.id);
+      const store = loadForWrite(ctx);
       const input = validateBody('StoreMemberRequest', ctx.body, { employee_id: { type: 'uuid', required: true }, ...postRules, data_scope: { type: 'string', oneof: ['own_stores'] } });
       const e = employee(text(input.employee_id));
       const ids = Array.isArray(e.data.store_ids) ? (e.data.store_ids as string[]) : [];
@@ -224,7 +232,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id/members/:employee_id', permission: 'store.member.manage',
     handler: (ctx) => {
-      const store = load(ctx.params.id);
+      const store = loadForWrite(ctx);
       const m = member(store.id, ctx.params.employee_id);
       const input = validateBody('StoreMemberUpdate', ctx.body, { ...postRules, is_primary: { type: 'boolean' } });
       if (input.role_in_store !== undefined) {
@@ -241,7 +249,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'DELETE', path: 'stores/:id/members/:employee_id', permission: 'store.member.manage',
     handler: (ctx) => {
-      const store = load(ctx.params.id);
+      const store = loadForWrite(ctx);
       const m = member(store.id, ctx.params.employee_id);
       if (store.data.manager_employee_id === m.employee_id) throw new ApiError(400, '门店负责人不能移出门店，请先任命其他负责人');
       if (m.is_primary) throw new ApiError(400, '请先为该员工设置其它主门店，再移出当前门店');
@@ -254,7 +262,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
   addRoute(app, service, {
     method: 'PUT', path: 'stores/:id/manager', permission: 'store.update',
     handler: (ctx) => {
-      const store = load(ctx.params.id);
+      const store = loadForWrite(ctx);
       const input = validateBody('StoreManagerRequest', ctx.body, { employee_id: { type: 'uuid', required: true } });
       const m = storeMembers(db, store.id).find((x) => x.employee_id === input.employee_id);
       if (!m || m.status !== 'active') throw new ApiError(400, '负责人必须是本门店在职成员');

@@ -102,7 +102,6 @@ const INVOICE_RULES: Rules = {
   title: { type: 'string', required: true, max: 200 },
   tax_no: { type: 'string', max: 50 },
   order_no: { type: 'string', max: 100 },
-  applicant_name: { type: 'string', max: 100 },
   remark: { type: 'string', max: 500 },
   auto_approve: { type: 'boolean' },
 };
@@ -295,7 +294,8 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
           invoice_type: type,
           amount: round2(num(input.amount)),
           status: input.auto_approve === true ? 'approved' : 'pending',
-          applicant_name: str(input.applicant_name) || user.row.real_name,
+          // who applies is the signed-in user; a name in the body is not taken
+          applicant_name: user.row.real_name || user.row.username,
           invoice_no: '',
           tax_no: str(input.tax_no),
           order_no: str(input.order_no),

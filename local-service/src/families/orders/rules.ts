@@ -5,7 +5,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { requireStoreWrite, type AuthUser } from '../../users.ts';
 
 export const ORDERS = 'orders';
 export const PAYMENTS = 'order-payments';
@@ -324,6 +324,8 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
   if (departure && !existing && departure.data.status === 'cancelled') throw new ApiError(400, '所选团期已取消，不能下单');
   if (!existing && product && str(product.data.status) !== 'active') throw new ApiError(400, '所选线路未上架，不能下单');
   const store = named('stores', merged.store_id || user.row.store_id, '所选门店不存在');
+  // a store named in the body: only one the user acts for
+  if (store && input.store_id !== undefined && input.store_id !== before.store_id) requireStoreWrite(db, user, store.id);
   const handler = named('employees', merged.handler_id || user.row.employee_id, '负责员工不存在');
   const customer = named('customers', merged.customer_id, '所选客户不存在或已删除');
 

@@ -12,6 +12,7 @@ import { isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { attachScanScript, scanStatus, type FileRow } from '../files/rules.ts';
 import { receiveUpload } from '../files/upload.ts';
+import { SENSITIVE_FIELDS } from './sensitive.ts';
 
 export const APPS = 'wechat_merchant_applications';
 export const EVENTS = 'wechat_merchant_events';
@@ -25,13 +26,6 @@ export const STATUSES = [
   'draft', 'pending_platform_review', 'platform_rejected', 'platform_approved', 'queued_for_wechat', 'submitting_wechat',
   'wechat_submit_failed', 'wechat_submitted', 'wechat_editting', 'wechat_auditing', 'wechat_rejected', 'wechat_to_be_confirmed',
   'wechat_to_be_signed', 'wechat_signing', 'wechat_finished', 'wechat_canceled', 'platform_canceled', 'wechat_unknown',
-];
-/** Draft fields never answered back: group and field. */
-export const SENSITIVE_FIELDS: ReadonlyArray<[string, string]> = [
-  ['identity_info', 'merchant_name'], ['identity_info', 'license_number'], ['identity_info', 'legal_person_name'],
-  ['identity_info', 'legal_person_id_number'], ['identity_info', 'id_card_address'], ['business_info', 'service_phone'],
-  ['bank_account_info', 'account_bank'], ['bank_account_info', 'account_name'], ['bank_account_info', 'account_number'],
-  ['contact_info', 'contact_name'], ['contact_info', 'contact_id_number'], ['contact_info', 'mobile_phone'], ['contact_info', 'contact_email'],
 ];
 const REQUIRED_ALWAYS = ['identity_info.license_copy', 'identity_info.id_card_copy', 'identity_info.id_card_national'];
 const STORE_SCENES = ['OFFLINE', 'BOTH', 'SALES_SCENES_STORE'];

@@ -6,7 +6,7 @@ import type { RouteContext } from '../../http/routes.ts';
 import { requireUser } from '../../http/routes.ts';
 import { allRecords, getRecord, type Doc } from '../../records.ts';
 import { ENTERPRISE_ID } from '../../seed.ts';
-import type { AuthUser } from '../../users.ts';
+import { actingStores, type AuthUser } from '../../users.ts';
 
 const DAY = 24 * 3600 * 1000;
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
@@ -40,10 +40,9 @@ export function workbenchFigures(db: DB) {
   /** The stores a statistics request covers: null = all (administrators without a store). */
   const storeScope = (user: AuthUser, q: Record<string, unknown>): string[] | null => {
     const asked = typeof q.store_id === 'string' && q.store_id.trim() && q.store_id !== 'all' ? q.store_id.trim() : '';
-    if (user.isAdmin) return asked ? [asked] : null;
-    const own = user.row.store_id ?? '';
-    if (asked && asked !== own) throw new ApiError(403, '权限不足，无法查看该门店的数据', null, { required_permission: null });
-    return [own];
+    const acting = actingStores(db, user);
+    if (asked && acting && !acting.includes(asked)) throw new ApiError(403, '权限不足，无法查看该门店的数据', null, { required_permission: null });
+    return asked ? [asked] : acting;
   };
   const inStores = (stores: string[] | null) => (r: Doc) => stores === null || stores.includes(str(r.store_id));
   const range = (q: Record<string, unknown>) => {

@@ -1,0 +1,64 @@
+// The stores page against the stand-in: store writes are offered only on the stores the
+// signed-in user may write (every store for administrators).
+import { mount } from '@vue/test-utils'
+import { setActivePinia } from 'pinia'
+import { afterEach, describe, expect, test } from 'vitest'
+import { createApp } from 'vue'
+import { clearAuthToken, configureApiClient } from '../../../core/api/client'
+import { useSessionStore } from '../../../core/session/store'
+import { createStoreContainer } from '../../../core/stores/container'
+import { WebModeDialog } from '../../../core/ui/WebModeDialog'
+import { WebModeDrawer } from '../../../core/ui/WebModeDrawer'
+import { expectConsole } from '../../helpers/console'
+import { waitUntil } from '../../helpers/wait'
+import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+
+const View = (await import('../../../enterprise/views/StoreManagementView.vue')).default
+
+describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let wrapper: ReturnType<typeof mount> | null = null
+  afterEach(() => {
+    wrapper?.unmount()
+    wrapper = null
+  })
+
+  async function open(username: string) {
+    await standIn.reset()
+    clearAuthToken()
+    const pinia = createStoreContainer()
+    createApp({}).use(pinia)
+    setActivePinia(pinia)
+    await useSessionStore().login(username, DEMO_PASSWORD)
+    wrapper = mount(View, { global: { plugins: [pinia], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
+    await waitUntil('the store rows', () => expect(wrapper!.findAll('.store-page__table tr.el-table__row')).toHaveLength(3))
+    // the overview opens on the primary store, whose figures a store manager may not read
+    if (username === 'manager') await expectConsole('error', /^GET \S+\/api\/statistics\/dashboard-summary\?\S* 403 /)
+  }
+  /** Per row (in list order): the name and the write buttons it offers. */
+  const offered = () =>
+    wrapper!.findAll('.store-page__table tr.el-table__row').map((row) => [
+      row.find('.store-page__title').text(),
+      row.findAll('.store-page__edit, .store-page__more').map((b) => b.text()),
+    ])
+
+  test.each([
+    ['manager', [['朝阳总店', []], ['海淀门店', ['维护资料']], ['通州门店', []]]],
+    ['admin', [['朝阳总店', ['编辑', '更多']], ['海淀门店', ['编辑', '更多']], ['通州门店', ['编辑', '更多']]]],
+  ])('%s', async (username, rows) => {
+    await open(username)
+    await waitUntil('the offered writes', () => expect(offered()).toEqual(rows))
+  })
+
+  test('the drawer of another store offers no team writes; of the own store it does', async () => {
+    await open('manager')
+    await waitUntil('the own store writable', () => expect(offered()[1]).toEqual(['海淀门店', ['维护资料']]))
+    const view = (name: string) => wrapper!.findAll('.store-page__table tr.el-table__row').find((r) => r.text().includes(name))!.find('.store-page__view')
+    await view('朝阳总店').trigger('click')
+    await waitUntil('the head office drawer', () => expect(document.querySelector('.store-detail__members')).not.toBeNull())
+    await waitUntil('its members', () => expect(document.body.textContent).toContain('朝阳总店 · 门店详情'))
+    expect(document.querySelector('.store-detail__join')).toBeNull()
+    await view('海淀门店').trigger('click')
+    await waitUntil('the own store drawer offers adding members', () => expect(document.querySelector('.store-detail__join')).not.toBeNull())
+  })
+})
