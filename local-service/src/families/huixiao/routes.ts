@@ -17,14 +17,14 @@ import {
 
 const eventRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
-  start_date: { type: 'string', required: true, max: 40 },
-  end_date: { type: 'string', required: true, max: 40 },
+  start_date: { type: 'datetime', wallTime: true, required: true },
+  end_date: { type: 'datetime', wallTime: true, required: true },
   location: { type: 'string', max: 200 },
   description: { type: 'string', max: 2000 },
   organizer_user_id: { type: 'any' },
 };
 const planRules: Rules = {
-  attendance_date: { type: 'string', max: 40 },
+  attendance_date: { type: 'datetime', wallTime: true },
   attendance_period: { type: 'string', oneof: PERIODS },
   remark: { type: 'string', max: 200 },
 };

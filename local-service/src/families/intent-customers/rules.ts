@@ -1,6 +1,6 @@
 // Leads: their fields, statuses and the list filters.
 import { ApiError } from '../../http/envelope.ts';
-import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { str } from '../customers/rules.ts';
@@ -36,7 +36,7 @@ export function leadFields(body: unknown, partial: boolean): Doc {
   if ('travel_date' in input) {
     const d = input.travel_date;
     if (d === null || d === '') out.travel_date = null;
-    else if (typeof d !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(d)) throw new ApiError(400, '出行日期格式不正确', [{ field: 'travel_date', message: '出行日期格式不正确' }]);
+    else if (!isCalendarDate(d)) throw new ApiError(400, '出行日期格式不正确', [{ field: 'travel_date', message: '出行日期格式不正确' }]);
   }
   if ('budget' in input) {
     const b = input.budget;

@@ -36,7 +36,7 @@ export const productBodyRules: Rules = {
 
 export const tourTypeBodyRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 30 },
-  code: { type: 'string', required: true, min: 1, max: 30 },
+  code: { type: 'string', required: true, min: 1, max: 100 },
   sort: { type: 'integer', min: 0, max: 100000 },
 };
 
