@@ -15,7 +15,7 @@ const BATCH_FIELDS: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
   type: { type: 'string', required: true, oneof: ['fixed', 'percentage', 'direct'] },
   discount_value: { type: 'number', required: true, min: 0 },
-  min_order_amount: { type: 'number', min: 0 },
+  min_order_amount: { type: 'money', min: 0 },
   start_date: { type: 'datetime', wallTime: true },
   end_date: { type: 'datetime', wallTime: true },
   status: { type: 'string', oneof: ['active', 'inactive', 'pending'] },

@@ -15,7 +15,7 @@ const taskRules: Rules = {
   start_date: { type: 'date', required: true },
   end_date: { type: 'date', required: true },
   target_type: { type: 'string', required: true, oneof: ['amount', 'product_order_count'] },
-  target_amount: { type: 'number', min: 0, max: 1e10 },
+  target_amount: { type: 'money', min: 0, max: 1e10 },
   target_order_count: { type: 'integer', min: 0, max: 1e6 },
   product_id: { type: 'string', max: 64 },
   product_name: { type: 'string', max: 200 },

@@ -74,15 +74,15 @@ const PAYABLE_RULES: Rules = {
   departure_id: { type: 'string', required: true, max: 100 },
   counterparty_type: { type: 'string', max: 50 },
   counterparty_name: { type: 'string', required: true, max: 200 },
-  planned_amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
-  confirmed_amount: { type: 'number', min: 0, max: 100_000_000 },
+  planned_amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
+  confirmed_amount: { type: 'money', min: 0, max: 100_000_000 },
   status: { type: 'string', oneof: ['pending', 'confirmed'] },
   due_date: { type: 'date' },
   remark: { type: 'string', max: 500 },
 };
 
 const PAYMENT_RULES: Rules = {
-  amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+  amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
   payment_method: { type: 'string', required: true, oneof: METHODS },
   payment_account_id: { type: 'string', max: 100 },
   payee_supplier_type: { type: 'string', oneof: ['goods_supplier', 'ground_agent', ''] },
@@ -98,7 +98,7 @@ const PAYMENT_RULES: Rules = {
 const INVOICE_RULES: Rules = {
   type: { type: 'string', oneof: ['ordinary', 'vat'] },
   invoice_type: { type: 'string', oneof: ['ordinary', 'vat'] },
-  amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+  amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
   title: { type: 'string', required: true, max: 200 },
   tax_no: { type: 'string', max: 50 },
   order_no: { type: 'string', max: 100 },
@@ -412,7 +412,7 @@ function registerReceivingAccountWrites(app: FastifyInstance, service: Service):
       const input = validateBody('ReceivingAccountRequest', ctx.body ?? {}, {
         ...ACCOUNT_TEXTS,
         account_no: { type: 'string', required: true, min: 4, max: 40 },
-        opening_balance: { type: 'number', required: true, min: 0, max: 1_000_000_000 },
+        opening_balance: { type: 'money', required: true, min: 0, max: 1_000_000_000 },
         opening_balance_date: { type: 'date', required: true },
         opening_balance_remark: { type: 'string', max: 500 },
       });

@@ -82,7 +82,7 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
       const user = requireUser(ctx);
       const input = validateBody('FinancialRecordRequest', ctx.body ?? {}, {
         type: { type: 'string', required: true, oneof: ['income', 'expense'] },
-        amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+        amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
         description: { type: 'string', required: true, max: 500 },
         record_date: { type: 'date', required: true },
         store_id: { type: 'string', max: 64 },

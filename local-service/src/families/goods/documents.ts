@@ -286,12 +286,12 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const has = (c: string) => user.isAdmin || user.permissions.includes(c);
     if (!['goods.purchase.create', 'goods.purchase.confirm', 'goods.create'].every(has)) throw new ApiError(403, '权限不足，无法执行此操作');
     const body = bodyOf(ctx, 'GoodsStockInRequest', bodyRules.stockIn);
+    const items = linesOf('GoodsStockInRequest', body.items, bodyRules.stockInLine);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier || supplier.data.status !== 'active') throw bad('GoodsStockInRequest', 'goods_supplier_id', 'exists');
     if (!text(body.idempotency_key)) throw bad('GoodsStockInRequest', 'idempotency_key');
-    const items = linesOf('GoodsStockInRequest', body.items, bodyRules.stockInLine);
     if (items.length !== 1) throw bad('GoodsStockInRequest', 'items', 'len');
     const line = items[0]!;
     if (!isInt(line.qty, 1)) throw bad('GoodsStockInRequest', 'items[0].qty', 'gt');
@@ -328,11 +328,11 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const rec = record('goods-purchases', ctx.params.id!, '采购单不存在');
     draftOnly(rec, '仅草稿采购单可编辑');
     const body = bodyOf(ctx, 'GoodsPurchaseRequest', bodyRules.purchase);
+    const items = linesOf('GoodsPurchaseRequest', body.items);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier) throw bad('GoodsPurchaseRequest', 'goods_supplier_id', 'exists');
-    const items = linesOf('GoodsPurchaseRequest', body.items);
     checkLines(db, 'GoodsPurchaseRequest', items, 'qty', 1);
     const lines = items.map((i, n) => ({ sku_id: text(i.sku_id), qty: i.qty, unit_price: moneyField('GoodsPurchaseRequest', `items[${n}].unit_price`, i.unit_price) }));
     // the lines are replaced whole, never merged
@@ -435,13 +435,13 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('GET', 'goods-stock-transfers/:id', INVENTORY_READ, (ctx) => transferAnswer(record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在')));
   route('POST', 'goods-stock-transfers', ADJUST, (ctx) => {
     const body = bodyOf(ctx, 'GoodsStockTransferRequest', bodyRules.transfer);
+    const items = linesOf('GoodsStockTransferRequest', body.items);
     const source = text(body.source_store_id);
     const destination = text(body.destination_store_id);
     requireStore(db, source, 'source_store_id');
     requireStore(db, destination, 'destination_store_id');
     if (source === destination) throw conflict('调出门店和调入门店不能相同');
     if (!text(body.idempotency_key)) throw bad('GoodsStockTransferRequest', 'idempotency_key');
-    const items = linesOf('GoodsStockTransferRequest', body.items);
     checkLines(db, 'GoodsStockTransferRequest', items, 'qty', 1);
     const id = crypto.randomUUID();
     return transferAnswer(insertRecord(db, 'goods-stock-transfers', id, {
@@ -477,9 +477,9 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   const stocktakeAnswer = (rec: StoredRecord): Doc => ({ ...present(rec, 'stocktake_id'), items: list(rec.data.items).map((i) => ({ ...i, ...lineNames(db, text(i.sku_id)) })) });
   route('POST', 'goods-stocktakes', ADJUST, (ctx) => {
     const body = bodyOf(ctx, 'GoodsStocktakeRequest', bodyRules.stocktake);
+    const items = linesOf('GoodsStocktakeRequest', body.items);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
-    const items = linesOf('GoodsStocktakeRequest', body.items);
     checkLines(db, 'GoodsStocktakeRequest', items, 'counted_qty', 0);
     const id = crypto.randomUUID();
     return stocktakeAnswer(insertRecord(db, 'goods-stocktakes', id, {

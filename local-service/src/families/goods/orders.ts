@@ -95,9 +95,9 @@ export interface Cart {
 
 /** The cart of a quote or creation body, normalised; refused with a field error. */
 export function readCart(body: Doc, struct: string): Cart {
+  const items = validateItems(struct, 'items', body.items, cartLineRules);
   const storeId = text(body.store_id);
   if (!storeId) throw bad(struct, 'store_id');
-  const items = validateItems(struct, 'items', body.items, cartLineRules);
   if (items.length === 0) throw bad(struct, 'items');
   if (items.length > MAX_LINES) throw bad(struct, 'items', 'max');
   const seen = new Set<string>();

@@ -145,7 +145,7 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     permission: { any: ['huixiao.create', 'huixiao.update'] },
     handler: (ctx) => {
       const body = validateBody('HuixiaoEventProductRequest', ctx.body, {
-        product_id: { type: 'uuid', required: true }, price: { type: 'number', required: true, min: 0, max: 10_000_000 }, sort: { type: 'integer', min: 0, max: 1000 },
+        product_id: { type: 'uuid', required: true }, price: { type: 'money', required: true, min: 0, max: 10_000_000 }, sort: { type: 'integer', min: 0, max: 1000 },
       });
       const event = load(EVENTS, ctx.params.id);
       const product = getRecord(db, 'products', String(body.product_id));

@@ -34,7 +34,7 @@ export const bodyRules = {
   temporary_payee_contact_phone: { type: 'string', max: 20 },
   temporary_payee_bank_name: { type: 'string', max: 100 },
   temporary_payee_bank_account_no: { type: 'string', max: 64 },
-  requested_amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+  requested_amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
   expense_date: { type: 'datetime', wallTime: true, required: true },
   expected_payment_date: { type: 'datetime', wallTime: true },
   description: { type: 'string', required: true, min: 2, max: 500 },
