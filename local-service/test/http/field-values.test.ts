@@ -32,6 +32,7 @@ interface Row {
 }
 
 const offline = (extra: Record<string, unknown>) => ({ customer_name: '补录客户', contact_phone: '13900000002', product_name: '自定线路', order_type: 'offline_adjustment', total_amount: 100, ...extra });
+const firstLead = async () => `/api/intent-customers/${(await data('admin', 'GET', '/api/intent-customers?per_page=1')).data[0].intent_customer_id}/follow-ups`;
 const firstCustomer = async () => `/api/customers/${(await data('admin', 'GET', '/api/customers?per_page=1')).data[0].customer_id}/follow-ups`;
 
 const rows: Row[] = [
@@ -50,6 +51,7 @@ const rows: Row[] = [
   { family: 'customers', path: '/api/customers', field: 'birthday', bad: DAYS, good: '1990-02-28' },
   { family: 'customer follow-ups', path: firstCustomer, field: 'next_follow_date', bad: DAY_OR_TIME, good: '2026-12-20 09:30:00', body: (v) => ({ content: '回访', next_follow_date: v }) },
   { family: 'intent customers', path: '/api/intent-customers', field: 'travel_date', bad: DAYS.slice(0, 6), good: '2027-01-15', body: (v) => ({ name: '王五', phone: '13800001111', travel_date: v }) },
+  { family: 'intent follow-ups', path: firstLead, field: 'next_follow_at', bad: DAY_OR_TIME, good: '2026-12-20', body: (v) => ({ content: '电话沟通', next_follow_at: v }) },
   { family: 'employees', path: '/api/employees', field: 'birthday', bad: DAYS, good: '1990-01-31' },
   { family: 'employees', path: '/api/employees', field: 'entry_date', bad: DAYS, good: '2026-01-05' },
   { family: 'sales tasks', path: `/api/employees/${employeeId('staff')}/sales-tasks`, field: 'start_date', bad: DAYS, good: '2026-03-01' },
