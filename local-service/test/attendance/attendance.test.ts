@@ -76,7 +76,7 @@ describe('attendance', () => {
     for (const [body, message] of [
       [{ date: record.date, clock_in: '9:00', clock_out: '', status: 'normal' }, '上班时间格式错误，应为 HH:mm'],
       [{ date: record.date, clock_in: '09:00', clock_out: '08:30', status: 'normal' }, '下班时间必须晚于上班时间'],
-      [{ date: 'tomorrow', clock_in: '', clock_out: '', status: 'normal' }, '考勤日期无效'],
+      [{ date: 'tomorrow', clock_in: '', clock_out: '', status: 'normal' }, '参数错误'],
     ] as const) assert.equal((await call('admin', 'PUT', `/api/attendance/${record.record_id}`, body)).json?.message, message);
     const fixed = await data('admin', 'PUT', `/api/attendance/${record.record_id}`, { date: record.date, clock_in: '09:00', clock_out: '18:00', status: 'normal', remark: '补卡' });
     assert.deepEqual([fixed.clock_in, fixed.status, fixed.remark], [new Date(`${record.date}T09:00:00+08:00`).toISOString(), 'normal', '补卡']);

@@ -170,6 +170,7 @@ describe('customer writes', () => {
       [{ customer_name: '甲', tag_ids: ['nope'] }, 400],
       [{ customer_name: '甲', owner_id: 'nobody' }, 400],
       [{ customer_name: '甲', birthday: '06/05/1990' }, 400],
+      [{ customer_name: '甲', birthday: '2026-02-30' }, 400],
       [{ customer_name: '甲', status: 'deleted' }, 400],
     ];
     for (const [body, status] of refusals) assert.equal((await call('manager', 'POST', '/api/customers', body)).status, status, JSON.stringify(body));

@@ -20,7 +20,7 @@ const base = `/api/employees/${employeeId('staff')}/sales-tasks`;
 const call = (method: string, path: string, body?: unknown, user = 'admin') => svc.call(method, path, { token: tokens[user], body });
 const amountTask = (extra: Record<string, unknown> = {}) => ({
   task_name: '三月销售额', start_date: '2026-03-01', end_date: '2026-03-31', target_type: 'amount',
-  target_amount: 1000.005, product_id: '', product_name: '', target_order_count: 0, remark: '', ...extra,
+  target_amount: 1000.01, product_id: '', product_name: '', target_order_count: 0, remark: '', ...extra,
 });
 
 describe('sales tasks', () => {
@@ -45,7 +45,8 @@ describe('sales tasks', () => {
   test('refusals', async () => {
     const cases: [string, unknown, number, RegExp?][] = [
       ['start after end', amountTask({ start_date: '2026-04-01' }), 400, /开始日期不能晚于结束日期/],
-      ['an impossible date', amountTask({ end_date: '2026-02-30' }), 400, /YYYY-MM-DD/],
+      ['an impossible date', amountTask({ end_date: '2026-02-30' }), 400, /参数错误/],
+      ['an amount below the cent', amountTask({ target_amount: 1000.005 }), 400, /参数错误/],
       ['no amount', amountTask({ target_amount: 0 }), 400, /大于 0/],
       ['no product', amountTask({ target_type: 'product_order_count', target_order_count: 3 }), 400, /指定线路/],
       ['no order count', amountTask({ target_type: 'product_order_count', product_id: productId }), 400, /至少为 1 单/],

@@ -98,7 +98,7 @@ describe('reconciliation filters', () => {
 
 describe('record creation', () => {
   const body = (over: Record<string, unknown> = {}) => ({
-    type: 'income', amount: 1288.456, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: 's1',
+    type: 'income', amount: 1288.46, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: 's1',
     store_name_snapshot: '朝阳总店', idempotency_key: 'desktop-financial-record:key-1', ...over,
   });
 
@@ -108,7 +108,7 @@ describe('record creation', () => {
     assert.deepEqual([listed.product_name, listed.departure_name], ['云南六日游', '3月2日团']);
   });
 
-  test('a pending record, rounded to cents; the same key replays it, no second record', async () => {
+  test('a pending record; the same key replays it, no second record', async () => {
     const before = (await data('finance', 'GET', '/api/financial-records?per_page=1')).total;
     const first = await data('finance', 'POST', '/api/financial-records', body());
     const again = await call('finance', 'POST', '/api/financial-records', body());
@@ -120,6 +120,7 @@ describe('record creation', () => {
   test('refusals: fields, date, rights', async () => {
     const cases: [string, Record<string, unknown>, number][] = [
       ['finance', body({ idempotency_key: 'k2', amount: 0 }), 400],
+      ['finance', body({ idempotency_key: 'k2b', amount: 1288.456 }), 400],
       ['finance', body({ idempotency_key: 'k3', description: ' ' }), 400],
       ['finance', body({ idempotency_key: 'k4', type: 'transfer' }), 400],
       ['finance', body({ idempotency_key: 'k5', record_date: '02/03/2026' }), 400],

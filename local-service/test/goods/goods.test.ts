@@ -178,6 +178,8 @@ describe('rights and categories', () => {
   test('a category is created once by name; deleting one leaves its goods uncategorised', async () => {
     const created = await data('admin', 'POST', '/api/goods/categories', { name: '纪念品', sort: 9 });
     assert.equal((await call('admin', 'POST', '/api/goods/categories', { name: '纪念品' })).status, 409);
+    // a name that is no text is refused, never stored as "[object Object]" or "x"
+    for (const name of [{}, ['x'], 7]) assert.equal((await call('admin', 'POST', '/api/goods/categories', { name })).status, 400, JSON.stringify(name));
     const list = (await data('admin', 'GET', '/api/goods/categories?per_page=500')).data as any[];
     assert.deepEqual(list.map((c) => c.name), ['旅行用品', '地方特产', '增值服务', '纪念品']);
     const inFirst = ((await data('admin', 'GET', `/api/goods?per_page=100&category_id=${list[0].category_id}`)).data as any[]).map((g) => g.id);
@@ -241,6 +243,8 @@ describe('stock-in', () => {
       ['no key', { idempotency_key: '' }, 400],
       ['an unknown SKU', { items: [{ sku_id: 'nope', qty: 1, unit_price: '1' }] }, 400],
       ['an inactive supplier', { goods_supplier_id: supplierId('closed') }, 400],
+      ['a remark of 100,000 characters', { remark: 'x'.repeat(100_000) }, 400],
+      ['a remark that is no text', { remark: { note: 'x' } }, 400],
     ];
     for (const [name, extra, status] of cases) {
       assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body(`r-${name}`, extra))).status, status, name);

@@ -115,6 +115,34 @@ describe('batch orders', () => {
   });
 });
 
+describe('dates and money of an order', () => {
+  const offline = (extra: Record<string, unknown>) => ({
+    customer_name: '补录客户', contact_phone: '13900000002', product_name: '自定线路', order_type: 'offline_adjustment', total_amount: 100, ...extra,
+  });
+  test('a departure date is a calendar day and a total has whole cents; nothing is stored otherwise', async () => {
+    const count = async () => (await data('admin', 'GET', '/api/orders?per_page=1')).total;
+    const before = await count();
+    for (const extra of [
+      { departure_date: '2026-13-01' }, { departure_date: '2026-02-30' }, { departure_date: '0000-01-01' }, { departure_date: 'yesterday' },
+      { departure_date: '2026-12-16T25:61:00Z' }, { total_amount: 0.001 },
+    ]) assert.equal((await call('admin', 'POST', '/api/orders', offline(extra))).status, 400, JSON.stringify(extra));
+    assert.equal(await count(), before);
+    const made = await data('admin', 'POST', '/api/orders', offline({ departure_date: '2028-02-29', total_amount: 100.1 }));
+    assert.deepEqual([made.departure_date, made.total_amount], ['2028-02-29', 100.1]);
+  });
+
+  test('a refund date is a calendar day', async () => {
+    const paid = (await data('admin', 'GET', '/api/orders?per_page=100')).data.find((o: any) => o.paid_amount > 0);
+    const refunds = async () => (await data('admin', 'GET', `/api/orders/${paid.order_id}/refunds`)).length;
+    const before = await refunds();
+    for (const refund_date of ['2026-13-01', '2026-02-30', '0000-01-01', 'yesterday', '2026-12-16T25:61:00Z']) {
+      const res = await call('admin', 'POST', `/api/orders/${paid.order_id}/refunds`, { refund_scope: 'order', amount: 1, reason: '行程变更', refund_date });
+      assert.equal(res.status, 400, refund_date);
+    }
+    assert.equal(await refunds(), before);
+  });
+});
+
 describe('refunds', () => {
   async function paidOrder() {
     const { product, open } = await route();

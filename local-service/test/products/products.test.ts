@@ -65,6 +65,21 @@ describe('products', () => {
     assert.equal((await call('admin', 'DELETE', `/api/products/tour-types/${used.tour_type_id}`)).status, 400);
   });
 
+  test('route types: a code or name names one type; codes up to the form limit of 100 characters', async () => {
+    const taken = await call('admin', 'POST', '/api/products/tour-types', { name: '国内精品游', code: 'domestic', sort: 70 });
+    assert.equal(taken.status, 409);
+    assert.equal(taken.json.message, '类型编码“domestic”已被其他线路类型使用');
+    assert.equal((await call('admin', 'POST', '/api/products/tour-types', { name: '国内游', code: 'domestic_2' })).status, 409);
+    const long = await data('admin', 'POST', '/api/products/tour-types', { name: '研学游', code: 'c'.repeat(100), sort: 60 });
+    assert.equal(long.code.length, 100);
+    assert.equal((await call('admin', 'POST', '/api/products/tour-types', { name: '研学游二', code: 'd'.repeat(101) })).status, 400);
+    // an edit keeps its own code; taking another type's is refused
+    assert.equal((await call('admin', 'PUT', `/api/products/tour-types/${long.tour_type_id}`, { name: '研学旅行', code: 'c'.repeat(100), sort: 5 })).status, 200);
+    assert.equal((await call('admin', 'PUT', `/api/products/tour-types/${long.tour_type_id}`, { name: '研学旅行', code: 'DOMESTIC', sort: 5 })).status, 409);
+    const codes = (await data('admin', 'GET', '/api/products/tour-types')).map((t: any) => t.code);
+    assert.equal(codes.filter((c: string) => c.toLowerCase() === 'domestic').length, 1);
+  });
+
   test('test control adds generated products: paging past 100 and 500', async () => {
     const res = await fetch(`${svc.base}/__control/generate`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ family: 'products', count: 500 }) });
     assert.deepEqual(await res.json(), { ok: true, generated: 500 });

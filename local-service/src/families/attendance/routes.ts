@@ -153,7 +153,6 @@ export function registerAttendance(app: FastifyInstance, service: Service): void
       if (!rec) throw notFound('考勤记录不存在');
       const input = validateBody('AttendanceCorrection', ctx.body, correctionRules);
       const day = String(input.date);
-      if (!/^\d{4}-\d{2}-\d{2}$/.test(day) || Number.isNaN(Date.parse(`${day}T00:00:00+08:00`))) throw new ApiError(400, '考勤日期无效');
       const [clockIn, clockOut] = [String(input.clock_in ?? ''), String(input.clock_out ?? '')];
       if (clockIn && Number.isNaN(minutes(clockIn))) throw new ApiError(400, '上班时间格式错误，应为 HH:mm');
       if (clockOut && Number.isNaN(minutes(clockOut))) throw new ApiError(400, '下班时间格式错误，应为 HH:mm');

@@ -145,7 +145,7 @@ export function statusOf(settings: Settings, day: string, clockIn: string | null
 }
 
 export const correctionRules: Rules = {
-  date: { type: 'string', required: true, max: 10 },
+  date: { type: 'date', required: true },
   clock_in: { type: 'string', max: 5 },
   clock_out: { type: 'string', max: 5 },
   status: { type: 'string', required: true, oneof: STATUSES },

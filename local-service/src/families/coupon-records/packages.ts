@@ -17,8 +17,8 @@ export const PACKAGES = 'coupon-packages';
 const packageRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
   status: { type: 'string', oneof: ['active', 'inactive'] },
-  start_date: { type: 'string', required: true, max: 40 },
-  end_date: { type: 'string', required: true, max: 40 },
+  start_date: { type: 'datetime', wallTime: true, required: true },
+  end_date: { type: 'datetime', wallTime: true, required: true },
   max_issue_count: { type: 'integer', min: 0, max: 1_000_000, nullable: true },
   customer_limit: { type: 'integer', min: 1, max: 1000 },
   description: { type: 'string', max: 2000 },

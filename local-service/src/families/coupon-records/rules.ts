@@ -3,7 +3,7 @@
 import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
-import { isUuid } from '../../http/validate.ts';
+import { isCalendarDate, isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
 
@@ -22,7 +22,7 @@ function text(q: Record<string, unknown>, name: string): string {
 /** Records newest first, filtered by the page's query. */
 export function filteredRecords(db: DB, q: Record<string, unknown>): Doc[] {
   const date = text(q, 'date');
-  if (date && !/^\d{4}-\d{2}-\d{2}$/.test(date)) throw validationError('CouponRecordQuery', [{ field: 'date', tag: 'datetime' }]);
+  if (date && !isCalendarDate(date)) throw validationError('CouponRecordQuery', [{ field: 'date', tag: 'datetime' }]);
   const action = text(q, 'action');
   if (action && !['issue', 'use'].includes(action)) throw validationError('CouponRecordQuery', [{ field: 'action', tag: 'oneof' }]);
   const type = text(q, 'record_type');
@@ -234,7 +234,7 @@ export function distributeGift(db: DB, giftId: string, o: { scope: string; custo
 /** Issued coupons newest first, with their batch, filtered by the page's query (a type as code or label). */
 export function issuedCoupons(db: DB, q: Record<string, unknown>, typeAliases: Record<string, string>): Doc[] {
   const date = text(q, 'date');
-  if (date && !/^\d{4}-\d{2}-\d{2}$/.test(date)) throw validationError('CouponQuery', [{ field: 'date', tag: 'datetime' }]);
+  if (date && !isCalendarDate(date)) throw validationError('CouponQuery', [{ field: 'date', tag: 'datetime' }]);
   const status = text(q, 'status');
   const typeText = text(q, 'type');
   const type = typeAliases[typeText.toLowerCase()] ?? typeText;

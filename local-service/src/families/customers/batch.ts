@@ -5,7 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { validateBody } from '../../http/validate.ts';
+import { isCalendarDate, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, type Doc } from '../../records.ts';
 import type { AuthUser } from '../../users.ts';
 import { availableCents } from '../customer-balances/rules.ts';
@@ -63,7 +63,7 @@ function importFields(db: DB, raw: unknown): Doc | string {
     id_card: idCard,
     passport: str(row.passport).slice(0, 30),
     gender: GENDERS[str(row.gender).trim()] ?? '',
-    birthday: /^\d{4}-\d{2}-\d{2}$/.test(birthday) ? birthday : null,
+    birthday: isCalendarDate(birthday) ? birthday : null,
     contact_email: str(row.contact_email).slice(0, 100),
     address: str(row.address).slice(0, 200),
     customer_type: str(row.customer_type) === 'enterprise' ? 'enterprise' : 'individual',

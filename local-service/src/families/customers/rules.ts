@@ -3,7 +3,7 @@
 import { shanghaiDate, shanghaiDayOf } from '../../dates.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
-import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, userById, type AuthUser } from '../../users.ts';
 import { centsText } from '../customer-balances/rules.ts';
@@ -30,7 +30,6 @@ export const RELATION_CODES = [
 ];
 
 export const MOBILE = /^1[3-9]\d{9}$/;
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
 export const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
@@ -165,7 +164,7 @@ function queryText(q: Record<string, unknown>, name: string): string {
 
 function dateQuery(q: Record<string, unknown>, name: string): string {
   const v = queryText(q, name);
-  if (v && !DATE.test(v)) throw validationError('CustomerListQuery', [{ field: name, tag: 'datetime' }]);
+  if (v && !isCalendarDate(v)) throw validationError('CustomerListQuery', [{ field: name, tag: 'datetime' }]);
   return v;
 }
 
@@ -315,7 +314,7 @@ const customerRules: Rules = {
   phone: { type: 'string', max: 20 },
   wechat: { type: 'string', max: 50 },
   gender: { type: 'string', oneof: GENDERS },
-  birthday: { type: 'string', nullable: true, max: 10 },
+  birthday: { type: 'date', nullable: true },
   id_card: { type: 'string', max: 18 },
   passport: { type: 'string', max: 30 },
   source: { type: 'string', max: 30 },
@@ -349,7 +348,6 @@ export function customerFields(db: DB, body: unknown, options: { partial: boolea
   }
   if (typeof input.birthday === 'string') {
     if (input.birthday === '') out.birthday = null;
-    else if (!DATE.test(input.birthday)) throw validationError('CustomerRequest', [{ field: 'birthday', tag: 'datetime' }]);
   }
   if (typeof input.source === 'string') out.source = input.source.toLowerCase() || 'other';
   if (input.category_id && !getRecord(db, CATEGORIES, input.category_id as string)) {
@@ -391,13 +389,12 @@ export function mergedCustomFields(existing: Doc, body: Doc | undefined, tagIds:
 export const followUpRules: Rules = {
   content: { type: 'string', required: true, max: 1000 },
   type: { type: 'string', max: 30 },
-  next_follow_date: { type: 'string', nullable: true, max: 25 },
+  next_follow_date: { type: 'datetime', wallTime: true, nullable: true },
 };
 
 export function followUpFields(body: unknown): Doc {
   const input = validateBody('FollowUpRequest', body, followUpRules);
   const next = typeof input.next_follow_date === 'string' ? input.next_follow_date : '';
-  if (next && !DATE.test(next.slice(0, 10))) throw validationError('FollowUpRequest', [{ field: 'next_follow_date', tag: 'datetime' }]);
   return { content: input.content, type: str(input.type) || 'phone', next_follow_date: next ? next.slice(0, 10) : '' };
 }
 
@@ -405,7 +402,7 @@ const relativeRules: Rules = {
   name: { type: 'string', required: true, max: 50 },
   relation: { type: 'string', required: true, oneof: RELATION_CODES },
   gender: { type: 'string', oneof: GENDERS },
-  birthday: { type: 'string', nullable: true, max: 10 },
+  birthday: { type: 'date', nullable: true },
   id_card: { type: 'string', max: 18 },
   passport: { type: 'string', max: 30 },
   phone: { type: 'string', max: 11 },
@@ -419,7 +416,6 @@ export function relativeFields(body: unknown): Doc {
     throw validationError('CustomerRelativeRequest', [{ field: 'phone', tag: 'mobile' }]);
   }
   const birthday = typeof input.birthday === 'string' ? input.birthday : '';
-  if (birthday && !DATE.test(birthday)) throw validationError('CustomerRelativeRequest', [{ field: 'birthday', tag: 'datetime' }]);
   return {
     name: input.name,
     relation: input.relation,

@@ -1,6 +1,7 @@
 // Employee import from the XLSX template: a preview that checks every row, and the import,
 // which checks again and writes all rows or none. A row is matched to an existing employee by
 // its 工号; without one it creates an employee. The privilege rules of single writes hold here too.
+import { isCalendarDate } from '../../http/validate.ts';
 import ExcelJS from 'exceljs';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
@@ -74,12 +75,6 @@ function cellText(value: ExcelJS.CellValue): string {
     return '';
   }
   return String(value).trim();
-}
-
-function validDate(value: string): boolean {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(value)) return false;
-  const d = new Date(`${value}T00:00:00Z`);
-  return !Number.isNaN(d.getTime()) && d.toISOString().slice(0, 10) === value;
 }
 
 async function readSheet(content: Buffer): Promise<ExcelJS.Worksheet> {
@@ -193,7 +188,7 @@ export async function planImport(db: DB, user: AuthUser, content: Buffer, defaul
         errors.push(error.message);
       }
     }
-    if (values.entry_date && !validDate(values.entry_date)) errors.push('入职日期格式应为 YYYY-MM-DD');
+    if (values.entry_date && !isCalendarDate(values.entry_date)) errors.push('入职日期格式应为 YYYY-MM-DD');
     if (values.id_card && !/^\d{17}[\dXx]$/.test(values.id_card)) errors.push('身份证号格式不正确');
 
     rows.push({

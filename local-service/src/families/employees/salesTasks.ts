@@ -8,32 +8,24 @@ import { addRoute, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc } from '../../records.ts';
 
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
 
 const taskRules: Rules = {
   task_name: { type: 'string', required: true, max: 100 },
-  start_date: { type: 'string', required: true, max: 10 },
-  end_date: { type: 'string', required: true, max: 10 },
+  start_date: { type: 'date', required: true },
+  end_date: { type: 'date', required: true },
   target_type: { type: 'string', required: true, oneof: ['amount', 'product_order_count'] },
-  target_amount: { type: 'number', min: 0, max: 1e10 },
+  target_amount: { type: 'money', min: 0, max: 1e10 },
   target_order_count: { type: 'integer', min: 0, max: 1e6 },
   product_id: { type: 'string', max: 64 },
   product_name: { type: 'string', max: 200 },
   remark: { type: 'string', max: 500 },
 };
 
-function validDate(value: string): boolean {
-  if (!DATE.test(value)) return false;
-  const d = new Date(`${value}T00:00:00Z`);
-  return !Number.isNaN(d.getTime()) && d.toISOString().slice(0, 10) === value;
-}
-
 /** The stored task: the fields of the other kind cleared, the dates and target checked. */
 export function taskOf(db: DB, input: Doc): Doc {
   const start = text(input.start_date);
   const end = text(input.end_date);
-  if (!validDate(start) || !validDate(end)) throw new ApiError(400, '考核日期格式应为 YYYY-MM-DD');
   if (start > end) throw new ApiError(400, '开始日期不能晚于结束日期');
   const amount = input.target_type === 'amount';
   const out: Doc = {

@@ -74,22 +74,22 @@ const PAYABLE_RULES: Rules = {
   departure_id: { type: 'string', required: true, max: 100 },
   counterparty_type: { type: 'string', max: 50 },
   counterparty_name: { type: 'string', required: true, max: 200 },
-  planned_amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
-  confirmed_amount: { type: 'number', min: 0, max: 100_000_000 },
+  planned_amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
+  confirmed_amount: { type: 'money', min: 0, max: 100_000_000 },
   status: { type: 'string', oneof: ['pending', 'confirmed'] },
-  due_date: { type: 'string', max: 10 },
+  due_date: { type: 'date' },
   remark: { type: 'string', max: 500 },
 };
 
 const PAYMENT_RULES: Rules = {
-  amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+  amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
   payment_method: { type: 'string', required: true, oneof: METHODS },
   payment_account_id: { type: 'string', max: 100 },
   payee_supplier_type: { type: 'string', oneof: ['goods_supplier', 'ground_agent', ''] },
   payee_agent_id: { type: 'string', max: 100 },
   payee_account_id: { type: 'string', max: 100 },
   payment_reference: { type: 'string', max: 100 },
-  paid_at: { type: 'string', required: true, max: 10 },
+  paid_at: { type: 'date', required: true },
   voucher_attachments: { type: 'array', max: 10 },
   remark: { type: 'string', max: 500 },
   idempotency_key: { type: 'string', max: 200 },
@@ -98,7 +98,7 @@ const PAYMENT_RULES: Rules = {
 const INVOICE_RULES: Rules = {
   type: { type: 'string', oneof: ['ordinary', 'vat'] },
   invoice_type: { type: 'string', oneof: ['ordinary', 'vat'] },
-  amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+  amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
   title: { type: 'string', required: true, max: 200 },
   tax_no: { type: 'string', max: 50 },
   order_no: { type: 'string', max: 100 },
@@ -186,7 +186,6 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
       // a payment always carries its voucher, so it needs the right to upload one too
       if (!hasPermission(user, 'finance.payment_voucher.upload')) throw new ApiError(403, '没有上传付款凭证的权限');
       const input = validateBody('PayableBillPaymentRequest', ctx.body ?? {}, PAYMENT_RULES);
-      if (!/^\d{4}-\d{2}-\d{2}$/.test(str(input.paid_at))) throw new ApiError(400, '付款日期格式应为 YYYY-MM-DD');
       return db.transaction(() => {
         const rec = getRecord(db, PAYABLE_BILLS, ctx.params.id);
         if (!rec) throw notFound('应付单不存在');
@@ -240,7 +239,7 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
       const input = validateBody('FinancialRefundConfirmRequest', ctx.body ?? {}, {
         payment_method: { type: 'string', required: true, oneof: ['original_route', ...METHODS] },
         payment_account_id: { type: 'string', max: 100 },
-        payment_date: { type: 'string', required: true, max: 10 },
+        payment_date: { type: 'date', required: true },
         ticket_no: { type: 'string', max: 100 },
         payment_attachments: { type: 'array', max: 10 },
         audit_remark: { type: 'string', max: 500 },
@@ -321,7 +320,7 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
           remark: { type: 'string', max: 500 },
           reason: { type: 'string', max: 500, required: op === 'void' },
           invoice_no: { type: 'string', max: 100, required: op === 'issue' },
-          issue_date: { type: 'string', max: 40, required: op === 'issue' },
+          issue_date: { type: 'datetime', wallTime: true, required: op === 'issue' },
         });
         return db.transaction(() => {
           const rec = getRecord(db, INVOICE_APPLICATIONS, ctx.params.id);
@@ -413,11 +412,10 @@ function registerReceivingAccountWrites(app: FastifyInstance, service: Service):
       const input = validateBody('ReceivingAccountRequest', ctx.body ?? {}, {
         ...ACCOUNT_TEXTS,
         account_no: { type: 'string', required: true, min: 4, max: 40 },
-        opening_balance: { type: 'number', required: true, min: 0, max: 1_000_000_000 },
-        opening_balance_date: { type: 'string', required: true, max: 10 },
+        opening_balance: { type: 'money', required: true, min: 0, max: 1_000_000_000 },
+        opening_balance_date: { type: 'date', required: true },
         opening_balance_remark: { type: 'string', max: 500 },
       });
-      if (!/^\d{4}-\d{2}-\d{2}$/.test(str(input.opening_balance_date))) throw new ApiError(400, '期初日期格式应为 YYYY-MM-DD');
       const id = crypto.randomUUID();
       const now = new Date().toISOString();
       const accountNo = str(input.account_no).replace(/\s+/g, '');

@@ -10,7 +10,6 @@ import { ORDERS, moneyIndex, moneyOf, presentOrder, round2 } from '../orders/rul
 import { LEDGER } from '../workbench/ledger.ts';
 import { recordStatus } from './rules.ts';
 
-const DATE = /^\d{4}-\d{2}-\d{2}$/;
 const text = (max: number) => ({ type: 'string' as const, max });
 
 export const CORRECTION_RULES: Rules = {
@@ -19,12 +18,12 @@ export const CORRECTION_RULES: Rules = {
   contact_phone: text(30),
   product_name: text(200),
   destination: text(200),
-  order_date: text(10),
-  departure_date: text(10),
-  return_date: text(10),
-  total_amount: { type: 'number', min: 0.01, max: 100_000_000 },
-  cost_amount: { type: 'number', min: 0, max: 100_000_000 },
-  deposit_amount: { type: 'number', min: 0, max: 100_000_000 },
+  order_date: { type: 'date' },
+  departure_date: { type: 'date' },
+  return_date: { type: 'date' },
+  total_amount: { type: 'money', min: 0.01, max: 100_000_000 },
+  cost_amount: { type: 'money', min: 0, max: 100_000_000 },
+  deposit_amount: { type: 'money', min: 0, max: 100_000_000 },
   deposit_ticket_no: text(100),
   group_fee_ticket_no: text(100),
   remark: text(1000),
@@ -48,9 +47,6 @@ export function registerOrderCorrection(app: FastifyInstance, service: Service):
     handler: (ctx) => {
       const user = requireUser(ctx);
       const input = validateBody('OrderFinanceCorrectionRequest', ctx.body ?? {}, CORRECTION_RULES);
-      for (const field of ['order_date', 'departure_date', 'return_date']) {
-        if (typeof input[field] === 'string' && input[field] !== '' && !DATE.test(input[field] as string)) throw new ApiError(400, `${field} 格式应为 YYYY-MM-DD`);
-      }
       if (input.order_date === '') throw new ApiError(400, '请选择下单日期');
       for (const field of ['customer_name', 'contact_phone', 'product_name']) {
         if (input[field] === '') throw new ApiError(400, '客户姓名、联系电话和线路名称不能为空');

@@ -82,9 +82,9 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
       const user = requireUser(ctx);
       const input = validateBody('FinancialRecordRequest', ctx.body ?? {}, {
         type: { type: 'string', required: true, oneof: ['income', 'expense'] },
-        amount: { type: 'number', required: true, min: 0.01, max: 100_000_000 },
+        amount: { type: 'money', required: true, min: 0.01, max: 100_000_000 },
         description: { type: 'string', required: true, max: 500 },
-        record_date: { type: 'string', required: true, max: 10 },
+        record_date: { type: 'date', required: true },
         store_id: { type: 'string', max: 64 },
         store_name_snapshot: { type: 'string', max: 100 },
         product_name: { type: 'string', max: 200 },
@@ -94,7 +94,6 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
         source_service: { type: 'string', max: 100 },
         idempotency_key: { type: 'string', max: 200 },
       });
-      if (!/^\d{4}-\d{2}-\d{2}$/.test(String(input.record_date))) throw new ApiError(400, '记录日期格式应为 YYYY-MM-DD');
       const id = crypto.randomUUID();
       const description = String(input.description);
       const rec = insertRecord(db, LEDGER, id, {

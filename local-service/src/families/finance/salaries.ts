@@ -143,7 +143,7 @@ export function registerSalaries(app: FastifyInstance, service: Service): void {
         employee_name: { type: 'string', max: 50 },
         department_id: { type: 'string', max: 64 },
         department_name: { type: 'string', max: 100 },
-        salary_month: { type: 'string', required: true, max: 7 },
+        salary_month: { type: 'month', required: true },
         ...amountRules,
         registered_amount: money,
         status: { type: 'string', oneof: ['pending'] },

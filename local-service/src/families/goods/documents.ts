@@ -12,12 +12,43 @@ import type { AuthUser, PermissionRule } from '../../users.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { changeStock, type StockChange } from './stock.ts';
 import { cents, yuanText } from './money.ts';
+import { validateBody, validateItems, type Rules } from '../../http/validate.ts';
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const isInt = (v: unknown, min: number) => typeof v === 'number' && Number.isSafeInteger(v) && v >= min;
 const list = (v: unknown) => (Array.isArray(v) ? v : []) as Doc[];
-const bodyOf = (ctx: RouteContext) => ((ctx.body && typeof ctx.body === 'object' && !Array.isArray(ctx.body) ? ctx.body : {}) as Doc);
+
+// What each write may hold: texts are texts of a bounded length (the forms' limits), amounts
+// decimal yuan texts, quantities whole numbers; the rules of each document follow the checks.
+const REMARK = { type: 'string', max: 500 } as const;
+const KEY = { type: 'string', max: 200 } as const;
+const ID = { type: 'string', max: 64 } as const;
+const MONEY_TEXT = { type: 'string', max: 20 } as const;
+const QTY = { type: 'integer' } as const;
+const bodyRules = {
+  goods: {
+    name: { type: 'string', max: 100 }, type: { type: 'string', max: 20 }, category_id: ID, sale_mode: { type: 'string', max: 20 },
+    description: { type: 'string', max: 2000 }, cover_url: { type: 'string', max: 2000 }, supplier_ids: { type: 'array', max: 50 },
+    default_supplier_id: ID, sku: { type: 'object' },
+  },
+  sku: { barcode: { type: 'string', max: 64 }, sale_price: MONEY_TEXT, points_price: QTY, min_cash_amount: MONEY_TEXT, safety_stock: QTY, track_stock: { type: 'boolean' } },
+  priceRule: { scope_kind: { type: 'string', max: 20 }, target_id: ID, sku_id: ID, cash_price: MONEY_TEXT, enabled: { type: 'boolean' }, revision: QTY },
+  stockIn: { store_id: ID, goods_supplier_id: ID, idempotency_key: KEY, items: { type: 'array', max: 100 }, remark: REMARK },
+  stockInLine: { sku_id: ID, qty: QTY, unit_price: MONEY_TEXT, new_goods: { type: 'object' } },
+  newGoods: { name: { type: 'string', max: 100 }, category_id: ID },
+  purchase: { store_id: ID, goods_supplier_id: ID, items: { type: 'array', max: 200 }, remark: REMARK },
+  line: { sku_id: ID, qty: QTY, unit_price: MONEY_TEXT, counted_qty: QTY },
+  purchaseReturn: { items: { type: 'array', max: 200 }, remark: REMARK, idempotency_key: KEY },
+  reason: { reason: REMARK },
+  freeze: { store_id: ID, sku_id: ID, qty: QTY, idempotency_key: KEY, remark: REMARK },
+  transfer: { source_store_id: ID, destination_store_id: ID, idempotency_key: KEY, items: { type: 'array', max: 200 }, remark: REMARK },
+  stocktake: { store_id: ID, items: { type: 'array', max: 500 }, remark: REMARK },
+  attachments: { attachments: { type: 'array', max: 20 } },
+  attachment: { file_id: ID },
+} satisfies Record<string, Rules>;
+const bodyOf = (ctx: RouteContext, struct: string, rules: Rules): Doc => validateBody(struct, ctx.body ?? {}, rules);
+const linesOf = (struct: string, items: unknown, rules: Rules = bodyRules.line): Doc[] => validateItems(struct, 'items', items, rules);
 const conflict = (message: string) => new ApiError(409, message);
 const bad = (struct: string, field: string, tag = 'required') => validationError(struct, [{ field, tag }]);
 
@@ -157,10 +188,10 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   // ---- the goods write and what a goods detail traces ----
   route('PUT', 'goods/:id', 'goods.update', (ctx) => {
     const rec = record('goods', ctx.params.id!, '商品不存在');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsUpdateRequest', bodyRules.goods);
     const name = text(body.name);
     if (!name) throw bad('GoodsUpdateRequest', 'name');
-    const sku = (body.sku && typeof body.sku === 'object' ? body.sku : {}) as Doc;
+    const sku = body.sku ? validateBody('GoodsSkuRequest', body.sku, bodyRules.sku) : {};
     const [first, ...others] = list(rec.data.skus);
     const supplierIds = list(body.supplier_ids).map(text).filter(Boolean);
     const category = text(body.category_id);
@@ -225,7 +256,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     return page(rows, ctx);
   });
   route('POST', 'goods-orders/prices', 'goods.price.manage', (ctx) => {
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsPriceRuleRequest', bodyRules.priceRule);
     const kind = text(body.scope_kind);
     const target = text(body.target_id);
     const skuId = text(body.sku_id);
@@ -254,19 +285,19 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const user = requireUser(ctx);
     const has = (c: string) => user.isAdmin || user.permissions.includes(c);
     if (!['goods.purchase.create', 'goods.purchase.confirm', 'goods.create'].every(has)) throw new ApiError(403, '权限不足，无法执行此操作');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsStockInRequest', bodyRules.stockIn);
+    const items = linesOf('GoodsStockInRequest', body.items, bodyRules.stockInLine);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier || supplier.data.status !== 'active') throw bad('GoodsStockInRequest', 'goods_supplier_id', 'exists');
     if (!text(body.idempotency_key)) throw bad('GoodsStockInRequest', 'idempotency_key');
-    const items = list(body.items);
     if (items.length !== 1) throw bad('GoodsStockInRequest', 'items', 'len');
     const line = items[0]!;
     if (!isInt(line.qty, 1)) throw bad('GoodsStockInRequest', 'items[0].qty', 'gt');
     const unitPrice = moneyField('GoodsStockInRequest', 'items[0].unit_price', line.unit_price);
     let skuId = text(line.sku_id);
-    const fresh = line.new_goods && typeof line.new_goods === 'object' ? (line.new_goods as Doc) : null;
+    const fresh = line.new_goods ? validateBody('GoodsStockInNewGoods', line.new_goods, bodyRules.newGoods) : null;
     if (fresh) {
       const name = text(fresh.name);
       if (!name) throw bad('GoodsStockInRequest', 'items[0].new_goods.name');
@@ -296,12 +327,12 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('PUT', 'goods-purchases/:id', 'goods.purchase.create', (ctx) => {
     const rec = record('goods-purchases', ctx.params.id!, '采购单不存在');
     draftOnly(rec, '仅草稿采购单可编辑');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsPurchaseRequest', bodyRules.purchase);
+    const items = linesOf('GoodsPurchaseRequest', body.items);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier) throw bad('GoodsPurchaseRequest', 'goods_supplier_id', 'exists');
-    const items = list(body.items);
     checkLines(db, 'GoodsPurchaseRequest', items, 'qty', 1);
     const lines = items.map((i, n) => ({ sku_id: text(i.sku_id), qty: i.qty, unit_price: moneyField('GoodsPurchaseRequest', `items[${n}].unit_price`, i.unit_price) }));
     // the lines are replaced whole, never merged
@@ -325,7 +356,8 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('POST', 'goods-purchases/:id/returns', 'goods.purchase.create', (ctx) => {
     const purchase = record('goods-purchases', ctx.params.id!, '采购单不存在');
     if (purchase.data.status !== 'received') throw conflict('采购退货仅支持已入库采购单');
-    const items = list(bodyOf(ctx).items);
+    const body = bodyOf(ctx, 'GoodsPurchaseReturnRequest', bodyRules.purchaseReturn);
+    const items = linesOf('GoodsPurchaseReturnRequest', body.items);
     checkLines(db, 'GoodsPurchaseReturnRequest', items, 'qty', 1);
     const bought = new Map(list(purchase.data.items).map((i) => [text(i.sku_id), i]));
     const returned = returnedQty(db, purchase.id);
@@ -338,7 +370,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const id = crypto.randomUUID();
     return returnAnswer(insertRecord(db, 'goods-purchase-returns', id, {
       return_id: id, purchase_id: purchase.id, store_id: purchase.data.store_id, status: 'draft', items: lines,
-      remark: text(bodyOf(ctx).remark), idempotency_key: text(bodyOf(ctx).idempotency_key), created_at: now(),
+      remark: text(body.remark), idempotency_key: text(body.idempotency_key), created_at: now(),
     }));
   });
   route('GET', 'goods-purchase-returns/:id', PURCHASE_READ, (ctx) => returnAnswer(record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在')));
@@ -360,7 +392,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('POST', 'goods-purchase-returns/:id/void', 'goods.purchase.create', (ctx) => {
     const rec = record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在');
     draftOnly(rec);
-    return returnAnswer(save('goods-purchase-returns', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx).reason) }));
+    return returnAnswer(save('goods-purchase-returns', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
 
   // ---- movements, freezing ----
@@ -371,7 +403,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
   const freezing = (verb: 'freeze' | 'unfreeze') =>
     route('POST', `goods-inventory/${verb}`, ADJUST, (ctx) => {
-      const body = bodyOf(ctx);
+      const body = bodyOf(ctx, 'GoodsFreezeRequest', bodyRules.freeze);
       const storeId = text(body.store_id);
       const skuId = text(body.sku_id);
       if (!text(body.idempotency_key)) throw bad('GoodsFreezeRequest', 'idempotency_key');
@@ -402,14 +434,14 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
   route('GET', 'goods-stock-transfers/:id', INVENTORY_READ, (ctx) => transferAnswer(record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在')));
   route('POST', 'goods-stock-transfers', ADJUST, (ctx) => {
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsStockTransferRequest', bodyRules.transfer);
+    const items = linesOf('GoodsStockTransferRequest', body.items);
     const source = text(body.source_store_id);
     const destination = text(body.destination_store_id);
     requireStore(db, source, 'source_store_id');
     requireStore(db, destination, 'destination_store_id');
     if (source === destination) throw conflict('调出门店和调入门店不能相同');
     if (!text(body.idempotency_key)) throw bad('GoodsStockTransferRequest', 'idempotency_key');
-    const items = list(body.items);
     checkLines(db, 'GoodsStockTransferRequest', items, 'qty', 1);
     const id = crypto.randomUUID();
     return transferAnswer(insertRecord(db, 'goods-stock-transfers', id, {
@@ -438,16 +470,16 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('POST', 'goods-stock-transfers/:id/void', ADJUST, (ctx) => {
     const rec = record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在');
     draftOnly(rec);
-    return transferAnswer(save('goods-stock-transfers', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx).reason) }));
+    return transferAnswer(save('goods-stock-transfers', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
 
   // ---- stocktakes ----
   const stocktakeAnswer = (rec: StoredRecord): Doc => ({ ...present(rec, 'stocktake_id'), items: list(rec.data.items).map((i) => ({ ...i, ...lineNames(db, text(i.sku_id)) })) });
   route('POST', 'goods-stocktakes', ADJUST, (ctx) => {
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsStocktakeRequest', bodyRules.stocktake);
+    const items = linesOf('GoodsStocktakeRequest', body.items);
     const storeId = text(body.store_id);
     requireStore(db, storeId, 'store_id');
-    const items = list(body.items);
     checkLines(db, 'GoodsStocktakeRequest', items, 'counted_qty', 0);
     const id = crypto.randomUUID();
     return stocktakeAnswer(insertRecord(db, 'goods-stocktakes', id, {
@@ -473,7 +505,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   route('POST', 'goods-stocktakes/:id/void', ADJUST, (ctx) => {
     const rec = record('goods-stocktakes', ctx.params.id!, '盘点单不存在');
     draftOnly(rec);
-    return stocktakeAnswer(save('goods-stocktakes', rec, { status: 'voided', voided_at: now(), voided_by: text(requireUser(ctx).row.employee_id), void_reason: text(bodyOf(ctx).reason) }));
+    return stocktakeAnswer(save('goods-stocktakes', rec, { status: 'voided', voided_at: now(), voided_by: text(requireUser(ctx).row.employee_id), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
   route('GET', 'goods-stocktakes/:id/movements', INVENTORY_READ, (ctx) => {
     const rec = record('goods-stocktakes', ctx.params.id!, '盘点单不存在');
@@ -486,7 +518,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     route('GET', `${path}/:id/attachments`, read, (ctx) => shown(record(collection, ctx.params.id!, missing)));
     route('POST', `${path}/:id/attachments`, write, (ctx) => {
       const rec = record(collection, ctx.params.id!, missing);
-      const ids = list(bodyOf(ctx).attachments).map((a) => text(a?.file_id));
+      const ids = validateItems('GoodsAttachmentRequest', 'attachments', bodyOf(ctx, 'GoodsAttachmentRequest', bodyRules.attachments).attachments, bodyRules.attachment).map((a) => text(a.file_id));
       if (ids.length === 0 || ids.some((id) => !id)) throw bad('GoodsAttachmentRequest', 'attachments');
       const added = ids.map((fileId) => {
         const file = db.prepare("SELECT file_id, original_name, content_type, size FROM files WHERE file_id = ? AND kind = 'plain'").get(fileId) as

@@ -2,6 +2,7 @@
 // an order discount or line discounts), creation only at the current quote hash, payments and
 // refunds per line. Follow-up work of each transaction runs as queued outbox steps, processed
 // when the order is next read; a dead step waits for a replay under its original key.
+import { validateBody, validateItems, type Rules } from '../../http/validate.ts';
 import type { FastifyInstance } from 'fastify';
 import crypto from 'node:crypto';
 import { pageOfRows, queryText } from '../../collections.ts';
@@ -26,7 +27,23 @@ const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'n
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const isInt = (v: unknown, min: number, max = Number.MAX_SAFE_INTEGER) => typeof v === 'number' && Number.isSafeInteger(v) && v >= min && v <= max;
 const list = (v: unknown) => (Array.isArray(v) ? v : []) as Doc[];
-const bodyOf = (ctx: RouteContext) => ((ctx.body && typeof ctx.body === 'object' && !Array.isArray(ctx.body) ? ctx.body : {}) as Doc);
+
+// What each write may hold: texts are texts within the forms' limits, amounts decimal yuan texts.
+const ID = { type: 'string', max: 64 } as const;
+const REMARK = { type: 'string', max: 500 } as const;
+const KEY = { type: 'string', max: 200 } as const;
+const MONEY_TEXT = { type: 'string', max: 20 } as const;
+const cartRules: Rules = {
+  store_id: ID, customer_id: ID, items: { type: 'array' }, pricing: { type: 'object' }, expected_quote_hash: KEY, handler_id: ID, remark: REMARK,
+  idempotency_key: KEY, customer_name: { type: 'string', max: 50 }, customer_phone: { type: 'string', max: 30 }, customer_id_card: { type: 'string', max: 30 },
+};
+const cartLineRules: Rules = { sku_id: ID, qty: { type: 'integer' } };
+const pricingRules: Rules = { order_discount: MONEY_TEXT, line_discounts: { type: 'object' }, reason: REMARK };
+const orderUpdateRules: Rules = { customer_id: ID, customer_name: { type: 'string', max: 50 }, handler_id: ID, remark: REMARK };
+const paymentRules: Rules = { method: { type: 'string', max: 20 }, amount: MONEY_TEXT, points: { type: 'integer' }, remark: REMARK, receiving_account_id: ID, idempotency_key: KEY };
+const refundRules: Rules = { destination: { type: 'string', max: 20 }, items: { type: 'array', max: 100 }, reason: REMARK, idempotency_key: KEY };
+const refundLineRules: Rules = { order_item_id: ID, refund_qty: { type: 'integer' }, return_qty: { type: 'integer' }, damaged_qty: { type: 'integer' }, amount: MONEY_TEXT };
+const bodyOf = (ctx: RouteContext, struct: string, rules: Rules): Doc => validateBody(struct, ctx.body ?? {}, rules);
 const bad = (struct: string, field: string, tag = 'required') => validationError(struct, [{ field, tag }]);
 const conflict = (message: string) => new ApiError(409, message);
 const nowText = () => new Date().toISOString();
@@ -78,9 +95,9 @@ export interface Cart {
 
 /** The cart of a quote or creation body, normalised; refused with a field error. */
 export function readCart(body: Doc, struct: string): Cart {
+  const items = validateItems(struct, 'items', body.items, cartLineRules);
   const storeId = text(body.store_id);
   if (!storeId) throw bad(struct, 'store_id');
-  const items = list(body.items);
   if (items.length === 0) throw bad(struct, 'items');
   if (items.length > MAX_LINES) throw bad(struct, 'items', 'max');
   const seen = new Set<string>();
@@ -92,7 +109,7 @@ export function readCart(body: Doc, struct: string): Cart {
     if (!isInt(item.qty, 1, 1_000_000)) throw bad(struct, `items[${i}].qty`, 'gt');
     return { sku_id: sku, qty: item.qty as number };
   });
-  const pricing = (body.pricing && typeof body.pricing === 'object' ? body.pricing : {}) as Doc;
+  const pricing = body.pricing ? validateBody(`${struct}Pricing`, body.pricing, pricingRules) : {};
   const orderText = text(pricing.order_discount);
   const orderDiscount = orderText ? cents(orderText) : null;
   if (orderText && orderDiscount === null) throw bad(struct, 'pricing.order_discount', 'numeric');
@@ -509,7 +526,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     path: 'goods-orders/quote',
     permission: { any: ['goods_order.create', 'goods_order.update'] },
     idempotent: false,
-    handler: (ctx) => quoteAnswer(priceCart(db, readCart(bodyOf(ctx), 'GoodsQuoteRequest'))),
+    handler: (ctx) => quoteAnswer(priceCart(db, readCart(bodyOf(ctx, 'GoodsQuoteRequest', cartRules), 'GoodsQuoteRequest'))),
   });
 
   route('GET', 'goods-orders', ORDER_READ, (ctx) => {
@@ -601,7 +618,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
 
   route('POST', 'goods-orders', 'goods_order.create', (ctx) => {
     const user = requireUser(ctx);
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsOrderRequest', cartRules);
     const cart = readCart(body, 'GoodsOrderRequest');
     return db.transaction(() => {
       const priced = priceCart(db, cart);
@@ -634,11 +651,10 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   route('PUT', 'goods-orders/:id', 'goods_order.update', (ctx) => {
     const rec = loadOrder(ctx);
     if (!WAITING.includes(text(rec.data.status))) throw conflict('商品订单当前状态不能编辑');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsOrderUpdateRequest', orderUpdateRules);
     const customerId = text(body.customer_id);
     if (customerId && !getRecord(db, CUSTOMERS, customerId)) throw bad('GoodsOrderUpdateRequest', 'customer_id', 'exists');
     const remark = text(body.remark);
-    if (remark.length > 500) throw bad('GoodsOrderUpdateRequest', 'remark', 'max');
     const name = customerId ? text(getRecord(db, CUSTOMERS, customerId)?.data.customer_name) : text(body.customer_name);
     if (!name) throw bad('GoodsOrderUpdateRequest', 'customer_name');
     updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, customer_id: customerId || text(rec.data.customer_id), customer_name_snapshot: name, handler_id: text(body.handler_id) || text(rec.data.handler_id), remark });
@@ -673,7 +689,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const rec = loadOrder(ctx);
     const order = rec.data;
     if (!WAITING.includes(text(order.status))) throw conflict('商品订单当前状态不能收款');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsOrderPaymentRequest', paymentRules);
     const method = text(body.method);
     if (!['cash', 'customer_balance', 'points'].includes(method)) throw bad('GoodsOrderPaymentRequest', 'method', 'oneof');
     const f = figures(order);
@@ -710,14 +726,14 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const rec = loadOrder(ctx);
     const order = rec.data;
     if (!REFUNDABLE.includes(text(order.status))) throw conflict('商品订单当前状态不能售后');
-    const body = bodyOf(ctx);
+    const body = bodyOf(ctx, 'GoodsOrderRefundRequest', refundRules);
     const destination = text(body.destination) || 'original';
     if (!['original', 'customer_balance'].includes(destination)) throw bad('GoodsOrderRefundRequest', 'destination', 'oneof');
     if (destination === 'customer_balance') {
       if (!(user.isAdmin || user.permissions.includes('goods_order.refund.to_balance'))) throw new ApiError(403, '权限不足，无法退回客户余额');
       if (!order.customer_id) throw conflict('散客订单不能退回客户余额');
     }
-    const lines = list(body.items);
+    const lines = validateItems('GoodsOrderRefundRequest', 'items', body.items, refundLineRules);
     if (lines.length === 0) throw bad('GoodsOrderRefundRequest', 'items');
     let totalCents = 0;
     let points = 0;

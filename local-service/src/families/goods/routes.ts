@@ -5,6 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
+import { validateBody } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { PermissionRule } from '../../users.ts';
@@ -173,9 +174,8 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     path: 'goods/categories',
     permission: 'goods.create',
     handler: (ctx) => {
-      const body = (ctx.body ?? {}) as Doc;
-      const name = text(body.name).trim();
-      if (!name) throw validationError('GoodsCategoryRequest', [{ field: 'name', tag: 'required' }]);
+      const body = validateBody('GoodsCategoryRequest', ctx.body ?? {}, { name: { type: 'string', required: true, max: 50 }, sort: { type: 'integer', min: 0, max: 100000 } });
+      const name = text(body.name);
       if (allRecords(db, 'goods-categories').some((c) => c.data.name === name)) throw new ApiError(409, '分类名称已存在');
       const id = crypto.randomUUID();
       return insertRecord(db, 'goods-categories', id, { category_id: id, name, sort: Number.isInteger(body.sort) ? body.sort : 0 }).data;
@@ -212,7 +212,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const rec = getRecord(db, 'goods', ctx.params.id!);
       if (!rec) throw notFound('商品不存在');
-      const status = text((ctx.body as Doc | undefined)?.status);
+      const status = text(validateBody('GoodsStatusRequest', ctx.body ?? {}, { status: { type: 'string', required: true, max: 20 } }).status);
       if (!GOODS_STATUSES.includes(status)) throw validationError('GoodsStatusRequest', [{ field: 'status', tag: 'oneof' }]);
       const out = updateRecord(db, 'goods', rec.id, { ...rec.data, status });
       if (typeof out === 'string') throw notFound('商品不存在');

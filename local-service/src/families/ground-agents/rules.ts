@@ -23,7 +23,7 @@ export const agentBodyRules: Rules = {
   contract_start: { type: 'string', max: 30 },
   contract_end: { type: 'string', max: 30 },
   settlement_cycle: { type: 'string', oneof: ['prepaid', 'after_trip', 'monthly', 'quarterly'] },
-  default_fee: { type: 'number', min: 0 },
+  default_fee: { type: 'money', min: 0 },
   rating: { type: 'number', min: 0, max: 5 },
   status: { type: 'string', oneof: ['active', 'inactive'] },
   remark: { type: 'string', max: 1000 },

@@ -17,14 +17,14 @@ import {
 
 const eventRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
-  start_date: { type: 'string', required: true, max: 40 },
-  end_date: { type: 'string', required: true, max: 40 },
+  start_date: { type: 'datetime', wallTime: true, required: true },
+  end_date: { type: 'datetime', wallTime: true, required: true },
   location: { type: 'string', max: 200 },
   description: { type: 'string', max: 2000 },
   organizer_user_id: { type: 'any' },
 };
 const planRules: Rules = {
-  attendance_date: { type: 'string', max: 40 },
+  attendance_date: { type: 'datetime', wallTime: true },
   attendance_period: { type: 'string', oneof: PERIODS },
   remark: { type: 'string', max: 200 },
 };
@@ -145,7 +145,7 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     permission: { any: ['huixiao.create', 'huixiao.update'] },
     handler: (ctx) => {
       const body = validateBody('HuixiaoEventProductRequest', ctx.body, {
-        product_id: { type: 'uuid', required: true }, price: { type: 'number', required: true, min: 0, max: 10_000_000 }, sort: { type: 'integer', min: 0, max: 1000 },
+        product_id: { type: 'uuid', required: true }, price: { type: 'money', required: true, min: 0, max: 10_000_000 }, sort: { type: 'integer', min: 0, max: 1000 },
       });
       const event = load(EVENTS, ctx.params.id);
       const product = getRecord(db, 'products', String(body.product_id));

@@ -256,7 +256,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       const input = validateBody('IntentCustomerFollowUpRequest', ctx.body, {
         content: { type: 'string', required: true, min: 1, max: 1000 },
         type: { type: 'string', max: 20 },
-        next_follow_at: { type: 'any' },
+        next_follow_at: { type: 'datetime', wallTime: true, nullable: true },
       });
       const next = typeof input.next_follow_at === 'string' && input.next_follow_at ? input.next_follow_at : null;
       return db.transaction(() => {

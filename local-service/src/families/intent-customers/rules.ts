@@ -1,6 +1,6 @@
 // Leads: their fields, statuses and the list filters.
 import { ApiError } from '../../http/envelope.ts';
-import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { str } from '../customers/rules.ts';
@@ -16,7 +16,7 @@ export const leadRules: Rules = {
   source: { type: 'string', max: 50 },
   intended_destination: { type: 'string', max: 100 },
   remark: { type: 'string', max: 500 },
-  travel_date: { type: 'any' },
+  travel_date: { type: 'date', nullable: true },
   traveler_count: { type: 'integer', min: 0, max: 999 },
   budget: { type: 'any' },
   status: { type: 'string', oneof: LEAD_STATUSES },
@@ -36,7 +36,6 @@ export function leadFields(body: unknown, partial: boolean): Doc {
   if ('travel_date' in input) {
     const d = input.travel_date;
     if (d === null || d === '') out.travel_date = null;
-    else if (typeof d !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(d)) throw new ApiError(400, '出行日期格式不正确', [{ field: 'travel_date', message: '出行日期格式不正确' }]);
   }
   if ('budget' in input) {
     const b = input.budget;

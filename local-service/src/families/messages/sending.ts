@@ -8,7 +8,7 @@ import { pageOfRows } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { isUuid, validateBody } from '../../http/validate.ts';
+import { isInstant, isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc } from '../../records.ts';
 import { seedId } from '../../seed.ts';
 import type { AuthUser } from '../../users.ts';
@@ -129,7 +129,7 @@ function sendInput(db: DB, body: unknown) {
     content: { type: 'string', required: true, max: 2000 },
     channels: { type: 'array', required: true, max: 4 },
     targets: { type: 'array', required: true, min: 1, max: 1 },
-    scheduled_at: { type: 'string', max: 40 },
+    scheduled_at: { type: 'datetime' },
     idempotency_key: { type: 'string', max: 128 },
   });
   const title = String(input.title).trim();
@@ -147,7 +147,7 @@ function sendInput(db: DB, body: unknown) {
   if (typeof input.scheduled_at === 'string' && input.scheduled_at.trim()) {
     const raw = input.scheduled_at.trim();
     const at = Date.parse(raw);
-    if (!/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2})?(Z|[+-]\d{2}:\d{2})$/.test(raw) || Number.isNaN(at)) throw validationError(S, [{ field: 'scheduled_at', tag: 'datetime' }]);
+    if (!isInstant(raw) || Number.isNaN(at)) throw validationError(S, [{ field: 'scheduled_at', tag: 'datetime' }]);
     scheduled = new Date(at).toISOString();
   }
   return {

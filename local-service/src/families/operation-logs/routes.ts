@@ -1,6 +1,7 @@
 // The tenant's operation log: the service writes an entry for every sign-in and every answered
 // write (and export); users list them by operator, type and day and clean them up by the same
 // filters. A clean-up is logged itself, and clean-ups never remove those entries.
+import { isCalendarDate } from '../../http/validate.ts';
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
@@ -85,7 +86,7 @@ interface Filters { keyword: string; action: string; start: string; end: string 
 function filters(q: Record<string, unknown>): Filters {
   const f = { keyword: queryText(q, 'keyword').toLowerCase(), action: queryText(q, 'action'), start: queryText(q, 'start_date'), end: queryText(q, 'end_date') };
   for (const name of ['start', 'end'] as const) {
-    if (f[name] && !/^\d{4}-\d{2}-\d{2}$/.test(f[name])) throw validationError('OperationLogQuery', [{ field: `${name}_date`, tag: 'datetime' }]);
+    if (f[name] && !isCalendarDate(f[name])) throw validationError('OperationLogQuery', [{ field: `${name}_date`, tag: 'datetime' }]);
   }
   return f;
 }

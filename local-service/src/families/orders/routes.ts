@@ -40,9 +40,9 @@ import {
 const BATCH_KEYS = 'order-batch-keys';
 
 const batchCommonRules = {
-  order_date: { type: 'string' as const, max: 30 },
-  departure_date: { type: 'string' as const, max: 30 },
-  return_date: { type: 'string' as const, max: 30 },
+  order_date: { type: 'date' as const },
+  departure_date: { type: 'date' as const },
+  return_date: { type: 'date' as const },
   handler_id: { type: 'uuid' as const },
   product_id: { type: 'uuid' as const },
   departure_id: { type: 'uuid' as const },

@@ -3,7 +3,7 @@
 import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
-import { isUuid, type Rules } from '../../http/validate.ts';
+import { isUuid, validateItems, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { requireStoreWrite, type AuthUser } from '../../users.ts';
 
@@ -247,20 +247,20 @@ export const orderBodyRules: Rules = {
   departure_id: { type: 'uuid' },
   handler_id: { type: 'uuid' },
   destination: text(100),
-  departure_date: text(30),
-  return_date: text(30),
-  order_date: text(30),
+  departure_date: { type: 'date' },
+  return_date: { type: 'date' },
+  order_date: { type: 'date' },
   remark: text(1000),
   internal_remark: text(1000),
   deposit_ticket_no: text(60),
   group_fee_ticket_no: text(60),
   coupon_code: text(60),
-  total_amount: { type: 'number', min: 0, max: 100_000_000 },
-  cost_amount: { type: 'number', min: 0, max: 100_000_000 },
-  deposit_amount: { type: 'number', min: 0, max: 100_000_000 },
-  vehicle_fee: { type: 'number', min: 0, max: 100_000_000 },
-  coupon_discount: { type: 'number', min: 0, max: 100_000_000 },
-  paid_amount: { type: 'number', min: 0 },
+  total_amount: { type: 'money', min: 0, max: 100_000_000 },
+  cost_amount: { type: 'money', min: 0, max: 100_000_000 },
+  deposit_amount: { type: 'money', min: 0, max: 100_000_000 },
+  vehicle_fee: { type: 'money', min: 0, max: 100_000_000 },
+  coupon_discount: { type: 'money', min: 0, max: 100_000_000 },
+  paid_amount: { type: 'money', min: 0 },
   payment_method: text(40),
   need_vehicle: { type: 'boolean' },
   adult_count: { type: 'integer', min: 0, max: 500 },
@@ -276,6 +276,23 @@ export const orderBodyRules: Rules = {
 };
 
 const isObject = (v: unknown): v is Doc => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+// The fields of a tourist and of an order line that are read; others are kept as sent.
+const touristRules: Rules = {
+  name: text(50), gender: text(10), id_card: text(30), passport: text(30), phone: text(30), relation: text(30), remark: text(500),
+  tourist_type: text(20), tourist_price_option_id: text(64), tourist_price_label: text(100), tourist_price: { type: 'money', min: 0, max: 100_000_000 },
+};
+const itemRules: Rules = {
+  type: text(30), name: text(200), content: text(1000), remark: text(1000), quantity: { type: 'number', min: 0, max: 100_000 },
+  unit_price: { type: 'money', min: 0, max: 100_000_000 }, price: { type: 'money', min: 0, max: 100_000_000 }, amount: { type: 'money', min: 0, max: 100_000_000 },
+};
+
+/** Checks the lines of a list field; each keeps its other fields, the checked ones as read. */
+function checkedLines(field: string, list: unknown, rules: Rules): Doc[] {
+  const lines = Array.isArray(list) ? list : [];
+  const checked = validateItems('OrderRequest', field, lines, rules);
+  return lines.map((line, i) => ({ ...(line as Doc), ...checked[i] }));
+}
 
 function tourists(list: unknown): Doc[] {
   return (Array.isArray(list) ? list : []).filter(isObject).map((t) => ({
@@ -334,8 +351,8 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
   const productName = str(merged.product_name) || str(product?.data.product_name);
   if (!productName) throw validationError('OrderRequest', [{ field: 'product_name', tag: 'required' }]);
 
-  const people = preserveTourists ? (Array.isArray(before.tourists) ? (before.tourists as Doc[]) : []) : tourists(merged.tourists);
-  const items = preserveItems ? (Array.isArray(before.items) ? (before.items as Doc[]) : []) : (Array.isArray(merged.items) ? merged.items : []).filter(isObject);
+  const people = preserveTourists ? (Array.isArray(before.tourists) ? (before.tourists as Doc[]) : []) : tourists(checkedLines('tourists', merged.tourists, touristRules));
+  const items = preserveItems ? (Array.isArray(before.items) ? (before.items as Doc[]) : []) : checkedLines('items', merged.items, itemRules);
   const count = (type: string) => people.filter((t) => t.tourist_type === type).length;
   const adults = input.adult_count !== undefined ? num(input.adult_count) : count('adult');
   const children = input.child_count !== undefined ? num(input.child_count) : count('child');
@@ -417,11 +434,11 @@ export function nextOrderNo(db: DB): string {
 }
 
 export const paymentBodyRules: Rules = {
-  amount: { type: 'number', required: true },
+  amount: { type: 'money', required: true },
   method: text(40),
   payment_method: text(40),
   receipt_no: text(60),
-  payment_date: text(30),
+  payment_date: { type: 'date' },
   remark: text(500),
   payer_name: text(50),
   receiving_account_id: { type: 'uuid' },
@@ -471,11 +488,11 @@ export function refundEligibility(db: DB, order: StoredRecord, money: Money): El
 
 export const refundBodyRules: Rules = {
   refund_scope: { type: 'string', oneof: ['order', 'tourist'] },
-  amount: { type: 'number' },
+  amount: { type: 'money' },
   tourist_items: { type: 'array', max: 500 },
   reason: text(500),
   refund_method: text(40),
-  refund_date: text(30),
+  refund_date: { type: 'date' },
   order_disposition: { type: 'string', oneof: ['full_cancel', 'financial_only'] },
   idempotency_key: text(200),
 };

@@ -161,7 +161,7 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
       const input = validateBody('PaymentIntentRequest', ctx.body, {
         callback_binding_id: { type: 'string', required: true, max: 128 },
         receivable_node_id: { type: 'string', max: 128 },
-        amount: { type: 'number', required: true },
+        amount: { type: 'money', required: true },
         idempotency_key: { type: 'string', max: 200 },
       });
       return db.transaction(() => {

@@ -2,6 +2,7 @@
 // orders with a fingerprint of that set and a token bound to version and fingerprint, confirm
 // and re-allocate against all three (409 when any moved on), runs V1, V2, ..., `stale` once the
 // set changes, and a settlement reference that refuses re-allocation and voiding.
+import { validateBody, validateItems, type Rules } from '../../http/validate.ts';
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
@@ -24,10 +25,12 @@ const REFERENCED = '当前成本单已被最终结算引用，需要结算修订
 const str = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
 const isDoc = (v: unknown): v is Doc => !!v && typeof v === 'object' && !Array.isArray(v);
 
+const DRAFT_RULES: Rules = { product_id: { type: 'string', max: 64 }, items: { type: 'array', max: 200 }, remark: { type: 'string', max: 500 }, version: { type: 'integer' } };
+const ITEM_RULES: Rules = { category_name: { type: 'string' }, amount: { type: 'any' }, remark: { type: 'string' } };
+
 function draftItems(body: Doc): Item[] {
   if (!Array.isArray(body.items) || body.items.length === 0) throw new ApiError(400, '请至少保留一条成本项');
-  return body.items.map((raw, i) => {
-    const item = isDoc(raw) ? raw : {};
+  return validateItems('ProductBaseCostItemRequest', 'items', body.items, ITEM_RULES).map((item, i) => {
     const name = str(item.category_name);
     if (!name || name.length > 100) throw new ApiError(400, `第 ${i + 1} 条成本项名称不正确`);
     const c = cents(item.amount);
@@ -85,7 +88,7 @@ export function registerProductBaseCostPools(app: FastifyInstance, service: Serv
   }
   const draftBody = (ctx: RouteContext): Doc => {
     if (!isDoc(ctx.body)) throw new ApiError(400, '缺少基础成本草稿');
-    return ctx.body;
+    return validateBody('ProductBaseCostDraftRequest', ctx.body, DRAFT_RULES);
   };
   const versionOf = (body: unknown) => (isDoc(body) && Number.isInteger(body.version) ? (body.version as number) : -1);
   const confirmation = (ctx: RouteContext) => {

@@ -3,7 +3,7 @@ import type { FastifyInstance } from 'fastify';
 import { registerCollection } from '../../collections.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
-import { getRecord, updateRecord } from '../../records.ts';
+import { allRecords, getRecord, updateRecord } from '../../records.ts';
 import { checkProductDelete, prepareProduct, productBodyRules, sharePath, tourTypeBodyRules } from './rules.ts';
 
 export function registerProducts(app: FastifyInstance, service: Service): void {
@@ -23,6 +23,14 @@ export function registerProducts(app: FastifyInstance, service: Service): void {
     paging: 'none',
     defaultSort: [{ field: 'sort', dir: 'asc' }],
     rules: tourTypeBodyRules,
+    // the type filter and a product's scope find a type by its code or name: each names one type
+    prepare: (input, { existing }) => {
+      const others = allRecords(db, 'tour-types').filter((t) => t.id !== existing?.id);
+      const same = (field: 'code' | 'name') => others.some((t) => String(t.data[field] ?? '').toLowerCase() === String(input[field] ?? '').toLowerCase());
+      if (same('code')) throw new ApiError(409, `类型编码“${String(input.code)}”已被其他线路类型使用`);
+      if (same('name')) throw new ApiError(409, `类型名称“${String(input.name)}”已被其他线路类型使用`);
+      return input;
+    },
     beforeDelete: (type) => {
       const used = db
         .prepare("SELECT COUNT(*) AS n FROM records WHERE collection = 'products' AND json_extract(data, '$.tour_type') IN (?, ?)")

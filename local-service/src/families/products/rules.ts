@@ -25,9 +25,9 @@ export const productBodyRules: Rules = {
   leader_id: { type: 'uuid' },
   duration: { type: 'number', min: 0, max: 365 },
   duration_days: { type: 'number', min: 0, max: 365 },
-  price: { type: 'number', min: 0 },
-  adult_price: { type: 'number', min: 0 },
-  settlement_price: { type: 'number', min: 0 },
+  price: { type: 'money', min: 0 },
+  adult_price: { type: 'money', min: 0 },
+  settlement_price: { type: 'money', min: 0 },
   price_options: { type: 'array', max: 50 },
   optional_fee_packages: { type: 'array', max: 50 },
   itineraries: { type: 'array', max: 90 },
@@ -36,7 +36,7 @@ export const productBodyRules: Rules = {
 
 export const tourTypeBodyRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 30 },
-  code: { type: 'string', required: true, min: 1, max: 30 },
+  code: { type: 'string', required: true, min: 1, max: 100 },
   sort: { type: 'integer', min: 0, max: 100000 },
 };
 

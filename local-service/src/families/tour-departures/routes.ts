@@ -57,7 +57,7 @@ export function registerTourDepartures(app: FastifyInstance, service: Service): 
     defaultSort: [{ field: 'departure_date', dir: 'asc' }],
     sortable: ['departure_date', 'created_at'],
     rules: departureBodyRules,
-    updateRules: { ...departureBodyRules, product_id: { type: 'uuid' }, departure_date: { type: 'string', min: 10, max: 30 } },
+    updateRules: { ...departureBodyRules, product_id: { type: 'uuid' }, departure_date: { type: 'date' } },
     prepare: (input, ctx) => prepareDeparture(db, input, ctx.existing),
     beforeDelete: (rec) => checkDepartureDelete(db, rec),
     present: (rec) => presentDeparture(db, rec),

@@ -5,6 +5,7 @@ import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import type { Rules } from '../../http/validate.ts';
+import { isCalendarDate } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { CLOSED_STATUSES, moneyIndex, moneyOf, ORDERS, round2 } from '../orders/rules.ts';
 
@@ -18,13 +19,13 @@ const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : N
 
 export const departureBodyRules: Rules = {
   product_id: { type: 'uuid', required: true },
-  departure_date: { type: 'string', required: true, min: 10, max: 30 },
-  return_date: { type: 'string', max: 30 },
+  departure_date: { type: 'date', required: true },
+  return_date: { type: 'date' },
   departure_city: { type: 'string', max: 50 },
   tour_code: { type: 'string', max: 50 },
-  adult_price: { type: 'number', min: 0 },
-  price_adult: { type: 'number', min: 0 },
-  child_price: { type: 'number', min: 0 },
+  adult_price: { type: 'money', min: 0 },
+  price_adult: { type: 'money', min: 0 },
+  child_price: { type: 'money', min: 0 },
   total_seats: { type: 'integer', min: 0, max: 10000 },
   max_capacity: { type: 'integer', min: 0, max: 10000 },
   leader_id: { type: 'uuid' },
@@ -94,7 +95,7 @@ export function prepareDeparture(db: DB, input: Doc, existing?: StoredRecord): D
   const product = getRecord(db, 'products', str(merged.product_id));
   if (!product) throw new ApiError(400, '所选线路不存在或已删除');
   const date = str(merged.departure_date).slice(0, 10);
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(date)) throw new ApiError(400, '出发日期格式不正确');
+  if (!isCalendarDate(date)) throw new ApiError(400, '出发日期格式不正确');
   const back = str(merged.return_date).slice(0, 10);
   if (back && back < date) throw new ApiError(400, '返回日期不能早于出发日期');
   const leaderId = str(merged.leader_id);

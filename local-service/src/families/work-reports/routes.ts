@@ -13,7 +13,7 @@ export const REPORTS = 'work-reports';
 export const REPORT_TYPES = ['daily', 'weekly', 'monthly', 'yearly'] as const;
 const rules: Rules = {
   type: { type: 'string', required: true, oneof: REPORT_TYPES },
-  report_date: { type: 'string', required: true, max: 10 },
+  report_date: { type: 'date', required: true },
   title: { type: 'string', required: true, min: 1, max: 100 },
   work_summary: { type: 'string', required: true, min: 1, max: 5000 },
   content: { type: 'string', max: 5000 },
@@ -62,7 +62,6 @@ export function registerWorkReports(app: FastifyInstance, service: Service): voi
       const user = requireUser(ctx);
       const input = validateBody('WorkReportRequest', ctx.body, rules);
       const day = String(input.report_date);
-      if (!/^\d{4}-\d{2}-\d{2}$/.test(day) || Number.isNaN(Date.parse(`${day}T00:00:00+08:00`))) throw new ApiError(400, '报表日期无效');
       return presentReport(insertRecord(db, REPORTS, crypto.randomUUID(), {
         user_id: user.row.user_id, username: user.row.real_name, type: input.type, report_date: day, title: input.title,
         work_summary: input.work_summary, content: input.work_summary, plan: input.plan ?? '', issues: input.issues ?? '', status: 'submitted',

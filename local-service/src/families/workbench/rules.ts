@@ -1,5 +1,6 @@
 // How the workbench figures are computed from the stored records: the stores and dates a
 // request covers, the dashboard summary, the finance overview and the user's own figures.
+import { isCalendarDate } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import type { RouteContext } from '../../http/routes.ts';
@@ -19,7 +20,7 @@ function queryDate(q: Record<string, unknown>, name: string): string | undefined
   const v = q[name];
   if (v === undefined || v === null || v === '') return undefined;
   const s = String(Array.isArray(v) ? v[v.length - 1] : v).trim();
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(s) || Number.isNaN(Date.parse(s))) {
+  if (!isCalendarDate(s)) {
     throw new ApiError(400, `invalid ${name}: ${s}`, [{ field: name, message: `invalid ${name}` }]);
   }
   return s;
