@@ -53,8 +53,12 @@ describe('departments page in Chromium', { skip: standInAvailable ? false : 'loc
     await item('部门名称').locator('input').fill('浏览器部门')
     await item('上级部门').locator('.el-select__wrapper').click()
     await page.locator('.el-tree-select__popper:visible').getByText('销售部', { exact: true }).click()
-    await item('排序').locator('input').fill('-5')
     await item('部门描述').locator('textarea').fill('浏览器测试部门')
+    // a sort below zero is refused as typed, not saved as 0
+    await item('排序').locator('input').fill('-5')
+    await editor().locator('.department-editor__confirm').click()
+    await toastShown(page, '排序不能小于 0')
+    await item('排序').locator('input').fill('0')
     await checkLayout(page, 'department-editor-browser')
     await editor().locator('.department-editor__confirm').click()
     await toastShown(page, '部门创建成功')
