@@ -27,7 +27,8 @@ const pool = (id: string) => `product-base-cost-pools/${pathSegment(id)}`
 export const productBaseCostApi = {
   listPools: (query: ApiQuery) => apiRequest<Doc>('product-base-cost-pools', { query }),
   getPool: async (id: string, query: ApiQuery) => apiRequest<Doc>(pool(id), { query }),
-  createPool: (body: Doc) => apiRequest<Doc>('product-base-cost-pools', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the open draft's, so a repeated first save makes one pool. */
+  createPool: (body: Doc, idempotencyKey = '') => apiRequest<Doc>('product-base-cost-pools', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
   preview: async (id: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview`, { method: 'POST', query }),
   previewAllocations: async (id: string, previewToken: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview-allocations`, { query: { ...query, preview_token: previewToken } }),

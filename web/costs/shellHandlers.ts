@@ -50,7 +50,7 @@ export async function runBaseCostAction(action: BaseCostAction, payload: Doc, ap
     case 'get-pool':
       return api.getPool(need(payload, 'poolID', '成本单编号'), query(payload))
     case 'create-pool':
-      return api.createPool(doc(payload, 'draft', '缺少基础成本草稿'))
+      return api.createPool(doc(payload, 'draft', '缺少基础成本草稿'), text(payload.idempotencyKey))
     case 'update-draft': {
       const id = need(payload, 'poolID', '成本单编号')
       return api.updateDraft(id, doc(payload, 'draft', '缺少基础成本草稿'))

@@ -189,11 +189,13 @@ export const enterpriseApi = {
   /** `idempotencyKey`: the opened form's, so a repeated submission makes one ticket. */
   submitTicket: (body: { title: string; content: string; type: string; priority: string }, idempotencyKey = '') =>
     apiRequest<Record<string, unknown>>('tickets', { method: 'POST', body: jsonBody(body), idempotencyKey }),
-  replyTicket: (id: string, content: string) =>
-    apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/replies`, { method: 'POST', body: jsonBody({ content }) }),
+  /** `idempotencyKey`: the opened reply form's, so a repeated send adds one reply. */
+  replyTicket: (id: string, content: string, idempotencyKey = '') =>
+    apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/replies`, { method: 'POST', body: jsonBody({ content }), idempotencyKey }),
   closeTicket: (id: string) => apiRequest<Record<string, unknown>>(`tickets/${pathSegment(id)}/close`, { method: 'PUT' }),
-  rateTicket: (id: string, score: number, comment: string) =>
-    apiRequest<unknown>(`tickets/${pathSegment(id)}/satisfaction`, { method: 'POST', body: jsonBody({ score, comment }) }),
+  /** `idempotencyKey`: the opened rating form's. */
+  rateTicket: (id: string, score: number, comment: string, idempotencyKey = '') =>
+    apiRequest<unknown>(`tickets/${pathSegment(id)}/satisfaction`, { method: 'POST', body: jsonBody({ score, comment }), idempotencyKey }),
   exportEmployees: (query: ApiQuery = {}) => apiDownload('employees/export', { query }),
   listSalesTasks: async (employeeId: string) => {
     const answer = await apiRequest<unknown>(`employees/${pathSegment(employeeId)}/sales-tasks`)

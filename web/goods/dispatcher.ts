@@ -120,7 +120,7 @@ export async function runGoodsAction(action: GoodsAction, payload: Payload): Pro
         danger: payload.danger === true,
       })
     case 'list-price-rules': return goodsDialogBridge.list(query())
-    case 'save-price-rule': return goodsDialogBridge.save(body() as unknown as GoodsPriceRule)
+    case 'save-price-rule': return goodsDialogBridge.save(body() as unknown as GoodsPriceRule, text(payload.idempotencyKey))
     case 'batch-preview': return goodsBatch.preview(body())
     case 'batch-apply': return goodsBatch.apply(body())
     case 'list-goods': return inv.listGoods(query())

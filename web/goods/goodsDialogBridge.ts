@@ -87,5 +87,6 @@ export function goodsPricingOrNull(pricing: GoodsPricing | null | undefined): Go
 
 export const goodsDialogBridge = {
   list: (query: ApiQuery = {}) => apiRequest<ApiPage<GoodsPriceRule>>('goods-orders/prices', { query }),
-  save: (rule: GoodsPriceRule) => apiRequest<GoodsPriceRule>('goods-orders/prices', { method: 'POST', body: jsonBody(rule) }),
+  /** `idempotencyKey`: the opened rule form's, so a repeated save writes once. */
+  save: (rule: GoodsPriceRule, idempotencyKey = '') => apiRequest<GoodsPriceRule>('goods-orders/prices', { method: 'POST', body: jsonBody(rule), idempotencyKey }),
 }

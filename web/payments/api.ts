@@ -51,7 +51,8 @@ export const ifMatch = (version: number): Record<string, string> | undefined => 
 
 export const wechatMerchantApi = {
   getCurrent: () => apiRequest<Doc>(`${merchant}/current`),
-  createDraft: (body: Doc) => apiRequest<Doc>(merchant, { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened page's, so a repeated first save makes one application. */
+  createDraft: (body: Doc, idempotencyKey = '') => apiRequest<Doc>(merchant, { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateDraft: async (id: string, body: Doc, version: number) =>
     apiRequest<Doc>(`${merchantApp(id)}/draft`, { method: 'PUT', body: jsonBody(body), headers: ifMatch(version) }),
   submitReview: async (id: string, version: number) =>

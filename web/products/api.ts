@@ -24,7 +24,8 @@ export const productsApi = {
   deleteProduct: async (id: string) => apiRequest<void>(`products/${pathSegment(id)}`, { method: 'DELETE' }),
   shareProduct: async (id: string) => apiRequest<Record<string, unknown>>(`products/${pathSegment(id)}/share`, { method: 'POST' }),
   listTourTypes: () => apiRequest<unknown>('products/tour-types'),
-  createTourType: (body: TypeBody) => apiRequest<Record<string, unknown>>('products/tour-types', { method: 'POST', body: jsonBody(body) }),
+  /** `idempotencyKey`: the opened type form's, so a repeated save makes one type. */
+  createTourType: (body: TypeBody, idempotencyKey = '') => apiRequest<Record<string, unknown>>('products/tour-types', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateTourType: async (id: string, body: TypeBody) =>
     apiRequest<Record<string, unknown>>(`products/tour-types/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteTourType: async (id: string) => apiRequest<void>(`products/tour-types/${pathSegment(id)}`, { method: 'DELETE' }),

@@ -17,7 +17,7 @@ export interface ProductPageAnswers {
   departures: ReturnType<typeof useDepartureStore>
   /** The page's save: the result text, or throws. */
   saveProduct: (record: Record<string, unknown>, productId: string, idempotencyKey: string) => Promise<string>
-  saveType: (type: Partial<TourType>) => Promise<TourType>
+  saveType: (type: Partial<TourType>, idempotencyKey: string) => Promise<TourType>
   removeType: (type: TourType) => Promise<void>
   types: () => readonly TourType[]
 }
@@ -40,7 +40,7 @@ export async function answerSubmission(request: TourProductSubmission, page: Pro
   if (!page.can('product.create') && !page.can('product.update')) return { success: false, message: '当前账号暂无线路类型管理权限' }
   if (request.action === 'save-tour-type') {
     try {
-      const saved = await page.saveType(request.tourType as Partial<TourType>)
+      const saved = await page.saveType(request.tourType as Partial<TourType>, typeof request.idempotencyKey === 'string' ? request.idempotencyKey : '')
       return { success: true, message: `线路类型“${saved.name}”已保存`, tourType: saved }
     } catch (error) {
       return { success: false, message: failureText(error, '保存线路类型失败') }

@@ -117,10 +117,10 @@ export const useProductStore = defineStore('product', () => {
     remove(PRODUCT_PAGE_KEY, id)
   }
 
-  async function saveTourTypeAPI(type: Partial<TourType>): Promise<TourType> {
+  async function saveTourTypeAPI(type: Partial<TourType>, idempotencyKey = ''): Promise<TourType> {
     const body = tourTypeBody(type)
     const id = text(type.id)
-    const answer = id ? await productsApi.updateTourType(id, body) : await productsApi.createTourType(body)
+    const answer = id ? await productsApi.updateTourType(id, body) : await productsApi.createTourType(body, idempotencyKey)
     const saved = tourType(answer, { ...body, id }) ?? { ...body, id }
     const at = tourTypes.value.findIndex((t) => t.id === saved.id)
     const next = [...tourTypes.value]

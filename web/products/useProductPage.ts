@@ -198,7 +198,7 @@ export function useProductPage() {
     await openWindowOrDialog({ kind: 'tour-product', title: '线路类型设置', payload: { mode: 'type-settings', tourTypes: store.sortedTourTypes }, ...TOUR_PRODUCT_WINDOW_SIZES['type-settings'] }, () => (typeSettings.value = true))
   }
 
-  const saveType = (type: Partial<TourType>): Promise<TourType> => store.saveTourTypeAPI(type)
+  const saveType = (type: Partial<TourType>, idempotencyKey = ''): Promise<TourType> => store.saveTourTypeAPI(type, idempotencyKey)
 
   /** Removes a type; the filter and nothing else forgets it. */
   async function removeType(type: TourType): Promise<void> {

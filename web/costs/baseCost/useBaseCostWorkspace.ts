@@ -4,6 +4,7 @@
 // goes through one handler (409: preview again).
 import { reactive } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { productBaseCostApi } from '../api'
 import { ProductBaseCostBridgeError, requestProductBaseCost, type BaseCostAction } from '../productBaseCostBridge'
 import { runBaseCostAction } from '../shellHandlers'
@@ -11,6 +12,7 @@ import { amountCents, isPositiveAmount, normaliseAmount, previewMatches, sumAmou
 
 type Doc = Record<string, unknown>
 const isDoc = (v: unknown): v is Doc => !!v && typeof v === 'object' && !Array.isArray(v)
+const FORM_KEY = 'product-base-cost'
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
 const random36 = (n: number) => Array.from({ length: n }, () => Math.floor(Math.random() * 36).toString(36)).join('')
 export const itemKey = () => `base-cost-item-${Date.now().toString(36)}-${random36(6)}`
@@ -87,6 +89,8 @@ export function useBaseCostWorkspace(props: WorkspaceProps, deps: WorkspaceDeps)
   const s = reactive({
     tab: 'current' as 'current' | 'history',
     pool: null as Doc | null,
+    // one per new draft, kept across failed and repeated first saves
+    createKey: newFormKey(FORM_KEY),
     items: [emptyItem()] as DraftItem[],
     remark: '',
     preview: null as Doc | null,
@@ -179,6 +183,7 @@ export function useBaseCostWorkspace(props: WorkspaceProps, deps: WorkspaceDeps)
 
   function newDraft(): void {
     s.pool = null
+    s.createKey = newFormKey(FORM_KEY)
     s.remark = ''
     s.allocations = []
     s.allocationsTotal = 0
@@ -215,7 +220,7 @@ export function useBaseCostWorkspace(props: WorkspaceProps, deps: WorkspaceDeps)
     try {
       const pool = (poolId()
         ? await call('update-draft', { poolID: poolId(), draft: draftBody(props.productId, s.items, s.remark, Number(s.pool?.version) || 0) })
-        : await call('create-pool', { draft: draftBody(props.productId, s.items, s.remark) })) as Doc
+        : await call('create-pool', { draft: draftBody(props.productId, s.items, s.remark), idempotencyKey: s.createKey })) as Doc
       fillFrom(pool)
       s.impact = null
       dropPreview()

@@ -26,7 +26,7 @@ export function isLeadDetailPayload(v: unknown): v is LeadDetailPayload {
 
 export type LeadDetailAction =
   | { action: 'assign'; ownerID: string }
-  | { action: 'follow'; followUp: { content: string; type: (typeof FOLLOW_WAYS)[number]; nextFollowAt: string } }
+  | { action: 'follow'; followUp: { content: string; type: (typeof FOLLOW_WAYS)[number]; nextFollowAt: string; idempotencyKey?: string } }
   | { action: 'convert' }
 
 export type LeadDetailSubmission = LeadSubmission & LeadDetailAction & { leadID: string }

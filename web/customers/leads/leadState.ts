@@ -20,10 +20,12 @@ export const leadsApi = {
   assign: (id: string, ownerID: string) => apiRequest<unknown>(`intent-customers/${pathSegment(id)}/assign`, post({ owner_id: ownerID })),
   assignMany: (ids: string[], ownerID: string) => apiRequest<{ assigned_count?: number }>('intent-customers/batch-assign', post({ intent_customer_ids: ids, owner_id: ownerID })),
   followUps: (id: string, page: number, perPage: number) => apiRequest<CustomerPage<Row>>(`intent-customers/${pathSegment(id)}/follow-ups`, { query: { page, per_page: perPage } }),
-  follow: (id: string, body: Row) => apiRequest<Row>(`intent-customers/${pathSegment(id)}/follow-ups`, post(body)),
+  /** `idempotencyKey`: the opened follow-up form's, so a repeated send records one follow-up. */
+  follow: (id: string, body: Row, idempotencyKey = '') => apiRequest<Row>(`intent-customers/${pathSegment(id)}/follow-ups`, { ...post(body), idempotencyKey }),
   convert: (id: string) => apiRequest<ServerCustomerRecord>(`intent-customers/${pathSegment(id)}/convert`, post()),
   sources: () => apiRequest<Array<{ name?: string }>>('intent-customers/sources'),
-  addSource: (name: string) => apiRequest<{ name?: string }>('intent-customers/sources', post({ name })),
+  /** `idempotencyKey`: the opened source form's. */
+  addSource: (name: string, idempotencyKey = '') => apiRequest<{ name?: string }>('intent-customers/sources', { ...post({ name }), idempotencyKey }),
   exportFile: (query: ApiQuery) => apiDownload('intent-customers/export', { query }),
   importRows: (items: Row[]) =>
     apiRequest<{ total?: number; created?: number; skipped?: number; failed?: number; items?: Array<{ source_row_no?: number; status?: string; reason?: string }> }>('intent-customers/batch-import', post({ items })),
@@ -225,13 +227,13 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     }
   }
 
-  async function followLead(id: string, followUp: { content: string; type?: string; next_follow_at?: string }): Promise<LeadAnswer> {
+  async function followLead(id: string, followUp: { content: string; type?: string; next_follow_at?: string }, idempotencyKey = ''): Promise<LeadAnswer> {
     const lead = await fresh(id)
     if (!lead) return GONE
     if (lead.status_code === 'converted') return { success: false, message: '已转化意向客户不能继续跟进' }
     if (!followUp.content.trim()) return { success: false, message: '请填写跟进内容' }
     try {
-      const saved = await leadsApi.follow(id, { content: followUp.content.trim(), type: followUp.type || '其他', next_follow_at: followUp.next_follow_at || null })
+      const saved = await leadsApi.follow(id, { content: followUp.content.trim(), type: followUp.type || '其他', next_follow_at: followUp.next_follow_at || null }, idempotencyKey)
       leadFollowUps.value = { ...leadFollowUps.value, [id]: [leadFollowUp(saved ?? {}), ...(leadFollowUps.value[id] ?? [])] }
     } catch (error) {
       return failed(error, '跟进保存失败')
@@ -261,12 +263,12 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     return leadSources.value
   }
 
-  async function addLeadSource(name: string): Promise<LeadAnswer> {
+  async function addLeadSource(name: string, idempotencyKey = ''): Promise<LeadAnswer> {
     const trimmed = name.trim()
     if (!trimmed) return { success: false, message: '请输入来源名称' }
     if ([...trimmed].length > 50) return { success: false, message: '来源名称不能超过 50 个字符' }
     try {
-      await leadsApi.addSource(trimmed)
+      await leadsApi.addSource(trimmed, idempotencyKey)
     } catch (error) {
       return failed(error, '新增客户来源失败')
     }

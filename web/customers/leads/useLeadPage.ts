@@ -5,7 +5,7 @@ import { computed, reactive, ref, watch } from 'vue'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
-import { newSubmissionId } from '../../engine/moduleActionBridge'
+import { newFormKey, newSubmissionId } from '../../engine/moduleActionBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
@@ -14,6 +14,8 @@ import { useCustomerStore } from '../store'
 import { omit, type LeadAnswer, type LeadFollowUp } from './leadState'
 import { useLeadWindows } from './useLeadWindows'
 import { emptyLeadForm, leadFormFrom, leadRangeText, ownerKeywordQuery, readLeadImport, type LeadForm, type LeadRecord } from './rules'
+
+const FOLLOW_KEY = 'intent-customer-follow-up'
 
 export function useLeadPage() {
   const store = useCustomerStore()
@@ -146,17 +148,18 @@ export function useLeadPage() {
   }
 
   // ---- sources ----
-  const sources = reactive({ open: false, busy: false, name: '' })
+  // `key`: one per opened source form
+  const sources = reactive({ open: false, busy: false, name: '', key: '' })
   async function openSources(): Promise<void> {
     await store.loadLeadSources().catch(() => undefined)
-    Object.assign(sources, { open: true, name: '' })
+    Object.assign(sources, { open: true, name: '', key: newFormKey('intent-customer-sources') })
   }
   async function addSource(): Promise<void> {
     if (sources.busy) return
     sources.busy = true
     try {
       const name = sources.name.trim()
-      const answer = await store.addLeadSource(sources.name)
+      const answer = await store.addLeadSource(sources.name, sources.key)
       if (!answer.success) return void toast('warning', answer.message)
       if (form.open) form.values.source = name
       Object.assign(sources, { open: false, name: '' })
@@ -199,13 +202,14 @@ export function useLeadPage() {
   }
 
   // ---- drawer ----
-  const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false })
+  // `key`: the follow-up form's, renewed once a follow-up is saved
+  const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false, key: '' })
   async function openDetail(row: LeadRecord): Promise<void> {
     await windows.openDetailWindow(row, () => showDrawer(row))
   }
   async function showDrawer(row: LeadRecord): Promise<void> {
     const lead = store.getLeadByID(row.id) ?? row
-    Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '' })
+    Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '', key: newFormKey(FOLLOW_KEY) })
     try {
       drawer.followUps = await store.loadLeadFollowUps(lead.id, true)
     } catch {
@@ -217,10 +221,10 @@ export function useLeadPage() {
     if (!lead || drawer.busy) return
     drawer.busy = true
     try {
-      const answer = await store.followLead(lead.id, { content: drawer.content, type: drawer.type, next_follow_at: drawer.next })
+      const answer = await store.followLead(lead.id, { content: drawer.content, type: drawer.type, next_follow_at: drawer.next }, drawer.key)
       show(answer)
       if (answer.success) {
-        drawer.content = ''
+        Object.assign(drawer, { content: '', key: newFormKey(FOLLOW_KEY) })
         drawer.followUps = store.leadFollowUpsByID(lead.id)
         drawer.lead = store.leadDetails[lead.id] ?? lead
       }

@@ -145,7 +145,7 @@ export function useLeadWindows(ctx: LeadWindowContext) {
       const id = request.leadID
       const answer =
         request.action === 'assign' ? await store.assignLead(id, request.ownerID)
-        : request.action === 'follow' ? await store.followLead(id, { content: request.followUp.content, type: request.followUp.type, next_follow_at: request.followUp.nextFollowAt })
+        : request.action === 'follow' ? await store.followLead(id, { content: request.followUp.content, type: request.followUp.type, next_follow_at: request.followUp.nextFollowAt }, typeof request.followUp.idempotencyKey === 'string' ? request.followUp.idempotencyKey : '')
         : await store.convertLead(id)
       const lead = store.leadDetails[id]
       const followUp = request.action === 'follow' && answer.success ? store.leadFollowUpsByID(id)[0] : undefined

@@ -12,6 +12,8 @@ export interface TicketWindowAction extends Record<string, unknown> {
   content?: string
   score?: number
   comment?: string
+  /** The window's reply or rating form's key, kept across a repeat of the same send. */
+  idempotencyKey?: string
   replyTo: string
 }
 

@@ -134,7 +134,8 @@ export function useTicketManagement() {
   const shown = ref<TicketRow | null>(null)
   const replies = ref<ReplyRow[]>([])
   const detail = ref(false)
-  const forms = reactive({ reply: '', score: 5, comment: '', busy: false })
+  // `replyKey`/`rateKey`: one per opened reply or rating form, renewed once it has been sent
+  const forms = reactive({ reply: '', score: 5, comment: '', busy: false, replyKey: '', rateKey: '' })
   const rights = computed(() => (shown.value ? ticketRights(shown.value, can) : { canReply: false, canClose: false, canRate: false }))
 
   function replaceRow(row: TicketRow): void {
@@ -149,7 +150,7 @@ export function useTicketManagement() {
 
   async function open(row: TicketRow): Promise<void> {
     shown.value = row
-    Object.assign(forms, { reply: '', score: row.satisfaction_score ?? 5, comment: row.satisfaction_comment, busy: false })
+    Object.assign(forms, { reply: '', score: row.satisfaction_score ?? 5, comment: row.satisfaction_comment, busy: false, replyKey: newFormKey(PAGE_KEY), rateKey: newFormKey(PAGE_KEY) })
     replies.value = []
     detail.value = true
     try {
@@ -181,9 +182,9 @@ export function useTicketManagement() {
     if (!t || !rights.value.canReply) return Promise.resolve(void toast('warning', '当前工单不能继续回复'))
     if (!forms.reply.trim()) return Promise.resolve(void toast('warning', '请输入回复内容'))
     return act(async () => {
-      const reply = await enterpriseApi.replyTicket(t.id, forms.reply.trim())
+      const reply = await enterpriseApi.replyTicket(t.id, forms.reply.trim(), forms.replyKey)
       replies.value = [...replies.value, replyRow(reply)]
-      forms.reply = ''
+      Object.assign(forms, { reply: '', replyKey: newFormKey(PAGE_KEY) })
       await reread(t.id)
       toFirstPage()
       return '回复成功'
@@ -202,7 +203,8 @@ export function useTicketManagement() {
     const t = shown.value
     if (!t || !rights.value.canRate) return Promise.resolve(void toast('warning', '当前工单暂不可评价'))
     return act(async () => {
-      await enterpriseApi.rateTicket(t.id, forms.score, forms.comment.trim())
+      await enterpriseApi.rateTicket(t.id, forms.score, forms.comment.trim(), forms.rateKey)
+      forms.rateKey = newFormKey(PAGE_KEY)
       await reread(t.id)
       return '评价提交成功'
     }, '评价提交失败')
@@ -216,7 +218,7 @@ export function useTicketManagement() {
       if (!can('ticket.reply')) return refuse('当前工单不能继续回复')
       const content = text(a.content).trim()
       if (!content) return refuse('请输入回复内容')
-      await enterpriseApi.replyTicket(a.ticketID, content)
+      await enterpriseApi.replyTicket(a.ticketID, content, text(a.idempotencyKey))
       message = '回复成功'
     } else if (a.action === 'close') {
       if (!can('ticket.close')) return refuse('当前账号暂无关闭工单权限')
@@ -225,7 +227,7 @@ export function useTicketManagement() {
     } else {
       if (!can('ticket.satisfaction')) return refuse('当前账号暂无评价工单权限')
       const score = typeof a.score === 'number' ? a.score : 5
-      await enterpriseApi.rateTicket(a.ticketID, score, text(a.comment).trim())
+      await enterpriseApi.rateTicket(a.ticketID, score, text(a.comment).trim(), text(a.idempotencyKey))
       message = '评价提交成功'
     }
     const fresh = await reread(a.ticketID)

@@ -3,6 +3,7 @@
 // Native authorization. Every write carries the version last read; saves never overlap.
 import { reactive } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { wechatMerchantApi } from '../api'
 import { canCreate, draftBody, isEditableStatus, readDraft, type MerchantDraft } from './draft'
 
@@ -40,6 +41,8 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
     dirty: false,
   })
   let timer: unknown
+  // one per opened page, kept across failed and repeated saves until the draft exists
+  const createKey = newFormKey('wechat-merchant')
   // counts draft changes, so a save knows whether the draft moved on while it ran
   let changes = 0
 
@@ -126,7 +129,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
     const started = changes
     const draft = state.draft
     try {
-      const answer = id() ? await api.updateDraft(id(), draftBody(draft, version()), version()) : await api.createDraft(draftBody(draft, 0))
+      const answer = id() ? await api.updateDraft(id(), draftBody(draft, version()), version()) : await api.createDraft(draftBody(draft, 0), createKey)
       apply(answer, true)
       if (changes !== started) {
         // typed on while saving: still dirty, and an automatic save follows

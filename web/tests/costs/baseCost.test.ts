@@ -74,6 +74,27 @@ describe('the window requester', () => {
   })
 })
 
+test('a new draft keeps one creation key across failed saves; the next new draft has another', async () => {
+  const keys: unknown[] = []
+  let fails = 2
+  const call = async (action: string, payload: Doc) => {
+    if (action !== 'create-pool') return { data: [], total: 0 }
+    keys.push(payload.idempotencyKey)
+    if (fails-- > 0) throw new Error('超时')
+    return { pool_id: 'P', status: 'draft' }
+  }
+  const notices = { success: () => undefined, warning: () => undefined, error: () => undefined, info: () => undefined }
+  const w = useBaseCostWorkspace({ productId: 'R', productName: '线路', useBridge: false, canManage: true, canReallocate: false, canVoid: false }, { notices, confirm: async () => true, prompt: async () => null, call })
+  Object.assign(w.s.items[0]!, { category_name: '宣传', amount: '1' })
+  expect([await w.save(true), await w.save(true)]).toEqual([false, false])
+  w.newDraft()
+  Object.assign(w.s.items[0]!, { category_name: '宣传', amount: '1' })
+  fails = 0
+  expect(await w.save(true)).toBe(true)
+  expect(keys[0]).toMatch(/^product-base-cost:/)
+  expect([keys[1], keys[2] === keys[0]]).toEqual([keys[0], false])
+})
+
 describe.runIf(standInAvailable)('against the stand-in', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let productId = ''
@@ -118,6 +139,10 @@ describe.runIf(standInAvailable)('against the stand-in', () => {
     expect(await answerBaseCost({ action: 'list-pools', payload: { productID: productId } }, can, () => false)).toMatchObject({ success: false, status: 403 })
     const listed = await answerBaseCost({ action: 'list-pools', payload: { productID: productId, query: { page: 1, per_page: 10 } } }, can, () => true)
     expect(listed).toMatchObject({ success: true, message: '', data: { total: 0 } })
+    // a repeated creation with the window's key makes one pool
+    const draft = draftBody(productId, [{ ...emptyItem(), category_name: '宣传', amount: '1' }], '')
+    const [a, b] = [await runBaseCostAction('create-pool', { draft, idempotencyKey: 'pool:a' }), await runBaseCostAction('create-pool', { draft, idempotencyKey: 'pool:a' })] as Doc[]
+    expect(b!.pool_id).toBe(a!.pool_id)
     // the planner has no re-allocation right on the server either: its 403 comes back as such
     const denied = await answerBaseCost({ action: 'reallocation-preview', payload: { poolID: '00000000-0000-4000-8000-000000000000' } }, () => true, () => true)
     expect(denied).toMatchObject({ success: false, status: 403 })

@@ -140,6 +140,18 @@ describe('loading leads', () => {
     expect(await useCustomerStore().assignManyLeads(['l1', 'l2'], 'u1')).toEqual({ success: true, message })
   })
 
+  test("a follow-up and a source are written under the opened form's key", async () => {
+    vi.spyOn(leadsApi, 'get').mockResolvedValue({ intent_customer_id: 'l1', status: 'following' })
+    vi.spyOn(leadsApi, 'followUps').mockResolvedValue({ data: [], total: 0 } as never)
+    vi.spyOn(leadsApi, 'list').mockResolvedValue({ data: [], total: 0 } as never)
+    const follow = vi.spyOn(leadsApi, 'follow').mockResolvedValue({ id: 'f1', content: '回访' })
+    const source = vi.spyOn(leadsApi, 'addSource').mockResolvedValue({ name: '展会' })
+    const store = useCustomerStore()
+    await store.followLead('l1', { content: ' 回访 ' }, 'intent-customer-follow-up:1')
+    await store.addLeadSource('展会', 'intent-customer-sources:1')
+    expect([follow.mock.calls[0]?.[2], source.mock.calls[0]?.[1]]).toEqual(['intent-customer-follow-up:1', 'intent-customer-sources:1'])
+  })
+
   test.each([
     ['源'.repeat(51), false, '来源名称不能超过 50 个字符'],
     ['  ', false, '请输入来源名称'],

@@ -2,10 +2,10 @@
 // If-Match header; the draft store against the stand-in: the automatic save's timing, markers
 // going back unchanged, a conflict, and submit and upload stopping when their first save fails.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import MerchantOnboardingMaterials from '../../payments/components/MerchantOnboardingMaterials.vue'
 import { configureApiClient } from '../../core/api/client'
-import { ifMatch } from '../../payments/api'
+import { ifMatch, wechatMerchantApi } from '../../payments/api'
 import { canCreate, defaultDraft, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
 import { checkedSigningURL, materialFileProblem, materialLabel, requiredMaterials, scanLabel, sizeText } from '../../payments/onboarding/materials'
 import { AUTOSAVE_MS, CONFLICT_TEXT, useMerchantDraft, type Timers } from '../../payments/onboarding/useMerchantDraft'
@@ -56,6 +56,28 @@ describe('draft rules', () => {
   test('If-Match only above version 0', () => {
     expect([ifMatch(0), ifMatch(-1), ifMatch(3)]).toEqual([undefined, undefined, { 'If-Match': '3' }])
   })
+})
+
+test("the first save keeps the opened page's key across a failure; a newly opened page has another", async () => {
+  let fails = 1
+  const createDraft = vi.fn(async (_body: Record<string, unknown>, _key?: string) => {
+    if (fails-- > 0) throw new Error('超时')
+    return { application: { id: 'A1', status: 'draft', version: 1 } }
+  })
+  const api = { ...wechatMerchantApi, createDraft, listEvents: async () => [] } as unknown as typeof wechatMerchantApi
+  const quiet = { success: () => undefined, warning: () => undefined, error: () => undefined }
+  const timers: Timers = { set: () => 0, clear: () => undefined }
+  const open = () => {
+    const store = useMerchantDraft(quiet, api, timers)
+    store.change({ ...store.state.draft, merchant_shortname: '青禾' })
+    return store
+  }
+  const first = open()
+  expect([await first.save(true), await first.save(true)]).toEqual([false, true])
+  await open().save(true)
+  const keys = createDraft.mock.calls.map((c) => c[1])
+  expect(keys[0]).toMatch(/^wechat-merchant:/)
+  expect([keys[1], keys[2] === keys[0]]).toEqual([keys[0], false])
 })
 
 describe.runIf(standInAvailable)('the draft store against the stand-in', () => {

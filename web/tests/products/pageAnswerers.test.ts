@@ -38,6 +38,12 @@ describe('tour-product window submissions', () => {
     expect(parts.saveProduct).toHaveBeenCalledWith({ id: '', name: 'x' }, '', 'form-1')
   })
 
+  test("a type is saved under the window form's key", async () => {
+    const parts = page(['product.create'])
+    await answerSubmission(ask({ action: 'save-tour-type', tourType: { name: '亲子', code: 'family' }, idempotencyKey: 'tour-types:1' }), parts)
+    expect(parts.saveType).toHaveBeenCalledWith({ name: '亲子', code: 'family' }, 'tour-types:1')
+  })
+
   test('a failed save answers with its message', async () => {
     const parts = page(['product.update'])
     parts.saveProduct.mockRejectedValueOnce(new Error('线路名称已存在'))

@@ -61,6 +61,16 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     expect((answer!.replies as Array<Record<string, unknown>>).map((r) => [r.user_type, r.content])).toEqual([['enterprise_user', '补充说明']])
   })
 
+  test('a repeat of one window form adds one reply; a newly opened form adds another', async () => {
+    act({ action: 'reply', content: '补充', idempotencyKey: 'ticket-detail:a' })
+    await answered(1)
+    act({ action: 'reply', content: '补充', idempotencyKey: 'ticket-detail:a' })
+    await answered(2)
+    act({ action: 'reply', content: '补充', idempotencyKey: 'ticket-detail:b' })
+    await answered(3)
+    expect(answers().map((a) => (a.replies as unknown[]).length)).toEqual([1, 1, 2])
+  })
+
   test('refusals by the rights main holds now; forged senders and bad actions get no answer', async () => {
     act({ action: 'reply', content: '  ' })
     act({ action: 'close' })
