@@ -10,7 +10,7 @@ import { createStoreContainer } from '../../../core/stores/container'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../../core/ui/WebModeDrawer'
 import { expectConsole } from '../../helpers/console'
-import { waitUntil } from '../../helpers/wait'
+import { domSettled, waitUntil } from '../../helpers/wait'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 const View = (await import('../../../enterprise/views/StoreManagementView.vue')).default
@@ -18,9 +18,12 @@ const View = (await import('../../../enterprise/views/StoreManagementView.vue'))
 describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let wrapper: ReturnType<typeof mount> | null = null
-  afterEach(() => {
+  // the page's loads still under way end before the next case signs in again: a token change
+  // cuts them, and their cut connections would be that case's console errors
+  afterEach(async () => {
     wrapper?.unmount()
     wrapper = null
+    await domSettled()
   })
 
   async function open(username: string) {
