@@ -11,7 +11,7 @@ import { createStoreContainer } from '../../../core/stores/container'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
-import { waitUntil } from '../../helpers/wait'
+import { domSettled, waitUntil } from '../../helpers/wait'
 
 vi.mock('../../../shell/workbench/toast', async (original) => ({
   ...(await original<typeof import('../../../shell/workbench/toast')>()),
@@ -44,9 +44,12 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     // the page answers from its set-up on; the list need not have loaded
     await flush()
   })
-  afterEach(() => {
+  // the page's loads end before the next case signs in again: a token change would cut them
+  // into that case's console errors
+  afterEach(async () => {
     wrapper?.unmount()
     uninstallHost()
+    await domSettled()
   })
 
   const answers = () => host.sent.filter((s) => s.event === ticketWindowTopic.resultEvent).map((s): Record<string, unknown> => ({ to: s.to, ...(s.payload as Record<string, unknown>) }))
