@@ -289,7 +289,8 @@ describe('page answerer', () => {
     release()
     await waitUntil('three answers', () => expect(answers()).toHaveLength(3))
     expect(handled).toHaveLength(1)
-    expect(answers().map((a) => [a.submissionId, a.success, a.message])).toEqual([
+    // the two that waited are answered in no fixed order (each digests its values first)
+    expect(answers().map((a) => [a.submissionId, a.success, a.message]).sort()).toEqual([
       ['module-action-1-aaaaaa', true, '员工创建成功'],
       ['module-action-1-aaaaaa', true, '员工创建成功'],
       ['module-action-2-bbbbbb', true, '员工创建成功'],
