@@ -151,10 +151,15 @@ export class TestControl {
   async beforeWork(req: FastifyRequest, reply: FastifyReply): Promise<boolean> {
     if (!(req as Tagged)[HOLD_AT_WORK]) return true;
     await new Promise<void>((resume) => this.waiting.set(req, resume));
-    if ((req as Tagged)[GENERATION] === this.generation && !req.raw.socket?.destroyed) return true;
+    return !this.droppedMeanwhile(req, reply);
+  }
+
+  /** Dropped by a reset while it waited (or its client went away): nothing runs against the new data. */
+  private droppedMeanwhile(req: FastifyRequest, reply: FastifyReply): boolean {
+    if ((req as Tagged)[GENERATION] === this.generation && !req.raw.socket?.destroyed) return false;
     req.raw.socket?.destroy();
     reply.hijack();
-    return false;
+    return true;
   }
 
   /** Lets the requests waiting for a release go on; answers how many. */
@@ -208,13 +213,7 @@ export class TestControl {
       if (req.body !== undefined && !req.isMultipart()) entry.body = redact(req.body);
       const rule = this.take(req.method, entry.path);
       if (!rule) return;
-      // Dropped by a reset while it waited: nothing runs against the new data.
-      const dropped = () => {
-        if ((req as Tagged)[GENERATION] === this.generation && !req.raw.socket?.destroyed) return false;
-        req.raw.socket?.destroy();
-        reply.hijack();
-        return true;
-      };
+      const dropped = () => this.droppedMeanwhile(req, reply);
       if (rule.delayHeadersMs) {
         await this.delay(req, rule.delayHeadersMs);
         if (dropped()) return;

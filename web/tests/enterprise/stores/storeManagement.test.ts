@@ -1,17 +1,15 @@
 // The stores page against the stand-in: store writes are offered only on the stores the
 // signed-in user may write (every store for administrators).
 import { mount } from '@vue/test-utils'
-import { setActivePinia } from 'pinia'
+import { getActivePinia } from 'pinia'
 import { afterEach, describe, expect, test } from 'vitest'
-import { createApp } from 'vue'
-import { clearAuthToken, configureApiClient } from '../../../core/api/client'
-import { useSessionStore } from '../../../core/session/store'
-import { createStoreContainer } from '../../../core/stores/container'
+import { configureApiClient } from '../../../core/api/client'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../../core/ui/WebModeDrawer'
 import { expectConsole } from '../../helpers/console'
 import { domSettled, waitUntil } from '../../helpers/wait'
-import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { signInAs } from '../../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 
 const View = (await import('../../../enterprise/views/StoreManagementView.vue')).default
 
@@ -28,12 +26,8 @@ describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
 
   async function open(username: string) {
     await standIn.reset()
-    clearAuthToken()
-    const pinia = createStoreContainer()
-    createApp({}).use(pinia)
-    setActivePinia(pinia)
-    await useSessionStore().login(username, DEMO_PASSWORD)
-    wrapper = mount(View, { global: { plugins: [pinia], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
+    await signInAs(username)
+    wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
     await waitUntil('the store rows', () => expect(wrapper!.findAll('.store-page__table tr.el-table__row')).toHaveLength(3))
     // the overview opens on the primary store, whose figures a store manager may not read
     if (username === 'manager') await expectConsole('error', /^GET \S+\/api\/statistics\/dashboard-summary\?\S* 403 /)
