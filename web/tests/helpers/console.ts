@@ -18,6 +18,37 @@ interface Entry {
 
 let entries: Entry[] = []
 
+// A request the app cancels (a changed session, a closed page) ends quietly in
+// a browser; the test DOM logs each as "socket hang up". One such line is
+// dropped for each request cancelled while it waited, and no more, so a
+// connection the service really dropped still fails the test. The count
+// outlives a test: the line can arrive in the next one.
+let cancelledRequests = 0
+const HANG_UP = 'socket hang up'
+
+function isCancelNoise(level: ConsoleLevel, args: unknown[]): boolean {
+  if (level !== 'error' || cancelledRequests === 0 || args.length !== 1) return false
+  const [arg] = args
+  if (!(arg instanceof Error) || arg.message !== HANG_UP) return false
+  cancelledRequests -= 1
+  return true
+}
+
+/** Counts the requests cancelled while they waited (tests/setup/console.ts wraps the test DOM's fetch with it). */
+export function countCancelledRequests(fetcher: typeof fetch): typeof fetch {
+  return (input, init) => {
+    const signal = init?.signal ?? (input instanceof Request ? input.signal : undefined)
+    const pending = fetcher(input, init)
+    if (signal && !signal.aborted) {
+      const cancelled = () => (cancelledRequests += 1)
+      signal.addEventListener('abort', cancelled, { once: true })
+      const done = () => signal.removeEventListener('abort', cancelled)
+      pending.then(done, done)
+    }
+    return pending
+  }
+}
+
 function textOf(args: unknown[]): string {
   // an error logged by itself reads as its stack in node; its message is what tests match
   return args.map((arg) => (arg instanceof Error ? `${arg.name}: ${arg.message}` : format('%s', arg))).join(' ')
@@ -34,6 +65,7 @@ export function startConsoleCapture(): void {
   for (const target of consoles()) {
     for (const level of ['error', 'warn'] as const) {
       vi.spyOn(target, level).mockImplementation((...args: unknown[]) => {
+        if (isCancelNoise(level, args)) return
         entries.push({ level, text: textOf(args), expected: false })
       })
     }

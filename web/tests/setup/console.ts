@@ -1,7 +1,9 @@
 // Every test runs with its console warnings and errors captured: output it
 // did not expect (tests/helpers/console.ts) fails it.
 import { afterEach, beforeEach } from 'vitest'
-import { startConsoleCapture, stopConsoleCapture } from '../helpers/console'
+import { countCancelledRequests, startConsoleCapture, stopConsoleCapture } from '../helpers/console'
+
+if (typeof globalThis.fetch === 'function') globalThis.fetch = countCancelledRequests(globalThis.fetch)
 
 beforeEach(() => startConsoleCapture())
 

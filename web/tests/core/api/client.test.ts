@@ -30,7 +30,6 @@ async function failure(promise: Promise<unknown>): Promise<{ message: string; st
   return { message, status }
 }
 
-const HANG_UP = /^Error: socket hang up$/
 /** The request has reached the service (where a rule holds it). */
 const reachedService = (path: string) =>
   waitUntil(`${path} to reach the service`, async () => expect((await standIn.requests()).some((r) => r.path === path)).toBe(true))
@@ -183,7 +182,6 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expired.stop()
     // each request either got its 401 or was cancelled on the way
     expect((await expectConsole('error', notOk('GET', '/api/users/current', 401))).length).toBeGreaterThanOrEqual(2)
-    await expectConsole('error', HANG_UP, { optional: true })
   })
 
   test('a token change cancels a request still waiting for its answer (status 0, offline text)', async () => {
@@ -193,8 +191,8 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     const pending = failure(api.currentUser())
     await reachedService('/api/users/current')
     setAuthToken('another-token')
+    // a cancel is quiet, as in a browser: the console guard sees nothing
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
-    await expectConsole('error', HANG_UP)
   })
 
   test('an answer whose body arrives after the token changed fails as a changed session', async () => {
@@ -218,8 +216,8 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     const pending = failure(apiRequest('users/current', { signal: controller.signal }))
     await reachedService('/api/users/current')
     controller.abort()
+    // a cancel is quiet, as in a browser: the console guard sees nothing
     expect(await pending).toEqual({ message: '无法连接服务器，请检查网络连接后重试', status: 0 })
-    await expectConsole('error', HANG_UP)
   })
 
   test('a service that is not there fails with status 0', async () => {
