@@ -7,6 +7,7 @@ import { computed, onBeforeUnmount, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
+import { batchDoneNotice } from '../../orders/batch/submitThroughMain'
 import { openOrderBatchWindow, openOrderCreateWindow } from '../../orders/orderWindows'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
@@ -116,9 +117,19 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   /** Orders made by the in-page batch form: the lists are stale. */
-  function afterBatch(): void {
+  /** The in-page batch made orders: the store reads them from the service, the list starts over. */
+  async function afterBatch(created: readonly unknown[]): Promise<void> {
     useCustomerStore().invalidateLists()
     page.resetList()
+    let refreshed = true
+    try {
+      await orders.loadOrders(true)
+    } catch {
+      refreshed = false
+    }
+    const notice = batchDoneNotice(created.length, refreshed, 'page')
+    if (notice.kind === 'success') ElMessage.success(notice.text)
+    else ElMessage.warning(notice.text)
   }
 
   /** The in-page form's save: update or create, then the list, then online collection. */
