@@ -5,6 +5,7 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import type { ApiPage, ApiQuery } from '../core/api/types'
 import { businessDate } from '../core/utils/dates'
+import { readBack, type ReadBack } from '../core/utils/afterWrite'
 import { ordersApi, type OrderStatistics } from './api'
 import { isUuid, money2, num, orderPaymentMethodCode, text } from './codes'
 import {
@@ -143,7 +144,8 @@ export const useOrderStore = defineStore('order', () => {
     return refundsByOrder.value(id)
   }
 
-  async function registerPayment(id: string, input: PaymentInput): Promise<OrderRecord> {
+  /** The payment is made once this resolves; a failed re-read of the order is given back, not thrown. */
+  async function registerPayment(id: string, input: PaymentInput): Promise<ReadBack<OrderRecord>> {
     if (!isUuid(id)) throw new Error('订单编号无效，无法登记收款')
     const order = getByID.value(id) ?? (await refreshRemoteOrder(id))
     const amount = num(input.amount)
@@ -165,11 +167,14 @@ export const useOrderStore = defineStore('order', () => {
     }
     for (const key of Object.keys(body)) if (body[key] === '' && key !== 'remark') delete body[key]
     await ordersApi.createOrderPayment(id, body)
-    await loadRemotePayments(id)
-    return refreshRemoteOrder(id, true)
+    return readBack(async () => {
+      await loadRemotePayments(id)
+      return refreshRemoteOrder(id, true)
+    })
   }
 
-  async function requestRefund(id: string, submission: RefundSubmission): Promise<OrderRecord> {
+  /** The refund is requested once this resolves; a failed re-read of the order is given back, not thrown. */
+  async function requestRefund(id: string, submission: RefundSubmission): Promise<ReadBack<OrderRecord>> {
     if (!isUuid(id)) throw new Error('订单编号无效，无法发起退款')
     const eligibility = await ordersApi.getOrderRefundEligibility(id)
     const available = num(eligibility?.available_refund_amount)
@@ -229,8 +234,10 @@ export const useOrderStore = defineStore('order', () => {
       }
     }
     await ordersApi.createOrderRefund(id, body)
-    await loadRemoteRefunds(id)
-    return refreshRemoteOrder(id, true)
+    return readBack(async () => {
+      await loadRemoteRefunds(id)
+      return refreshRemoteOrder(id, true)
+    })
   }
 
   function save(record: OrderRecord): OrderRecord {
