@@ -20,7 +20,6 @@ function evaluate(expression: string, scope: Record<string, unknown>): unknown {
       throw new Error(`the scope has no ${String(key)} (for ${expression})`)
     },
   })
-  // eslint-disable-next-line @typescript-eslint/no-implied-eval -- a test reading its own component's template
   return new Function('names', `with (names) { return (${expression}) }`)(names)
 }
 
