@@ -6,7 +6,11 @@ import { setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { effectScope, nextTick, reactive } from 'vue'
 import { createStoreContainer } from '../../core/stores/container'
+import { batchBody, type BatchCommon, type BatchContext, type BatchRow, type BatchTourist } from '../../orders/batch/body'
+import batchSource from '../../orders/components/OrderBatchCreateDialog.vue?raw'
 import createSource from '../../orders/components/OrderCreateDialog.vue?raw'
+import refundSource from '../../orders/components/OrderRefundDialog.vue?raw'
+import { noCollection, readEligibility, refundRequestBody, refundStart, refundSubmission, type RefundPayload } from '../../orders/refund/rules'
 import OrderCreateDialog from '../../orders/components/OrderCreateDialog.vue'
 import paymentSource from '../../orders/components/OrderCreatePaymentSection.vue?raw'
 import OrderCreatePaymentSection from '../../orders/components/OrderCreatePaymentSection.vue'
@@ -125,5 +129,72 @@ describe('the order form: every field it shows as editable reaches the body', ()
     const order = await filled({ collection_status: 'unpaid' })
     const fields = editableFields(touristsSource, 't')
     expect(await fieldsMissingFromBody(fields, order.form.tourists[1] as unknown as Doc, body(order), vary)).toEqual([])
+  })
+})
+
+describe('the batch order form: every field it shows as editable reaches the batch request', () => {
+  const context: BatchContext = {
+    route: { id: id(11), title: '云南六日游', destination: '云南' },
+    departure: { departureDate: '2026-04-01', returnDate: '2026-04-06', productName: '云南六日游' },
+    options: [{ value: 'manual', label: '手动输入', price: 0, settlement: 0, source: 'manual', touristType: '', backendPriceOptionID: '' }],
+    packages: [{ id: 'pk1', name: '接送机', price: 100 }, { id: 'pk2', name: '旅拍', price: 300 }],
+    coupons: () => [{ coupon_code: 'C1', coupon_type: 'fixed', discount_value: 50 }, { coupon_code: 'C2', coupon_type: 'fixed', discount_value: 80 }],
+  }
+  const common = (over: Partial<BatchCommon>): BatchCommon => ({
+    order_type: 'confirmed', product_id: id(11), departure_id: id(21), product_name: '', destination: '', departure_date: '', order_date: '2026-03-01',
+    collection_status: 'deposit', payment_method: 'cash', handler_id: id(31), ...over,
+  })
+  const tourist: BatchTourist = { tourist_key: 't1', name: '王敏', phone: '13800000000', id_card: '110101199001011234', type: 'adult', tourist_price_option_id: 'manual', tourist_price_label: '手动输入', tourist_price: 3000, tourist_cost_price: 2400 }
+  const row = (): BatchRow => ({
+    row_key: 'r1', customer_mode: 'existing', customer_id: id(41), customer_name: '王敏', contact_phone: '13800000000', identity_no: '110101199001011234',
+    needs_customer_confirmation: false, remark: '靠窗', custom_settlement_amount: 2000, deposit_amount: 500, deposit_ticket_no: 'D1', group_fee_ticket_no: 'G1',
+    coupon_code: 'C1', selected_fee_package_ids: ['pk1'], tourists: [{ ...tourist }],
+  })
+  const vary = { product_id: id(12), departure_id: id(22), handler_id: id(32), order_date: '2026-03-02', departure_date: '2026-04-02', collection_status: 'full', payment_method: 'wechat', order_type: 'reserved', customer_mode: 'new', coupon_code: 'C2', selected_fee_package_ids: ['pk1', 'pk2'] }
+
+  test.each<[string, Partial<BatchCommon>]>([
+    ['a confirmed batch paying deposits', {}],
+    ['an offline batch paid in full', { order_type: 'offline_adjustment', product_name: '补录线路', destination: '丽江', departure_date: '2026-04-01', collection_status: 'full' }],
+  ])('%s', async (_name, over) => {
+    const c = common(over)
+    const r = row()
+    const t = r.tourists[0]!
+    const scope = { batch: { offline: { value: c.order_type === 'offline_adjustment' }, packages: { value: context.packages }, summary: { value: null }, results: { value: [] } }, c, row: { ...r, editing: true }, t }
+    const send = () => batchBody(c, [{ row: r, position: 1 }], context)
+    expect([
+      ...(await fieldsMissingFromBody(editableFields(batchSource, 'c', scope), c as never, send, { ...vary, collection_status: c.collection_status === 'full' ? 'unpaid' : 'full' })),
+      ...(await fieldsMissingFromBody(editableFields(batchSource, 'row', scope), r as never, send, vary)),
+      ...(await fieldsMissingFromBody(editableFields(batchSource, 't', scope), t as never, send, vary)),
+    ]).toEqual([])
+  })
+})
+
+describe('the refund form: every field it shows as editable reaches the refund request', () => {
+  const raw = (over: Doc) => ({
+    available_refund_amount: 500, paid_amount: 600, processing_amount: 0, pending_review_amount: 0,
+    tourists: [{ tourist_id: 't1', tourist_name: '甲', tourist_type: 'adult', available_amount: 300 }], ...over,
+  })
+  const packages = [{ id: 'airport', name: '接送机服务', content: '接送', quantity: 1, price: 168, amount: 168 }]
+  test.each<[string, Doc, RefundPayload['packages']]>([
+    ['by tourist', {}, packages],
+    ['by fee package', { tourists: [] }, packages],
+    ['the whole order', { tourists: [] }, []],
+    ['the whole order, nothing collected', { tourists: [], available_refund_amount: 0, paid_amount: 0 }, []],
+  ])('%s', async (_name, over, pkgs) => {
+    const eligibility = raw(over)
+    const payload: RefundPayload = { orderId: 'o1', orderNo: 'TO1', eligibility: readEligibility(eligibility), packages: pkgs }
+    const state = { ...refundStart(payload, Date.UTC(2026, 11, 15, 18)), reason: '行程变更' }
+    if (state.scope === 'tourist') state.lines = { t1: 100 }
+    if (state.scope === 'package') state.lines = { airport: 100 }
+    const nothing = noCollection(payload.eligibility)
+    const scope = { payload, state, pendingOnly: false, nothingCollected: nothing, line: { id: 'x' } }
+    const send = () => {
+      try {
+        return refundRequestBody('o1', refundSubmission(payload, state, 'desktop-order-refund:k'), eligibility, 1)
+      } catch (error) {
+        return error instanceof Error ? error.message : String(error)
+      }
+    }
+    expect(await fieldsMissingFromBody(editableFields(refundSource, 'state', scope), state as never, send, { method: 'cash', date: '2026-12-17' })).toEqual([])
   })
 })
