@@ -17,6 +17,9 @@ import OrderCreatePaymentSection from '../../orders/components/OrderCreatePaymen
 import touristsSource from '../../orders/components/OrderTouristsSection.vue?raw'
 import { useOrderForm, type OrderForm } from '../../orders/form/useOrderForm'
 import { orderWriteBody } from '../../orders/record'
+import settlementPanelSource from '../../orders/components/OrderFinancialSettlementPanel.vue?raw'
+import { revisionBody, type SettlementVersion } from '../../orders/settlement/rules'
+import revisionWindowSource from '../../orders/views/SettlementRevisionWindowView.vue?raw'
 import { editableFields, fieldsMissingFromBody } from '../helpers/formFields'
 
 const id = (n: number) => `0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e${String(n).padStart(2, '0')}`
@@ -196,5 +199,16 @@ describe('the refund form: every field it shows as editable reaches the refund r
       }
     }
     expect(await fieldsMissingFromBody(editableFields(refundSource, 'state', scope), state as never, send, { method: 'cash', date: '2026-12-17' })).toEqual([])
+  })
+})
+
+describe('the settlement revision: every field its dialog and window show reaches the body', () => {
+  const current = { settlement_id: 's1', version: 3, status: 'settled' } as SettlementVersion
+  test.each<[string, string, string]>([
+    ['in the panel', settlementPanelSource, 'revisionForm'],
+    ['in its window', revisionWindowSource, 'form'],
+  ])('%s (revisionBody)', async (_name, source, model) => {
+    const form = { reason: '补录成本', remark: '三月' }
+    expect(await fieldsMissingFromBody(editableFields(source, model), form, () => revisionBody(current, form.reason, form.remark))).toEqual([])
   })
 })
