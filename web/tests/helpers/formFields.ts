@@ -66,7 +66,7 @@ export function editableFields(source: string, model = 'form', scope?: Record<st
       const condition = scope && child.type === ELEMENT ? conditionOf(child) : null
       if (condition) {
         if (condition.kind === 'if') taken = false
-        const shown = !taken && (condition.kind === 'else' || !!evaluate(condition.expression, scope!))
+        const shown: boolean = !taken && (condition.kind === 'else' || !!evaluate(condition.expression, scope!))
         taken ||= shown
         if (!shown) continue
       }
