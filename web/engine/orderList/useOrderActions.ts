@@ -5,6 +5,7 @@
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
+import { afterWriteNotice, type ReadBack } from '../../core/utils/afterWrite'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
 import { batchDoneNotice } from '../../orders/batch/submitThroughMain'
@@ -242,6 +243,12 @@ export function useOrderActions(page: OrderListContext) {
     void openDetail(row, rowClickAction(rowActions.value))
   }
 
+  /** A write that went through is a success, its order read back or not. */
+  function writtenAnswer(title: string, after: ReadBack<unknown>): ModuleActionAnswer {
+    const notice = afterWriteNotice(`${title}已提交`, after, '订单状态', `${title}已提交，订单状态已从后端刷新`)
+    return { success: true, message: notice.message, ...(notice.kind === 'warning' ? { refreshFailed: true } : {}) }
+  }
+
   /** A form's submission (in the page, or a window's adopted). */
   async function runSubmission(form: ActionDialogModel, values: Doc, record: ModuleRow | null): Promise<ModuleActionAnswer> {
     const title = form.title || '操作'
@@ -249,7 +256,7 @@ export function useOrderActions(page: OrderListContext) {
     const t = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
     try {
       if (record && label.includes('收款')) {
-        const saved = await orders.registerPayment(record.id, {
+        const after = await orders.registerPayment(record.id, {
           amount: Number(values.amount),
           paymentMethod: t(values.payment_method) || t(record.payment_method),
           ticketNo: t(values.ticket_no) || t(record.ticket_no),
@@ -257,17 +264,17 @@ export function useOrderActions(page: OrderListContext) {
           remark: t(values.remark),
           idempotencyKey: t(form.idempotencyKey),
         })
-        page.select(saved as unknown as ModuleRow)
-        return { success: true, message: `${title}已提交，订单状态已从后端刷新` }
+        if (after.refreshed) page.select(after.value as unknown as ModuleRow)
+        return writtenAnswer(title, after)
       }
       if (record && label.includes('退款')) {
         const method = t(values.refund_method) || t(values.payment_method)
-        await orders.requestRefund(record.id, {
+        const after = await orders.requestRefund(record.id, {
           amount: values.amount,
           reason: t(values.remark),
           refundMethod: /余额/.test(`${t(values.refund_destination)}${method}`) ? 'customer_balance' : method,
         })
-        return { success: true, message: `${title}已提交，订单状态已从后端刷新` }
+        return writtenAnswer(title, after)
       }
       return { success: false, message: `${title}暂不支持直接提交，请补充对应业务流程后再保存` }
     } catch (error) {
@@ -289,7 +296,8 @@ export function useOrderActions(page: OrderListContext) {
         return
       }
       action.open = false
-      ElMessage.success(String(result.message ?? ''))
+      if (result.refreshFailed) ElMessage.warning(String(result.message ?? ''))
+      else ElMessage.success(String(result.message ?? ''))
     } finally {
       busy.value = false
     }
