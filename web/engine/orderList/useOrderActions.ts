@@ -5,7 +5,7 @@
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
-import { afterWriteNotice, type ReadBack } from '../../core/utils/afterWrite'
+import { afterWriteNotice, readBack, type ReadBack } from '../../core/utils/afterWrite'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
 import { batchDoneNotice } from '../../orders/batch/submitThroughMain'
@@ -122,13 +122,8 @@ export function useOrderActions(page: OrderListContext) {
   async function afterBatch(created: readonly unknown[]): Promise<void> {
     useCustomerStore().invalidateLists()
     page.resetList()
-    let refreshed = true
-    try {
-      await orders.loadOrders(true)
-    } catch {
-      refreshed = false
-    }
-    const notice = batchDoneNotice(created.length, refreshed, 'page')
+    const after = await readBack(() => orders.loadOrders(true))
+    const notice = batchDoneNotice(created.length, after.refreshed, 'page')
     if (notice.kind === 'success') ElMessage.success(notice.text)
     else ElMessage.warning(notice.text)
   }
