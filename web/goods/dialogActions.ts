@@ -1,7 +1,8 @@
 // The goods window's named actions: what each needs from the signed-in user (re-checked in
 // `main`, whatever the window's flags said), the time limit a window gives it, and the
 // goods pages the window tells to reload after it succeeded.
-import { hasPermission, isAdmin, type PermissionSubject } from '../core/permissions'
+import { isAdmin, type PermissionSubject } from '../core/permissions'
+import { permits } from '../shell/useAccess'
 
 export type GoodsReloadScope = 'categories' | 'goods' | 'purchases' | 'inventory' | 'stocktakes' | 'orders'
 export const GOODS_RELOAD_SCOPES: readonly GoodsReloadScope[] = ['categories', 'goods', 'purchases', 'inventory', 'stocktakes', 'orders']
@@ -111,7 +112,7 @@ export function mayRunGoodsAction(action: GoodsAction, user: PermissionSubject |
   if (!user) return false
   const rule: ActionRule = GOODS_ACTIONS[action]
   if (rule.managing && !isManagingRole(user)) return false
-  return isAdmin(user) || rule.need.some((group) => group.every((code) => hasPermission(user, code, fallback)))
+  return isAdmin(user) || rule.need.some((group) => permits(user, group, fallback))
 }
 
 /** The pages to reload after the action succeeded (none for reads). */

@@ -5,12 +5,11 @@
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
-import { hasPermission } from '../../core/permissions'
 import { hasView } from '../../core/pages/views'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { askToConfirm } from '../confirm'
 import { confirmedSeats, lastPage } from '../ledger'
@@ -30,9 +29,8 @@ const routeText = (value: unknown) => (Array.isArray(value) ? String(value[0] ??
 export function useDeparturePlan() {
   const store = useDepartureStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const route = useRoute()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
 
   const activeTab = ref<PlanTab>('all')
   const filters = reactive(emptyPlanFilters())

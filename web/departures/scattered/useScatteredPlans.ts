@@ -2,13 +2,12 @@
 // its window in the desktop) and the page's answers to that window.
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { hasView } from '../../core/pages/views'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { listStoreOptions } from './api'
 import { emptyPlanFilters, PLAN_TITLES, PLAN_WINDOW_SIZE, planCsvName, planCsvRows, planListQuery, type PlanWindowMode, type ScatteredTourPlan } from './rules'
@@ -22,8 +21,7 @@ export const DECISION_FAILED = '散拼团计划操作未完成，请检查团期
 export function useScatteredPlans() {
   const store = useScatteredTourStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can } = useAccess()
   const mayDecide = computed(() => can('scattered_tour_plan.confirm'))
   const mayViewClaims = computed(() => can('tour_cost_claim.view') && hasView('ScatteredTourCostClaimWindowView'))
 
