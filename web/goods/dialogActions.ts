@@ -28,7 +28,8 @@ interface ActionRule {
 }
 
 export const GOODS_ACTIONS = {
-  'confirm-risk': { need: GOODS_WRITE },
+  // judged by the action the question asks about (`about` in its payload)
+  'confirm-risk': { need: [] },
   'list-price-rules': { need: all('goods.price.manage') },
   'save-price-rule': { need: all('goods.price.manage') },
   'batch-preview': { need: all('goods.batch.update') },
@@ -107,9 +108,22 @@ export function isManagingRole(user: PermissionSubject | null | undefined): bool
   return MANAGING_ROLES.has(String(user.role_code ?? '').trim().toLowerCase())
 }
 
-/** Whether the user may run the action now (the shell's fallback codes as for every check). */
-export function mayRunGoodsAction(action: GoodsAction, user: PermissionSubject | null | undefined, fallback?: readonly string[]): boolean {
+/** The action a `confirm-risk` question asks about, when it names one (never another question). */
+export function riskSubject(payload: unknown): GoodsAction | null {
+  const about = payload && typeof payload === 'object' ? (payload as { about?: unknown }).about : undefined
+  return isGoodsAction(about) && about !== 'confirm-risk' ? about : null
+}
+
+/**
+ * Whether the user may run the action now (the shell's fallback codes as for every check); a
+ * question is asked for whoever may run the action it asks about, named in `payload.about`.
+ */
+export function mayRunGoodsAction(action: GoodsAction, user: PermissionSubject | null | undefined, fallback?: readonly string[], payload?: unknown): boolean {
   if (!user) return false
+  if (action === 'confirm-risk') {
+    const about = riskSubject(payload)
+    return about !== null && mayRunGoodsAction(about, user, fallback)
+  }
   const rule: ActionRule = GOODS_ACTIONS[action]
   if (rule.managing && !isManagingRole(user)) return false
   return isAdmin(user) || rule.need.some((group) => permits(user, group, fallback))
