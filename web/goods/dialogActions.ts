@@ -18,7 +18,6 @@ const INVENTORY_READ = any('goods.inventory.view', 'goods.inventory.adjust')
 const ORDER_READ = any('goods_order.view', 'goods_order.create')
 const ORDER_PICK = (code: string) => any(code, 'goods_order.create', 'goods_order.update')
 const ADJUST = all('goods.inventory.adjust')
-const GOODS_WRITE = any('goods.create', 'goods.update', 'goods.purchase.create', 'goods.inventory.adjust', 'goods.price.manage', 'goods.batch.update', 'goods_order.create', 'goods_order.update')
 
 interface ActionRule {
   need: Need
