@@ -6,6 +6,7 @@ import { describe, expect, test } from 'vitest'
 import { apiRequest, configureApiClient } from '../../core/api/client'
 import { ApiRequestError } from '../../core/api/types'
 import { optionSpec } from '../../customers/list/batch'
+import { ASSIGN_OWNER_CODE } from '../../customers/rules'
 import { rowActions } from '../../finance/center/rules'
 import type { FinanceRow } from '../../finance/rows'
 import { fallbackCodesFor } from '../../shell/access'
@@ -32,6 +33,12 @@ const OFFERS: readonly Offer[] = [
     offered: (can) => can(optionSpec('pool')!.permission),
     method: 'POST',
     path: `customers/${MISSING}/abandon`,
+  },
+  {
+    name: '客户详情 › 分配负责人',
+    offered: (can) => can(ASSIGN_OWNER_CODE),
+    method: 'POST',
+    path: `customers/${MISSING}/assign`,
   },
   {
     name: '应付管理 › 确认付款',
