@@ -2,6 +2,7 @@ import pluginVue from 'eslint-plugin-vue'
 import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescript'
 import layers from './eslint/coreImports.js'
 import waits from './eslint/testWaits.js'
+import access from './eslint/accessReading.js'
 
 export default defineConfigWithVueTs(
   { ignores: ['dist/**', 'dist-e2e/**', 'node_modules/**'] },
@@ -31,7 +32,7 @@ export default defineConfigWithVueTs(
     },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
-  { plugins: { layers, waits } },
+  { plugins: { layers, waits, access } },
   {
     files: ['tests/**'],
     rules: { 'waits/test-waits': 'error' },
@@ -39,5 +40,9 @@ export default defineConfigWithVueTs(
   {
     files: ['core/**'],
     rules: { 'layers/core-imports': 'error' },
+  },
+  {
+    ignores: ['tests/**'],
+    rules: { 'access/access-reading': 'error' },
   },
 )

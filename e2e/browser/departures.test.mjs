@@ -159,6 +159,26 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     await dialog('departure-calendar').locator('.departure-calendar__cancel').click()
   })
 
+  test('更多 offers 报账 only where the stand-in would take it: not settled, accounted or cancelled', async () => {
+    const { data } = await apiGet('tour-departures?per_page=100')
+    const settled = data.find((d) => d.accounting_status === 'settled')
+    const accounted = data.find((d) => d.accounting_status === 'accounted')
+    const cancelled = data.find((d) => d.status === 'cancelled' && d.accounting_status === 'pending')
+    const open = data.find((d) => d.status !== 'cancelled' && d.accounting_status === 'pending')
+    for (const [departure, offered] of [[settled, false], [accounted, false], [cancelled, false], [open, true]]) {
+      assert.ok(departure, 'the seed has a departure of each kind')
+      await openPlan()
+      await page.locator('.departure-plan__keyword input').fill(departure.tour_code)
+      await page.waitForFunction(() => document.querySelectorAll('.departure-plan__table tbody tr').length === 1)
+      await rows().first().locator('.departure-plan__more').click()
+      const items = page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item')
+      await items.filter({ hasText: '编辑团期' }).waitFor()
+      assert.equal(await items.filter({ hasText: /^报账$/ }).count(), offered ? 1 : 0, departure.tour_code)
+      await page.locator('.departure-plan__list-title').click()
+      await page.locator('.el-dropdown-menu:visible').first().waitFor({ state: 'hidden' })
+    }
+  })
+
   test('a delete the planner may not do is refused by the stand-in', async () => {
     const token = await page.evaluate(() => JSON.parse(localStorage.getItem('qvd.desktop.auth-session.v1') || '{}').token)
     const list = await apiGet('tour-departures?per_page=1')

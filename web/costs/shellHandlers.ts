@@ -3,11 +3,10 @@
 // action's permission are checked here as well as on the server.
 import { getAuthToken } from '../core/api/client'
 import { ApiRequestError, type ApiQuery } from '../core/api/types'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { answerBridgeRequests } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { productBaseCostApi } from './api'
 import { productBaseCostTopic, TEXT_BASE_COST_FAILED, type BaseCostAction, type BaseCostRequest, type BaseCostResult } from './productBaseCostBridge'
 
@@ -97,9 +96,9 @@ export async function answerBaseCost(request: Pick<BaseCostRequest, 'action' | '
 
 export function startProductBaseCostResponder(): () => void {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   return answerBridgeRequests(productBaseCostTopic, (request) =>
-    answerBaseCost(request, (code) => hasPermission(session.user, code, fallback.value), () => !!getAuthToken() && session.authenticated) as never,
+    answerBaseCost(request, can, () => !!getAuthToken() && session.authenticated) as never,
   )
 }
 

@@ -1,12 +1,10 @@
 // The main window's answers to the customer-detail window and its small
 // window: associations, customer writes, follow-ups, relative writes and
 // recording playback. Each re-checks the right of the operation it runs.
-import { hasPermission } from '../core/permissions'
-import { useSessionStore } from '../core/session/store'
 import { couponsApi } from '../marketing/api'
 import { useMarketingStore } from '../marketing/store'
 import { ordersApi } from '../orders/api'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { customersApi } from './api'
 import { answerGuarded } from './guardedAnswer'
 import { customerRelative, relativeWriteBody } from './relations'
@@ -36,7 +34,7 @@ const dataOf = (page: unknown): Row[] => {
 
 /** Throws the refusal unless the signed-in user holds `code` now. */
 function requireRight(code: string): void {
-  if (!hasPermission(useSessionStore().user, code, useShellPermissionFallback().value)) throw new Error(TEXT_DENIED)
+  if (!useAccess().can(code)) throw new Error(TEXT_DENIED)
 }
 
 export function startAssociationsResponder(): () => void {

@@ -3,11 +3,10 @@
 // permission when the request arrives, a well-formed customer id before any id
 // reaches a path, and no answer from a session that changed meanwhile.
 import { getAuthToken } from '../core/api/client'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { answerBridgeRequests, type BridgeAnswerBody } from '../shell/bridge/answerer'
 import type { BridgePayload, BridgeTopic } from '../shell/bridge/topics'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { isWellFormedId } from './rules'
 import { TEXT_INVALID_CUSTOMER, TEXT_SESSION_CHANGED } from './topics'
 
@@ -25,10 +24,10 @@ export function answerGuarded<Req extends BridgePayload, Res extends BridgePaylo
 ): () => void {
   let active = true
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const stop = answerBridgeRequests(topic, async (request) => {
     const token = getAuthToken()
-    if (!token || !session.authenticated || !hasPermission(session.user, answer.permission, fallback.value)) throw new Error(answer.denied)
+    if (!token || !session.authenticated || !can(answer.permission)) throw new Error(answer.denied)
     let customerId = ''
     if (answer.customerId) {
       const id = answer.customerId(request)

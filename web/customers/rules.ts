@@ -43,6 +43,9 @@ const STATUS_CODES = new Set<string>(Object.keys(CUSTOMER_STATUS_LABELS))
 // ---- small readers ----
 
 /** A text field: texts trimmed, numbers as text, anything else empty. */
+/** An owner assignment is a customer update to the service, whoever may create customers. */
+export const ASSIGN_OWNER_CODE = 'customer.update'
+
 export function textOf(value: unknown): string {
   if (typeof value === 'string') return value.trim()
   if (typeof value === 'number' && Number.isFinite(value)) return String(value)

@@ -63,13 +63,22 @@ export const ledgerOrderStatusLabel = (value: string) => labelOf(ORDER_STATUS, v
 export const costTypeLabel = (value: string) => labelOf(COST_TYPE, value)
 
 /** The accounting state the ledger goes by: the summary's, else the departure's. */
-export function ledgerAccountingState(finance: DepartureFinance | undefined, departure: Pick<DepartureRecord, 'accountingStatus'> | null): string {
-  return (finance?.summary.accountingStatus || departure?.accountingStatus || '').trim()
+export function ledgerAccountingState(finance: DepartureFinance | undefined, departure: Pick<DepartureRecord, 'accountingStatus' | 'settled'> | null): string {
+  return (finance?.summary.accountingStatus || (departure?.settled ? 'settled' : departure?.accountingStatus) || '').trim()
 }
 
 /** Whether "确认报账" is offered: neither accounted nor settled. */
 export function mayAccount(state: string): boolean {
   return state !== 'accounted' && state !== 'settled'
+}
+
+/** Why the service would refuse to mark the departure accounted, or '' (报账 is offered only then). */
+export function accountRefusal(departure: Pick<DepartureRecord, 'accountingStatus' | 'settled' | 'status'>, finance?: DepartureFinance): string {
+  const state = ledgerAccountingState(finance, departure)
+  if (state === 'settled') return '该团期已审结'
+  if (state === 'accounted') return '该团期已完成报账'
+  if (departure.status === 'cancelled') return '已取消的团期不能报账'
+  return ''
 }
 
 export function accountingTone(state: string): 'success' | 'primary' | 'warning' {

@@ -157,6 +157,8 @@ export interface DepartureRecord {
   pendingCount: number
   status: DepartureStatus
   accountingStatus: AccountingStatus
+  /** Present when the service has settled the departure for good (accountingStatus still reads pending). */
+  settled?: true
   leaderName: string
   leaderId?: string
   operatorName: string

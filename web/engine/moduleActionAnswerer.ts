@@ -3,7 +3,8 @@
 // pages share lives here; the work itself is the page's.
 import { getCurrentInstance, onBeforeUnmount, type Ref } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
-import { hasPermission, type PermissionSubject } from '../core/permissions'
+import type { PermissionSubject } from '../core/permissions'
+import { permits } from '../shell/useAccess'
 import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
 import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/answerMemory'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
@@ -171,7 +172,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
       const codes = needed == null ? [] : typeof needed === 'string' ? [needed] : [...needed]
       const user = options.user()
       const roleCodes = options.roleCodes?.()
-      if (codes.some((code) => code && !hasPermission(user, code, roleCodes))) {
+      if (!permits(user, codes.filter(Boolean), roleCodes)) {
         const denied = options.deniedMessage
         return { success: false, message: typeof denied === 'function' ? denied(submission) : denied || MODULE_ACTION_DENIED_MESSAGE }
       }

@@ -1,16 +1,14 @@
 // What the department, store and employee pages share: the rights of the
 // signed-in user, and the in-page editor (where no action window opens).
 import { computed } from 'vue'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { errorText, toast } from '../shell/workbench/toast'
 
 /** `can` asks one right; `mayView` holds while the user has any of `viewCodes`. */
 export function usePageAccess(viewCodes: readonly string[]) {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can } = useAccess()
   const mayView = computed(() => viewCodes.some(can))
   return { session, fallback, can, mayView }
 }

@@ -1,7 +1,8 @@
 // The goods window's named actions: what each needs from the signed-in user (re-checked in
 // `main`, whatever the window's flags said), the time limit a window gives it, and the
 // goods pages the window tells to reload after it succeeded.
-import { hasPermission, isAdmin, type PermissionSubject } from '../core/permissions'
+import { isAdmin, type PermissionSubject } from '../core/permissions'
+import { permits } from '../shell/useAccess'
 
 export type GoodsReloadScope = 'categories' | 'goods' | 'purchases' | 'inventory' | 'stocktakes' | 'orders'
 export const GOODS_RELOAD_SCOPES: readonly GoodsReloadScope[] = ['categories', 'goods', 'purchases', 'inventory', 'stocktakes', 'orders']
@@ -17,7 +18,6 @@ const INVENTORY_READ = any('goods.inventory.view', 'goods.inventory.adjust')
 const ORDER_READ = any('goods_order.view', 'goods_order.create')
 const ORDER_PICK = (code: string) => any(code, 'goods_order.create', 'goods_order.update')
 const ADJUST = all('goods.inventory.adjust')
-const GOODS_WRITE = any('goods.create', 'goods.update', 'goods.purchase.create', 'goods.inventory.adjust', 'goods.price.manage', 'goods.batch.update', 'goods_order.create', 'goods_order.update')
 
 interface ActionRule {
   need: Need
@@ -27,7 +27,8 @@ interface ActionRule {
 }
 
 export const GOODS_ACTIONS = {
-  'confirm-risk': { need: GOODS_WRITE },
+  // judged by the action the question asks about (`about` in its payload)
+  'confirm-risk': { need: [] },
   'list-price-rules': { need: all('goods.price.manage') },
   'save-price-rule': { need: all('goods.price.manage') },
   'batch-preview': { need: all('goods.batch.update') },
@@ -106,12 +107,25 @@ export function isManagingRole(user: PermissionSubject | null | undefined): bool
   return MANAGING_ROLES.has(String(user.role_code ?? '').trim().toLowerCase())
 }
 
-/** Whether the user may run the action now (the shell's fallback codes as for every check). */
-export function mayRunGoodsAction(action: GoodsAction, user: PermissionSubject | null | undefined, fallback?: readonly string[]): boolean {
+/** The action a `confirm-risk` question asks about, when it names one (never another question). */
+export function riskSubject(payload: unknown): GoodsAction | null {
+  const about = payload && typeof payload === 'object' ? (payload as { about?: unknown }).about : undefined
+  return isGoodsAction(about) && about !== 'confirm-risk' ? about : null
+}
+
+/**
+ * Whether the user may run the action now (the shell's fallback codes as for every check); a
+ * question is asked for whoever may run the action it asks about, named in `payload.about`.
+ */
+export function mayRunGoodsAction(action: GoodsAction, user: PermissionSubject | null | undefined, fallback?: readonly string[], payload?: unknown): boolean {
   if (!user) return false
+  if (action === 'confirm-risk') {
+    const about = riskSubject(payload)
+    return about !== null && mayRunGoodsAction(about, user, fallback)
+  }
   const rule: ActionRule = GOODS_ACTIONS[action]
   if (rule.managing && !isManagingRole(user)) return false
-  return isAdmin(user) || rule.need.some((group) => group.every((code) => hasPermission(user, code, fallback)))
+  return isAdmin(user) || rule.need.some((group) => permits(user, group, fallback))
 }
 
 /** The pages to reload after the action succeeded (none for reads). */

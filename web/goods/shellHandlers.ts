@@ -17,7 +17,7 @@ export function startGoodsDispatcher(): () => void {
   return answerBridgeRequests(goodsDialogTopic, async (request) => {
     const session = useSessionStore()
     const fallback = useShellPermissionFallback()
-    if (!getAuthToken() || !session.authenticated || !mayRunGoodsAction(request.action, session.user, fallback.value)) {
+    if (!getAuthToken() || !session.authenticated || !mayRunGoodsAction(request.action, session.user, fallback.value, request.payload)) {
       throw new Error(TEXT_GOODS_DENIED)
     }
     const data = await runGoodsAction(request.action, request.payload)

@@ -3,12 +3,11 @@
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
 import { getAuthToken } from '../core/api/client'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { orderListReloadNotice } from '../orders/topics'
 import { answerBridgeRequests, listenBridgeNotice, senderAllowed } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { windowKindOf } from '../shell/windows/labels'
 import { directActivityData, type ActivityPanelData } from './panel/dataSource'
 import { activityDataTopic, type ActivityDataRequest, type ActivityOperation } from './topics'
@@ -92,10 +91,10 @@ export function startActivityDataResponder(): () => void {
   const data = directActivityData()
   const stopAnswers = answerBridgeRequests(activityDataTopic, async (request, { source }) => {
     const session = useSessionStore()
-    const fallback = useShellPermissionFallback()
+    const { canAny } = useAccess()
     const userId = String(session.user.user_id ?? '')
     const codes = operationCodes(request.operation, request.args)
-    if (!getAuthToken() || !session.authenticated || !userId || !codes.some((code) => hasPermission(session.user, code, fallback.value))) {
+    if (!getAuthToken() || !session.authenticated || !userId || !canAny(codes)) {
       throw new Error(TEXT_DATA_DENIED)
     }
     if (windowKindOf(source) === 'module-detail') askingWindows.add(source)

@@ -4,13 +4,12 @@
 // only through the bridge kit (a real secondary window); the permission is
 // checked again when a request arrives.
 import { getAuthToken } from '../core/api/client'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { useCustomerStore } from '../customers/store'
 import { launchAfterSave } from '../payments/orderOnlinePaymentLauncher'
 import { answerBridgeRequests, listenBridgeNotice } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { errorText, toast } from '../shell/workbench/toast'
 import { sendOrderListReload } from './orderStateBridge'
 import { openOrderCreateWindow } from './orderWindows'
@@ -43,10 +42,9 @@ export async function createOrderAndFollowUp(record: Doc): Promise<Doc> {
 
 export async function saveSubmittedOrder(request: OrderCreateComplete): Promise<void> {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
   const editing = typeof request.editOrderID === 'string' && request.editOrderID !== ''
   const code = editing ? 'order.update' : 'order.create'
-  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, code, fallback.value)) {
+  if (!getAuthToken() || !session.authenticated || !useAccess().can(code)) {
     throw new Error(editing ? TEXT_UPDATE_DENIED : TEXT_CREATE_DENIED)
   }
   if (editing) {
@@ -72,8 +70,7 @@ export function startOrderCreateOpener(): () => void {
     (payload, source) => {
       // the window asking is the one the order window reports to
       if (payload.originWindowLabel !== source) return
-      const session = useSessionStore()
-      if (!hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) return
+      if (!useAccess().can('order.create')) return
       const { originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate } = payload
       // a window asked: the main window has no form of its own to show instead
       const order = { originWindowLabel, initialCustomer, activityId, activityName, activityProductIds, activityProductPrices, defaultOrderDate }
@@ -95,7 +92,7 @@ export const TEXT_BATCH_DENIED = '当前账号无权批量下单'
  */
 export async function submitBatchOrders(payload: Doc): Promise<{ response: unknown; listsRefreshed: boolean }> {
   const session = useSessionStore()
-  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {
+  if (!getAuthToken() || !session.authenticated || !useAccess().can('order.create')) {
     throw new Error(TEXT_BATCH_DENIED)
   }
   const response = await ordersApi.batchCreateOrders(payload)
@@ -116,7 +113,7 @@ export function startOrderBatchResponder(): () => void {
   const stopSubmit = answerBridgeRequests(orderBatchCreateTopic, async (request) => (await submitBatchOrders(request.payload)) as never)
   const stopCoupons = answerBridgeRequests(orderBatchCouponsTopic, async (request) => {
     const session = useSessionStore()
-    if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.create', useShellPermissionFallback().value)) {
+    if (!getAuthToken() || !session.authenticated || !useAccess().can('order.create')) {
       throw new Error(TEXT_BATCH_DENIED)
     }
     if (!isUuid(request.customerID)) throw new Error('客户标识无效')

@@ -5,15 +5,13 @@
 import { ElMessage } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../core/desktop/bridge'
-import { hasPermission } from '../core/permissions'
-import { useSessionStore } from '../core/session/store'
 import { downloadCsv } from '../core/utils/exportFile'
 import { askToConfirm } from '../departures/confirm'
 import { useDepartureStore } from '../departures/store'
 import { useEnterpriseStore } from '../enterprise/store'
 import { useOrderStore } from '../orders/store'
 import { failureText } from '../shell/pickers/remoteSearch'
-import { useShellPermissionFallback } from '../shell/permissionFallback'
+import { useAccess } from '../shell/useAccess'
 import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
 import type { ProductOption } from '../departures/types'
@@ -34,12 +32,10 @@ function formKey(): string {
 
 export function useProductPage() {
   const store = useProductStore()
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const departures = useDepartureStore()
   const orders = useOrderStore()
   const enterprise = useEnterpriseStore()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
 
   const filters = reactive(emptyProductFilters())
   const page = ref(1)

@@ -6,12 +6,11 @@ import { getAuthToken } from '../core/api/client'
 import { apiRequest, pathSegment } from '../core/api'
 import type { ApiPage } from '../core/api/types'
 import { isDesktopRuntime, isDialogWindow } from '../core/desktop/bridge'
-import { hasPermission } from '../core/permissions'
 import { useSessionStore } from '../core/session/store'
 import { answerBridgeRequests } from './bridge/answerer'
 import { requestOverBridge } from './bridge/requester'
 import { defineBridgeTopic, isRecord, isText } from './bridge/topics'
-import { useShellPermissionFallback } from './permissionFallback'
+import { useAccess } from './useAccess'
 import { limits } from '../core/limits'
 
 export type CatalogKind = 'products' | 'coupons' | 'gifts' | 'employees'
@@ -154,12 +153,12 @@ export async function lookupCatalog(query: CatalogQuery): Promise<CatalogPage> {
 export function startCatalogResponder(): () => void {
   let active = true
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const stop = answerBridgeRequests(catalogLookupTopic, async (request) => {
     const token = getAuthToken()
     const query = request.query as unknown as CatalogQuery
     if (!isKind(query.kind)) throw new Error(TEXT_INVALID_KIND)
-    if (!token || !session.authenticated || !hasPermission(session.user, KINDS[query.kind].permission, fallback.value)) {
+    if (!token || !session.authenticated || !can(KINDS[query.kind].permission)) {
       throw new Error(TEXT_NO_PERMISSION)
     }
     const page = await lookupCatalogDirect(query).catch((error: unknown) => {

@@ -2,11 +2,10 @@
 // store, the form (one submission key per opened form), delete, batch assign,
 // sources, export, import and the drawer (follow-ups, follow-up, convert).
 import { computed, reactive, ref, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { newFormKey, newSubmissionId } from '../../engine/moduleActionBridge'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
 import { ownerChoices } from '../list/rules'
@@ -20,8 +19,8 @@ const FOLLOW_KEY = 'intent-customer-follow-up'
 export function useLeadPage() {
   const store = useCustomerStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const may = (code: string) => hasPermission(session.user, code, fallback.value) && (code === 'intent_customer.export' || code === 'order.create' || hasPermission(session.user, 'intent_customer.view', fallback.value))
+  const { can } = useAccess()
+  const may = (code: string) => can(code) && (code === 'intent_customer.export' || code === 'order.create' || can('intent_customer.view'))
 
   const filters = reactive({ keyword: '', source: 'all', status: 'all', destination: '', dates: [] as string[] })
   const page = ref(1)

@@ -140,7 +140,7 @@ export const BATCH_OPTIONS: readonly BatchOptionSpec[] = [
   { value: 'delete', label: '批量删除', permission: 'customer.batch_delete', verb: '删除', confirmText: '确认批量删除', describe: (n) => `将永久删除已选择的 ${n} 位客户及其关联资料，此操作不可撤销。` },
   { value: 'assign', label: '批量分配', permission: 'customer.batch_assign', verb: '分配', confirmText: '确认批量分配', describe: (n) => `将为已选择的 ${n} 位客户分配负责人，可同时指定归属门店。` },
   { value: 'store', label: '批量修改门店', permission: 'customer.batch_update_store', verb: '修改门店', confirmText: '确认修改门店', describe: (n) => `将修改已选择的 ${n} 位客户的归属门店，不会变更负责人。` },
-  { value: 'pool', label: '批量转入公海', permission: 'customer.create', verb: '转入公海', confirmText: '确认转入公海', describe: (n) => `将把已选择的 ${n} 位客户转入公海，后续可由具备权限的员工认领。` },
+  { value: 'pool', label: '批量转入公海', permission: 'customer.update', verb: '转入公海', confirmText: '确认转入公海', describe: (n) => `将把已选择的 ${n} 位客户转入公海，后续可由具备权限的员工认领。` },
 ]
 
 export const optionSpec = (option: BatchOption | '' | null | undefined) => BATCH_OPTIONS.find((o) => o.value === option)

@@ -7,7 +7,7 @@ import { useSessionStore } from '../../core/session/store'
 import { useMarketingStore } from '../../marketing/store'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { openCustomerDetail, type CustomerDetailPayload } from '../customerDetailBridge'
-import { copyCustomerRecord } from '../rules'
+import { ASSIGN_OWNER_CODE, copyCustomerRecord } from '../rules'
 import { useCustomerStore } from '../store'
 import type { CustomerRecord } from '../types'
 
@@ -33,7 +33,7 @@ export function useCustomerDetail(may: (code: string) => boolean, refresh: () =>
       tagOptions: store.tags.map((t) => ({ ...t })),
       ownerOptions: store.owners.map((o) => ({ ...o })),
       mergeCandidates: store.items.map(copyCustomerRecord),
-      canAssignOwner: may('customer.update') || may('customer.create'),
+      canAssignOwner: may(ASSIGN_OWNER_CODE),
       canMergeCustomers: may('customer.update'),
       ...more(),
     })

@@ -5,7 +5,6 @@
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel, ActionValues } from '../../engine/actionField'
@@ -16,7 +15,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newSubmissionId } from '../../engine/moduleActionBridge'
 import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
 import { useOrderStore } from '../../orders/store'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -53,9 +52,8 @@ const localDate = (at = new Date()) => `${at.getFullYear()}-${String(at.getMonth
 export function useCustomerList(premiumOnly: () => boolean) {
   const store = useCustomerStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { fallback, can: may } = useAccess()
   const route = useRoute()
-  const may = (code: string) => hasPermission(session.user, code, fallback.value)
 
   const status = ref<CustomerListStatus>('all')
   const filters = reactive(emptyFilters())

@@ -3,13 +3,13 @@
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
 import { computed, reactive, ref, watch } from 'vue'
-import { hasPermission, isAdmin as isAdminUser } from '../../core/permissions'
+import { isAdmin as isAdminUser } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { CSV_MIME } from '../../core/utils/csv'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { customerPoolApi, type PoolRule } from '../api'
@@ -50,8 +50,7 @@ type Answer = { success: boolean; message: string }
 export function useCustomerPool() {
   const store = useCustomerStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const may = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can: may } = useAccess()
   const canBatchAssign = computed(() => isAdminUser(session.user) && may('customer_pool.batch_assign'))
 
   const status = ref<PoolStatus>('all')

@@ -5,15 +5,14 @@
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
-import { hasPermission } from '../../core/permissions'
 import { hasView } from '../../core/pages/views'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { askToConfirm } from '../confirm'
-import { confirmedSeats, lastPage } from '../ledger'
+import { accountRefusal, confirmedSeats, lastPage } from '../ledger'
 import { cloneDeparture, newDepartureRecord } from '../mappers'
 import { newDepartureFormKey } from '../rules'
 import { useDepartureStore } from '../store'
@@ -30,9 +29,8 @@ const routeText = (value: unknown) => (Array.isArray(value) ? String(value[0] ??
 export function useDeparturePlan() {
   const store = useDepartureStore()
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const route = useRoute()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
 
   const activeTab = ref<PlanTab>('all')
   const filters = reactive(emptyPlanFilters())
@@ -287,9 +285,9 @@ export function useDeparturePlan() {
   }
 
   async function account(row: DepartureRecord): Promise<void> {
-    const state = ledger.departure?.id === row.id ? ledger.departure.finance?.summary.accountingStatus || row.accountingStatus : row.accountingStatus
-    if (state === 'accounted' || state === 'settled') {
-      ElMessage.info(state === 'settled' ? '该团期已审结' : '该团期已完成报账')
+    const refusal = accountRefusal(row, ledger.departure?.id === row.id ? ledger.departure.finance : undefined)
+    if (refusal) {
+      ElMessage.info(refusal)
       return
     }
     const confirmed = await askToConfirm({ title: '确认报账', message: `确认将“${row.productName}”标记为已报账吗？`, confirmText: '确认报账', cancelText: '取消' })

@@ -1,7 +1,8 @@
 // The order list's actions: which are shown (each needs its permission), how
 // row actions are laid out, the payment form's window size and its values
 // taken from the order.
-import { hasPermission, type PermissionSubject } from '../../core/permissions'
+import type { PermissionSubject } from '../../core/permissions'
+import { permits } from '../../shell/useAccess'
 import { orderPaymentMethodCode } from '../../orders/codes'
 import { orderActionPermission } from '../actionPermission'
 import type { ActionDialogModel, ActionValues } from '../actionField'
@@ -28,7 +29,7 @@ export const ORDER_ROW_ACTIONS: readonly ListAction[] = [
 
 /** The actions the user may use; the others are not shown anywhere. */
 export function permittedActions(actions: readonly ListAction[], user: PermissionSubject | null | undefined, roleCodes?: readonly string[]): ListAction[] {
-  return actions.filter((action) => hasPermission(user, orderActionPermission(action), roleCodes))
+  return actions.filter((action) => permits(user, orderActionPermission(action), roleCodes))
 }
 
 /** The first three inline, the rest in 更多. */

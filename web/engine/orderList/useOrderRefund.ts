@@ -5,16 +5,14 @@
 // time limit gets the first answer instead of a second refund.
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { afterWriteNotice } from '../../core/utils/afterWrite'
-import { useSessionStore } from '../../core/session/store'
 import { ordersApi } from '../../orders/api'
 import { isUuid } from '../../orders/codes'
 import { refundPayload, type RefundPayload, type RefundSubmission } from '../../orders/refund/rules'
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import type { ModuleRow } from '../modulePages'
 
@@ -38,15 +36,13 @@ export interface RefundOutcome {
 const fingerprint = (submission: Doc) => JSON.stringify(Object.entries(submission).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
 
 export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersPage: () => boolean) {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const orders = useOrderStore()
   const open = ref(false)
   const payload = ref<RefundPayload | null>(null)
   const submitting = ref(false)
   const loading = ref(false)
   const stored = new Map<string, { print: string; outcome: RefundOutcome }>()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
   const canRefundToBalance = computed(() => can('order.refund.to_balance'))
 
   async function openRefund(row: Doc): Promise<void> {

@@ -1,21 +1,17 @@
 // The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
 import { computed, onMounted, ref, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import { confirmAsk } from '../confirmAsk'
 import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, readPages, type LogFilters, type LogRow } from './logRules'
 
 export function useOperationLog() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { can } = useAccess()
   const mayExport = computed(() => can('operation_log.export'))
   const mayClean = computed(() => can('operation_log.delete'))
 

@@ -1,5 +1,5 @@
 // Pure rules of the roles page: the draft, the save body, texts and list rows.
-import { findRole, hasPermission, roleLabel, type PermissionSubject } from '../../core/permissions'
+import { findRole, roleLabel } from '../../core/permissions'
 import { localDateTime } from '../../core/utils/dates'
 import { isRecord, isText, isTextList } from '../../shell/bridge/topics'
 import type { RoleWriteBody, ServerRoleRecord } from '../api'
@@ -47,9 +47,9 @@ export function isSystemRole(role: ServerRoleRecord): boolean {
 }
 
 /** Refusal of a save before anything is sent, or '' when it may go. */
-export function saveRefusal(user: PermissionSubject, editing: boolean, draft: RoleDraft): string {
-  if (editing && !hasPermission(user, 'role.update')) return TEXT_NO_UPDATE
-  if (!editing && !hasPermission(user, 'role.create')) return TEXT_NO_CREATE
+export function saveRefusal(can: (code: string) => boolean, editing: boolean, draft: RoleDraft): string {
+  if (editing && !can('role.update')) return TEXT_NO_UPDATE
+  if (!editing && !can('role.create')) return TEXT_NO_CREATE
   if (!draft.name.trim()) return TEXT_NAME_REQUIRED
   return ''
 }

@@ -1,7 +1,6 @@
 // The roles page: list, filters, cards, the editor (window or in-page) and
 // the saves that both the in-page dialog and role-form windows hand in.
 import { computed, onMounted, reactive, ref, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { confirmInWindow } from '../../shell/confirm'
 import { rangeText } from '../../shell/pageChrome'
@@ -30,6 +29,7 @@ import {
   type RoleDraft,
 } from './rules'
 import { roleFormTopic, type RoleFormResult } from './topics'
+import { useAccess } from '../../shell/useAccess'
 
 export const ROLE_FORM_WINDOW = { kind: 'role-form', width: 980, height: 820, minWidth: 760, minHeight: 620 } as const
 
@@ -38,7 +38,7 @@ type Answer = Pick<RoleFormResult, 'success' | 'message'>
 export function useRoleManagement() {
   const session = useSessionStore()
   const user = computed(() => session.user)
-  const may = (code: string) => hasPermission(user.value, code)
+  const { can: may } = useAccess()
   const mayView = computed(() => may('role.view'))
   const mayCreate = computed(() => may('role.create'))
   const mayUpdate = computed(() => may('role.update'))
@@ -110,7 +110,7 @@ export function useRoleManagement() {
 
   /** The save steps shared by the in-page dialog and window submissions. */
   async function save(draft: RoleDraft, role: ServerRoleRecord | null, idempotencyKey: string): Promise<Answer> {
-    const refusal = saveRefusal(user.value, role !== null, draft)
+    const refusal = saveRefusal(may, role !== null, draft)
     if (refusal) return { success: false, message: refusal }
     try {
       const body = roleSaveBody(draft, role)

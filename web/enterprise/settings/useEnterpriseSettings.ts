@@ -3,10 +3,8 @@
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { readFileAsDataURL } from '../../engine/fileChoosers'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { enterpriseApi } from '../api'
 import { isShowableLogo, logoFileRefusal } from '../rules'
 import { useEnterpriseStore } from '../store'
@@ -17,10 +15,9 @@ function failure(error: unknown, fallback: string): string {
 }
 
 export function useEnterpriseSettings() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const store = useEnterpriseStore()
-  const mayUpdate = computed(() => hasPermission(session.user, 'settings.update', fallback.value))
+  const mayUpdate = computed(() => can('settings.update'))
 
   const settings = ref<EnterpriseSettings>(enterpriseSettings(null))
   const loading = ref(false)

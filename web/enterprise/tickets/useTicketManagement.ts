@@ -2,7 +2,6 @@
 // ticket with its replies, and replying, closing and rating from the page or the ticket window.
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
@@ -11,7 +10,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey } from '../../engine/moduleActionBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
@@ -32,8 +31,7 @@ const emptyDraft = (): TicketDraft => ({ title: '', type: 'technical', priority:
 
 export function useTicketManagement() {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can } = useAccess()
 
   const filters = reactive({ search: '', status: '', priority: '', type: '' })
   const search = useDebouncedText(() => filters.search)

@@ -7,16 +7,17 @@ import { departuresApi } from '../../departures/api'
 import { goodsInventory } from '../../goods/api'
 import { ordersApi } from '../../orders/api'
 import { financeApi } from '../api'
+import type { Can, Codes } from '../../shell/useAccess'
 import { recordCreateBody, type FinanceRecordForm } from '../center/createRecord'
+import { PAY_PAYABLE } from '../center/rules'
 import { groundAgentBankAccounts } from './lookups'
 import type { FinanceAction } from './topic'
 import { voucherFromBridge } from './voucher'
 
 type Payload = Record<string, unknown>
-type Can = (code: string) => boolean
 
-/** The code each action needs in the main window. */
-export const ACTION_RIGHTS: Readonly<Record<FinanceAction, string>> = {
+/** The codes each action needs in the main window. */
+export const ACTION_RIGHTS: Readonly<Record<FinanceAction, Codes>> = {
   'list-receiving-accounts': 'finance.receiving_account.view',
   'list-tour-departures': 'tour_departure.view',
   'list-ground-agents': 'ground_agent.view',
@@ -32,7 +33,7 @@ export const ACTION_RIGHTS: Readonly<Record<FinanceAction, string>> = {
   'update-reconciliation-order': 'finance.audit',
   'create-order-payment': 'finance.create',
   'create-payable-bill': 'finance.create',
-  'create-payable-bill-payment': 'finance.payable.pay',
+  'create-payable-bill-payment': PAY_PAYABLE,
   'confirm-financial-refund': 'finance.audit',
   'create-invoice-application': 'invoice.create',
   'approve-invoice-application': 'invoice.update',

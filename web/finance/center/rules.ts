@@ -3,6 +3,7 @@
 // confirmation and the page's own CSV. Pure, with their tables of cases.
 import { csvCell, type CsvValue } from '../../core/utils/csv'
 import type { ApiQuery } from '../../core/api/types'
+import type { Can } from '../../shell/useAccess'
 import { text, type FinanceRow } from '../rows'
 
 export type FinancePageKey =
@@ -362,11 +363,14 @@ export function rowOrderId(row: FinanceRow): string {
   return UUID.test(id) ? id : ''
 }
 
+/** A payment always carries its voucher: registering one needs the right to upload it too. */
+export const PAY_PAYABLE = ['finance.payable.pay', 'finance.payment_voucher.upload'] as const
+
 /** The buttons of a row, by page, tab, status and the user's codes. */
 export function rowActions(
   pageKey: Exclude<FinancePageKey, 'finance-salaries'>,
   row: FinanceRow,
-  can: (code: string) => boolean,
+  can: Can,
   tab: ReconciliationTab = 'receipts',
 ): RowAction[] {
   const out: RowAction[] = [{ kind: 'detail', label: '详情' }]
@@ -380,7 +384,7 @@ export function rowActions(
       if (row.status !== 'confirmed' && can('finance.create')) out.push({ kind: 'receivable-payment', label: '登记回款' })
       break
     case 'finance-payables':
-      if (row.status !== 'paid' && can('finance.payable.pay')) out.push({ kind: 'payable-payment', label: '确认付款' })
+      if (row.status !== 'paid' && can(PAY_PAYABLE)) out.push({ kind: 'payable-payment', label: '确认付款' })
       break
     case 'finance-invoices':
       if (row.status !== 'issued' && row.status !== 'exception' && can('invoice.update')) out.push({ kind: 'invoice-issue', label: '完成开票' })
@@ -391,7 +395,7 @@ export function rowActions(
       if (row.reconciliationStatus === 'pending_finance') {
         if (tab === 'receipts' && can('finance.audit')) out.push({ kind: 'confirm-receipt', label: '确认收款' })
         if (tab === 'refunds' && can('finance.audit')) out.push({ kind: 'refund-confirm', label: '确认退款' })
-        if (tab === 'payables' && can('finance.payable.pay')) out.push({ kind: 'payable-payment', label: '确认付款' })
+        if (tab === 'payables' && can(PAY_PAYABLE)) out.push({ kind: 'payable-payment', label: '确认付款' })
       }
       if (tab !== 'payables' && can('finance.audit')) out.push(more())
       break

@@ -4,13 +4,11 @@
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch, type Ref } from 'vue'
 import { useRoute } from 'vue-router'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { refreshFailedText } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { saveExportFile } from '../../core/utils/exportFile'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { workbenchApi } from '../../shell/workbench/api'
 import { useOrderStore } from '../../orders/store'
 import { financeApi } from '../api'
@@ -40,10 +38,8 @@ export type CenterLoadOutcome = 'shown' | 'superseded' | 'failed'
 
 export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
   const store = useFinanceStore()
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const route = useRoute()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
 
   const tab = ref(initialTab(pageKey.value))
   const reconciliationTab = ref<ReconciliationTab>('receipts')

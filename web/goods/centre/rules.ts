@@ -1,7 +1,8 @@
 // The goods centre's rules: its four pages, the rights computed from the signed-in user, the
 // list query, the cells, the row actions by status and right, the replenish quantity, the
 // category duplicate check and the goods window's payload.
-import { hasPermission, type PermissionSubject } from '../../core/permissions'
+import type { PermissionSubject } from '../../core/permissions'
+import { permits } from '../../shell/useAccess'
 import { codeLabel, GOODS_STATUS_LABELS, GOODS_TYPE_LABELS, SALE_MODE_LABELS } from '../codes'
 import { isManagingRole } from '../dialogActions'
 import { formatAmountYuan, formatLocalDateTime } from '../purchaseTotal'
@@ -31,7 +32,7 @@ export interface GoodsRights {
 }
 
 export function goodsRights(page: GoodsPageKey, user: PermissionSubject | null | undefined, fallback?: readonly string[]): GoodsRights {
-  const has = (code: string) => hasPermission(user, code, fallback)
+  const has = (code: string) => permits(user, code, fallback)
   const create = GOODS_PAGES[page].create
   return {
     create: !!create && has(create),

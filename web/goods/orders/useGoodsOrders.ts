@@ -1,10 +1,8 @@
 // The orders page's state: the paged list (superseded answers dropped, window/call's usePagedList), the goods window with
 // its in-page dialog, the row operations with their questions, and reloads on the window's notices.
 import { computed, reactive } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
@@ -20,10 +18,9 @@ import {
 type Row = Record<string, unknown>
 
 export function useGoodsOrders(onCreated: (id: string) => void = () => undefined) {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const goods = useGoodsStore()
-  const rights = computed(() => orderPageRights((code) => hasPermission(session.user, code, fallback.value)))
+  const rights = computed(() => orderPageRights(can))
   const filters = reactive<OrderFilters>({ keyword: '', status: '', store_id: '' })
   const list = usePagedList<Row>((query) => goodsInventory.listOrders({ ...orderListQuery(filters, Number(query.page), Number(query.per_page)) }), 20, (message) => toast('warning', message), '加载商品订单失败')
   const fallbackDialog = reactive<FallbackState>({ open: false, mode: 'order-detail', payload: {} })

@@ -2,10 +2,8 @@
 // the page's dialog), and the saves of both. While the page is shown it answers the form
 // window's submissions; one sent while it was not shown stays unanswered.
 import { computed, reactive, ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
@@ -23,9 +21,7 @@ export const SUPPLIER_WINDOW_KIND = 'goods-supplier-form'
 const memory = newSupplierMemory()
 
 export function useGoodsSuppliers() {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { can } = useAccess()
   const rights = computed(() => ({ view: can('goods.supplier.view'), create: can('goods.supplier.create'), update: can('goods.supplier.update') }))
 
   const filters = reactive<SupplierFilters>({ keyword: '', status: '' })

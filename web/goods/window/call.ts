@@ -18,8 +18,9 @@ export function goodsCall<T = unknown>(bridge: boolean, action: GoodsAction, pay
   return bridge ? requestGoods<T>(action, payload) : (runGoodsAction(action, payload) as Promise<T>)
 }
 
-export async function goodsAsk(bridge: boolean, question: RiskQuestion): Promise<boolean> {
-  if (bridge) return askRisk(question)
+/** `about`: the action a yes leads to. */
+export async function goodsAsk(bridge: boolean, about: GoodsAction, question: RiskQuestion): Promise<boolean> {
+  if (bridge) return askRisk(about, question)
   const full = { confirmText: '确认', cancelText: '返回修改', ...question, danger: question.danger === true }
   const inWindow = await confirmInWindow(full)
   if (inWindow !== null) return inWindow

@@ -38,10 +38,11 @@ const messageBoxAsk: MessageBoxAsk = (q) =>
   )
 
 /**
- * Asks through `main` (310 s, as the confirmation window itself waits 300 s). When no
- * confirmation window could open `main` answers null: the same question is then asked here.
+ * Asks through `main` (310 s, as the confirmation window itself waits 300 s), naming the action
+ * the answer leads to (`main` lets whoever may run it be asked). When no confirmation window
+ * could open `main` answers null: the same question is then asked here.
  */
-export async function askRisk(question: RiskQuestion, ask: MessageBoxAsk = messageBoxAsk): Promise<boolean> {
+export async function askRisk(about: GoodsAction, question: RiskQuestion, ask: MessageBoxAsk = messageBoxAsk): Promise<boolean> {
   const full: Required<RiskQuestion> = {
     title: question.title,
     message: question.message,
@@ -49,14 +50,14 @@ export async function askRisk(question: RiskQuestion, ask: MessageBoxAsk = messa
     cancelText: question.cancelText ?? '返回修改',
     danger: question.danger === true,
   }
-  const answer = await requestGoods<boolean | null>('confirm-risk', { ...full }, GOODS_RISK_LIMIT_MS)
+  const answer = await requestGoods<boolean | null>('confirm-risk', { ...full, about }, GOODS_RISK_LIMIT_MS)
   if (answer === null || answer === undefined) return ask(full)
   return answer === true
 }
 
 /** Asks, and ends the save unless the answer is yes. */
-export async function confirmOrCancel(question: RiskQuestion, cancelText = TEXT_CANCELLED, ask?: MessageBoxAsk): Promise<void> {
-  if (!(await askRisk(question, ask))) throw new GoodsSaveCancelled(cancelText)
+export async function confirmOrCancel(about: GoodsAction, question: RiskQuestion, cancelText = TEXT_CANCELLED, ask?: MessageBoxAsk): Promise<void> {
+  if (!(await askRisk(about, question, ask))) throw new GoodsSaveCancelled(cancelText)
 }
 
 /** The reload notices of an action that succeeded, side by side; a created order id rides along. */

@@ -3,7 +3,7 @@
 // desktop, dialogs in the page) and the answers to the page's windows.
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasAnyPermission, hasPermission, isAdmin } from '../../core/permissions'
+import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { todayISO } from '../../core/utils/dates'
@@ -13,7 +13,7 @@ import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { couponsApi } from '../api'
@@ -39,8 +39,7 @@ const rowsOf = (v: unknown): Row[] => (Array.isArray((v as { data?: unknown })?.
 
 export function useCouponPage() {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can, canAny } = useAccess()
   const allowAll = () => can('coupon.distribute') && isAdmin(session.user)
 
   const view = reactive<{ tab: Tab; couponSub: CouponSub; giftSub: GiftSub }>({ tab: 'coupons', couponSub: 'batch', giftSub: 'catalog' })
@@ -64,7 +63,7 @@ export function useCouponPage() {
     rows.value = []
     try {
       const tab = TABS.find((t) => t.key === view.tab)!
-      if (!hasAnyPermission(session.user, [...tab.view], fallback.value)) {
+      if (!canAny(tab.view)) {
         state.total = 0
         return
       }

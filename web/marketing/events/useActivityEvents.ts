@@ -1,14 +1,13 @@
 // The events page: the list with its filters and pager, the detail (window or
 // drawer), the page dialog's save (only the difference of the products) and delete.
 import { computed, reactive, ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { orderListReloadNotice } from '../../orders/topics'
 import { productsApi } from '../../products/api'
@@ -26,8 +25,7 @@ const rowsOf = (v: unknown): Row[] => (Array.isArray(v) ? (v as Row[]) : Array.i
 
 export function useActivityEvents() {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can } = useAccess()
   const rights = computed(() => ({ create: can('huixiao.create'), update: can('huixiao.update'), remove: can('huixiao.delete') }))
   const filters = reactive({ keyword: '', status: 'all' })
   const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false })

@@ -3,11 +3,10 @@
 // walk-ins, the exports, and the numbers handed on with `change`.
 import { computed, reactive, ref, shallowRef } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
-import { hasPermission } from '../../core/permissions'
 import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { serverDay } from '../rules'
 import {
@@ -51,8 +50,7 @@ export interface TemporaryInput extends PlanInput {
 
 export function useActivityPanel(eventId: () => string, data: ActivityPanelData, hooks: { onChange: (id: string, patch: ReturnType<typeof changePatch>) => void }) {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { can } = useAccess()
   const rights = computed(() => ({
     invite: can('huixiao.invite'),
     checkin: can('huixiao.checkin'),

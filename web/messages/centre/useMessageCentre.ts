@@ -3,7 +3,6 @@
 // the page's answers to window submissions (a repeat of a saved form is
 // answered from memory, one save at a time).
 import { computed, reactive, ref, shallowRef } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { useEnterpriseStore } from '../../enterprise/store'
 import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/moduleActionAnswerer'
@@ -25,6 +24,7 @@ import { extraAnswers, extraTabs, type MessageCentreContext, type MessageCentreT
 import { useInbox } from './useInbox'
 import { useSendForm } from './useSendForm'
 import { useSendLogs } from './useSendLogs'
+import { useAccess } from '../../shell/useAccess'
 
 type Row = Record<string, unknown>
 const rowsOf = (list: unknown): Row[] => (Array.isArray(list) ? list.filter((x): x is Row => !!x && typeof x === 'object') : [])
@@ -33,7 +33,7 @@ export function useMessageCentre() {
   const session = useSessionStore()
   const store = useMessageStore()
   const enterprise = useEnterpriseStore()
-  const may = (code: string) => hasPermission(session.user, code)
+  const { can: may } = useAccess()
   const rights = computed(() => mayDo(may))
   const tabs = computed(() => visibleTabs(may, extraTabs))
   const active = ref<MessageCentreTabName>('inbox')

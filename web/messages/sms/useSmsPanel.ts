@@ -2,19 +2,17 @@
 // failing on its own; only the newest answer of each is applied, none after
 // the panel is gone or the permission left.
 import { computed, onBeforeUnmount, reactive, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
 import { exceedsAvailable, latestOnly, smsAccountView, smsEstimate, smsRecord, type SmsAccountView, type SmsEstimate, type SmsRecord } from './rules'
 import { numberRefusal } from '../../core/ui/numberField'
+import { useAccess } from '../../shell/useAccess'
 
 type Row = Record<string, unknown>
 
 export function useSmsPanel() {
-  const session = useSessionStore()
   let gone = false
-  const may = (code: string) => hasPermission(session.user, code)
+  const { can: may } = useAccess()
   const rights = computed(() => ({
     account: may('message.sms.account.view'),
     estimate: may('message.sms.account.view') || may('message.send'),

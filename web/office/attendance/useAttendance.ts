@@ -3,7 +3,7 @@
 // latest answer counts), detail and correction in windows or dialogs, the
 // export and the windows' answers. Maintenance is for administrators.
 import { computed, onBeforeUnmount, reactive, ref, shallowRef } from 'vue'
-import { hasPermission, isAdmin } from '../../core/permissions'
+import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
@@ -22,6 +22,7 @@ import {
   shanghaiToday, statCards, statusCode, type AttendanceRow, type ClockPosition,
 } from './rules'
 import { limits } from '../../core/limits'
+import { useAccess } from '../../shell/useAccess'
 
 export const ATTENDANCE_PAGE_KEY = 'office-attendance'
 export const SAVE_RECORD = '保存考勤记录'
@@ -70,8 +71,9 @@ export function useAttendance(deps: AttendanceDeps = {}) {
   const now = deps.now ?? Date.now
   const position = deps.position ?? (() => readPosition())
   const session = useSessionStore()
+  const { can } = useAccess()
   const admin = computed(() => isAdmin(session.user))
-  const mayClock = computed(() => hasPermission(session.user, 'attendance.create'))
+  const mayClock = computed(() => can('attendance.create'))
   const userName = computed(() => String(session.user?.name ?? ''))
 
   const today = ref(shanghaiToday(now()))

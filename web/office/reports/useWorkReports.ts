@@ -1,7 +1,7 @@
 // The work-report page: the submit form, the list with its filters, the detail
 // (window or dialog) and deletes.
 import { computed, reactive, ref } from 'vue'
-import { hasPermission, isAdmin } from '../../core/permissions'
+import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { businessDate } from '../../core/utils/dates'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
@@ -12,6 +12,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { workReportsApi } from '../api'
 import { usePagedList } from '../pagedList'
 import { freshDraft, reportBody, reportFields, reportRow, reportType, type ReportRow } from './rules'
+import { useAccess } from '../../shell/useAccess'
 
 export const REPORT_DETAIL_WINDOW = { width: 860, height: 760, minWidth: 700, minHeight: 580 } as const
 
@@ -25,8 +26,9 @@ export function reportDetailPayload(r: ReportRow): ModuleDetailPayload {
 
 export function useWorkReports() {
   const session = useSessionStore()
+  const { can } = useAccess()
   const admin = computed(() => isAdmin(session.user))
-  const mayDelete = computed(() => hasPermission(session.user, 'work_report.delete'))
+  const mayDelete = computed(() => can('work_report.delete'))
   const draft = reactive(freshDraft(businessDate()))
   // one per draft: a retry after a lost answer repeats it, a new draft gets another
   let draftKey = newFormKey('work-report')

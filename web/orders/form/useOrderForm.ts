@@ -5,8 +5,6 @@
 // relatives and balance go through the given loaders.
 import { computed, nextTick, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { businessDate } from '../../core/utils/dates'
 import { customerBalancesApi, customersApi } from '../../customers/api'
 import { useCustomerStore } from '../../customers/store'
@@ -15,7 +13,7 @@ import { couponsApi } from '../../marketing/api'
 import { channelOptions, loadPaymentChannels } from '../../payments/orderOnlinePaymentLauncher'
 import { isOnlinePaymentMethod } from '../../payments/rules'
 import { useProductStore } from '../../products/store'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { orderCollectionStatusCode } from './restore'
 import { orderFormCheck } from './checks'
 import {
@@ -88,8 +86,7 @@ function emptyForm(): OrderFormState {
 }
 
 export function useOrderForm(props: OrderFormProps, notify: (message: string) => void) {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
+  const { can } = useAccess()
   const customerStore = useCustomerStore()
   const productStore = useProductStore()
   const departureStore = useDepartureStore()
@@ -115,7 +112,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
 
   const editing = computed(() => props.initialRecord ?? null)
   const inWindow = computed(() => !!props.references)
-  const canCollectOnline = computed(() => hasPermission(session.user, 'payment.order.create', fallback.value))
+  const canCollectOnline = computed(() => can('payment.order.create'))
   const refs = computed(() => props.references ?? {})
 
   const stores = computed(() => refs.value.stores ?? customerStore.stores)

@@ -1,11 +1,10 @@
 // The main window's settlement answers for the panel shown in a secondary window. Answers go
 // only through the bridge kit; each action's permission is checked again when it arrives.
 import { getAuthToken } from '../../core/api/client'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../../shell/handlers/registry'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { enterpriseApi } from '../../enterprise/api'
 import { ordersApi } from '../api'
 import { orderSettlementsApi, type FinalizeBody, type ReviseBody } from './api'
@@ -35,7 +34,7 @@ type Answer = Omit<OrderSettlementResult, 'requestID'>
 export async function answerSettlementRequest(request: OrderSettlementRequest): Promise<Answer> {
   const session = useSessionStore()
   const base = { replyTo: request.replyTo, success: true }
-  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, SETTLEMENT_CODES[request.action], useShellPermissionFallback().value)) {
+  if (!getAuthToken() || !session.authenticated || !useAccess().can(SETTLEMENT_CODES[request.action])) {
     return { replyTo: request.replyTo, success: false, message: DENIED[request.action] }
   }
   try {
@@ -75,7 +74,7 @@ export const TEXT_DETAIL_DENIED = '当前账号没有查看订单的权限'
 /** The detail read for the panel: the order and the enterprise information (a failure of the latter counts as none). */
 export async function answerOrderDetailRequest(request: OrderDetailRequest): Promise<Omit<OrderDetailResult, 'requestID'>> {
   const session = useSessionStore()
-  if (!getAuthToken() || !session.authenticated || !hasPermission(session.user, 'order.view', useShellPermissionFallback().value)) {
+  if (!getAuthToken() || !session.authenticated || !useAccess().can('order.view')) {
     return { replyTo: request.replyTo, success: false, message: TEXT_DETAIL_DENIED }
   }
   try {

@@ -3,9 +3,7 @@
 // user (the exception reason, the final confirmation) come through `ask`, so the rules run
 // the same in a test.
 import { computed, ref, watch, type Ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { errorText } from '../../shell/workbench/toast'
 import { orderSettlementsApi } from './api'
 import { loadSettlementHistory } from './load'
@@ -53,9 +51,7 @@ export interface RevisionOutcome {
 }
 
 export function useOrderSettlement(orderId: Ref<string>, embedded: Ref<boolean>, ask: SettlementAsk) {
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { can } = useAccess()
   const canView = computed(() => can('finance.order_settlement.view'))
   const canPrecheck = computed(() => can('finance.order_settlement.precheck'))
   const canFinalize = computed(() => can('finance.order_settlement.finalize'))

@@ -5,13 +5,12 @@
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch } from 'vue'
-import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { confirmInWindow } from '../../shell/confirm'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { paymentConfigurationApi } from '../api'
@@ -83,8 +82,7 @@ export function applicationBody(values: Doc): Doc {
 
 export function usePaymentConfiguration() {
   const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { fallback, can } = useAccess()
 
   const tabs = computed(() => TABS.filter((tab) => can(tab.permission)))
   const active = ref<TabKey | ''>('')

@@ -3,14 +3,12 @@
 // answers to the form window while the page is shown.
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref } from 'vue'
-import { hasPermission } from '../../core/permissions'
-import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { askToConfirm } from '../../departures/confirm'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { useAccess } from '../../shell/useAccess'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { GroundAgentPartialSave, groundAgentFormTopic, useGroundAgentStore, type HeldGroundAgent } from './groundAgentWindowBridge'
@@ -21,9 +19,7 @@ const formKey = () => `ground-agent-${Date.now().toString(36)}-${Math.random().t
 
 export function useGroundAgentPage() {
   const store = useGroundAgentStore()
-  const session = useSessionStore()
-  const fallback = useShellPermissionFallback()
-  const can = (code: string) => hasPermission(session.user, code, fallback.value)
+  const { can } = useAccess()
   const canView = computed(() => ['ground_agent.view', 'ground_agent.update', 'ground_agent.delete'].some(can))
   const canReadAccounts = () => ['ground_agent.bank_account.view', 'tour_cost_claim.create', 'finance.payable.pay'].some(can)
 

@@ -6,6 +6,7 @@ import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import TourDepartureCapacityDialog from '../../departures/components/TourDepartureCapacityDialog.vue'
 import TourDepartureFinanceDialog from '../../departures/components/TourDepartureFinanceDialog.vue'
 import {
+  accountRefusal,
   confirmedSeats,
   costTypeLabel,
   lastPage,
@@ -96,6 +97,20 @@ describe('ledger rules', () => {
   test.each([
     ['pending', true], ['unaccounted', true], ['', true], ['accounted', false], ['settled', false],
   ])('accounting %s may be accounted: %s', (state, may) => expect(mayAccount(state)).toBe(may))
+
+  // 报账 is offered only where the service takes it; each refusal is the service's reason
+  test.each<[string, Partial<DepartureRecord>, string | undefined, string]>([
+    ['a pending completed departure', { status: 'completed' }, undefined, ''],
+    ['a settled record', { status: 'completed', settled: true }, undefined, '该团期已审结'],
+    ['an accounted record', { status: 'completed', accountingStatus: 'accounted' }, undefined, '该团期已完成报账'],
+    ['a cancelled departure', { status: 'cancelled' }, undefined, '已取消的团期不能报账'],
+    ['the ledger says settled', { status: 'completed' }, 'settled', '该团期已审结'],
+    ['the ledger says pending for an accounted record', { status: 'completed', accountingStatus: 'accounted' }, 'pending', ''],
+  ])('报账 on %s', (_name, over, summaryState, refusal) => {
+    const departure = { ...newDepartureRecord('d1', '2026-07-01'), ...over }
+    const finance = summaryState ? departureFinance('d1', { accounting_status: summaryState }, [], []) : undefined
+    expect(accountRefusal(departure, finance)).toBe(refusal)
+  })
 })
 
 const global = { components: { ElDialog: WebModeDialog } }

@@ -38,6 +38,9 @@ describe('departure mappings', () => {
     expect(record).not.toHaveProperty('settledIncome')
     expect(departureRecord({ accounting_status: 'Accounted' }).accountingStatus).toBe('accounted')
     expect(departureRecord({})).not.toHaveProperty('leaderId')
+    // the label still reads pending; the record keeps that it is settled, which 报账 is judged by
+    expect(record.settled).toBe(true)
+    expect(departureRecord({ accounting_status: 'accounted' })).not.toHaveProperty('settled')
   })
 
   test('write body: full sent as recruiting, leader by name, absent values left out', () => {

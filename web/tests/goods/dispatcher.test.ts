@@ -204,6 +204,23 @@ describe('the actions: rights and reloads', () => {
     expect(mayRunGoodsAction(action, subject)).toBe(ok)
   })
 
+  // a question is asked for whoever may run the action it asks about, and for nobody else
+  test.each<[unknown, PermissionSubject, boolean]>([
+    ['fulfill-order', user(['goods_order.view', 'goods_order.fulfill']), true],
+    ['replay-order', user(['goods_order.view', 'goods_order.outbox.replay']), true],
+    ['refund-order', user(['goods_order.refund']), true],
+    ['add-order-payment', user(['goods_order.payment']), true],
+    ['confirm-purchase-return', user(['goods.purchase.confirm']), true],
+    ['delete-category', user(['goods.delete']), true],
+    ['fulfill-order', user(['goods.create', 'goods.update']), false],
+    ['confirm-stocktake', user(['goods.inventory.adjust'], 'staff'), false],
+    ['confirm-risk', user([], 'admin'), false],
+    ['no-such-action', user([], 'admin'), false],
+    [undefined, user(['goods.create']), false],
+  ])('a question about %s for %j: %s', (about, subject, ok) => {
+    expect(mayRunGoodsAction('confirm-risk', subject, undefined, { title: 't', message: 'm', about })).toBe(ok)
+  })
+
   test('a user without own codes is judged by the fallback list', () => {
     expect(mayRunGoodsAction('freeze-inventory', user([]), ['goods.inventory.adjust'])).toBe(true)
     expect(mayRunGoodsAction('freeze-inventory', null, ['goods.inventory.adjust'])).toBe(false)

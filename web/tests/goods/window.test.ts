@@ -59,11 +59,12 @@ describe('questions and saves', () => {
     const asked: unknown[] = []
     const boxed: unknown[] = []
     const remove = installGoodsRequester(async (action, payload, limit) => (asked.push([action, payload, limit]), answer))
-    const outcome = await askRisk({ title: '确认入库', message: '入库后写入库存', danger: true }, async (q) => (boxed.push(q), boxSays!))
+    const outcome = await askRisk('stock-in-purchase', { title: '确认入库', message: '入库后写入库存', danger: true }, async (q) => (boxed.push(q), boxSays!))
     remove()
     expect(outcome).toBe(expected)
     const question = { title: '确认入库', message: '入库后写入库存', confirmText: '确认', cancelText: '返回修改', danger: true }
-    expect(asked).toEqual([['confirm-risk', question, 310_000]])
+    // the question names the action it asks about, so `main` asks whoever may run that
+    expect(asked).toEqual([['confirm-risk', { ...question, about: 'stock-in-purchase' }, 310_000]])
     expect(boxed).toEqual(boxSays === null ? [] : [question])
   })
 
@@ -84,7 +85,7 @@ describe('questions and saves', () => {
 
     const cancelled = await save({
       run: async () => {
-        await confirmOrCancel({ title: '确认冻结', message: '冻结后不可售' }, '已取消冻结')
+        await confirmOrCancel('freeze-inventory', { title: '确认冻结', message: '冻结后不可售' }, '已取消冻结')
         return { action: 'freeze-inventory', data: null }
       },
     })

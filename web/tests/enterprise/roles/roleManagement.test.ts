@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createApp } from 'vue'
 import { clearAuthToken, configureApiClient } from '../../../core/api/client'
 import { useSessionStore } from '../../../core/session/store'
+import { permits } from '../../../shell/useAccess'
 import { createStoreContainer } from '../../../core/stores/container'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { expectConsole } from '../../helpers/console'
@@ -38,7 +39,7 @@ describe('save rules', () => {
     ['the right comes before the name', { role_code: 'custom', permission_codes: [] }, false, draft({ name: ' ' }), '当前账号暂无创建角色权限'],
     ['an empty trimmed name', viewer, false, draft({ name: '  ' }), '请输入角色名称'],
     ['an administrator may edit', admin, true, draft(), ''],
-  ])('%s', (_name, user, editing, d, refusal) => expect(rules.saveRefusal(user, editing, d)).toBe(refusal))
+  ])('%s', (_name, user, editing, d, refusal) => expect(rules.saveRefusal((code) => permits(user, code), editing, d)).toBe(refusal))
 
   test('the body: codes cleaned, menus derived with the stored underived ones kept, sort and code of the edited role', () => {
     const stored = { role_id: 'r1', code: 'custom_x', sort: 7, menus: ['/finance/payables', '/old/menu', '/orders'] }

@@ -2,12 +2,12 @@
 // checked again in the main window, a voucher sent as base64 and a payable paid with it.
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../../core/api/client'
-import { hasPermission } from '../../../core/permissions'
 import { useSessionStore } from '../../../core/session/store'
 import { financeApi } from '../../../finance/api'
 import { idOf, queryOf, TEXT_NO_RIGHT } from '../../../finance/actions/answer'
 import { financeActionTopic, financeUpdateNotice } from '../../../finance/actions/topic'
 import { useFinanceWindows } from '../../../finance/actions/windows'
+import { permits } from '../../../shell/useAccess'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
@@ -41,7 +41,7 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
     const session = useSessionStore()
     updates = 0
     useFinanceWindows(
-      { can: (code) => hasPermission(session.user, code), currentStore: async () => ({ id: 's1', name: '朝阳总店' }), afterCorrection: async () => undefined },
+      { can: (codes) => permits(session.user, codes), currentStore: async () => ({ id: 's1', name: '朝阳总店' }), afterCorrection: async () => undefined },
       () => (updates += 1),
     )
     await flush()

@@ -86,6 +86,8 @@ describe('finance centre rules', () => {
 
   const all = () => true
   const none = () => false
+  // every code asked for but the one left out
+  const without = (missing: string) => (codes: string | readonly string[]) => !(typeof codes === 'string' ? [codes] : codes).includes(missing)
   const kinds = (actions: { kind: string; label: string }[]) => actions.map((a) => a.label)
   test.each([
     ['pending income', 'finance-records', row({ status: 'pending', type: 'income' }), all, 'receipts', ['详情', '确认收款', '更多']],
@@ -95,7 +97,10 @@ describe('finance centre rules', () => {
     ['open plan', 'finance-payment-plans', row({ status: 'overdue' }), all, 'receipts', ['详情', '登记回款']],
     ['paid plan', 'finance-payment-plans', row({ status: 'confirmed' }), all, 'receipts', ['详情']],
     ['open payable', 'finance-payables', row({ status: 'review' }), all, 'receipts', ['详情', '确认付款']],
-    ['payable without the pay code', 'finance-payables', row({ status: 'pending' }), (c: string) => c !== 'finance.payable.pay', 'receipts', ['详情']],
+    ['payable without the pay code', 'finance-payables', row({ status: 'pending' }), without('finance.payable.pay'), 'receipts', ['详情']],
+    // the payment carries its voucher: without the upload right the dialog could only fail
+    ['payable without the voucher upload code', 'finance-payables', row({ status: 'pending' }), without('finance.payment_voucher.upload'), 'receipts', ['详情']],
+    ['reconciliation payable without the voucher upload code', 'finance-reconciliation', row({ reconciliationStatus: 'pending_finance' }), without('finance.payment_voucher.upload'), 'payables', ['详情']],
     ['pending invoice', 'finance-invoices', row({ status: 'pending' }), all, 'receipts', ['详情', '完成开票']],
     ['issued invoice', 'finance-invoices', row({ status: 'issued' }), all, 'receipts', ['详情', '作废']],
     ['invoice in exception', 'finance-invoices', row({ status: 'exception' }), all, 'receipts', ['详情']],
