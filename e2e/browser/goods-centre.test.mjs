@@ -29,7 +29,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await page.locator('.sidebar-menu').waitFor()
     await page.goto(`${run.site.url}/#/goods/products`)
     await row('20 寸登机箱').waitFor()
-    const suitcase = await row('20 寸登机箱').first().innerText()
+    // the row's cells, those scrolled sideways out of view too
+    const suitcase = await row('20 寸登机箱').first().textContent()
     for (const part of ['旅行用品', '¥199.00 + 2000 积分', '全部门店', '组合支付', '上架', '实物']) assert.ok(suitcase.includes(part), part)
     await checkLayout(page, 'goods-products-browser')
 

@@ -1,10 +1,11 @@
 // The layout check itself, in Chromium: each fault page is caught with its
-// kind, and the clean page passes.
+// kind, and the clean page passes; then every page of the administrator's
+// menu passes it at the main window's sizes.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { FIXTURE_VIEWPORT, layoutFixtures } from '../layout/fixtures.mjs'
-import { formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
-import { launchChromium } from './support.mjs'
+import { checkLayout, formatProblems, layoutProblems, saveScreenshot } from '../layout/index.mjs'
+import { DEMO_PASSWORD, launchChromium, MAIN_WINDOW, SMALLEST_MAIN_WINDOW, standInAvailable, startBrowserRun } from './support.mjs'
 
 describe('layout check in Chromium', () => {
   let browser, page
@@ -21,6 +22,52 @@ describe('layout check in Chromium', () => {
       const { problems } = await layoutProblems(page)
       const kinds = [...new Set(problems.map((p) => p.kind))]
       assert.deepEqual(kinds, fixture.expect ? [fixture.expect] : [], formatProblems(problems))
+    })
+  }
+})
+
+// Every page of the administrator's menu at the main window's working size and at its smallest.
+describe('every menu page in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
+  let run, context, page
+  before(async () => {
+    run = await startBrowserRun()
+  })
+  after(() => run?.stop(context))
+
+  const group = (label) => page.locator('.menu-group', { has: page.locator('.menu-group__title', { hasText: label }) }).first()
+  async function openGroup(label) {
+    const el = group(label)
+    if (!(await el.evaluate((e) => e.classList.contains('is-open')))) await el.locator('.menu-group__title').click()
+  }
+
+  for (const size of [MAIN_WINDOW, SMALLEST_MAIN_WINDOW]) {
+    test(`the administrator's menu at ${size.width} × ${size.height}`, async () => {
+      ;({ context, page } = await run.freshPage(context, { viewport: size }))
+      await page.goto(`${run.site.url}/#/`)
+      await page.locator('input[placeholder="用户名或手机号"]').fill('admin')
+      await page.locator('input[placeholder="登录密码"]').fill(DEMO_PASSWORD)
+      await page.getByRole('button', { name: '登录', exact: true }).click()
+      await page.getByRole('heading', { name: '管理员工作台' }).waitFor()
+      // the entries in the menu's order, each with its group (none for a top entry)
+      const entries = (await page.locator('.menu-entry--top .menu-label').allTextContents()).map((label) => ({ label }))
+      for (const g of await page.locator('.menu-group__title .menu-label').allTextContents()) {
+        await openGroup(g)
+        for (const label of await group(g).locator('.menu-group__entries .menu-label').allTextContents()) entries.push({ label, group: g })
+      }
+      assert.ok(entries.length > 20, `the menu: ${entries.map((e) => e.label).join(' ')}`)
+      const failures = []
+      for (const entry of entries) {
+        if (entry.group) await openGroup(entry.group)
+        const before = await page.evaluate(() => location.hash)
+        await page.locator('.sidebar-menu .menu-entry', { hasText: entry.label }).first().click()
+        await page.waitForFunction((h) => location.hash !== h, before).catch(() => undefined)
+        try {
+          await checkLayout(page, `menu-${size.width}x${size.height}-${entry.label}`)
+        } catch (error) {
+          failures.push(error.message)
+        }
+      }
+      assert.deepEqual(failures, [])
     })
   }
 })

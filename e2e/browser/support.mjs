@@ -33,6 +33,10 @@ export const SEED_LANDINGS = [
   { username: 'nocodes', hash: '#/workbench', heading: '员工工作台' },
 ]
 
+/** The main window's size and its smallest (web/shell/windows/windowProfile.ts). */
+export const MAIN_WINDOW = { width: 1368, height: 824 }
+export const SMALLEST_MAIN_WINDOW = { width: 1180, height: 720 }
+
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',

@@ -78,6 +78,31 @@ export const layoutFixtures = [
         <td>门店</td><td>业务类型</td><td>金额</td><td>状态</td></tr></table></div></main>`),
   },
   {
+    // the amount's "￥" shows beside the 操作 column that stays in place, its figure beneath it
+    name: 'under-fixed',
+    expect: 'under-fixed',
+    html: page(`<main><h1>应付管理</h1><button type="button">新增应付</button>
+      <div class="panel" style="overflow-x: auto"><table style="width: 1000px; table-layout: fixed; border-collapse: separate; border-spacing: 0"><tr>
+        <td style="width: 300px">应付项目：地接费用</td><td style="width: 300px">供应商：云南山水</td><td style="width: 240px">￥12,800.00 应付金额</td>
+        <td style="width: 160px; position: sticky; right: 0; background: #fff">详情 付款</td></tr></table></div></main>`),
+  },
+  {
+    // a table taller than the window: the bar under its last row is below the window's bottom edge
+    name: 'bar-out-of-view',
+    expect: 'bar-out-of-view',
+    html: page(`<main><h1>收支明细</h1><button type="button">新增收支</button>
+      <div class="panel" style="overflow-x: auto"><table style="width: 1200px">
+        ${Array.from({ length: 30 }, (_, i) => `<tr><td>第 ${i + 1} 笔</td><td>门店收款</td><td>￥${(i + 1) * 100}.00</td><td>已确认</td></tr>`).join('')}
+      </table></div></main>`),
+  },
+  {
+    // a new 14-character approval number in a column sized for the old 12
+    name: 'wrapped',
+    expect: 'wrapped',
+    html: page(`<main><h1>审批管理</h1><button type="button">发起审批</button>
+      <table><tr><td class="keep-line" style="width: 90px; max-width: 90px"><span style="white-space: normal; word-break: break-all">AP202612170001</span></td><td>差旅报销</td></tr></table></main>`),
+  },
+  {
     name: 'overlap',
     expect: 'overlap',
     html: page(`<main><h1>账号</h1><button type="button" class="card" style="display: flex; flex-direction: column; width: 200px">

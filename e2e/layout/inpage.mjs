@@ -12,6 +12,9 @@
  * - `unreachable`: content outside the window or before a scroll origin, where no scroll reaches
  * - `no-scrollbar`: a box that scrolls sideways without a visible sideways scroll bar
  * - `covered`: columns that stay in place while a box scrolls sideways leave too little room for the rest
+ * - `under-fixed`: text partly drawn under a column that stays in place (a sticky or fixed cell), a piece of it showing beside
+ * - `bar-out-of-view`: a box in view scrolls sideways, but its sideways scroll bar lies outside the window
+ * - `wrapped`: an identifier, a person's name or a status (marked `keep-line`) broken onto two lines
  * - `overlap`: text drawn over other text
  * - `narrow-main`: the main column or the page in it narrower than its minimum
  * - `dead-end`: nothing to read, or no control that leads anywhere but out
@@ -95,6 +98,14 @@ export async function pageLayoutCheck(options) {
   const SKIP_TEXT_PARENTS = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TITLE', 'DESC', 'OPTION', 'TEXTAREA'])
   const tiny = (r) => r.right - r.left < 2 || r.bottom - r.top < 2
   const inSvg = (el) => typeof SVGElement !== 'undefined' && el instanceof SVGElement
+
+  const opaque = (s) => {
+    if (s.backgroundImage && s.backgroundImage !== 'none') return true
+    const m = s.backgroundColor.match(/rgba?\(([^)]+)\)/)
+    if (!m) return false
+    const parts = m[1].split(/[,\s/]+/).filter(Boolean)
+    return (parts.length > 3 ? parseFloat(parts[3]) : 1) >= 0.5
+  }
 
   // ---- clipping: walks the containing-block chain of a box ----
   const positioned = (s) => s.position !== 'static' || s.transform !== 'none'
@@ -218,6 +229,8 @@ export async function pageLayoutCheck(options) {
       if (m) fontSize *= Math.hypot(m.a, m.b) || 1
     }
     texts.push({ node, el: parent, rects, fontSize, text: value })
+    if (parent.closest('.keep-line') && rects.some((r) => Math.abs(r.top - rects[0].top) > fontSize * 0.5))
+      add('wrapped', parent, value, `kept to one line, but drawn on ${new Set(rects.map((r) => Math.round(r.top))).size} lines`)
   }
 
   // ---- other content: pictures, controls, scroll boxes ----
@@ -252,15 +265,41 @@ export async function pageLayoutCheck(options) {
     const ownBar = [...(el.parentElement ? el.parentElement.children : [])].some(
       (sib) => sib !== el && /scrollbar/.test(String(sib.className)) && /horizontal/.test(String(sib.className)) && visibleSelf(sib) && !tiny(sib.getBoundingClientRect()),
     )
-    if (nativeBar < 4 && !ownBar) add('no-scrollbar', el, '', `scrolls sideways (${el.scrollWidth} in ${el.clientWidth}) without a visible scroll bar`)
+    if (nativeBar < 4 && !ownBar) {
+      add('no-scrollbar', el, '', `scrolls sideways (${el.scrollWidth} in ${el.clientWidth}) without a visible scroll bar`)
+      continue
+    }
+    // the bar must be where a person looking at the box can reach it: not below the window's bottom edge
+    const r = el.getBoundingClientRect()
+    const bars = ownBar
+      ? [...el.parentElement.children].filter((sib) => sib !== el && /scrollbar/.test(String(sib.className)) && /horizontal/.test(String(sib.className))).map((sib) => sib.getBoundingClientRect())
+      : [{ top: r.bottom - parseFloat(s.borderBottomWidth) - nativeBar, bottom: r.bottom - parseFloat(s.borderBottomWidth) }]
+    let floor = viewport.bottom
+    for (let a = el.parentElement; a && a !== document.documentElement && a !== document.body; a = a.parentElement) {
+      if (/auto|scroll|hidden|clip/.test(style(a).overflowY)) floor = Math.min(floor, a.getBoundingClientRect().top + a.clientTop + a.clientHeight)
+    }
+    const inView = r.top < floor - 24 && r.bottom > viewport.top
+    if (inView && bars.every((bar) => bar.bottom > floor + TOL))
+      add('bar-out-of-view', el, '', `scrolls sideways (${el.scrollWidth} in ${el.clientWidth}); its scroll bar at ${Math.round(bars[0].top)} lies below the window's bottom edge at ${Math.round(floor)}`)
   }
 
   // columns that stay in place while a box scrolls sideways must leave room to read what scrolls
   const stickyWidths = new Map()
+  const stickies = []
   for (const el of document.body.querySelectorAll('*')) {
     if (inSvg(el)) continue
     const s = style(el)
     if (s.position !== 'sticky' || (s.left === 'auto' && s.right === 'auto') || !visibleSelf(el)) continue
+    // what scrolls beneath it: the nearest box that clips sideways (a table's header scrolls with its body)
+    let container = el.parentElement
+    while (container && container !== document.body && style(container).overflowX === 'visible') container = container.parentElement
+    if (opaque(s) || [...el.children].some((child) => opaque(style(child)))) {
+      const c = container.getBoundingClientRect()
+      const left = c.left + container.clientLeft
+      const top = c.top + container.clientTop
+      const view = { left, top, right: left + container.clientWidth, bottom: top + container.clientHeight }
+      stickies.push({ el, container, view, rect: el.getBoundingClientRect() })
+    }
     const scroller = scrollers.find((entry) => entry.sx && entry.el.contains(el))
     if (!scroller) continue
     const side = s.left !== 'auto' ? 'left' : 'right'
@@ -289,6 +328,24 @@ export async function pageLayoutCheck(options) {
       if (!seen || seen.right - seen.left < 1 || seen.bottom - seen.top < 1) return
       textBoxes.push({ item, index, left: seen.left, right: seen.right, top: seen.top, bottom: seen.bottom })
     })
+  }
+
+  // ---- text half under a column that stays in place: a piece shows beside it ("￥" of an amount) ----
+  // text wholly beneath it is out of view as if scrolled away; the scroll brings it out
+  for (const t of textBoxes) {
+    const under = stickies.find((st) => {
+      if (!st.container.contains(t.item.el) || stickies.some((other) => other.el.contains(t.item.el))) return false
+      // the part the box that scrolls beneath shows (an ellipsis cell stops the clip walk before it)
+      const left = Math.max(t.left, st.view.left)
+      const right = Math.min(t.right, st.view.right)
+      return (
+        Math.min(right, st.rect.right) - Math.max(left, st.rect.left) > 1 &&
+        Math.min(t.bottom, st.rect.bottom) - Math.max(t.top, st.rect.top) > t.item.fontSize * 0.25 &&
+        (left < st.rect.left - 1 || right > st.rect.right + 1)
+      )
+    })
+    if (under)
+      add('under-fixed', t.item.el, t.item.text, `${box(t)} is partly drawn under ${describe(under.el)} (${box(under.rect)}), which stays in place while ${describe(under.container)} scrolls`)
   }
 
   // ---- glyphs: each character drawn against the missing-glyph box of its font ----
@@ -338,13 +395,6 @@ export async function pageLayoutCheck(options) {
   // ---- overlapping text ----
   // text on a layer of its own (a dialog, a menu, a sticky cell) with a solid background hides what lies below
   const layer = (s) => s.position === 'absolute' || s.position === 'fixed' || s.position === 'sticky' || s.transform !== 'none' || s.zIndex !== 'auto'
-  const opaque = (s) => {
-    if (s.backgroundImage && s.backgroundImage !== 'none') return true
-    const m = s.backgroundColor.match(/rgba?\(([^)]+)\)/)
-    if (!m) return false
-    const parts = m[1].split(/[,\s/]+/).filter(Boolean)
-    return (parts.length > 3 ? parseFloat(parts[3]) : 1) >= 0.5
-  }
   const covered = (el, stop, area) => {
     let solid = false
     for (let e = el; e && e !== stop; e = e.parentElement) {

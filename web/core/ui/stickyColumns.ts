@@ -63,23 +63,66 @@ export function stickyPass(root: ParentNode = document): void {
   }
 }
 
+const BENEATH = 'data-beneath-fixed'
+
+/**
+ * Marks the columns that lie partly under a column kept in place at the table's current scroll:
+ * their text would show only a piece ("￥" of an amount), so it stays hidden until scrolled clear.
+ */
+export function beneathFixedPass(root: ParentNode = document): void {
+  for (const table of root.querySelectorAll('.el-table')) {
+    const marked = new Set<string>()
+    const wrap = table.querySelector('.el-table__body-wrapper .el-scrollbar__wrap')
+    const headerRows = table.querySelectorAll('.el-table__header-wrapper thead tr')
+    const lastRow = headerRows[headerRows.length - 1]
+    if (wrap && lastRow && wrap.scrollWidth > wrap.clientWidth + 1) {
+      const headers = [...lastRow.children].filter((cell) => columnClass(cell) !== undefined)
+      const fixedOn = (side: Side) => headers.filter((cell) => cell.classList.contains(`el-table-fixed-column--${side}`))
+      const leftEdge = Math.max(-Infinity, ...fixedOn('left').map((cell) => cell.getBoundingClientRect().right))
+      const rightEdge = Math.min(Infinity, ...fixedOn('right').map((cell) => cell.getBoundingClientRect().left))
+      for (const cell of headers) {
+        if (cell.classList.contains('el-table-fixed-column--left') || cell.classList.contains('el-table-fixed-column--right')) continue
+        const r = cell.getBoundingClientRect()
+        if ((r.left < leftEdge - 1 && r.right > leftEdge + 1) || (r.left < rightEdge - 1 && r.right > rightEdge + 1)) marked.add(columnClass(cell)!)
+      }
+    }
+    for (const cell of table.querySelectorAll<HTMLElement>(`[${BENEATH}]`)) {
+      if (!marked.has(columnClass(cell) ?? '')) cell.removeAttribute(BENEATH)
+    }
+    for (const column of marked) for (const cell of cellsOf(table, column)) cell.setAttribute(BENEATH, '')
+  }
+}
+
 /** Starts the table observer; at most one pass per display frame. Gives a function that stops it. */
 export function startStickyTableColumns(): () => void {
   if (typeof MutationObserver === 'undefined' || typeof document === 'undefined') return () => undefined
   let frame: number | null = null
   // a pass changes only classes and styles, which this observer does not watch
-  const schedule = () => {
+  let placesOnly = true
+  const run = (full: boolean) => {
+    placesOnly &&= !full
     if (frame !== null) return
     frame = requestAnimationFrame(() => {
       frame = null
-      stickyPass()
+      if (!placesOnly) stickyPass()
+      placesOnly = true
+      beneathFixedPass()
     })
+  }
+  const schedule = () => run(true)
+  // a sideways scroll or a new window size moves the columns under the kept ones
+  const moved = (event: Event) => {
+    if (event.type === 'resize' || (event.target instanceof Element && event.target.closest('.el-table'))) run(false)
   }
   const observer = new MutationObserver(schedule)
   observer.observe(document.body, { childList: true, subtree: true })
+  document.addEventListener('scroll', moved, { capture: true, passive: true })
+  window.addEventListener('resize', moved)
   schedule()
   return () => {
     observer.disconnect()
+    document.removeEventListener('scroll', moved, { capture: true })
+    window.removeEventListener('resize', moved)
     if (frame !== null) cancelAnimationFrame(frame)
   }
 }

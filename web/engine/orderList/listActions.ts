@@ -32,17 +32,28 @@ export function permittedActions(actions: readonly ListAction[], user: Permissio
   return actions.filter((action) => permits(user, orderActionPermission(action), roleCodes))
 }
 
-/** The first three inline, the rest in 更多. */
-export function splitRowActions(actions: readonly ListAction[]): { inline: ListAction[]; more: ListAction[] } {
-  return { inline: actions.slice(0, 3), more: actions.slice(3) }
+/**
+ * Width of the 操作 column: 132 px for up to three row actions, 184 px beyond. It does not follow the
+ * labels, so the columns before it keep their room whatever the role.
+ */
+export function actionColumnWidth(actions: readonly ListAction[]): number {
+  if (!actions.length) return 0
+  return actions.length <= 3 ? 132 : 184
 }
 
-/** Width of the 操作 column: the inline buttons, and 更多 when there are more. */
-export function actionColumnWidth(actions: readonly ListAction[]): number {
-  const { inline, more } = splitRowActions(actions)
-  if (!inline.length) return 0
-  const button = (label: string) => 22 + 14 * label.length
-  return 24 + inline.reduce((w, a) => w + button(a.label) + 8, 0) + (more.length ? button('更多') + 8 : 0)
+// a small button: 12 px a character, 11 px padding and a 1 px border each side; 6 px between buttons
+const CELL_PADDING = 24
+const GAP = 6
+const buttonWidth = (label: string) => 24 + 12 * [...label].length
+
+/** The leading actions that fit the 操作 column inline, with 更多 for the rest when any are left. */
+export function splitRowActions(actions: readonly ListAction[]): { inline: ListAction[]; more: ListAction[] } {
+  const room = actionColumnWidth(actions) - CELL_PADDING
+  const width = (list: readonly ListAction[]) => list.reduce((w, a, i) => w + (i ? GAP : 0) + buttonWidth(a.label), 0)
+  if (width(actions) <= room) return { inline: [...actions], more: [] }
+  let count = actions.length - 1
+  while (count > 0 && width(actions.slice(0, count)) + GAP + buttonWidth('更多') > room) count -= 1
+  return { inline: actions.slice(0, count), more: actions.slice(count) }
 }
 
 /** The row action a click on a row opens: the first permitted detail, else a plain 详情. */

@@ -30,10 +30,10 @@ const columns: ModuleColumn[] = [
   { key: 'row_no', label: '序号', align: 'center' },
   { key: 'order_no', label: '订单编号' },
   { key: 'customer_name', label: '客户姓名' },
-  { key: 'product_name', label: '旅游线路' },
-  { key: 'order_type', label: '订单类型' },
   { key: 'total_amount', label: '订单金额', align: 'right' },
   { key: 'order_status', label: '订单状态' },
+  { key: 'product_name', label: '旅游线路' },
+  { key: 'order_type', label: '订单类型' },
   { key: 'store_name', label: '所属门店' },
   { key: 'activity_name', label: '关联活动' },
   { key: 'destination', label: '目的地' },
@@ -44,8 +44,8 @@ const columns: ModuleColumn[] = [
 /** Fixed widths of the columns, in pixels. */
 export const ORDER_COLUMN_WIDTHS: Readonly<Record<string, number>> = {
   row_no: 54,
-  order_no: 138,
-  customer_name: 120,
+  order_no: 160,
+  customer_name: 110,
   product_name: 176,
   order_type: 104,
   total_amount: 100,
@@ -58,7 +58,7 @@ export const ORDER_COLUMN_WIDTHS: Readonly<Record<string, number>> = {
 }
 
 /** Columns whose cells wrap; every other cell stays on one line and ends in an ellipsis. */
-export const WRAPPING_COLUMNS: ReadonlySet<string> = new Set(['order_no', 'customer_name', 'product_name'])
+export const WRAPPING_COLUMNS: ReadonlySet<string> = new Set(['product_name'])
 
 /** The list configuration of `orders`; its buttons and row actions come with the order actions. */
 export const ORDER_LIST_CONFIG: ModuleListConfig = {

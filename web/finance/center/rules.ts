@@ -81,29 +81,30 @@ export interface Column {
 
 const col = (key: string, label: string, width: number, money = false): Column => ({ key, label, width, ...(money ? { money } : {}) })
 
+// what a row is acted on by (its identifier and name, amount and status) leads, so it is in view
+// beside the 操作 column at the main window's smallest size
 export const FINANCE_COLUMNS: Readonly<Record<Exclude<FinancePageKey, 'finance-salaries'>, readonly Column[]>> = {
   'finance-records': [
-    col('date', '日期', 112), col('title', '项目 / 摘要', 250), col('departureName', '团期', 190), col('type', '类型', 92),
-    col('category', '分类', 112), col('amount', '金额', 126, true), col('ticketNo', '票号', 150), col('status', '状态', 106),
+    col('date', '日期', 112), col('title', '项目 / 摘要', 250), col('amount', '金额', 126, true), col('status', '状态', 106),
+    col('type', '类型', 92), col('category', '分类', 112), col('departureName', '团期', 190), col('ticketNo', '票号', 150),
   ],
   'finance-payment-plans': [
-    col('title', '回款节点', 232), col('customerName', '客户', 132), col('projectName', '线路', 190), col('dueDate', '计划日期', 122),
-    col('amount', '计划金额', 126, true), col('owner', '负责人', 112), col('status', '状态', 106),
+    col('title', '回款节点', 232), col('customerName', '客户', 132), col('amount', '计划金额', 126, true), col('status', '状态', 106),
+    col('dueDate', '计划日期', 122), col('projectName', '线路', 190), col('owner', '负责人', 112),
   ],
   'finance-payables': [
-    col('title', '应付项目', 230), col('category', '费用类型', 118), col('counterpartyName', '供应商', 180),
-    col('departureName', '关联团期', 188), col('submitterName', '提交人', 116), col('amount', '应付金额', 126, true), col('status', '状态', 104),
+    col('title', '应付项目', 230), col('amount', '应付金额', 126, true), col('status', '状态', 104), col('counterpartyName', '供应商', 180),
+    col('category', '费用类型', 118), col('departureName', '关联团期', 188), col('submitterName', '提交人', 116),
   ],
   'finance-reconciliation': [
-    col('orderNo', '关联单据', 148), col('customerName', '客户 / 对手方', 154), col('employeeName', '负责员工', 118),
-    col('projectName', '线路 / 来源', 180), col('date', '业务日期', 118), col('paymentMethod', '支付方式', 112),
-    col('businessAmount', '业务金额', 126, true), col('businessStatus', '业务状态', 118), col('financeAmount', '财务金额', 126, true),
-    col('financeStatus', '财务状态', 118), col('diffAmount', '差异金额', 120, true), col('reconciliationStatus', '对账结果', 120),
-    col('remark', '说明', 220),
+    col('orderNo', '关联单据', 148), col('customerName', '客户 / 对手方', 154), col('reconciliationStatus', '对账结果', 120),
+    col('diffAmount', '差异金额', 120, true), col('businessAmount', '业务金额', 126, true), col('businessStatus', '业务状态', 118),
+    col('financeAmount', '财务金额', 126, true), col('financeStatus', '财务状态', 118), col('employeeName', '负责员工', 118),
+    col('projectName', '线路 / 来源', 180), col('date', '业务日期', 118), col('paymentMethod', '支付方式', 112), col('remark', '说明', 220),
   ],
   'finance-invoices': [
-    col('title', '开票申请', 230), col('invoiceType', '发票类型', 112), col('customerName', '购买方', 196), col('ticketNo', '税号 / 发票号', 168),
-    col('amount', '开票金额', 126, true), col('owner', '经办人', 108), col('status', '状态', 106),
+    col('title', '开票申请', 230), col('customerName', '购买方', 196), col('amount', '开票金额', 126, true), col('status', '状态', 106),
+    col('invoiceType', '发票类型', 112), col('ticketNo', '税号 / 发票号', 168), col('owner', '经办人', 108),
   ],
 }
 

@@ -4,6 +4,7 @@ import { describe, expect, test } from 'vitest'
 import { buildOrderActionForm } from '../../engine/orderActionForm'
 import { initialValues } from '../../engine/actionField'
 import {
+  actionColumnWidth,
   actionWindowSize,
   ORDER_ROW_ACTIONS,
   ORDER_TOOLBAR_ACTIONS,
@@ -29,10 +30,22 @@ describe('permitted actions', () => {
     expect(keys(permittedActions(ORDER_ROW_ACTIONS, user(codes)))).toEqual(rows)
   })
 
-  test('three inline, the rest in 更多; a click on a row opens the first detail action', () => {
-    const all = permittedActions(ORDER_ROW_ACTIONS, { is_root: true })
-    const { inline, more } = splitRowActions(all)
-    expect([keys(inline), keys(more)]).toEqual([['detail', 'finalize_order_settlement', 'edit_order'], ['payment_order', 'refund_order', 'delete_order']])
+  // the column is 132 px up to three actions and 184 px beyond, whatever the labels; what does not fit goes to 更多
+  test.each([
+    [['detail'], 132, ['detail'], []],
+    [['detail', 'edit_order'], 132, ['detail', 'edit_order'], []],
+    [['detail', 'edit_order', 'delete_order'], 132, ['detail'], ['edit_order', 'delete_order']],
+    [['finalize_order_settlement', 'delete_order'], 132, [], ['finalize_order_settlement', 'delete_order']],
+    [['detail', 'edit_order', 'payment_order', 'delete_order'], 184, ['detail', 'edit_order'], ['payment_order', 'delete_order']],
+    [ORDER_ROW_ACTIONS.map((a) => a.key), 184, ['detail'], ['finalize_order_settlement', 'edit_order', 'payment_order', 'refund_order', 'delete_order']],
+  ])('%j: %i px, inline %j, 更多 %j', (shown, width, inline, more) => {
+    const actions = ORDER_ROW_ACTIONS.filter((a) => shown.includes(a.key))
+    expect(actionColumnWidth(actions)).toBe(width)
+    const split = splitRowActions(actions)
+    expect([keys(split.inline), keys(split.more)]).toEqual([inline, more])
+  })
+
+  test('a click on a row opens the first detail action', () => {
     expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['order.update']))).label).toBe('详情')
     expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['finance.order_settlement.view']))).label).toBe('最终结算')
   })

@@ -2,7 +2,7 @@ import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test } from 'vitest'
 import { defineComponent, h, resolveComponent } from 'vue'
 import { dialogAttrs, drawerAttrs } from '../../../core/ui/dialogAttrs'
-import { stickyPass } from '../../../core/ui/stickyColumns'
+import { beneathFixedPass, stickyPass } from '../../../core/ui/stickyColumns'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../../core/ui/WebModeDrawer'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
@@ -139,6 +139,40 @@ describe('sticky table columns', () => {
     document.body.innerHTML = '<div class="el-table"><table><thead><tr><th>A</th></tr></thead></table></div>'
     stickyPass()
     expect(document.body.querySelector('[data-desktop-sticky-column]')).toBeNull()
+  })
+})
+
+describe('columns half under a kept column', () => {
+  // header cells at [left, right) in a body 300 px wide with 500 px of columns; column 3 is kept on the right from 220
+  function scrolled(columns: [number, number][], scrollWidth: number): HTMLElement {
+    const heads = columns.map((_, i) => `<th class="el-table_1_column_${i + 1}${i === columns.length - 1 ? ' el-table-fixed-column--right' : ''}">h</th>`).join('')
+    const cells = columns.map((_, i) => `<td class="el-table_1_column_${i + 1}"><div class="cell">c</div></td>`).join('')
+    document.body.innerHTML = `<div class="el-table"><div class="el-table__header-wrapper"><table><thead><tr>${heads}</tr></thead></table></div>
+      <div class="el-table__body-wrapper"><div class="el-scrollbar"><div class="el-scrollbar__wrap"><table><tbody><tr>${cells}</tr></tbody></table></div></div></div></div>`
+    const wrap = document.querySelector('.el-scrollbar__wrap')!
+    Object.defineProperty(wrap, 'scrollWidth', { value: scrollWidth })
+    Object.defineProperty(wrap, 'clientWidth', { value: 300 })
+    document.querySelectorAll('th').forEach((th, i) => (th.getBoundingClientRect = () => ({ left: columns[i]![0], right: columns[i]![1] }) as DOMRect))
+    return document.querySelector('.el-table')!
+  }
+  const marked = (t: HTMLElement) => [...t.querySelectorAll('td')].map((td) => td.hasAttribute('data-beneath-fixed'))
+
+  test.each([
+    ['the column across the kept one\'s edge hides its text', [[0, 150], [150, 260], [220, 300]], 500, [false, true, false]],
+    ['a column ending at the edge shows', [[0, 150], [150, 220], [220, 300]], 500, [false, false, false]],
+    ['a table that fits marks nothing', [[0, 150], [150, 260], [220, 300]], 300, [false, false, false]],
+  ] as [string, [number, number][], number, boolean[]][])('%s', (_, columns, scrollWidth, expected) => {
+    const t = scrolled(columns, scrollWidth)
+    beneathFixedPass()
+    expect(marked(t)).toEqual(expected)
+  })
+
+  test('scrolled clear, the mark goes', () => {
+    const t = scrolled([[0, 150], [150, 260], [220, 300]], 500)
+    beneathFixedPass()
+    t.querySelector('th')!.nextElementSibling!.getBoundingClientRect = () => ({ left: 100, right: 210 }) as DOMRect
+    beneathFixedPass()
+    expect(marked(t)).toEqual([false, false, false])
   })
 })
 

@@ -147,7 +147,7 @@ describe('finance centre rules', () => {
     const csv = pageCsv(columns, [
       row({ title: '=SUM(A1)', category: '团费结算', counterpartyName: '云南,山水', departureName: '', submitterName: '李"静"', amount: 1234.5, status: 'review' }),
     ])
-    expect(csv).toBe('\ufeff应付项目,费用类型,供应商,关联团期,提交人,应付金额,状态\n' + `'=SUM(A1),团费结算,"云南,山水",-,"李""静""","￥1,234.50",待复核`)
+    expect(csv).toBe('\ufeff应付项目,应付金额,状态,供应商,费用类型,关联团期,提交人\n' + `'=SUM(A1),"￥1,234.50",待复核,"云南,山水",团费结算,-,"李""静"""`)
     expect(pageColumns('finance-reconciliation', 'refunds').find((c) => c.key === 'date')!.label).toBe('退款日期')
   })
 
