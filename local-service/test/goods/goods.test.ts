@@ -236,6 +236,17 @@ describe('stock-in', () => {
     assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1', { remark: '另一单' }))).status, 409);
   });
 
+  test('received stock moves the moving average cost of the store and SKU', async () => {
+    const avg = () => getRecord(service().running.db, 'goods-inventory', `${chaoyang}:${skuId('pillow')}`)!.data.avg_cost_cents;
+    // 30 on hand at the seeded 42.50, then 10 at 52.50 and 20 at 40.00
+    assert.equal(avg(), 4250);
+    const cases: [string, number, string, number][] = [['avg-1', 10, '52.50', 4500], ['avg-2', 20, '40.00', 4333]];
+    for (const [key, qty, price, expected] of cases) {
+      await data('admin', 'POST', '/api/goods-purchases/stock-in', body(key, { goods_supplier_id: supplierId('luggage'), supplier_name: '北京行者箱包厂', items: [{ sku_id: skuId('pillow'), qty, unit_price: price }] }));
+      assert.equal(avg(), expected, key);
+    }
+  });
+
   test('refusals: prices, quantities, keys and rights', async () => {
     const cases: [string, Record<string, unknown>, number][] = [
       ['three decimals', { items: [{ sku_id: tea, qty: 1, unit_price: '12.345' }] }, 400],

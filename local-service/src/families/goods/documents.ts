@@ -10,7 +10,7 @@ import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { AuthUser, PermissionRule } from '../../users.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
-import { changeStock, type StockChange } from './stock.ts';
+import { averageCost, changeStock, type StockChange } from './stock.ts';
 import { cents, yuanText } from './money.ts';
 import { validateBody, validateItems, type Rules } from '../../http/validate.ts';
 
@@ -132,7 +132,7 @@ function payableFor(db: DB, purchase: StoredRecord, supplierName: string, amount
 export function receiveIntoStock(db: DB, purchase: StoredRecord, supplierName: string): void {
   const items = list(purchase.data.items);
   changeStock(db, items.map((item) => ({
-    storeId: text(purchase.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), movementType: 'purchase_in', bizType: 'goods_purchase', bizId: purchase.id,
+    storeId: text(purchase.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), unitCost: cents(item.unit_price) ?? undefined, movementType: 'purchase_in', bizType: 'goods_purchase', bizId: purchase.id,
   })));
   payableFor(db, purchase, supplierName, items.reduce((sum, item) => sum + (cents(item.unit_price) ?? 0) * num(item.qty), 0));
 }
@@ -462,7 +462,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     for (const i of items) if (num(i.qty) > stockOf(db, source, text(i.sku_id)).available) throw conflict('调出门店可用库存不足');
     const changes: StockChange[] = items.flatMap((i) => [
       { storeId: source, skuId: text(i.sku_id), onHand: -num(i.qty), movementType: 'transfer_out', bizType: 'goods_stock_transfer', bizId: rec.id },
-      { storeId: destination, skuId: text(i.sku_id), onHand: num(i.qty), movementType: 'transfer_in', bizType: 'goods_stock_transfer', bizId: rec.id },
+      { storeId: destination, skuId: text(i.sku_id), onHand: num(i.qty), unitCost: averageCost(db, source, text(i.sku_id)), movementType: 'transfer_in', bizType: 'goods_stock_transfer', bizId: rec.id },
     ]);
     changeStock(db, changes);
     return transferAnswer(save('goods-stock-transfers', rec, { status: 'confirmed', confirmed_at: now() }));

@@ -120,7 +120,7 @@ function salesFigures(db: DB, storeId: string, skuId: string, onHand: number): D
   const recent = moves.filter((m) => Date.parse(text(m.created_at)) >= since);
   const sales = moves.filter((m) => m.movement_type === 'sale_out');
   const sold = recent.filter((m) => m.movement_type === 'sale_out').reduce((a, m) => a - num(m.qty), 0);
-  const onHandMoves = recent.filter((m) => m.movement_type !== 'freeze' && m.movement_type !== 'unfreeze');
+  const onHandMoves = recent.filter((m) => !['freeze', 'unfreeze', 'reserve', 'release'].includes(text(m.movement_type)));
   const start = onHand - onHandMoves.reduce((a, m) => a + num(m.qty), 0);
   const average = (start + onHand) / 2;
   const last = sales.map((m) => text(m.created_at)).sort().at(-1) ?? '';
