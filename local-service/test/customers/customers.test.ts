@@ -122,6 +122,7 @@ describe('customer list', () => {
       ['name', '查重客户', []],
     ];
     for (const [field, value, expected] of cases) assert.deepEqual(await found(field, value), expected, `${field}=${value}`);
+    for (const c of [made, twin]) await ok('admin', 'DELETE', `/api/customers/${c.customer_id}`);
   });
 
   test('statistics under the same filters', async () => {

@@ -4,7 +4,7 @@ import { cents } from '../../src/families/goods/routes.ts';
 import { categoryId, goodsId, purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
 import { PAYABLE_BILLS } from '../../src/families/finance/rules.ts';
 import { allRecords, getRecord, updateRecord } from '../../src/records.ts';
-import { roleId, storeId } from '../../src/seed.ts';
+import { employeeId, roleId, storeId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'finance', 'manager', 'staff']);
@@ -209,6 +209,9 @@ function letManagerAdjust(): void {
   const db = service().running.db;
   const role = getRecord(db, 'roles', roleId('store_manager'))!;
   updateRecord(db, 'roles', role.id, { ...role.data, permissions: [...(role.data.permissions as string[]), 'goods.inventory.adjust'] });
+  // a member of both stores, so the store scope lets the documents between them through
+  const me = getRecord(db, 'employees', employeeId('manager'))!;
+  updateRecord(db, 'employees', me.id, { ...me.data, store_ids: [...new Set([...(me.data.store_ids as string[]), chaoyang])] });
 }
 
 describe('stock-in', () => {

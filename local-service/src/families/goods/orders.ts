@@ -11,7 +11,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { PermissionRule } from '../../users.ts';
+import { requireStoreWrite, type PermissionRule } from '../../users.ts';
 import { CUSTOMERS } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
@@ -639,6 +639,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const user = requireUser(ctx);
     const body = bodyOf(ctx, 'GoodsOrderRequest', cartRules);
     const cart = readCart(body, 'GoodsOrderRequest');
+    requireStoreWrite(db, user, cart.store_id);
     return db.transaction(() => {
       const priced = priceCart(db, cart);
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');
