@@ -2,7 +2,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { permissionGroups } from '../../src/catalogue.ts';
 import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
-import { departmentId, employeeId, roleId, seedId, storeId } from '../../src/seed.ts';
+import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
 import { sleep, useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager'], { scanDelayMs: 0 });
@@ -155,6 +155,15 @@ describe('writes that name a store: a store-level role names only its own stores
       store_id: store, departure_id: (await departure()).departure_id, expense_category: 'meal', cost_source: 'additional_cost', payee_type: 'temporary', payee_name: '丽江餐厅',
       requested_amount: 100, expense_date: today, description: '团餐费用', business_attachments: [await voucher()],
     }), { 'x-idempotency-key': 'scope-claim' }],
+    ['customers moved by the batch', 'POST', async () => '/api/customers/batch-update-store', async (store) => ({
+      customer_ids: (await data('manager', 'GET', '/api/customers?per_page=1')).data.map((c: any) => c.customer_id), store_id: store,
+    })],
+    ['customers imported', 'POST', async () => '/api/customers/batch-import', async (store) => ({
+      owner_id: userId('manager'), store_id: store, customers: [{ customer_name: '导入客户', phone: store === chaoyang ? '13955550001' : '13955550002' }],
+    })],
+    ['pool customers imported', 'POST', async () => '/api/customer-pool/batch-import', async (store) => ({
+      store_id: store, customers: [{ customer_name: '公海导入', phone: store === chaoyang ? '13955550003' : '13955550004' }],
+    })],
     ['employee store_ids', 'POST', async () => '/api/employees', async (store) => ({
       name: '跨店员工', gender: 'male', phone: store === chaoyang ? '13944440001' : '13944440002', department_id: departmentId('sales'),
       store_ids: [store], primary_store_id: store, role_id: roleId('staff'), status: 'active', create_account: false,
