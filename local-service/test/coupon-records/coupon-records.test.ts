@@ -30,12 +30,17 @@ describe('coupon records', () => {
   test('page filters and summary', async () => {
     const all = (await data('manager', '/api/coupon-records/page?per_page=500')).data;
     const issued = all.filter((r: any) => r.action === 'issue');
+    // the cards count batches, the active gifts' stock, active packages and issues in force
+    const batches = (await data('manager', '/api/coupon-batches?per_page=500')).data;
+    const gifts = (await data('manager', '/api/coupon-gifts?per_page=500')).data.filter((g: any) => g.status === 'active');
+    const packages = (await data('manager', '/api/coupon-packages?per_page=500')).data.filter((p: any) => p.status === 'active');
     assert.deepEqual(await data('manager', '/api/coupon-records/summary'), {
-      coupons: issued.filter((r: any) => r.record_type === 'coupon').length,
-      gifts: issued.filter((r: any) => r.record_type === 'gift').length,
-      packages: issued.filter((r: any) => r.record_type === 'package').length,
-      issued: issued.length,
+      coupons: batches.length,
+      gifts: gifts.reduce((sum: number, g: any) => sum + g.stock_count, 0),
+      packages: packages.length,
+      issued: issued.filter((r: any) => r.status !== 'cancelled').length,
     });
+    assert.deepEqual([batches.length, packages.length, gifts.reduce((sum: number, g: any) => sum + g.stock_count, 0)], [8, 2, 500]);
     assert.equal((await data('manager', '/api/coupon-records/page?action=use&record_type=gift')).total, all.filter((r: any) => r.action === 'use' && r.record_type === 'gift').length);
     assert.ok(all.every((r: any, i: number) => i === 0 || all[i - 1].created_at >= r.created_at));
     assert.equal((await call('manager', 'GET', '/api/coupon-records/page?action=give')).status, 400);

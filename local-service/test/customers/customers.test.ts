@@ -103,9 +103,26 @@ describe('customer list', () => {
       [`no_follow_since=2000-01-01`, all.filter((c: any) => !c.last_follow_up_at).length],
     ];
     for (const [query, expected] of cases) assert.equal(await count(query), expected, query);
-    assert.equal((await call('admin', 'GET', '/api/customers?match_field=password&match_value=x')).status, 400);
+    for (const field of ['password', 'id_card', 'customer_name']) assert.equal((await call('admin', 'GET', `/api/customers?match_field=${field}&match_value=x`)).status, 400, field);
     assert.equal((await call('admin', 'GET', '/api/customers?min_total_spent=abc')).status, 400);
     assert.equal((await call('admin', 'GET', '/api/customers?no_follow_since=yesterday')).status, 400);
+  });
+
+  test('batch import look-ups match identity (id card or passport), phone and name', async () => {
+    const made = await ok('admin', 'POST', '/api/customers', { customer_name: '  查重客户甲', phone: '13911110001', id_card: '11010119900307123x', passport: 'E 9876-5432' });
+    const twin = await ok('admin', 'POST', '/api/customers', { customer_name: '查重客户甲', phone: '13911110002' });
+    const found = async (field: string, value: string) =>
+      (await data('admin', `/api/customers?per_page=50&match_field=${field}&match_value=${encodeURIComponent(value)}`)).data.map((c: any) => c.customer_id).sort();
+    const cases: [string, string, string[]][] = [
+      ['identity', '11010119900307123X', [made.customer_id]],
+      ['identity', 'E98765432', [made.customer_id]],
+      ['identity', '110101199003071230', []],
+      ['phone', '13911110001', [made.customer_id]],
+      ['name', '查重客户甲', [made.customer_id, twin.customer_id].sort()],
+      ['name', '查重客户', []],
+    ];
+    for (const [field, value, expected] of cases) assert.deepEqual(await found(field, value), expected, `${field}=${value}`);
+    for (const c of [made, twin]) await ok('admin', 'DELETE', `/api/customers/${c.customer_id}`);
   });
 
   test('statistics under the same filters', async () => {

@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import ExcelJS from 'exceljs';
-import { employeeId, storeId } from '../../src/seed.ts';
+import { employeeId, roleId, storeId } from '../../src/seed.ts';
 import { startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
@@ -63,6 +63,23 @@ describe('employee import', () => {
     assert.match(byRow[7].errors.join(), /根账号/);
     const after = (await svc.call('GET', '/api/employees?per_page=1', { token: tokens.admin })).json.data.total;
     assert.equal(after, before);
+  });
+
+  test('a store-level importer files employees into its own stores only', async () => {
+    const role = (await svc.call('GET', `/api/roles/${roleId('store_manager')}`, { token: tokens.admin })).json.data;
+    const saved = await svc.call('PUT', `/api/roles/${role.role_id}`, {
+      token: tokens.admin,
+      body: { name: role.name, code: role.code, description: role.description ?? '', menus: role.menus, sort: role.sort ?? 0, status: 'active', permissions: [...new Set([...role.permissions, 'employee.view', 'employee.create', 'employee.import'])] },
+    });
+    assert.equal(saved.status, 200, saved.text);
+    const manager = await svc.login('manager');
+    const file = await sheet([
+      ['', '店内甲', '男', '13912360001', '销售部', '海淀门店', '员工', ''],
+      ['', '店外乙', '男', '13912360002', '销售部', '朝阳总店', '员工', ''],
+    ]);
+    const res = await svc.call('POST', '/api/employees/import/preview', { token: manager, form: form(file, HAIDIAN) });
+    assert.equal(res.status, 200, res.text);
+    assert.deepEqual(res.json.data.rows.map((r: { valid: boolean; errors: string[] }) => [r.valid, r.errors.includes('权限不足，只能维护本人所属门店的数据')]), [[true, false], [false, true]]);
   });
 
   test('the import writes all rows or none; without a default store a row with no store fails', async () => {

@@ -1,9 +1,12 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { employeeId, roleId, storeId } from '../../src/seed.ts';
-import { useResetService } from '../helpers.ts';
+import { permissionGroups } from '../../src/catalogue.ts';
+import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
+import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
+import { sleep, useResetService } from '../helpers.ts';
 
-const { call, data } = useResetService(['admin', 'manager', 'rootmanager']);
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager'], { scanDelayMs: 0 });
+const svcCall = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
 
 const chaoyang = storeId('chaoyang');
 const haidian = storeId('haidian');
@@ -96,5 +99,104 @@ describe('stores: a store-level role writes only its own stores', () => {
     const moved = await call('manager', 'PUT', `/api/customers/${own.json.data.customer_id}`, { store_id: chaoyang });
     assert.equal(moved.status, 403, 'nor moved to another store');
     assert.equal((await call('manager', 'PUT', `/api/customers/${own.json.data.customer_id}`, { remark: '同店修改' })).status, 200);
+  });
+});
+
+describe('writes that name a store: a store-level role names only its own stores', () => {
+  /** The store manager's role holds every code, so the store scope alone decides. */
+  async function managerHoldsEveryCode(): Promise<void> {
+    const role = await data('admin', 'GET', `/api/roles/${roleId('store_manager')}`);
+    await data('admin', 'PUT', `/api/roles/${role.role_id}`, {
+      name: role.name, code: role.code, description: role.description ?? '', menus: role.menus, sort: role.sort ?? 0, status: 'active',
+      permissions: permissionGroups.flatMap((g) => g.codes),
+    });
+  }
+  const today = new Date(Date.now() + 8 * 3600_000).toISOString().slice(0, 10);
+  const pillow = skuId('pillow');
+  const key = () => crypto.randomUUID();
+  const departure = async () => (await data('admin', 'GET', '/api/tour-departures?per_page=1')).data[0];
+  /** A clean claim voucher of the manager's. */
+  const voucher = async () => {
+    const form = new FormData();
+    form.append('scene', 'tour_cost_claim_business');
+    form.append('file', new Blob(['%PDF-1.4 voucher'], { type: 'application/pdf' }), '发票.pdf');
+    const file = (await service().call('POST', '/api/files/controlled-upload', { token: tokens.manager, form })).json.data;
+    while ((await data('manager', 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status === 'pending') await sleep(10);
+    return { file_id: file.file_id, file_name: file.original_name, content_type: file.content_type, size: file.size };
+  };
+  const event = async () => (await data('admin', 'GET', '/api/huixiao/events?status=ongoing')).data[0];
+  // [what, method, path, body for a store (null: no write for that store alone), headers]
+  type Case = [string, string, (store: string) => Promise<string>, (store: string) => Promise<unknown>, Record<string, string>?];
+  const cases: Case[] = [
+    ['goods order', 'POST', async () => '/api/goods-orders', async (store) => {
+      const cart = { store_id: store, items: [{ sku_id: pillow, qty: 1 }] };
+      const q = await data('admin', 'POST', '/api/goods-orders/quote', cart);
+      return { ...cart, customer_name: '散客乙', customer_phone: '13900002222', customer_id_card: '110101199001011234', expected_quote_hash: q.quote_hash, idempotency_key: key() };
+    }],
+    ['stock-in', 'POST', async () => '/api/goods-purchases/stock-in', async (store) => ({
+      store_id: store, goods_supplier_id: supplierId('luggage'), supplier_name: '北京行者箱包厂', idempotency_key: key(), items: [{ sku_id: pillow, qty: 1, unit_price: '40.00' }],
+    })],
+    ['freeze', 'POST', async () => '/api/goods-inventory/freeze', async (store) => ({ store_id: store, sku_id: pillow, qty: 1, idempotency_key: key() })],
+    ['stocktake', 'POST', async () => '/api/goods-stocktakes', async (store) => ({ store_id: store, items: [{ sku_id: pillow, counted_qty: 3 }] })],
+    // a transfer always names a second store, which the manager does not act for: refused either way
+    ['transfer out of another store', 'POST', async () => '/api/goods-stock-transfers', async (store) => (store === chaoyang ? {
+      source_store_id: chaoyang, destination_store_id: haidian, idempotency_key: key(), items: [{ sku_id: pillow, qty: 1 }],
+    } : null)],
+    ['transfer into another store', 'POST', async () => '/api/goods-stock-transfers', async (store) => (store === chaoyang ? {
+      source_store_id: haidian, destination_store_id: chaoyang, idempotency_key: key(), items: [{ sku_id: pillow, qty: 1 }],
+    } : null)],
+    ['a purchase of the store confirmed', 'POST', async (store) => `/api/goods-purchases/${store === chaoyang ? purchaseId('umbrella-draft') : (await data('admin', 'PUT', `/api/goods-purchases/${purchaseId('umbrella-draft')}`, { store_id: haidian, goods_supplier_id: supplierId('luggage'), items: [{ sku_id: skuId('umbrella'), qty: 10, unit_price: '18.00' }] })).purchase_id}/confirm`, async () => undefined],
+    ['intent customer', 'POST', async () => '/api/intent-customers', async (store) => ({ customer_name: '跨店线索', phone: store === chaoyang ? '13933330001' : '13933330002', store_id: store })],
+    ['finance record', 'POST', async () => '/api/financial-records', async (store) => ({ type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: store })],
+    ['huixiao walk-in', 'POST', async () => `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, async (store) => ({
+      customer_name: '临时客户', customer_phone: '13900003333', store_id: store, auto_checkin: false, attendance_date: today, attendance_period: 'morning',
+    })],
+    ['cost claim', 'POST', async () => '/api/tour-cost-claims', async (store) => ({
+      store_id: store, departure_id: (await departure()).departure_id, expense_category: 'meal', cost_source: 'additional_cost', payee_type: 'temporary', payee_name: '丽江餐厅',
+      requested_amount: 100, expense_date: today, description: '团餐费用', business_attachments: [await voucher()],
+    }), { 'x-idempotency-key': 'scope-claim' }],
+    ['customers moved by the batch', 'POST', async () => '/api/customers/batch-update-store', async (store) => ({
+      customer_ids: (await data('manager', 'GET', '/api/customers?per_page=1')).data.map((c: any) => c.customer_id), store_id: store,
+    })],
+    ['customers imported', 'POST', async () => '/api/customers/batch-import', async (store) => ({
+      owner_id: userId('manager'), store_id: store, customers: [{ customer_name: '导入客户', phone: store === chaoyang ? '13955550001' : '13955550002' }],
+    })],
+    ['pool customers imported', 'POST', async () => '/api/customer-pool/batch-import', async (store) => ({
+      store_id: store, customers: [{ customer_name: '公海导入', phone: store === chaoyang ? '13955550003' : '13955550004' }],
+    })],
+    ['employee store_ids', 'POST', async () => '/api/employees', async (store) => ({
+      name: '跨店员工', gender: 'male', phone: store === chaoyang ? '13944440001' : '13944440002', department_id: departmentId('sales'),
+      store_ids: [store], primary_store_id: store, role_id: roleId('staff'), status: 'active', create_account: false,
+    })],
+  ];
+
+  test('naming another store is refused with the clear text; the own store is accepted', async () => {
+    await managerHoldsEveryCode();
+    for (const [what, method, path, body, headers] of cases) {
+      const other = await svcCall('manager', method, await path(chaoyang), await body(chaoyang), headers);
+      assert.deepEqual([other.status, other.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${other.text}`);
+      const ownBody = await body(haidian);
+      if (ownBody === null) continue;
+      const own = await svcCall('manager', method, await path(haidian), ownBody, headers && { 'x-idempotency-key': `${headers['x-idempotency-key']}-own` });
+      assert.ok(own.status === 200 || own.status === 204, `${what} for the own store: ${own.status} ${own.text}`);
+    }
+  });
+
+  test('a stored document of another store is not written; an employee does not leave or join one', async () => {
+    await managerHoldsEveryCode();
+    const stocktake = await data('admin', 'POST', '/api/goods-stocktakes', { store_id: chaoyang, items: [{ sku_id: pillow, counted_qty: 3 }] });
+    const worker = await data('admin', 'POST', '/api/employees', {
+      name: '两店员工', gender: 'male', phone: '13944440003', department_id: departmentId('sales'), store_ids: [haidian, chaoyang], primary_store_id: haidian,
+      role_id: roleId('staff'), status: 'active', create_account: false,
+    });
+    const refused: [string, string, unknown][] = [
+      ['POST', `/api/goods-stocktakes/${stocktake.stocktake_id}/void`, { reason: '作废' }],
+      ['PUT', `/api/employees/${worker.employee_id}`, { ...worker, store_ids: [haidian], primary_store_id: haidian }],
+    ];
+    for (const [method, path, body] of refused) {
+      const res = await call('manager', method, path, body);
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${method} ${path}: ${res.text}`);
+    }
+    assert.equal((await data('admin', 'GET', `/api/goods-stocktakes/${stocktake.stocktake_id}`)).status, 'draft');
   });
 });

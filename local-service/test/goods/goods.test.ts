@@ -4,7 +4,7 @@ import { cents } from '../../src/families/goods/routes.ts';
 import { categoryId, goodsId, purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
 import { PAYABLE_BILLS } from '../../src/families/finance/rules.ts';
 import { allRecords, getRecord, updateRecord } from '../../src/records.ts';
-import { roleId, storeId } from '../../src/seed.ts';
+import { employeeId, roleId, storeId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'finance', 'manager', 'staff']);
@@ -209,6 +209,9 @@ function letManagerAdjust(): void {
   const db = service().running.db;
   const role = getRecord(db, 'roles', roleId('store_manager'))!;
   updateRecord(db, 'roles', role.id, { ...role.data, permissions: [...(role.data.permissions as string[]), 'goods.inventory.adjust'] });
+  // a member of both stores, so the store scope lets the documents between them through
+  const me = getRecord(db, 'employees', employeeId('manager'))!;
+  updateRecord(db, 'employees', me.id, { ...me.data, store_ids: [...new Set([...(me.data.store_ids as string[]), chaoyang])] });
 }
 
 describe('stock-in', () => {
@@ -234,6 +237,17 @@ describe('stock-in', () => {
     assert.deepEqual(bills.map((b) => [b.data.source_type, b.data.outstanding_amount]), [['goods_purchase', 62.5]]);
     assert.equal((await data('admin', 'GET', '/api/goods?keyword=旅行收纳包')).data.length, 1);
     assert.equal((await call('admin', 'POST', '/api/goods-purchases/stock-in', body('k-1', { remark: '另一单' }))).status, 409);
+  });
+
+  test('received stock moves the moving average cost of the store and SKU', async () => {
+    const avg = () => getRecord(service().running.db, 'goods-inventory', `${chaoyang}:${skuId('pillow')}`)!.data.avg_cost_cents;
+    // 30 on hand at the seeded 42.50, then 10 at 52.50 and 20 at 40.00
+    assert.equal(avg(), 4250);
+    const cases: [string, number, string, number][] = [['avg-1', 10, '52.50', 4500], ['avg-2', 20, '40.00', 4333]];
+    for (const [key, qty, price, expected] of cases) {
+      await data('admin', 'POST', '/api/goods-purchases/stock-in', body(key, { goods_supplier_id: supplierId('luggage'), supplier_name: '北京行者箱包厂', items: [{ sku_id: skuId('pillow'), qty, unit_price: price }] }));
+      assert.equal(avg(), expected, key);
+    }
   });
 
   test('refusals: prices, quantities, keys and rights', async () => {

@@ -145,6 +145,8 @@ describe('orders', () => {
     now = await read();
     assert.equal(now.status, 'completed');
     assert.deepEqual(stock(pillow), { ...held, on_hand: held.on_hand - 1, reserved: held.reserved - 1 });
+    const pillowMoves = allRecords(db(), 'goods-movements').filter((m) => m.data.biz_id === order.goods_order_id && m.data.sku_id === pillow);
+    assert.deepEqual(pillowMoves.map((m) => [m.data.movement_type, m.data.qty]), [['reserve', 1], ['release', -1], ['sale_out', -1]]);
   });
 
   test('refunds per line within the refundable quantity; damaged returns frozen; replays', async () => {
@@ -199,6 +201,26 @@ describe('orders', () => {
     assert.equal((await call('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/fulfill`)).status, 409);
   });
 
+  test('reserving, releasing and consuming stock are movements of the order that add up to the stock row', async () => {
+    const moves = (orderId: string) =>
+      allRecords(db(), 'goods-movements').filter((m) => m.data.biz_id === orderId).map((m) => [m.data.movement_type, m.data.sku_id, m.data.qty, m.data.biz_type]);
+    const cases: [string, string | null, [string, string, number, string][]][] = [
+      ['created', null, [['reserve', pillow, 2, 'goods_order']]],
+      ['cancelled', 'cancel', [['reserve', pillow, 2, 'goods_order'], ['release', pillow, -2, 'goods_order']]],
+    ];
+    for (const [name, action, expected] of cases) {
+      const { order, read } = await createOrder([{ sku_id: pillow, qty: 2 }]);
+      await read();
+      if (action) await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/${action}`);
+      assert.deepEqual(moves(order.goods_order_id), expected, name);
+    }
+    // what the movements say is reserved is what the stock row holds
+    const reservedByMoves = allRecords(db(), 'goods-movements')
+      .filter((m) => m.data.sku_id === pillow && m.data.store_id === chaoyang && ['reserve', 'release'].includes(String(m.data.movement_type)))
+      .reduce((sum, m) => sum + Number(m.data.qty), 0);
+    assert.equal(stock(pillow).reserved, reservedByMoves);
+  });
+
   test('list: keyword, status and store', async () => {
     const { read } = await createOrder([{ sku_id: pillow, qty: 1 }]);
     const order = await read();
@@ -217,7 +239,7 @@ describe('orders', () => {
     const day = new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Shanghai' }).format(new Date(String(now.created_at)));
     const sales = async (group: string) => (await data('admin', 'GET', `/api/goods-orders/analytics?group=${group}&start_date=${day}&end_date=${day}`)).data;
     const [store] = await sales('store');
-    assert.deepEqual([store.label, store.orders, store.received, store.pending, store.net_received, store.cost], ['朝阳总店', 1, '200.00', '146.50', '200.00', null]);
+    assert.deepEqual([store.label, store.orders, store.received, store.pending, store.net_received, store.cost], ['朝阳总店', 1, '200.00', '146.50', '200.00', '0.00']);
     const goods = await sales('goods');
     assert.deepEqual(goods.map((g: any) => [g.label, g.received]).sort(), [['U 型记忆棉颈枕', '102.74'], ['普洱茶礼盒', '97.26']]);
     assert.equal((await data('admin', 'GET', `/api/goods-orders/analytics?group=store&start_date=2000-01-01&end_date=2000-01-02`)).total, 0);
@@ -231,6 +253,10 @@ describe('orders', () => {
     await data('finance', 'POST', `/api/financial-records/${row.finance_record_ids[0]}/confirm`, {});
     await data('admin', 'POST', `/api/goods-orders/${order.goods_order_id}/fulfill`);
     await read();
+    // delivered at the seeded purchases' average cost: pillows 2 × 42.50, tea 95.00
+    const [sold] = await sales('store');
+    assert.deepEqual([sold.fulfilled_qty, sold.cost, sold.margin, sold.missing_cost_qty], [3, '180.00', '166.50', 0]);
+    assert.deepEqual((await sales('goods')).map((g: any) => [g.label, g.cost, g.margin]).sort(), [['U 型记忆棉颈枕', '85.00', '93.00'], ['普洱茶礼盒', '95.00', '73.50']]);
     const inv = (await data('admin', 'GET', `/api/goods-inventory?store_id=${chaoyang}&keyword=SKU-PILLOW`)).data[0];
     assert.equal(inv.sold_qty_30, 2);
     assert.ok(inv.last_sale_at);

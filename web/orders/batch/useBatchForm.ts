@@ -342,11 +342,10 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
     row.tourists[index] = priceBatchTourist({ ...t, tourist_price_option_id: value }, priceOptions.value)
   }
 
-  // the service matches its own fields exactly: an identity number is an id card or a passport
-  const SERVER_FIELDS = { identity: ['id_card', 'passport'], phone: ['phone'], name: ['customer_name'] } as const
+  // the service matches `identity` against both the id card and the passport
   const lookup = async (field: 'identity' | 'phone' | 'name', value: string): Promise<Doc[]> => {
-    const pages = await Promise.all(SERVER_FIELDS[field].map((f) => lookupCustomers({ matchField: f, matchValue: value, page: 1 })))
-    return pages.flatMap((page) => (Array.isArray(page?.data) ? page.data : [])) as unknown as Doc[]
+    const page = await lookupCustomers({ matchField: field, matchValue: value, page: 1 })
+    return (Array.isArray(page?.data) ? page.data : []) as unknown as Doc[]
   }
 
   function rowFromMatch(match: ImportMatch): FormRow {

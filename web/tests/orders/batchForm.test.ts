@@ -4,8 +4,12 @@
 import { setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test } from 'vitest'
 import { createApp, nextTick } from 'vue'
+import { configureApiClient } from '../../core/api/client'
 import { createStoreContainer } from '../../core/stores/container'
 import { emptyRow, emptyTourist, rowIncomplete, TEXT_NEED_METHOD, TEXT_NO_FAILED_ROWS, TEXT_REFERENCES_MISSING, TEXT_ROWS_INCOMPLETE, useBatchForm, type CreatedOrderItem, type FormRow } from '../../orders/batch/useBatchForm'
+import { customersApi } from '../../customers/api'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- request bodies read loosely in assertions
 type Doc = Record<string, any>
@@ -132,5 +136,29 @@ describe('the batch form', () => {
     form.common.order_type = 'offline_adjustment'
     await nextTick()
     expect([form.common.product_id, form.rows.value[0]!.selected_fee_package_ids, form.priceOptions.value.map((o) => o.value)]).toEqual(['', [], ['manual']])
+  })
+})
+
+describe.runIf(standInAvailable)('importing against the stand-in', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+
+  test('customers are looked up by identity, phone and name, once each, and found by passport or name', async () => {
+    await signInAs('admin')
+    const made = await customersApi.createCustomer({ customer_name: '导入甲', phone: '13922220001', passport: 'E55667788' })
+    await customersApi.createCustomer({ customer_name: '导入乙', phone: '13922220002' })
+    await standIn.clearRequests()
+    const { form } = setUp(() => ({ rows: [] }))
+    await form.open()
+    const csv = '姓名,证件号,手机\n导入甲,e5566-7788,\n导入乙,110101199001011234,\n'
+    await form.importFile({ name: 'rows.csv', arrayBuffer: async () => new TextEncoder().encode(csv).buffer as ArrayBuffer })
+    expect(form.rows.value.map((r) => [r.customer_mode, r.customer_name, r.status_text])).toEqual([
+      ['existing', '导入甲', '按证件号匹配'],
+      ['existing', '导入乙', '按客户名匹配'],
+    ])
+    expect(form.rows.value[0]!.customer_id).toBe(made.customer_id)
+    const asked = (await standIn.requests()).filter((r) => r.path.endsWith('/customers') && r.query.match_field)
+    expect(asked.map((r) => [r.query.match_field, r.query.match_value])).toEqual([
+      ['identity', 'E55667788'], ['name', '导入甲'], ['identity', '110101199001011234'], ['name', '导入乙'],
+    ])
   })
 })

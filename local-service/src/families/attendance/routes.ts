@@ -8,7 +8,7 @@ import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { requireStoreWrite, type AuthUser } from '../../users.ts';
 import {
   checkPeriods, correctionRules, FENCES, fenceRules, instantOf, minutes, nowMs, positionOf, positionProblem,
   presentFence, previousDay, readSettings, RECORDS, requireAdmin, SETTINGS, SETTINGS_ID, settingsRules, shanghaiDay, statusOf, STATUSES,
@@ -200,10 +200,11 @@ export function registerAttendance(app: FastifyInstance, service: Service): void
     },
   });
 
-  const fenceBody = (body: unknown): Doc => {
+  const fenceBody = (user: AuthUser, body: unknown): Doc => {
     const input = validateBody('AttendanceGeofence', body, fenceRules);
     const storeId = typeof input.store_id === 'string' ? input.store_id : '';
     if (storeId && !getRecord(db, 'stores', storeId)) throw new ApiError(400, '门店不存在');
+    if (storeId) requireStoreWrite(db, user, storeId);
     return {
       store_id: storeId, name: input.name, address: input.address ?? '', latitude: input.latitude, longitude: input.longitude,
       radius_meters: Math.round(input.radius_meters as number), coord_type: input.coord_type ?? 'wgs84', is_enabled: input.is_enabled !== false,
@@ -213,17 +214,19 @@ export function registerAttendance(app: FastifyInstance, service: Service): void
     method: 'POST',
     path: `${RECORDS}/geofences`,
     handler: (ctx) => {
-      requireAdmin(requireUser(ctx));
-      return presentFence(insertRecord(db, FENCES, crypto.randomUUID(), fenceBody(ctx.body)));
+      const user = requireUser(ctx);
+      requireAdmin(user);
+      return presentFence(insertRecord(db, FENCES, crypto.randomUUID(), fenceBody(user, ctx.body)));
     },
   });
   addRoute(app, service, {
     method: 'PUT',
     path: `${RECORDS}/geofences/:id`,
     handler: (ctx) => {
-      requireAdmin(requireUser(ctx));
+      const user = requireUser(ctx);
+      requireAdmin(user);
       if (!getRecord(db, FENCES, ctx.params.id)) throw notFound('电子围栏不存在');
-      return presentFence(saved(updateRecord(db, FENCES, ctx.params.id, fenceBody(ctx.body))));
+      return presentFence(saved(updateRecord(db, FENCES, ctx.params.id, fenceBody(user, ctx.body))));
     },
   });
   addRoute(app, service, {

@@ -44,13 +44,17 @@ export function filteredRecords(db: DB, q: Record<string, unknown>): Doc[] {
     .sort((a, b) => (str(b.created_at) < str(a.created_at) ? -1 : str(b.created_at) > str(a.created_at) ? 1 : 0));
 }
 
+/**
+ * The coupons page's cards: batches, the stock of gifts that can be handed out, packages in
+ * force, and issue records not cancelled.
+ */
 export function summary(db: DB): Doc {
-  const issued = allRecords(db, RECORDS).filter((r) => r.data.action === 'issue');
+  const active = (family: string) => allRecords(db, family).filter((r) => r.data.status === 'active');
   return {
-    coupons: issued.filter((r) => r.data.record_type === 'coupon').length,
-    gifts: issued.filter((r) => r.data.record_type === 'gift').length,
-    packages: issued.filter((r) => r.data.record_type === 'package').length,
-    issued: issued.length,
+    coupons: allRecords(db, 'coupon-batches').length,
+    gifts: active('coupon-gifts').reduce((sum, r) => sum + Math.max(0, Number(r.data.stock_count) || 0), 0),
+    packages: active('coupon-packages').length,
+    issued: allRecords(db, RECORDS).filter((r) => r.data.action === 'issue' && r.data.status !== 'cancelled').length,
   };
 }
 

@@ -10,6 +10,7 @@ import { batchIds, importCustomers } from '../customers/batch.ts';
 import { addFollowUp, saveCustomer, updateCustomerFrom } from '../customers/routes.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { getRecord, type Doc } from '../../records.ts';
+import { requireStoreWrite } from '../../users.ts';
 import { CUSTOMERS, canSeePoolCustomer, isTrue, listedCustomers, nowText, ownerOf, ownerOfUser, poolCounters, poolCustomer, presentCustomer, shanghaiDate, str } from '../customers/rules.ts';
 import { POOL_CLAIMS, POOL_RULES, checkDailyLimit, poolRules, ruleList } from './rules.ts';
 
@@ -119,10 +120,11 @@ export function registerCustomerPool(app: FastifyInstance, service: Service): vo
     path: 'customer-pool/batch-import',
     permission: 'customer.import',
     handler: (ctx) => {
-      requireUser(ctx);
+      const user = requireUser(ctx);
       const body = (ctx.body ?? {}) as Doc;
       const store = typeof body.store_id === 'string' && body.store_id ? getRecord(db, 'stores', body.store_id) : undefined;
       if (!store) throw new ApiError(400, '门店不存在', [{ field: 'store_id', message: '门店不存在' }]);
+      requireStoreWrite(db, user, store.id);
       return importCustomers(db, body.customers, { store: { store_id: store.id, store_name_snapshot: str(store.data.store_name) }, pool: true });
     },
   });

@@ -7,7 +7,7 @@ import { ApiError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isCalendarDate, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, type Doc } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { requireStoreWrite, type AuthUser } from '../../users.ts';
 import { availableCents } from '../customer-balances/rules.ts';
 import { saveCustomer } from './routes.ts';
 import { CATEGORIES, CUSTOMERS, FOLLOW_UPS, RELATIVES, TAGS, canSeeCustomer, nowText, ownerOf, str, type Owner } from './rules.ts';
@@ -29,9 +29,11 @@ function reachable(db: DB, user: AuthUser, ids: string[]) {
   return ids.map((id) => getRecord(db, CUSTOMERS, id)).filter((r) => r !== undefined && canSeeCustomer(user, r.data)) as NonNullable<ReturnType<typeof getRecord>>[];
 }
 
-function storeOf(db: DB, id: unknown): { store_id: string; store_name_snapshot: string } {
+/** The store a batch writes its customers into: it exists and the user acts for it. */
+function storeOf(db: DB, user: AuthUser, id: unknown): { store_id: string; store_name_snapshot: string } {
   const store = typeof id === 'string' && id ? getRecord(db, 'stores', id) : undefined;
   if (!store) throw new ApiError(400, '门店不存在', [{ field: 'store_id', message: '门店不存在' }]);
+  requireStoreWrite(db, user, store.id);
   return { store_id: store.id, store_name_snapshot: str(store.data.store_name) };
 }
 
@@ -187,7 +189,7 @@ export function registerCustomerBatches(app: FastifyInstance, service: Service):
       const ids = batchIds(ctx.body);
       const body = ctx.body as Doc;
       const owner = ownerNamed(db, body.owner_id);
-      const store = body.store_id === undefined || body.store_id === '' ? {} : storeOf(db, body.store_id);
+      const store = body.store_id === undefined || body.store_id === '' ? {} : storeOf(db, user, body.store_id);
       const rows = reachable(db, user, ids);
       db.transaction(() => {
         for (const rec of rows) saveCustomer(db, rec, { ...rec.data, owner_id: owner.owner_id, owner_employee_id: owner.owner_employee_id, ...store });
@@ -203,7 +205,7 @@ export function registerCustomerBatches(app: FastifyInstance, service: Service):
     handler: (ctx) => {
       const user = requireUser(ctx);
       const ids = batchIds(ctx.body);
-      const store = storeOf(db, (ctx.body as Doc).store_id);
+      const store = storeOf(db, user, (ctx.body as Doc).store_id);
       const rows = reachable(db, user, ids);
       db.transaction(() => {
         for (const rec of rows) saveCustomer(db, rec, { ...rec.data, ...store });
@@ -217,10 +219,10 @@ export function registerCustomerBatches(app: FastifyInstance, service: Service):
     path: 'customers/batch-import',
     permission: 'customer.import',
     handler: (ctx) => {
-      requireUser(ctx);
+      const user = requireUser(ctx);
       const body = (ctx.body ?? {}) as Doc;
       const owner = ownerNamed(db, body.owner_id);
-      return importCustomers(db, body.customers, { owner, store: storeOf(db, body.store_id), pool: false });
+      return importCustomers(db, body.customers, { owner, store: storeOf(db, user, body.store_id), pool: false });
     },
   });
 }

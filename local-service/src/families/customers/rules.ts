@@ -180,8 +180,19 @@ const idList = (text: string) => new Set(text.split(',').map((s) => s.trim()).fi
 const contains = (hay: unknown, needle: string) => str(hay).toLowerCase().includes(needle.toLowerCase());
 const yes = (text: string) => text === 'true' || text === '1';
 
-/** Fields a caller may match exactly (`match_field` / `match_value`). */
-export const MATCH_FIELDS = ['customer_name', 'phone', 'id_card', 'passport', 'wechat', 'contact_email'];
+/** Identity numbers compare without blanks and hyphens, in upper case. */
+const identityKey = (v: unknown) => str(v).replace(/[\s-]/g, '').toUpperCase();
+
+/**
+ * Exact matches a caller may ask for (`match_field` / `match_value`): `identity` is an id card
+ * or a passport number, `phone` the phone, `name` the customer's name.
+ */
+const MATCHES: Record<string, (c: Doc, value: string) => boolean> = {
+  identity: (c, v) => [c.id_card, c.passport].some((n) => identityKey(n) !== '' && identityKey(n) === identityKey(v)),
+  phone: (c, v) => str(c.phone).trim() === v,
+  name: (c, v) => str(c.customer_name).trim() === v,
+};
+export const MATCH_FIELDS = Object.keys(MATCHES);
 
 /** Whole years from a `YYYY-MM-DD` birthday to a day; undefined without a birthday. */
 export function ageOn(birthday: string, day: string): number | undefined {
@@ -258,7 +269,8 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
   if (matchField) {
     if (!MATCH_FIELDS.includes(matchField)) throw validationError('CustomerListQuery', [{ field: 'match_field', tag: 'oneof' }]);
     const value = queryText(q, 'match_value');
-    tests.push((c) => value !== '' && str(c[matchField]).trim() === value);
+    const match = MATCHES[matchField]!;
+    tests.push((c) => value !== '' && match(c, value));
   }
   const staleDays = numberQuery(q, 'pool_stale_days');
   if (pool && staleDays !== undefined) {

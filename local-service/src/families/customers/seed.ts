@@ -44,6 +44,13 @@ export function seedCustomers(db: DB, { now, nowMs }: SeedContext): void {
   categories.forEach((name, i) => insertRecord(db, CATEGORIES, categoryId(i), { category_id: categoryId(i), name, sort: i + 1, created_at: now }));
 
   const storeName = (id: string) => String(getRecord(db, 'stores', id)?.data.store_name ?? '');
+  // what a customer spent is what its orders say (cancelled and revoked ones left out), as the detail figures it
+  const spent = new Map<string, { total: number; count: number }>();
+  for (const o of allRecords(db, 'orders').map((r) => r.data)) {
+    if (['cancelled', 'revoked'].includes(String(o.status))) continue;
+    const s = spent.get(String(o.customer_id)) ?? { total: 0, count: 0 };
+    spent.set(String(o.customer_id), { total: Math.round((s.total + Number(o.total_amount || 0)) * 100) / 100, count: s.count + 1 });
+  }
   // The workbench's customers, in their order: the owner is the seller the workbench gave them.
   allRecords(db, CUSTOMERS).forEach((rec, i) => {
     const owner = demoSellers.find((s) => employeeId(s.username) === rec.data.owner_employee_id) ?? demoSellers[0];
@@ -67,8 +74,8 @@ export function seedCustomers(db: DB, { now, nowMs }: SeedContext): void {
       store_name_snapshot: storeName(storeId(owner.store)),
       is_in_pool: false,
       is_premium: vip,
-      total_spent: vip ? 28000 + i * 1500 : (i % 6) * 3200,
-      order_count: vip ? 3 + (i % 4) : i % 6 === 0 ? 0 : 1 + (i % 3),
+      total_spent: spent.get(rec.id)?.total ?? 0,
+      order_count: spent.get(rec.id)?.count ?? 0,
       follow_up_count: followed ? 1 : 0,
       last_follow_up_at: followed ? new Date(nowMs - (1 + (i % 25)) * DAY).toISOString() : null,
       enterprise_id: '',

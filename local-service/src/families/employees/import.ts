@@ -6,7 +6,7 @@ import ExcelJS from 'exceljs';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { allRecords, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { actingStores, TEXT_OTHER_STORE, type AuthUser } from '../../users.ts';
 import { checkRoleAssignable, checkTargetChange } from './rules.ts';
 
 export const IMPORT_MAX_BYTES = 10 * 1024 * 1024;
@@ -113,6 +113,9 @@ export async function planImport(db: DB, user: AuthUser, content: Buffer, defaul
   const roles = allRecords(db, 'roles');
   const employees = allRecords(db, 'employees');
   const defaultStore = activeStores.find((s) => s.id === defaults.primaryStoreId);
+  // an employee is filed into a store the importing user acts for only
+  const acting = actingStores(db, user);
+  const mayWrite = (id: string) => acting === null || acting.includes(id);
   if (defaults.primaryStoreId && !defaultStore) {
     issues.push({ row: 0, field: '默认导入门店', message: '默认门店不存在或已停用，未填写门店的行无法导入' });
   }
@@ -169,6 +172,7 @@ export async function planImport(db: DB, user: AuthUser, content: Buffer, defaul
     } else {
       errors.push('未填写主门店，且未选择默认导入门店');
     }
+    if (store && !mayWrite(store.id)) errors.push(TEXT_OTHER_STORE);
 
     const role = roles.find((x) => text(x.data.name) === values.role || text(x.data.code) === values.role);
     if (values.role && !role) errors.push(`角色“${values.role}”不存在`);
@@ -201,7 +205,7 @@ export async function planImport(db: DB, user: AuthUser, content: Buffer, defaul
     });
     if (errors.length || !department || !store || !role || !gender) continue;
     const storeIds = [store.id];
-    if (!values.primary_store) for (const id of defaults.storeIds) if (!storeIds.includes(id) && activeStores.some((s) => s.id === id)) storeIds.push(id);
+    if (!values.primary_store) for (const id of defaults.storeIds) if (!storeIds.includes(id) && activeStores.some((s) => s.id === id) && mayWrite(id)) storeIds.push(id);
     const input: Doc = {
       name: values.name,
       gender,

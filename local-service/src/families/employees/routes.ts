@@ -9,7 +9,7 @@ import { ApiError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { hasPermission, userByName, userById, type AuthUser } from '../../users.ts';
+import { hasPermission, requireStoreWrite, userByName, userById, type AuthUser } from '../../users.ts';
 import { passwordAcceptable } from '../account/rules.ts';
 import { sendFile, xlsxBuffer } from '../orders/export.ts';
 import { roleId } from '../../seed.ts';
@@ -56,6 +56,9 @@ function completeEmployee(db: DB, user: AuthUser, input: Doc, existing?: StoredR
   const primary = text(input.primary_store_id);
   const storeIds = storeIdList(input.store_ids, primary);
   for (const id of storeIds) if (!getRecord(db, 'stores', id)) throw new ApiError(400, '门店不存在或已被删除，请重新选择');
+  // joining or leaving a store is a write to that store
+  const had = Array.isArray(before.store_ids) ? (before.store_ids as unknown[]).map(text) : [];
+  for (const id of new Set([...storeIds.filter((s) => !had.includes(s)), ...had.filter((s) => !storeIds.includes(s))])) requireStoreWrite(db, user, id);
   const out: Doc = {
     employee_no: nextEmployeeNo(db),
     user_id: '',

@@ -5,6 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { defaultPresent, pageOfRows, registerCollection } from '../../collections.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { requireStoreWrite } from '../../users.ts';
 import { validateBody } from '../../http/validate.ts';
 import crypto from 'node:crypto';
 import { getRecord, insertRecord, updateRecord } from '../../records.ts';
@@ -94,6 +95,7 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
         source_service: { type: 'string', max: 100 },
         idempotency_key: { type: 'string', max: 200 },
       });
+      if (input.store_id) requireStoreWrite(db, user, String(input.store_id));
       const id = crypto.randomUUID();
       const description = String(input.description);
       const rec = insertRecord(db, LEDGER, id, {

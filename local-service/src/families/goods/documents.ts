@@ -8,9 +8,9 @@ import { ApiError, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser, PermissionRule } from '../../users.ts';
+import { requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
-import { changeStock, type StockChange } from './stock.ts';
+import { averageCost, changeStock, type StockChange } from './stock.ts';
 import { cents, yuanText } from './money.ts';
 import { validateBody, validateItems, type Rules } from '../../http/validate.ts';
 
@@ -132,7 +132,7 @@ function payableFor(db: DB, purchase: StoredRecord, supplierName: string, amount
 export function receiveIntoStock(db: DB, purchase: StoredRecord, supplierName: string): void {
   const items = list(purchase.data.items);
   changeStock(db, items.map((item) => ({
-    storeId: text(purchase.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), movementType: 'purchase_in', bizType: 'goods_purchase', bizId: purchase.id,
+    storeId: text(purchase.data.store_id), skuId: text(item.sku_id), onHand: num(item.qty), unitCost: cents(item.unit_price) ?? undefined, movementType: 'purchase_in', bizType: 'goods_purchase', bizId: purchase.id,
   })));
   payableFor(db, purchase, supplierName, items.reduce((sum, item) => sum + (cents(item.unit_price) ?? 0) * num(item.qty), 0));
 }
@@ -180,6 +180,19 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const out = updateRecord(db, collection, rec.id, { ...rec.data, ...patch });
     if (typeof out === 'string') throw conflict('单据已被修改，请刷新后重试');
     return out;
+  };
+  /** A store the document names: it exists, is active and is one the user acts for. */
+  const writableStore = (ctx: RouteContext, id: string, field: string) => {
+    requireStore(db, id, field);
+    requireStoreWrite(db, requireUser(ctx), id);
+  };
+  /** A stored document is written only by users acting for its store. */
+  const ownDocument = (ctx: RouteContext, rec: StoredRecord) => {
+    for (const field of ['store_id', 'source_store_id', 'destination_store_id']) {
+      const id = text(rec.data[field]);
+      if (id) requireStoreWrite(db, requireUser(ctx), id);
+    }
+    return rec;
   };
   const draftOnly = (rec: StoredRecord, message = '仅草稿可执行该操作') => {
     if (rec.data.status !== 'draft') throw conflict(message);
@@ -288,7 +301,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const body = bodyOf(ctx, 'GoodsStockInRequest', bodyRules.stockIn);
     const items = linesOf('GoodsStockInRequest', body.items, bodyRules.stockInLine);
     const storeId = text(body.store_id);
-    requireStore(db, storeId, 'store_id');
+    writableStore(ctx, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier || supplier.data.status !== 'active') throw bad('GoodsStockInRequest', 'goods_supplier_id', 'exists');
     if (!text(body.idempotency_key)) throw bad('GoodsStockInRequest', 'idempotency_key');
@@ -325,12 +338,12 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
 
   route('PUT', 'goods-purchases/:id', 'goods.purchase.create', (ctx) => {
-    const rec = record('goods-purchases', ctx.params.id!, '采购单不存在');
+    const rec = ownDocument(ctx, record('goods-purchases', ctx.params.id!, '采购单不存在'));
     draftOnly(rec, '仅草稿采购单可编辑');
     const body = bodyOf(ctx, 'GoodsPurchaseRequest', bodyRules.purchase);
     const items = linesOf('GoodsPurchaseRequest', body.items);
     const storeId = text(body.store_id);
-    requireStore(db, storeId, 'store_id');
+    writableStore(ctx, storeId, 'store_id');
     const supplier = getRecord(db, 'goods-suppliers', text(body.goods_supplier_id));
     if (!supplier) throw bad('GoodsPurchaseRequest', 'goods_supplier_id', 'exists');
     checkLines(db, 'GoodsPurchaseRequest', items, 'qty', 1);
@@ -354,7 +367,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
       .sort((a, b) => text(b.created_at).localeCompare(text(a.created_at))), ctx);
   });
   route('POST', 'goods-purchases/:id/returns', 'goods.purchase.create', (ctx) => {
-    const purchase = record('goods-purchases', ctx.params.id!, '采购单不存在');
+    const purchase = ownDocument(ctx, record('goods-purchases', ctx.params.id!, '采购单不存在'));
     if (purchase.data.status !== 'received') throw conflict('采购退货仅支持已入库采购单');
     const body = bodyOf(ctx, 'GoodsPurchaseReturnRequest', bodyRules.purchaseReturn);
     const items = linesOf('GoodsPurchaseReturnRequest', body.items);
@@ -375,7 +388,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
   route('GET', 'goods-purchase-returns/:id', PURCHASE_READ, (ctx) => returnAnswer(record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在')));
   route('POST', 'goods-purchase-returns/:id/confirm', 'goods.purchase.confirm', (ctx) => {
-    const rec = record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在');
+    const rec = ownDocument(ctx, record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在'));
     draftOnly(rec);
     if (reversalRequired(db, text(rec.data.purchase_id))) throw conflict('源采购单已关联应付记录；请先完成财务冲销，再确认采购退货');
     // the cap is checked again: another return may have been confirmed since this draft
@@ -390,7 +403,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     return returnAnswer(save('goods-purchase-returns', rec, { status: 'confirmed', confirmed_at: now(), finance_sync_status: 'not_required' }));
   });
   route('POST', 'goods-purchase-returns/:id/void', 'goods.purchase.create', (ctx) => {
-    const rec = record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在');
+    const rec = ownDocument(ctx, record('goods-purchase-returns', ctx.params.id!, '采购退货单不存在'));
     draftOnly(rec);
     return returnAnswer(save('goods-purchase-returns', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
@@ -407,6 +420,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
       const storeId = text(body.store_id);
       const skuId = text(body.sku_id);
       if (!text(body.idempotency_key)) throw bad('GoodsFreezeRequest', 'idempotency_key');
+      requireStoreWrite(db, requireUser(ctx), storeId);
       if (!getRecord(db, 'goods-inventory', `${storeId}:${skuId}`)) throw notFound('库存记录不存在');
       if (!isInt(body.qty, 1)) throw bad('GoodsFreezeRequest', 'qty', 'gt');
       const qty = body.qty as number;
@@ -438,8 +452,8 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const items = linesOf('GoodsStockTransferRequest', body.items);
     const source = text(body.source_store_id);
     const destination = text(body.destination_store_id);
-    requireStore(db, source, 'source_store_id');
-    requireStore(db, destination, 'destination_store_id');
+    writableStore(ctx, source, 'source_store_id');
+    writableStore(ctx, destination, 'destination_store_id');
     if (source === destination) throw conflict('调出门店和调入门店不能相同');
     if (!text(body.idempotency_key)) throw bad('GoodsStockTransferRequest', 'idempotency_key');
     checkLines(db, 'GoodsStockTransferRequest', items, 'qty', 1);
@@ -451,24 +465,24 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
   route('POST', 'goods-stock-transfers/:id/confirm', ADJUST, (ctx) => {
     requireManaging(ctx);
-    const rec = record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在');
+    const rec = ownDocument(ctx, record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在'));
     draftOnly(rec);
     const source = text(rec.data.source_store_id);
     const destination = text(rec.data.destination_store_id);
     // both stores and the source's stock are checked again now, not when the draft was made
-    requireStore(db, source, 'source_store_id');
-    requireStore(db, destination, 'destination_store_id');
+    writableStore(ctx, source, 'source_store_id');
+    writableStore(ctx, destination, 'destination_store_id');
     const items = list(rec.data.items);
     for (const i of items) if (num(i.qty) > stockOf(db, source, text(i.sku_id)).available) throw conflict('调出门店可用库存不足');
     const changes: StockChange[] = items.flatMap((i) => [
       { storeId: source, skuId: text(i.sku_id), onHand: -num(i.qty), movementType: 'transfer_out', bizType: 'goods_stock_transfer', bizId: rec.id },
-      { storeId: destination, skuId: text(i.sku_id), onHand: num(i.qty), movementType: 'transfer_in', bizType: 'goods_stock_transfer', bizId: rec.id },
+      { storeId: destination, skuId: text(i.sku_id), onHand: num(i.qty), unitCost: averageCost(db, source, text(i.sku_id)), movementType: 'transfer_in', bizType: 'goods_stock_transfer', bizId: rec.id },
     ]);
     changeStock(db, changes);
     return transferAnswer(save('goods-stock-transfers', rec, { status: 'confirmed', confirmed_at: now() }));
   });
   route('POST', 'goods-stock-transfers/:id/void', ADJUST, (ctx) => {
-    const rec = record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在');
+    const rec = ownDocument(ctx, record('goods-stock-transfers', ctx.params.id!, '库存调拨单不存在'));
     draftOnly(rec);
     return transferAnswer(save('goods-stock-transfers', rec, { status: 'voided', voided_at: now(), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
@@ -479,7 +493,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const body = bodyOf(ctx, 'GoodsStocktakeRequest', bodyRules.stocktake);
     const items = linesOf('GoodsStocktakeRequest', body.items);
     const storeId = text(body.store_id);
-    requireStore(db, storeId, 'store_id');
+    writableStore(ctx, storeId, 'store_id');
     checkLines(db, 'GoodsStocktakeRequest', items, 'counted_qty', 0);
     const id = crypto.randomUUID();
     return stocktakeAnswer(insertRecord(db, 'goods-stocktakes', id, {
@@ -489,7 +503,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
   });
   route('POST', 'goods-stocktakes/:id/confirm', ADJUST, (ctx) => {
     requireManaging(ctx);
-    const rec = record('goods-stocktakes', ctx.params.id!, '盘点单不存在');
+    const rec = ownDocument(ctx, record('goods-stocktakes', ctx.params.id!, '盘点单不存在'));
     draftOnly(rec);
     const storeId = text(rec.data.store_id);
     // book quantities are those of now, so stock moved since the count is not lost
@@ -503,7 +517,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     return stocktakeAnswer(save('goods-stocktakes', rec, { status: 'confirmed', confirmed_at: now(), items }));
   });
   route('POST', 'goods-stocktakes/:id/void', ADJUST, (ctx) => {
-    const rec = record('goods-stocktakes', ctx.params.id!, '盘点单不存在');
+    const rec = ownDocument(ctx, record('goods-stocktakes', ctx.params.id!, '盘点单不存在'));
     draftOnly(rec);
     return stocktakeAnswer(save('goods-stocktakes', rec, { status: 'voided', voided_at: now(), voided_by: text(requireUser(ctx).row.employee_id), void_reason: text(bodyOf(ctx, 'GoodsVoidRequest', bodyRules.reason).reason) }));
   });
@@ -517,7 +531,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     const shown = (rec: StoredRecord) => list(rec.data.attachments);
     route('GET', `${path}/:id/attachments`, read, (ctx) => shown(record(collection, ctx.params.id!, missing)));
     route('POST', `${path}/:id/attachments`, write, (ctx) => {
-      const rec = record(collection, ctx.params.id!, missing);
+      const rec = ownDocument(ctx, record(collection, ctx.params.id!, missing));
       const ids = validateItems('GoodsAttachmentRequest', 'attachments', bodyOf(ctx, 'GoodsAttachmentRequest', bodyRules.attachments).attachments, bodyRules.attachment).map((a) => text(a.file_id));
       if (ids.length === 0 || ids.some((id) => !id)) throw bad('GoodsAttachmentRequest', 'attachments');
       const added = ids.map((fileId) => {
@@ -529,7 +543,7 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
       return shown(save(collection, rec, { attachments: [...shown(rec), ...added] }));
     });
     route('DELETE', `${path}/:id/attachments/:attachment`, write, (ctx) => {
-      const rec = record(collection, ctx.params.id!, missing);
+      const rec = ownDocument(ctx, record(collection, ctx.params.id!, missing));
       const before = shown(rec);
       const after = before.filter((a) => a.attachment_id !== ctx.params.attachment);
       if (after.length === before.length) throw notFound('附件不存在');

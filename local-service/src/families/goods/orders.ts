@@ -11,11 +11,11 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { PermissionRule } from '../../users.ts';
+import { requireStoreWrite, type PermissionRule } from '../../users.ts';
 import { CUSTOMERS } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
-import { changeStock } from './stock.ts';
+import { averageCost, changeStock } from './stock.ts';
 import { cents, yuanText } from './money.ts';
 
 export const GOODS_ORDERS = 'goods-orders';
@@ -304,12 +304,12 @@ function bookPoints(db: DB, customerId: string, delta: number): void {
   else insertRecord(db, GOODS_POINTS, customerId, { customer_id: customerId, points: after });
 }
 
-function setReserved(db: DB, storeId: string, skuId: string, delta: number): void {
-  const key = `${storeId}:${skuId}`;
-  const row = getRecord(db, 'goods-inventory', key);
-  const next = { store_id: storeId, sku_id: skuId, on_hand: num(row?.data.on_hand), frozen: num(row?.data.frozen), reserved: Math.max(0, num(row?.data.reserved) + delta) };
-  if (row) updateRecord(db, 'goods-inventory', key, { ...row.data, ...next });
-  else insertRecord(db, 'goods-inventory', key, next);
+/** Reserves (positive) or releases (negative) an order's lines, one movement each. */
+function reserveLines(db: DB, storeId: string, orderId: string, lines: readonly Doc[], sign: 1 | -1): void {
+  changeStock(
+    db,
+    lines.map((i) => ({ storeId, skuId: text(i.sku_id), reserved: sign * num(i.qty), movementType: sign > 0 ? 'reserve' : 'release', bizType: 'goods_order', bizId: orderId })),
+  );
 }
 
 const tracked = (db: DB, skuId: string) => skuInfo(db, skuId)?.sku.track_stock !== false;
@@ -337,18 +337,23 @@ function runStep(db: DB, event: Doc, operator: string): void {
         updateRecord(db, GOODS_ORDERS, orderRec.id, { ...order, status: 'cancelled', cancel_reason: `${text(short.name_snapshot)}库存不足，预留失败` });
         return;
       }
-      for (const i of items) if (tracked(db, text(i.sku_id))) setReserved(db, storeId, text(i.sku_id), num(i.qty));
+      reserveLines(db, storeId, orderRec.id, items.filter((i) => tracked(db, text(i.sku_id))), 1);
       saveOrder(db, orderRec.id, { ...order, status: 'pending_pay' });
       return;
     }
     case 'goods_order_cancel.settle':
-      for (const i of items) if (tracked(db, text(i.sku_id))) setReserved(db, storeId, text(i.sku_id), -num(i.qty));
+      reserveLines(db, storeId, orderRec.id, items.filter((i) => tracked(db, text(i.sku_id))), -1);
       return;
     case 'goods_order_fulfill.consume': {
       const lines = items.filter((i) => tracked(db, text(i.sku_id)));
-      for (const i of lines) setReserved(db, storeId, text(i.sku_id), -num(i.qty));
+      reserveLines(db, storeId, orderRec.id, lines, -1);
+      // each delivered line keeps the unit cost of the moment it left the store
+      const costed = items.map((i) => {
+        const unit = tracked(db, text(i.sku_id)) ? averageCost(db, storeId, text(i.sku_id)) : undefined;
+        return unit === undefined ? i : { ...i, unit_cost: yuanText(unit) };
+      });
       changeStock(db, lines.map((i) => ({ storeId, skuId: text(i.sku_id), onHand: -num(i.qty), movementType: 'sale_out', bizType: 'goods_order', bizId: orderRec.id })));
-      updateRecord(db, GOODS_ORDERS, orderRec.id, { ...order, status: 'completed', fulfilled_at: nowText() });
+      updateRecord(db, GOODS_ORDERS, orderRec.id, { ...order, items: costed, status: 'completed', fulfilled_at: nowText() });
       return;
     }
     case 'goods_order_payment.finance_create': {
@@ -556,7 +561,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const store = text(queryText(ctx.query.store_id));
     const groups = new Map<string, Doc & { orderIds: Set<string> }>();
     const bucket = (id: string, label: string) => {
-      if (!groups.has(id)) groups.set(id, { group_id: id, label, orderIds: new Set(), fulfilled_qty: 0, refunded_qty: 0, received: 0, pending: 0, refunded: 0, missing_cost_qty: 0 });
+      if (!groups.has(id)) groups.set(id, { group_id: id, label, orderIds: new Set(), fulfilled_qty: 0, refunded_qty: 0, received: 0, pending: 0, refunded: 0, missing_cost_qty: 0, cost: 0, delivered_cash: 0, item_refunds: 0 });
       return groups.get(id)!;
     };
     for (const rec of allRecords(db, GOODS_ORDERS)) {
@@ -578,7 +583,14 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
         const back = refunds.flatMap((r) => list(r.items)).filter((l) => l.order_item_id === item.item_id).reduce((a, l) => a + num(l.refund_qty), 0);
         b.fulfilled_qty = num(b.fulfilled_qty) + (delivered ? num(item.qty) : 0);
         b.refunded_qty = num(b.refunded_qty) + back;
-        b.missing_cost_qty = num(b.missing_cost_qty) + (delivered ? num(item.qty) : 0);
+        const unitCost = cents(item.unit_cost);
+        if (delivered) {
+          // returned units go back at the cost they left with
+          if (unitCost === null) b.missing_cost_qty = num(b.missing_cost_qty) + num(item.qty);
+          else b.cost = num(b.cost) + unitCost * Math.max(0, num(item.qty) - back);
+          b.delivered_cash = num(b.delivered_cash) + cashCents(item.cash_total);
+          b.item_refunds = num(b.item_refunds) + refunds.flatMap((r) => list(r.items)).filter((l) => l.order_item_id === item.item_id).reduce((a, l) => a + cashCents(l.amount), 0);
+        }
         // order-level money once per order for stores and employees, by cash share for goods
         if (group === 'goods' || first) {
           b.received = num(b.received) + share(received);
@@ -587,10 +599,17 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
         }
       }
     }
-    const rows = [...groups.values()].map(({ orderIds, ...b }) => ({
-      ...b, orders: orderIds.size, received: yuanText(num(b.received)), pending: yuanText(num(b.pending)), refunded: yuanText(num(b.refunded)),
-      net_received: yuanText(Math.max(0, num(b.received) - num(b.refunded))), cost: null, margin: null,
-    }));
+    // margin = delivered cash − confirmed refunds of it − the net cost of what stayed sold; unknown while any delivered unit lacks a cost
+    const rows = [...groups.values()].map(({ orderIds, delivered_cash: cash, item_refunds: back, cost, ...b }) => {
+      const known = num(b.missing_cost_qty) === 0;
+      const margin = num(cash) - num(back) - num(cost);
+      return {
+        ...b, orders: orderIds.size, received: yuanText(num(b.received)), pending: yuanText(num(b.pending)), refunded: yuanText(num(b.refunded)),
+        net_received: yuanText(Math.max(0, num(b.received) - num(b.refunded))),
+        cost: known ? yuanText(num(cost)) : null,
+        margin: known ? (margin < 0 ? `-${yuanText(-margin)}` : yuanText(margin)) : null,
+      };
+    });
     return pageOfRows(rows, ctx.query);
   });
   route('GET', 'goods-orders/reconciliation', { any: ['goods_order.view', 'goods_order.analytics'] }, (ctx) => {
@@ -620,6 +639,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const user = requireUser(ctx);
     const body = bodyOf(ctx, 'GoodsOrderRequest', cartRules);
     const cart = readCart(body, 'GoodsOrderRequest');
+    requireStoreWrite(db, user, cart.store_id);
     return db.transaction(() => {
       const priced = priceCart(db, cart);
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');

@@ -4,11 +4,11 @@
 import type { FastifyInstance } from 'fastify';
 import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
-import { addRoute, type Service } from '../../http/routes.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { PermissionRule } from '../../users.ts';
+import { requireStoreWrite, type PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
 import { registerGoodsSuppliers } from './suppliers.ts';
 import { cents, yuanText } from './money.ts';
@@ -120,7 +120,7 @@ function salesFigures(db: DB, storeId: string, skuId: string, onHand: number): D
   const recent = moves.filter((m) => Date.parse(text(m.created_at)) >= since);
   const sales = moves.filter((m) => m.movement_type === 'sale_out');
   const sold = recent.filter((m) => m.movement_type === 'sale_out').reduce((a, m) => a - num(m.qty), 0);
-  const onHandMoves = recent.filter((m) => m.movement_type !== 'freeze' && m.movement_type !== 'unfreeze');
+  const onHandMoves = recent.filter((m) => !['freeze', 'unfreeze', 'reserve', 'release'].includes(text(m.movement_type)));
   const start = onHand - onHandMoves.reduce((a, m) => a + num(m.qty), 0);
   const average = (start + onHand) / 2;
   const last = sales.map((m) => text(m.created_at)).sort().at(-1) ?? '';
@@ -273,6 +273,7 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       handler: (ctx) => {
         const rec = getRecord(db, 'goods-purchases', ctx.params.id!);
         if (!rec) throw notFound('采购单不存在');
+        requireStoreWrite(db, requireUser(ctx), text(rec.data.store_id));
         if (!from.includes(text(rec.data.status))) throw new ApiError(409, '采购单当前状态不能执行该操作');
         const now = new Date().toISOString();
         if (to === 'received') receiveIntoStock(db, rec, text(purchaseAnswer(db, rec).supplier_name));

@@ -120,6 +120,10 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
   const purchases = [
     { key: 'tea-spring', supplier: 'yunnan', store: 'chaoyang', goods: 'tea', qty: 20, price: '95.00', status: 'received' },
     { key: 'pillow-batch', supplier: 'luggage', store: 'haidian', goods: 'pillow', qty: 12, price: '42.50', status: 'received' },
+    { key: 'suitcase-batch', supplier: 'luggage', store: 'chaoyang', goods: 'suitcase', qty: 6, price: '160.00', status: 'received' },
+    { key: 'cake-batch', supplier: 'yunnan', store: 'chaoyang', goods: 'flower-cake', qty: 40, price: '21.00', status: 'received' },
+    { key: 'cake-6-batch', supplier: 'yunnan', store: 'chaoyang', goods: 'flower-cake-6', qty: 15, price: '11.50', status: 'received' },
+    { key: 'umbrella-batch', supplier: 'luggage', store: 'chaoyang', goods: 'umbrella', qty: 9, price: '16.00', status: 'received' },
     // an older draft, still to be confirmed and received
     { key: 'umbrella-draft', supplier: 'luggage', store: 'chaoyang', goods: 'umbrella', qty: 10, price: '18.00', status: 'draft' },
   ];
@@ -135,6 +139,15 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
       created_at: now,
     });
   });
+
+  // the opening stock came in with the received purchases: each row starts at their weighted average cost
+  for (const row of allRecords(db, 'goods-inventory')) {
+    const lines = purchases.filter((p) => p.status === 'received' && skuId(p.goods) === row.data.sku_id);
+    const qty = lines.reduce((a, p) => a + p.qty, 0);
+    if (!qty) continue;
+    const costCents = lines.reduce((a, p) => a + p.qty * Math.round(Number(p.price) * 100), 0);
+    updateRecord(db, 'goods-inventory', row.id, { ...row.data, avg_cost_cents: Math.round(costCents / qty) });
+  }
 
   // finance's payables of goods purchases name these purchases and their suppliers
   const bills = allRecords(db, PAYABLE_BILLS).filter((b) => b.data.source_type === 'goods_purchase');

@@ -76,8 +76,12 @@ export function accountNumber(db: DB, agentId: string, raw: unknown, others: rea
   return number;
 }
 
+/** A contact phone: 1 and ten digits (a mobile) or 7 to 20 digits, nothing else. */
+export const CONTACT_PHONE = /^(1\d{10}|\d{7,20})$/;
+
 export function supplierDoc(body: Doc): Doc {
   const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
+  if (!CONTACT_PHONE.test(text(body.contact_phone))) throw new ApiError(400, '请输入正确的联系电话', [{ field: 'contact_phone', message: '请输入正确的联系电话' }]);
   return {
     name: text(body.name),
     supplier_type: text(body.supplier_type) || 'ground_agent',

@@ -8,7 +8,7 @@ import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { hasPermission } from '../../users.ts';
+import { hasPermission, requireStoreWrite } from '../../users.ts';
 import { str } from '../customers/rules.ts';
 import { ORDERS } from '../orders/rules.ts';
 import {
@@ -243,6 +243,7 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
       if (body.auto_checkin === true) startedOnly(event);
       const store = str(body.store_id);
       if (store && !getRecord(db, 'stores', store)) throw new ApiError(400, '门店不存在或已被删除，请重新选择');
+      if (store) requireStoreWrite(db, user, store);
       const now = new Date().toISOString();
       return presentInvitation(insertRecord(db, INVITATIONS, crypto.randomUUID(), invitation(user, event, {
         customer_id: '', customer_name: body.customer_name, customer_phone: body.customer_phone, store_id: store,

@@ -9,7 +9,7 @@ import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import type { AuthUser } from '../../users.ts';
+import { requireStoreWrite, type AuthUser } from '../../users.ts';
 import { batchIds } from '../customers/batch.ts';
 import { CUSTOMERS, nowText, ownerOf, presentCustomer, str } from '../customers/rules.ts';
 import { csvCell } from '../finance/rules.ts';
@@ -183,7 +183,9 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
     permission: 'intent_customer.create',
     handler: (ctx) => {
       const user = requireUser(ctx);
-      return present(db.transaction(() => register(db, user, leadFields(ctx.body, false)))());
+      const fields = leadFields(ctx.body, false);
+      if (typeof fields.store_id === 'string' && fields.store_id) requireStoreWrite(db, user, fields.store_id);
+      return present(db.transaction(() => register(db, user, fields))());
     },
   });
 
@@ -197,6 +199,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
         db.transaction(() => {
           const rec = leadOf(db, ctx.params.id);
           notConverted(rec, '已转化意向客户不能编辑');
+          if (typeof fields.store_id === 'string' && fields.store_id && fields.store_id !== rec.data.store_id) requireStoreWrite(db, requireUser(ctx), fields.store_id);
           return save(db, rec, { ...rec.data, ...fields });
         })(),
       );

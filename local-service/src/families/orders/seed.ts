@@ -2,7 +2,7 @@
 // with tourists, fee packages, payments and refunds, on the seeded departures.
 import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
-import { allRecords, getRecord, insertRecord, type Doc } from '../../records.ts';
+import { allRecords, getRecord, insertRecord, updateRecord, type Doc } from '../../records.ts';
 import { demoSellers, employeeId, seedId, storeId, type SeedContext } from '../../seed.ts';
 import { departureId } from '../tour-departures/seed.ts';
 import { ORDERS, PAYMENTS, REFUNDS, round2 } from './rules.ts';
@@ -186,6 +186,36 @@ export function seedOrders(db: DB, { nowMs }: SeedContext): void {
       });
     }
   }
+  linkLedgerToOrders(db);
+}
+
+/**
+ * The workbench's ledger rows were seeded before the orders: each pair of rows now names one of
+ * these orders, with its customer, route, store and handler, so a row's order can be opened and
+ * corrected. The rows keep their own departure days, which the workbench's coming-week figures read.
+ */
+function linkLedgerToOrders(db: DB): void {
+  const orders = allRecords(db, ORDERS).map((r) => r.data);
+  if (orders.length === 0) return;
+  allRecords(db, 'financial-records')
+    .filter((r) => r.data.order_no)
+    .forEach((r, i) => {
+      const o = orders[Math.floor(i / 2) % orders.length]!;
+      const withCustomer = r.data.customer_name !== '';
+      updateRecord(db, 'financial-records', r.id, {
+        ...r.data,
+        order_id: o.order_id,
+        order_no: o.order_no,
+        customer_name: withCustomer ? o.customer_name : '',
+        description: r.data.category_name === '订单退款' ? `${o.customer_name}退款` : r.data.type === 'expense' ? `${o.product_name}成本支出` : `${o.customer_name}团费`,
+        project_name: o.product_name,
+        product_name: o.product_name,
+        store_id: o.store_id,
+        store_name_snapshot: o.store_name_snapshot,
+        employee_id: o.handler_id,
+        employee_name: o.handler_name,
+      });
+    });
 }
 
 /** The receiving account a payment or refund was booked on, as the service snapshots it. */

@@ -9,6 +9,7 @@ import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { bodyRules, checkDuplicate, checkVouchers, CLAIMS, claimFields, EDITABLE, presentClaim } from './rules.ts';
+import { requireStoreWrite } from '../../users.ts';
 import { issueTicket, readTicket } from './tickets.ts';
 
 const STALE = '成本报账已被更新，请刷新后重试';
@@ -87,6 +88,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
       if (input.idempotency_key !== undefined && text(input.idempotency_key) !== header) throw new ApiError(400, '请求标识与请求头不一致');
       return db.transaction(() => {
         const fields = claimFields(db, input, checkVouchers(db, input.business_attachments as unknown[], user.row.user_id));
+        requireStoreWrite(db, user, String(fields.store_id));
         const duplicate = checkDuplicate(allRecords(db, CLAIMS), fields, input);
         const id = crypto.randomUUID();
         const day = new Date().toISOString().slice(0, 10).replace(/-/g, '');
@@ -123,6 +125,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         if (!EDITABLE.includes(String(rec.data.status))) throw new ApiError(409, '当前状态的成本报账不能修改');
         if (rec.data.applicant_id !== user.row.user_id && !user.isAdmin) throw new ApiError(403, '只能修改本人提交的成本报账');
         const fields = claimFields(db, input, checkVouchers(db, input.business_attachments as unknown[], String(rec.data.applicant_id)));
+        requireStoreWrite(db, user, String(fields.store_id));
         if (fields.departure_id !== rec.data.departure_id || fields.order_id !== rec.data.order_id) throw new ApiError(400, '成本报账的团期或订单不能修改');
         const duplicate = checkDuplicate(allRecords(db, CLAIMS), fields, input, rec.id);
         return presentClaim(write(rec, { ...rec.data, ...fields, ...duplicate }));

@@ -73,7 +73,7 @@ describe.skipIf(!standInAvailable)('goods centre state against the stand-in', ()
     await flushPromises()
     expect(names()).toEqual(['普洱茶礼盒'])
     pageKey.value = 'goods-purchases'
-    await waitUntil('the statuses', () => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received']))
+    await waitUntil('the statuses', () => expect(centre.rows.value.map((r) => r.status).sort()).toEqual(['draft', 'received', 'received', 'received', 'received', 'received', 'received']))
     expect(centre.filters.keyword).toBe('')
     expect((await listed('/api/goods-purchases')).at(-1)).toEqual({ page: '1', per_page: '20' })
     wrapper.unmount()
