@@ -47,7 +47,7 @@ export const customersApi = {
   getCustomer: async (id: string) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`),
   /** A retried create with the same key is answered with the first one's customer. */
   createCustomer: (body: Row, idempotencyKey?: string) =>
-    apiRequest<ServerCustomerRecord>('customers', { ...post(body), ...(idempotencyKey ? { headers: { 'X-Idempotency-Key': idempotencyKey } } : {}) }),
+    apiRequest<ServerCustomerRecord>('customers', { ...post(body), idempotencyKey }),
   updateCustomer: async (id: string, body: CustomerUpdateBody | Row) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`, put(body)),
   deleteCustomer: async (id: string) => apiRequest<void>(`customers/${pathSegment(id)}`, { method: 'DELETE' }),
   batchDeleteCustomers: (customerIds: string[]) =>

@@ -169,7 +169,7 @@ export const enterpriseApi = {
   getRole: async (id: string) => apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`),
   /** `idempotencyKey`: one per opened form, so a repeated creation makes one role. */
   createRole: (body: RoleWriteBody, idempotencyKey?: string) =>
-    apiRequest<ServerRoleRecord>('roles', { method: 'POST', body: jsonBody(body), headers: idempotencyKey ? { 'X-Idempotency-Key': idempotencyKey } : {} }),
+    apiRequest<ServerRoleRecord>('roles', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateRole: async (id: string, body: RoleWriteBody) =>
     apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
