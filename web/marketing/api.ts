@@ -30,9 +30,11 @@ export const marketingEventsApi = {
   deleteHuixiaoEventProduct: async (id: string, productId: string) =>
     apiRequest<void>(`huixiao/events/${pathSegment(id)}/products/${pathSegment(productId)}`, del),
   listHuixiaoInvitations: async (id: string, query: ApiQuery = {}) => apiRequest<ApiPage<Row>>(`huixiao/events/${pathSegment(id)}/invitations`, { query }),
-  createHuixiaoInvitations: async (id: string, body: Row) => apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/invitations`, post(body)),
-  createTemporaryHuixiaoInvitation: async (id: string, body: Row) =>
-    apiRequest<Row>(`huixiao/events/${pathSegment(id)}/invitations/temporary`, post(body)),
+  /** `idempotencyKey`: the opened invitation form's, so a repeat invites once. */
+  createHuixiaoInvitations: async (id: string, body: Row, idempotencyKey = '') =>
+    apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/invitations`, { ...post(body), idempotencyKey }),
+  createTemporaryHuixiaoInvitation: async (id: string, body: Row, idempotencyKey = '') =>
+    apiRequest<Row>(`huixiao/events/${pathSegment(id)}/invitations/temporary`, { ...post(body), idempotencyKey }),
   updateHuixiaoInvitation: async (id: string, body: Row) => apiRequest<Row>(`huixiao/invitations/${pathSegment(id)}`, put(body)),
   deleteHuixiaoInvitation: async (id: string) => apiRequest<void>(`huixiao/invitations/${pathSegment(id)}`, del),
   getHuixiaoEventStats: async (id: string) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}/stats`),

@@ -218,7 +218,8 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     }
   }
 
-  async function createInvitations(customerIds: readonly string[], day: string, period: string): Promise<boolean> {
+  /** `key`: the opened form's idempotency key, the same on every try of that form. */
+  async function createInvitations(customerIds: readonly string[], day: string, period: string, key: string): Promise<boolean> {
     if (!rights.value.invite) {
       toast('warning', TEXT_NO_INVITE_RIGHT)
       return false
@@ -237,7 +238,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     try {
       const made = await data.createInvitations(eventId(), {
         staff_id: staffId, customer_ids: ids, invite_type: 'normal', attendance_date: serverDay(day), attendance_period: periodOf(period),
-      })
+      }, key)
       await loadEverything()
       toast('success', `已向 ${Array.isArray(made) ? made.length : 0} 位客户发出邀约`)
       emitChange()
@@ -250,7 +251,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     }
   }
 
-  async function createTemporary(input: TemporaryInput): Promise<boolean> {
+  async function createTemporary(input: TemporaryInput, key: string): Promise<boolean> {
     if (!rights.value.invite) {
       toast('warning', TEXT_NO_INVITE_RIGHT)
       return false
@@ -277,7 +278,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
         remark: input.remark.trim(), attendance_date: serverDay(input.attendanceDate), attendance_period: periodOf(input.attendancePeriod),
       }
       if (input.storeID.trim()) body.store_id = input.storeID.trim()
-      await data.createTemporaryInvitation(eventId(), body)
+      await data.createTemporaryInvitation(eventId(), body, key)
       await loadEverything()
       toast('success', '临时邀约已添加')
       emitChange()
