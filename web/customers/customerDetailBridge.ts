@@ -124,8 +124,9 @@ export async function followUpThroughMain(
   customerID: string,
   submission: { content: string; type?: string; next_follow_date?: string },
   ownLabel: string,
+  idempotencyKey = '',
 ): Promise<CustomerRecord> {
-  const answer = await askMain(customerFollowUpTopic as never, { customerID, submission }, ownLabel)
+  const answer = await askMain(customerFollowUpTopic as never, { customerID, submission, ...(idempotencyKey ? { idempotencyKey } : {}) }, ownLabel)
   return recordOf((answer as { customer?: unknown }).customer, customerFollowUpTopic.failureMessage)
 }
 
@@ -133,7 +134,7 @@ export async function relativeMutationThroughMain(
   action: RelativeMutationAction,
   customerID: string,
   ownLabel: string,
-  extra: { relative?: Record<string, unknown>; relativeID?: string },
+  extra: { relative?: Record<string, unknown>; relativeID?: string; idempotencyKey?: string },
 ): Promise<Record<string, unknown>[]> {
   const answer = await askMain(customerRelativeMutationTopic as never, { action, customerID, ...extra }, ownLabel)
   const relatives = (answer as { relatives?: unknown }).relatives
