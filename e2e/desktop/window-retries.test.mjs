@@ -114,7 +114,7 @@ const CASES = [
       await p.click(await p.driver.findElement(By.xpath("//button[contains(@class,'role-form__group')][.//span[normalize-space(.)='门店管理']]")))
       await p.click(await p.driver.findElement(By.xpath("//div[contains(@class,'role-form__grid')]//span[normalize-space(.)='查看']")))
     },
-    records: async (p) => (await p.api('roles')).filter((r) => r.name === '重试角色' || r.role_name === '重试角色'),
+    records: async (p) => (await p.api('roles?per_page=100')).data.filter((r) => r.name === '重试角色'),
   },
   {
     kind: 'finance-create',
