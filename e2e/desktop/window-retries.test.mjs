@@ -17,6 +17,8 @@ const TIMEOUT_TEXT = '主窗口未完成本次保存，请关闭后重新打开�
 const ACTION_WINDOW_MS = 6000
 // the finance windows' wait for the finance page (45 s in the product)
 const FINANCE_ACTION_MS = 6000
+// the intent-customer form's wait for the lead page (10 s in the product)
+const LEAD_FORM_MS = 4000
 // the role-form window's own wait (10 s in the product, short enough to sit out)
 const ROLE_FORM_MS = 10_000
 
@@ -117,6 +119,20 @@ const CASES = [
     records: async (p) => (await p.api('roles?per_page=100')).data.filter((r) => r.name === '重试角色'),
   },
   {
+    kind: 'intent-customer-form',
+    name: '意向客户 › 登记意向客户',
+    hash: '#/customer-leads',
+    opener: '.lead-page__create',
+    confirm: '.lead-window__save',
+    limitMs: LEAD_FORM_MS,
+    post: '/api/intent-customers',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('.lead-form-fields__name input'), '重试线索')
+      await p.ui.typeInto(await p.ui.css('.lead-form-fields__phone input'), '13700009911')
+    },
+    records: async (p) => (await p.api(`intent-customers?keyword=${encodeURIComponent('13700009911')}`)).data,
+  },
+  {
     kind: 'finance-create',
     name: '财务中心 › 新增收支',
     hash: '#/finance/records',
@@ -139,7 +155,7 @@ describe('a window retried after its time-out writes once', { skip: ready ? fals
   let program, ctl
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS, financeActionMs: FINANCE_ACTION_MS } } })
+    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS, financeActionMs: FINANCE_ACTION_MS, intentCustomerFormMs: LEAD_FORM_MS } } })
     ctl = control(program.service.url)
   })
   after(async () => {
