@@ -31,6 +31,17 @@ export default defineConfigWithVueTs(
       ],
     },
   },
+  {
+    // the key goes through apiRequest's `idempotencyKey`, which trims it and leaves an empty one out
+    files: ['**/*.ts', '**/*.vue'],
+    ignores: ['core/api/client.ts', 'tests/**'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        { selector: 'Literal[value=/^x-idempotency-key$/i]', message: "Pass the key as apiRequest's `idempotencyKey` option, not as a header." },
+      ],
+    },
+  },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
   { plugins: { layers, waits, access } },
   {

@@ -12,6 +12,8 @@ export const PRODUCT_LIMITS = Object.freeze({
   dialogOpenMs: 5_000,
   /** How long a window that opened after its give-up is watched for, to be closed. */
   lateWindowWatchMs: 60_000,
+  /** A finance window's operation through the finance page. */
+  financeActionMs: 45_000,
   /** An order submission from its window. */
   orderCreateMs: 60_000,
   /** A refund submission from its window. */

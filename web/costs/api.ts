@@ -12,7 +12,7 @@ export const costClaimsApi = {
   listCostClaimPayableOptions: (query: ApiQuery) => apiRequest<Doc[]>('tour-cost-claims/payable-options', { query }),
   /** The key goes as header (and, on the departure path, also in the body). */
   createCostClaim: (body: Doc, idempotencyKey: string) =>
-    apiRequest<Doc>('tour-cost-claims', { method: 'POST', body: jsonBody(body), headers: { 'X-Idempotency-Key': idempotencyKey } }),
+    apiRequest<Doc>('tour-cost-claims', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateCostClaimDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${c(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
   submitCostClaim: async (id: string, version: number) => apiRequest<Doc>(`${c(id)}/submit`, { method: 'POST', body: jsonBody({ version }) }),
   withdrawCostClaim: async (id: string, version: number, reviewRemark: string) =>

@@ -47,7 +47,7 @@ export const customersApi = {
   getCustomer: async (id: string) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`),
   /** A retried create with the same key is answered with the first one's customer. */
   createCustomer: (body: Row, idempotencyKey?: string) =>
-    apiRequest<ServerCustomerRecord>('customers', { ...post(body), ...(idempotencyKey ? { headers: { 'X-Idempotency-Key': idempotencyKey } } : {}) }),
+    apiRequest<ServerCustomerRecord>('customers', { ...post(body), idempotencyKey }),
   updateCustomer: async (id: string, body: CustomerUpdateBody | Row) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`, put(body)),
   deleteCustomer: async (id: string) => apiRequest<void>(`customers/${pathSegment(id)}`, { method: 'DELETE' }),
   batchDeleteCustomers: (customerIds: string[]) =>
@@ -67,15 +67,18 @@ export const customersApi = {
   abandonCustomer: async (id: string) => apiRequest<void>(`customers/${pathSegment(id)}/abandon`, post()),
   listCustomerFollowUps: async (id: string, query: { page?: number; per_page?: number } = {}) =>
     apiRequest<CustomerPage<Row>>(`customers/${pathSegment(id)}/follow-ups`, { query }),
-  createCustomerFollowUp: async (id: string, body: CustomerFollowUpBody) =>
-    apiRequest<Row>(`customers/${pathSegment(id)}/follow-ups`, post(body)),
+  /** `idempotencyKey`: the follow-up form's, so a repeat adds one follow-up. */
+  createCustomerFollowUp: async (id: string, body: CustomerFollowUpBody, idempotencyKey = '') =>
+    apiRequest<Row>(`customers/${pathSegment(id)}/follow-ups`, { ...post(body), idempotencyKey }),
   getCustomerProfile: async (id: string) => apiRequest<Row>(`customers/${pathSegment(id)}/profile`),
   getCustomerCallRecordingPlayback: async (id: string, recordingId: string) =>
     apiRequest<{ segments?: Array<{ sequence?: number; url?: string }> }>(
       `customers/${pathSegment(id)}/call-recordings/${pathSegment(recordingId)}/playback`,
     ),
   listCustomerRelatives: async (id: string) => apiRequest<Row[]>(`customers/${pathSegment(id)}/relatives`),
-  createCustomerRelative: async (id: string, body: Row) => apiRequest<Row>(`customers/${pathSegment(id)}/relatives`, post(body)),
+  /** `idempotencyKey`: the opened relative form's, so a repeat adds one relative. */
+  createCustomerRelative: async (id: string, body: Row, idempotencyKey = '') =>
+    apiRequest<Row>(`customers/${pathSegment(id)}/relatives`, { ...post(body), idempotencyKey }),
   updateCustomerRelative: async (id: string, relativeId: string, body: Row) =>
     apiRequest<Row>(`customers/${pathSegment(id)}/relatives/${pathSegment(relativeId)}`, put(body)),
   deleteCustomerRelative: async (id: string, relativeId: string) =>
@@ -90,7 +93,8 @@ export const customerPoolApi = {
   getPoolStatistics: (query: ApiQuery = {}) => apiRequest<PoolCounters>('customer-pool', { query: { ...query, statistics_only: true } }),
   updatePoolCustomer: async (id: string, body: CustomerUpdateBody | Row) =>
     apiRequest<ServerCustomerRecord>(`customer-pool/${pathSegment(id)}`, put(body)),
-  createPoolFollowUp: async (id: string, body: CustomerFollowUpBody) => apiRequest<Row>(`customer-pool/${pathSegment(id)}/follow-ups`, post(body)),
+  createPoolFollowUp: async (id: string, body: CustomerFollowUpBody, idempotencyKey = '') =>
+    apiRequest<Row>(`customer-pool/${pathSegment(id)}/follow-ups`, { ...post(body), idempotencyKey }),
   claimPoolCustomer: async (id: string) => apiRequest<void>(`customer-pool/${pathSegment(id)}/claim`, post()),
   batchAssignPoolCustomers: (body: { customer_ids: string[]; owner_id: string; owner_ids: string[] }) =>
     apiRequest<{ assigned_count?: number }>('customer-pool/batch-assign', post(body)),

@@ -6,7 +6,7 @@ import { emitEventTo } from '../core/desktop/events'
 import { BridgeRequestError, requestOverBridge } from '../shell/bridge/requester'
 import { senderAllowed } from '../shell/bridge/answerer'
 import type { BridgePayload, BridgeTopic } from '../shell/bridge/topics'
-import { openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { openDesktopDialogWindow, openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import type { CustomerAssociations } from './detail/rules'
 import type { CustomerOwner, CustomerRecord, ReferenceOption } from './types'
 import {
@@ -59,14 +59,13 @@ export const isCustomerSecondaryPayload = (v: unknown): v is CustomerSecondaryPa
   ['tags', 'owner', 'merge', 'relation'].includes(String((v as Record<string, unknown>).action)) &&
   typeof (v as Record<string, unknown>).originWindowLabel === 'string'
 
-/** True when the detail shows in a window of its own; false: the caller shows it in its page. */
-export async function openCustomerDetail(payload: CustomerDetailPayload): Promise<boolean> {
-  if (!isDesktopRuntime() || !isCustomerDetailPayload(payload)) return false
-  try {
-    return await openDesktopDialogWindow({ kind: CUSTOMER_DETAIL_KIND, title: payload.title || '客户详情', payload, ...DETAIL_WINDOW_SIZE })
-  } catch {
+/** The detail in a window of its own, else `showInPage` shows it in the page; true when the window opened. */
+export async function openCustomerDetail(payload: CustomerDetailPayload, showInPage: () => unknown): Promise<boolean> {
+  if (!isCustomerDetailPayload(payload)) {
+    await showInPage()
     return false
   }
+  return openWindowOrDialog({ kind: CUSTOMER_DETAIL_KIND, title: payload.title || '客户详情', payload, ...DETAIL_WINDOW_SIZE }, () => showInPage())
 }
 
 const SECONDARY_TITLES = { tags: '设置客户标签', owner: '分配负责人', merge: '合并重复客户' } as const
@@ -124,8 +123,9 @@ export async function followUpThroughMain(
   customerID: string,
   submission: { content: string; type?: string; next_follow_date?: string },
   ownLabel: string,
+  idempotencyKey = '',
 ): Promise<CustomerRecord> {
-  const answer = await askMain(customerFollowUpTopic as never, { customerID, submission }, ownLabel)
+  const answer = await askMain(customerFollowUpTopic as never, { customerID, submission, ...(idempotencyKey ? { idempotencyKey } : {}) }, ownLabel)
   return recordOf((answer as { customer?: unknown }).customer, customerFollowUpTopic.failureMessage)
 }
 
@@ -133,7 +133,7 @@ export async function relativeMutationThroughMain(
   action: RelativeMutationAction,
   customerID: string,
   ownLabel: string,
-  extra: { relative?: Record<string, unknown>; relativeID?: string },
+  extra: { relative?: Record<string, unknown>; relativeID?: string; idempotencyKey?: string },
 ): Promise<Record<string, unknown>[]> {
   const answer = await askMain(customerRelativeMutationTopic as never, { action, customerID, ...extra }, ownLabel)
   const relatives = (answer as { relatives?: unknown }).relatives

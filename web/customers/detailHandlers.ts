@@ -32,6 +32,8 @@ const dataOf = (page: unknown): Row[] => {
   return Array.isArray(data) ? (data as Row[]) : []
 }
 
+const formKey = (key: unknown): string => (typeof key === 'string' ? key.trim() : '')
+
 /** Throws the refusal unless the signed-in user holds `code` now. */
 function requireRight(code: string): void {
   if (!useAccess().can(code)) throw new Error(TEXT_DENIED)
@@ -133,7 +135,8 @@ export function startFollowUpResponder(): () => void {
       const known = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
       const { content, type, next_follow_date } = request.submission
       // a pool customer's follow-up belongs to the pool, as its save does
-      await store.createRemoteFollowUp(id, { content: content.trim(), ...(type ? { type } : {}), ...(next_follow_date ? { next_follow_date } : {}) }, known.is_in_pool)
+      const body = { content: content.trim(), ...(type ? { type } : {}), ...(next_follow_date ? { next_follow_date } : {}) }
+      await store.createRemoteFollowUp(id, body, known.is_in_pool, formKey(request.idempotencyKey))
       const customer = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
       return { customer: customer as unknown as Row }
     },
@@ -149,7 +152,7 @@ export function startRelativeMutationResponder(): () => void {
       if (request.action === 'delete') {
         await customersApi.deleteCustomerRelative(id, String(request.relativeID).trim())
       } else if (request.action === 'create' && request.relative) {
-        await customersApi.createCustomerRelative(id, { ...relativeWriteBody(customerRelative(request.relative)) })
+        await customersApi.createCustomerRelative(id, { ...relativeWriteBody(customerRelative(request.relative)) }, formKey(request.idempotencyKey))
       } else if (request.action === 'update' && request.relative) {
         const relativeId = String(request.relativeID ?? '').trim() || String(request.relative.relative_id ?? '').trim()
         if (!relativeId) throw new Error(TEXT_RELATIVE_MISSING)

@@ -9,11 +9,13 @@ export async function saveCustomerRelative(
   customerId: string,
   relative: CustomerRelative,
   editing: boolean,
+  /** A creation's: the opened form's key, the same on every try of it. */
+  idempotencyKey = '',
 ): Promise<{ relative: CustomerRelative; message: string }> {
   const body = relativeWriteBody(relative)
   const answer = editing
     ? await customersApi.updateCustomerRelative(customerId, relative.relative_id, { ...body })
-    : await customersApi.createCustomerRelative(customerId, { ...body })
+    : await customersApi.createCustomerRelative(customerId, { ...body }, idempotencyKey)
   return { relative: customerRelative(answer, relative), message: editing ? '关系人资料已保存' : '关系人已添加' }
 }
 

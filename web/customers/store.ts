@@ -127,9 +127,12 @@ export const useCustomerStore = defineStore('customer', () => {
     return store(await customerPoolApi.updatePoolCustomer(id, body))
   }
 
-  /** Posts the follow-up; a customer this window holds gets it first in its follow-ups. */
-  async function createRemoteFollowUp(id: string, body: CustomerFollowUpBody, inPool = false): Promise<Row> {
-    const answer = inPool ? await customerPoolApi.createPoolFollowUp(id, body) : await customersApi.createCustomerFollowUp(id, body)
+  /**
+   * Posts the follow-up; a customer this window holds gets it first in its follow-ups.
+   * `idempotencyKey`: the follow-up form's, the same on every try of it.
+   */
+  async function createRemoteFollowUp(id: string, body: CustomerFollowUpBody, inPool = false, idempotencyKey = ''): Promise<Row> {
+    const answer = inPool ? await customerPoolApi.createPoolFollowUp(id, body, idempotencyKey) : await customersApi.createCustomerFollowUp(id, body, idempotencyKey)
     const held = items.value.find((item) => item.customer_id === id)
     if (held) {
       const followUp = customerFollowUp(answer && typeof answer === 'object' ? answer : {})

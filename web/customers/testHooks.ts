@@ -130,7 +130,7 @@ export const customerTestHooks = {
     const store = useCustomerStore()
     await store.loadReferences()
     const customer = customerRecord(await customersApi.getCustomer(customerId))
-    return openCustomerDetail({ customer, tagOptions: [...store.tags], ownerOptions: [], canAssignOwner: false, canMergeCustomers: true })
+    return openCustomerDetail({ customer, tagOptions: [...store.tags], ownerOptions: [], canAssignOwner: false, canMergeCustomers: true }, () => undefined)
   },
   closeCustomerDetail(): void {
     detailApp?.unmount()

@@ -272,6 +272,8 @@ export interface FollowUpRequest extends Record<string, unknown> {
   customerID: string
   replyTo: string
   submission: { content: string; type?: string; next_follow_date?: string }
+  /** The follow-up form's key, the same on every try of it. */
+  idempotencyKey?: string
 }
 export interface FollowUpResult extends Record<string, unknown> {
   customerID: string
@@ -298,7 +300,8 @@ export const customerFollowUpTopic = defineBridgeTopic<FollowUpRequest, FollowUp
     isRecord(v.submission) &&
     filled(v.submission.content) &&
     (v.submission.type === undefined || isText(v.submission.type)) &&
-    (v.submission.next_follow_date === undefined || isText(v.submission.next_follow_date)),
+    (v.submission.next_follow_date === undefined || isText(v.submission.next_follow_date)) &&
+    (v.idempotencyKey === undefined || isText(v.idempotencyKey)),
   isResult: (v): v is FollowUpResult => isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v),
   matchesRequest: (request, result) => request.customerID === result.customerID,
   echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
@@ -311,6 +314,8 @@ export interface RelativeMutationRequest extends Record<string, unknown> {
   customerID: string
   relative?: Record<string, unknown>
   relativeID?: string
+  /** A creation's: the opened relative form's key. */
+  idempotencyKey?: string
   replyTo: string
 }
 export interface RelativeMutationResult extends Record<string, unknown> {
@@ -323,6 +328,7 @@ export interface RelativeMutationResult extends Record<string, unknown> {
 
 export function isRelativeMutationRequest(v: unknown): v is RelativeMutationRequest {
   if (!isRecord(v) || !filled(v.customerID) || !filled(v.replyTo)) return false
+  if (v.idempotencyKey !== undefined && !isText(v.idempotencyKey)) return false
   const relative = v.relative
   const named = isRecord(relative) && isText(relative.name) && isText(relative.relation)
   if (v.action === 'create' || v.action === 'update') return named

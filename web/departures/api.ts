@@ -10,7 +10,7 @@ export const departuresApi = {
   listDepartures: (query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('tour-departures', { query }),
   getDepartureDetail: async (id: string) => apiRequest<Doc>(`${d(id)}/detail`),
   createDeparture: (body: DeparturePayload, idempotencyKey = '') =>
-    apiRequest<Doc>('tour-departures', { method: 'POST', body: jsonBody(body), headers: idempotencyKey ? { 'X-Idempotency-Key': idempotencyKey } : {} }),
+    apiRequest<Doc>('tour-departures', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateDeparture: async (id: string, body: DeparturePayload) => apiRequest<unknown>(d(id), { method: 'PUT', body: jsonBody(body) }),
   deleteDeparture: async (id: string) => apiRequest<void>(d(id), { method: 'DELETE' }),
   accountDeparture: async (id: string) => apiRequest<unknown>(`${d(id)}/account`, { method: 'PUT' }),

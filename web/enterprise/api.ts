@@ -169,7 +169,7 @@ export const enterpriseApi = {
   getRole: async (id: string) => apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`),
   /** `idempotencyKey`: one per opened form, so a repeated creation makes one role. */
   createRole: (body: RoleWriteBody, idempotencyKey?: string) =>
-    apiRequest<ServerRoleRecord>('roles', { method: 'POST', body: jsonBody(body), headers: idempotencyKey ? { 'X-Idempotency-Key': idempotencyKey } : {} }),
+    apiRequest<ServerRoleRecord>('roles', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateRole: async (id: string, body: RoleWriteBody) =>
     apiRequest<ServerRoleRecord>(`roles/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteRole: async (id: string) => apiRequest<unknown>(`roles/${pathSegment(id)}`, { method: 'DELETE' }),
@@ -215,12 +215,14 @@ export const enterpriseApi = {
   /** Customers by owner (`owner_id`, follow-up dates, paging). */
   ownedCustomers: (query: ApiQuery) => apiRequest<ApiPage<Record<string, unknown>>>('customers', { query: { ...query, include_follow_up: true } }),
   ownedCustomerStatistics: (query: ApiQuery) => apiRequest<Record<string, unknown>>('customers', { query: { ...query, statistics_only: true } }),
-  /** Preview (`preview`) or import of an XLSX file; the default store fields only when one is chosen. */
-  sendEmployeeImport: (action: 'preview' | 'import', file: File, fields: [string, string][]) => {
+  /** Preview (`preview`) or import of an XLSX file; the default store fields only when one is chosen; `idempotencyKey`: an import's. */
+  sendEmployeeImport: (action: 'preview' | 'import', file: File, fields: [string, string][], idempotencyKey = '') => {
     const data = new FormData()
     data.append('file', file, file.name)
     for (const [name, value] of fields) data.append(name, value)
-    return apiRequest<unknown>(action === 'preview' ? 'employees/import/preview' : 'employees/import', { method: 'POST', body: data })
+    return action === 'preview'
+      ? apiRequest<unknown>('employees/import/preview', { method: 'POST', body: data })
+      : apiRequest<unknown>('employees/import', { method: 'POST', body: data, idempotencyKey })
   },
   /** `idempotencyKey`: one per opened form, so a repeated creation makes one employee. */
   createEmployee: (body: EmployeeWriteBody, idempotencyKey = '') =>

@@ -9,9 +9,8 @@ export type FinanceAnswer = Record<string, unknown>
 type Body = Record<string, unknown>
 
 // a key made once per dialog rides on every retry, so a lost answer never books twice
-const keyed = (key = '') => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
-const post = (body: unknown = {}, key = '') => ({ method: 'POST', body: jsonBody(body), ...keyed(key) })
-const put = (body: unknown = {}, key = '') => ({ method: 'PUT', body: jsonBody(body), ...keyed(key) })
+const post = (body: unknown = {}, key = '') => ({ method: 'POST', body: jsonBody(body), idempotencyKey: key })
+const put = (body: unknown = {}, key = '') => ({ method: 'PUT', body: jsonBody(body), idempotencyKey: key })
 const path = (base: string, id: string | number, tail = '') => `${base}/${pathSegment(id)}${tail}`
 
 export interface ReceivablePlanAnswer {

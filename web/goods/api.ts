@@ -15,7 +15,7 @@ const list = (path: string, query: ApiQuery = {}) => apiRequest<ApiPage<GoodsAns
 const send = <T = GoodsAnswer>(method: 'POST' | 'PUT', path: string, body?: unknown) =>
   apiRequest<T>(path, body === undefined ? { method } : { method, body: jsonBody(body) })
 const keyed = (path: string, body: Body, key: string) =>
-  apiRequest<GoodsAnswer>(path, { method: 'POST', body: jsonBody(body), ...(key ? { headers: { 'X-Idempotency-Key': key } } : {}) })
+  apiRequest<GoodsAnswer>(path, { method: 'POST', body: jsonBody(body), idempotencyKey: key })
 const remove = (path: string) => apiRequest<unknown>(path, { method: 'DELETE' })
 const at = (base: string, id: Id, tail = '') => `${base}/${pathSegment(id)}${tail}`
 /** A void with no reason sends `{}`. */

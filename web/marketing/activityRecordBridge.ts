@@ -4,7 +4,7 @@
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
 import { defineBridgeNotice, isRecord, isText, isTextList } from '../shell/bridge/topics'
-import { nextDialogWindowLabel, openDesktopDialogWindow } from '../shell/windows/openDialogWindow'
+import { nextDialogWindowLabel, openWindowOrDialog } from '../shell/windows/openDialogWindow'
 
 const nonEmpty = (v: unknown): v is string => isText(v) && v.trim() !== ''
 const optionalText = (v: unknown) => v === undefined || isText(v)
@@ -67,15 +67,20 @@ export const invitationEditNotice = defineBridgeNotice<InvitationEditSubmit>({
     isRecord(v) && nonEmpty(v.recordId) && nonEmpty(v.invitationId) && isText(v.attendanceDate) && isText(v.attendancePeriod) && isText(v.remark) && nonEmpty(v.replyTo),
 })
 
-/** Opens one of the invitation windows; gives its label, or '' when no window could be opened (the page dialog then). */
-export async function openInvitationWindow(which: InvitationWindow, payload: Record<string, unknown>): Promise<string> {
-  if (!isDesktopRuntime()) return ''
-  const own = currentWindowLabel()
-  if (!own) return ''
+/**
+ * Opens one of the invitation windows, else `showInPage` shows the page's dialog;
+ * gives the window's label, '' when the dialog was shown.
+ */
+export async function openInvitationWindow(which: InvitationWindow, payload: Record<string, unknown>, showInPage: () => unknown): Promise<string> {
+  // a window's notices come back to the window that opened it: without a label of its own, the dialog
+  const own = isDesktopRuntime() ? currentWindowLabel() : ''
+  if (!own) {
+    await showInPage()
+    return ''
+  }
   const size = INVITATION_WINDOWS[which]
   const label = nextDialogWindowLabel(size.kind)
-  const opened = await openDesktopDialogWindow({ ...size, label, payload: { ...payload, originWindowLabel: own } })
-  return opened ? label : ''
+  return (await openWindowOrDialog({ ...size, label, payload: { ...payload, originWindowLabel: own } }, () => showInPage())) ? label : ''
 }
 
 /** A window's notice to the panel that opened it (`replyTo` = that panel's window); false when it could not be sent. */

@@ -10,7 +10,6 @@ const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} 
 const put = (body: unknown) => ({ method: 'PUT', body: jsonBody(body) })
 const del = { method: 'DELETE' }
 // a repeat of a write under the same key is answered without writing again
-const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export interface DistributionBody {
   scope: string
@@ -22,7 +21,7 @@ export interface DistributionBody {
 export const marketingEventsApi = {
   listHuixiaoEvents: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('huixiao/events', { query }),
   getHuixiaoEvent: async (id: string) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`),
-  createHuixiaoEvent: (body: EventWriteBody, idempotencyKey?: string) => apiRequest<Row>('huixiao/events', { ...post(body), ...keyed(idempotencyKey) }),
+  createHuixiaoEvent: (body: EventWriteBody, idempotencyKey?: string) => apiRequest<Row>('huixiao/events', { ...post(body), idempotencyKey }),
   updateHuixiaoEvent: async (id: string, body: EventWriteBody) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}`, put(body)),
   deleteHuixiaoEvent: async (id: string) => apiRequest<void>(`huixiao/events/${pathSegment(id)}`, del),
   listHuixiaoEventProducts: async (id: string) => apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/products`),
@@ -31,9 +30,11 @@ export const marketingEventsApi = {
   deleteHuixiaoEventProduct: async (id: string, productId: string) =>
     apiRequest<void>(`huixiao/events/${pathSegment(id)}/products/${pathSegment(productId)}`, del),
   listHuixiaoInvitations: async (id: string, query: ApiQuery = {}) => apiRequest<ApiPage<Row>>(`huixiao/events/${pathSegment(id)}/invitations`, { query }),
-  createHuixiaoInvitations: async (id: string, body: Row) => apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/invitations`, post(body)),
-  createTemporaryHuixiaoInvitation: async (id: string, body: Row) =>
-    apiRequest<Row>(`huixiao/events/${pathSegment(id)}/invitations/temporary`, post(body)),
+  /** `idempotencyKey`: the opened invitation form's, so a repeat invites once. */
+  createHuixiaoInvitations: async (id: string, body: Row, idempotencyKey = '') =>
+    apiRequest<Row[]>(`huixiao/events/${pathSegment(id)}/invitations`, { ...post(body), idempotencyKey }),
+  createTemporaryHuixiaoInvitation: async (id: string, body: Row, idempotencyKey = '') =>
+    apiRequest<Row>(`huixiao/events/${pathSegment(id)}/invitations/temporary`, { ...post(body), idempotencyKey }),
   updateHuixiaoInvitation: async (id: string, body: Row) => apiRequest<Row>(`huixiao/invitations/${pathSegment(id)}`, put(body)),
   deleteHuixiaoInvitation: async (id: string) => apiRequest<void>(`huixiao/invitations/${pathSegment(id)}`, del),
   getHuixiaoEventStats: async (id: string) => apiRequest<Row>(`huixiao/events/${pathSegment(id)}/stats`),
@@ -42,29 +43,29 @@ export const marketingEventsApi = {
 export const couponsApi = {
   listCouponBatches: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-batches', { query }),
   getCouponBatch: async (id: string) => apiRequest<Row>(`coupon-batches/${pathSegment(id)}`),
-  createCouponBatch: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-batches', { ...post(body), ...keyed(idempotencyKey) }),
+  createCouponBatch: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-batches', { ...post(body), idempotencyKey }),
   updateCouponBatch: async (id: string, body: Row) => apiRequest<Row>(`coupon-batches/${pathSegment(id)}`, put(body)),
   deleteCouponBatch: async (id: string) => apiRequest<void>(`coupon-batches/${pathSegment(id)}`, del),
   distributeCouponBatch: async (id: string, body: DistributionBody, idempotencyKey?: string) =>
-    apiRequest<unknown>(`coupon-batches/${pathSegment(id)}/distribute`, { ...post(body), ...keyed(idempotencyKey) }),
+    apiRequest<unknown>(`coupon-batches/${pathSegment(id)}/distribute`, { ...post(body), idempotencyKey }),
   listCoupons: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupons', { query }),
   listAvailableCoupons: (query: { customer_id: string; product_id?: string; category_id?: string }) =>
     apiRequest<Row[]>('coupons/available', { query }),
   cancelCoupon: async (id: string) => apiRequest<void>(`coupons/${pathSegment(id)}/cancel`, post()),
   listCouponGifts: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-gifts', { query }),
   getCouponGift: async (id: string) => apiRequest<Row>(`coupon-gifts/${pathSegment(id)}`),
-  createCouponGift: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-gifts', { ...post(body), ...keyed(idempotencyKey) }),
+  createCouponGift: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-gifts', { ...post(body), idempotencyKey }),
   updateCouponGift: async (id: string, body: Row) => apiRequest<Row>(`coupon-gifts/${pathSegment(id)}`, put(body)),
   deleteCouponGift: async (id: string) => apiRequest<void>(`coupon-gifts/${pathSegment(id)}`, del),
   distributeCouponGift: async (id: string, body: DistributionBody) => apiRequest<unknown>(`coupon-gifts/${pathSegment(id)}/distribute`, post(body)),
   listCouponPackages: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-packages', { query }),
   getCouponPackage: async (id: string) => apiRequest<Row>(`coupon-packages/${pathSegment(id)}`),
-  createCouponPackage: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-packages', { ...post(body), ...keyed(idempotencyKey) }),
+  createCouponPackage: (body: Row, idempotencyKey?: string) => apiRequest<Row>('coupon-packages', { ...post(body), idempotencyKey }),
   updateCouponPackage: async (id: string, body: Row) => apiRequest<Row>(`coupon-packages/${pathSegment(id)}`, put(body)),
   deleteCouponPackage: async (id: string) => apiRequest<void>(`coupon-packages/${pathSegment(id)}`, del),
   updateCouponPackageStatus: async (id: string, status: string) => apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/status`, post({ status })),
   issueCouponPackage: async (id: string, body: { customer_ids: string[]; remark: string }, idempotencyKey?: string) =>
-    apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/issue`, { ...post(body), ...keyed(idempotencyKey) }),
+    apiRequest<unknown>(`coupon-packages/${pathSegment(id)}/issue`, { ...post(body), idempotencyKey }),
   cancelCouponPackageIssue: async (id: string) => apiRequest<void>(`coupon-packages/issues/${pathSegment(id)}/cancel`, post()),
   listMarketingRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<Row>>('coupon-records/page', { query }),
   getMarketingSummary: () => apiRequest<{ coupons?: number; gifts?: number; packages?: number; issued?: number }>('coupon-records/summary'),

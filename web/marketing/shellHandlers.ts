@@ -58,19 +58,20 @@ const isRow = (v: unknown): v is Row => typeof v === 'object' && v !== null && !
 
 /** Runs one checked operation; `staff_id` is always the signed-in user. */
 export async function runActivityOperation(data: ActivityPanelData, request: Pick<ActivityDataRequest, 'operation' | 'args'>, userId: string): Promise<unknown> {
-  const [a, b] = request.args
+  const [a, b, c] = request.args
   const id = () => {
     if (!isId(a)) throw new Error(TEXT_DATA_REFUSED)
     return a
   }
   const row = (v: unknown) => (isRow(v) ? v : {})
+  const key = (v: unknown) => (typeof v === 'string' ? v.trim().slice(0, 200) : '')
   switch (request.operation) {
     case 'getEvent': return data.getEvent(id())
     case 'listEventProducts': return data.listEventProducts(id())
     case 'getEventStats': return data.getEventStats(id())
     case 'listInvitations': return data.listInvitations(id(), row(b) as never)
-    case 'createInvitations': return data.createInvitations(id(), { ...row(b), staff_id: userId })
-    case 'createTemporaryInvitation': return data.createTemporaryInvitation(id(), { ...row(b), staff_id: userId })
+    case 'createInvitations': return data.createInvitations(id(), { ...row(b), staff_id: userId }, key(c))
+    case 'createTemporaryInvitation': return data.createTemporaryInvitation(id(), { ...row(b), staff_id: userId }, key(c))
     case 'updateInvitation': return data.updateInvitation(id(), row(b))
     case 'deleteInvitation': return data.deleteInvitation(id())
     case 'listTourProducts': return data.listTourProducts()

@@ -9,7 +9,6 @@ const post = (body: unknown) => ({ method: 'POST', body: jsonBody(body) })
 const put = (body?: unknown) => ({ method: 'PUT', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 const del = { method: 'DELETE' }
 // writes a window or a retry can repeat carry the opened form's key
-const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export interface MessageTypeBody {
   type_name: string
@@ -36,14 +35,14 @@ export const messagesApi = {
   batchMarkMessagesRead: (messageIds: string[]) => apiRequest<Row>('messages/read', put({ message_ids: messageIds })),
   deleteMessages: (messageIds: string[]) => apiRequest<Row>('messages', { ...del, body: jsonBody({ message_ids: messageIds }) }),
   listMessageTypes: () => apiRequest<Row[]>('messages/types'),
-  createMessageType: (body: MessageTypeBody, key?: string) => apiRequest<Row>('messages/types', { ...post(body), ...keyed(key) }),
+  createMessageType: (body: MessageTypeBody, key?: string) => apiRequest<Row>('messages/types', { ...post(body), idempotencyKey: key }),
   updateMessageType: async (id: string, body: MessageTypeBody, key?: string) =>
-    apiRequest<Row>(`messages/types/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
+    apiRequest<Row>(`messages/types/${pathSegment(id)}`, { ...put(body), idempotencyKey: key }),
   deleteMessageType: async (id: string) => apiRequest<void>(`messages/types/${pathSegment(id)}`, del),
   listMessageTemplates: () => apiRequest<Row[]>('messages/templates'),
-  createMessageTemplate: (body: MessageTemplateBody, key?: string) => apiRequest<Row>('messages/templates', { ...post(body), ...keyed(key) }),
+  createMessageTemplate: (body: MessageTemplateBody, key?: string) => apiRequest<Row>('messages/templates', { ...post(body), idempotencyKey: key }),
   updateMessageTemplate: async (id: string, body: MessageTemplateBody, key?: string) =>
-    apiRequest<Row>(`messages/templates/${pathSegment(id)}`, { ...put(body), ...keyed(key) }),
+    apiRequest<Row>(`messages/templates/${pathSegment(id)}`, { ...put(body), idempotencyKey: key }),
   deleteMessageTemplate: async (id: string) => apiRequest<void>(`messages/templates/${pathSegment(id)}`, del),
   sendMessage: (body: Row) => apiRequest<unknown>('messages/send', post(body)),
   listMessageSendLogs: (query: { page?: number; per_page?: number; keyword?: string; channel?: string; status?: string } = {}) =>
@@ -51,9 +50,9 @@ export const messagesApi = {
   getMessageStatistics: () => apiRequest<Row>('messages/statistics'),
   listMessageRules: () => apiRequest<Row[]>('messages/auto-rules'),
   // one key per opened rule form, so a repeat after a lost answer writes once
-  createMessageRule: (body: Row, idempotencyKey?: string) => apiRequest<Row>('messages/auto-rules', { ...post(body), ...keyed(idempotencyKey) }),
+  createMessageRule: (body: Row, idempotencyKey?: string) => apiRequest<Row>('messages/auto-rules', { ...post(body), idempotencyKey }),
   updateMessageRule: async (id: string, body: Row, idempotencyKey?: string) =>
-    apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, { ...put(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>(`messages/auto-rules/${pathSegment(id)}`, { ...put(body), idempotencyKey }),
   deleteMessageRule: async (id: string) => apiRequest<void>(`messages/auto-rules/${pathSegment(id)}`, del),
   listMessageTaskLogs: (query: { page?: number; per_page?: number } = {}) => apiRequest<ApiPage<Row>>('messages/task-logs', { query }),
   getSmsAccount: () => apiRequest<Row>('messages/sms/account'),

@@ -6,14 +6,13 @@ import type { ApprovalCreateBody } from './approvals/rules'
 import type { ApprovalTypeBody } from './approvals/types'
 
 type Row = Record<string, unknown>
-const keyed = (key?: string) => (key ? { headers: { 'X-Idempotency-Key': key } } : {})
 
 export const approvalTypesApi = {
   listApprovalTypes: () => apiRequest<Row[]>('approval-types'),
   createApprovalType: (body: ApprovalTypeBody, idempotencyKey?: string) =>
-    apiRequest<Row>('approval-types', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>('approval-types', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateApprovalType: async (id: string, body: ApprovalTypeBody | { is_enabled: boolean }, idempotencyKey?: string) =>
-    apiRequest<Row>(`approval-types/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>(`approval-types/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), idempotencyKey }),
   deleteApprovalType: async (id: string) => apiRequest<void>(`approval-types/${pathSegment(id)}`, { method: 'DELETE' }),
 }
 
@@ -35,7 +34,7 @@ export const approvalRequestsApi = {
   exportApprovalRequests: (query: Record<string, string | number>) => apiRequest<Row[]>('approval-requests/export', { query }),
   getApprovalRequest: async (id: string) => apiRequest<Row>(`approval-requests/${pathSegment(id)}`),
   createApprovalRequest: (body: ApprovalCreateBody, idempotencyKey?: string) =>
-    apiRequest<Row>('approval-requests', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>('approval-requests', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   approveApprovalRequest: async (id: string, remark: string) =>
     apiRequest<void>(`approval-requests/${pathSegment(id)}/approve`, { method: 'POST', body: jsonBody({ remark }) }),
   rejectApprovalRequest: async (id: string, remark: string) =>
@@ -58,9 +57,9 @@ export const attendanceSettingsApi = {
   saveAttendanceSettings: (body: object) => apiRequest<Row>('attendance/settings', { method: 'PUT', body: jsonBody(body) }),
   listGeofences: () => apiRequest<Row[]>('attendance/geofences'),
   createGeofence: (body: object, idempotencyKey?: string) =>
-    apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>('attendance/geofences', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateGeofence: async (id: string, body: object, idempotencyKey?: string) =>
-    apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), ...keyed(idempotencyKey) }),
+    apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), idempotencyKey }),
   deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
   listCurrentStores: () => apiRequest<Row[]>('stores/current'),
 }
@@ -68,6 +67,6 @@ export const attendanceSettingsApi = {
 export const workReportsApi = {
   listWorkReports: (query: Record<string, string | number>) => apiRequest<ApiPage<Row>>('work-reports', { query }),
   getWorkReport: async (id: string) => apiRequest<Row>(`work-reports/${pathSegment(id)}`),
-  createWorkReport: (body: object, idempotencyKey?: string) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body), ...keyed(idempotencyKey) }),
+  createWorkReport: (body: object, idempotencyKey?: string) => apiRequest<Row>('work-reports', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   deleteWorkReport: async (id: string) => apiRequest<void>(`work-reports/${pathSegment(id)}`, { method: 'DELETE' }),
 }

@@ -10,11 +10,6 @@ const paymentOrder = (id: string) => `payments/tenant/payment-orders/${pathSegme
 const tenant = 'payments/tenant'
 const application = (id: string) => `${tenant}/payment-channel-applications/${pathSegment(id)}`
 
-/** The header is sent only with a key. */
-function keyHeader(key: string): Record<string, string> | undefined {
-  return key ? { 'X-Idempotency-Key': key } : undefined
-}
-
 export const paymentChannelsApi = {
   listTenantPaymentChannels: () => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-channels`, { query: { page: 1, page_size: 100 } }),
 }
@@ -33,12 +28,12 @@ export const paymentConfigurationApi = {
   listChannelPlatforms: () => apiRequest<{ items?: unknown }>(`${tenant}/payment-channel-platforms`),
   listChannelApplications: (query: ApiQuery) => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-channel-applications`, { query }),
   createChannelApplication: (body: Doc, key: string) =>
-    apiRequest<Doc>(`${tenant}/payment-channel-applications`, { method: 'POST', body: jsonBody(body), headers: keyHeader(key) }),
+    apiRequest<Doc>(`${tenant}/payment-channel-applications`, { method: 'POST', body: jsonBody(body), idempotencyKey: key }),
   updateChannelApplication: async (id: string, body: Doc, key: string) =>
-    apiRequest<Doc>(application(id), { method: 'PUT', body: jsonBody(body), headers: keyHeader(key) }),
-  disableChannelApplication: async (id: string, key: string) => apiRequest<unknown>(application(id), { method: 'DELETE', headers: keyHeader(key) }),
+    apiRequest<Doc>(application(id), { method: 'PUT', body: jsonBody(body), idempotencyKey: key }),
+  disableChannelApplication: async (id: string, key: string) => apiRequest<unknown>(application(id), { method: 'DELETE', idempotencyKey: key }),
   deleteChannelApplication: async (id: string, key: string) =>
-    apiRequest<unknown>(`${application(id)}/delete`, { method: 'POST', headers: keyHeader(key) }),
+    apiRequest<unknown>(`${application(id)}/delete`, { method: 'POST', idempotencyKey: key }),
   getChannelApplicationCallbackURL: async (id: string) => apiRequest<Doc>(`${application(id)}/callback-url`),
   listTransactions: (query: ApiQuery) => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-transactions`, { query }),
   listCallbackEvents: (query: ApiQuery) => apiRequest<ApiItemsPage<Doc>>(`${tenant}/payment-callback-events`, { query }),

@@ -18,7 +18,7 @@ export const productsApi = {
   listProducts: (query: ProductListQuery = {}) => apiRequest<ApiPage<ServerProduct>>('products', { query }),
   getProduct: async (id: string) => apiRequest<ServerProduct>(`products/${pathSegment(id)}`),
   createProduct: (body: ProductWriteBody, idempotencyKey = '') =>
-    apiRequest<ServerProduct>('products', { method: 'POST', body: jsonBody(body), headers: idempotencyKey ? { 'X-Idempotency-Key': idempotencyKey } : {} }),
+    apiRequest<ServerProduct>('products', { method: 'POST', body: jsonBody(body), idempotencyKey }),
   updateProduct: async (id: string, body: ProductWriteBody) =>
     apiRequest<ServerProduct>(`products/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteProduct: async (id: string) => apiRequest<void>(`products/${pathSegment(id)}`, { method: 'DELETE' }),

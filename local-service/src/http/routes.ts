@@ -53,6 +53,8 @@ export interface RouteDefinition {
   idempotent?: boolean;
   /** Upload routes read their body themselves. */
   multipart?: boolean;
+  /** What a keyed repeat is compared by instead of the JSON body: an upload route that honours keys gives its form's. */
+  fingerprint?: (req: FastifyRequest) => Promise<unknown>;
   handler: (ctx: RouteContext) => RouteResult | Promise<RouteResult>;
 }
 
@@ -120,7 +122,8 @@ const underWay = new WeakMap<Service, Map<string, string>>();
 export function addRoute(app: FastifyInstance, service: Service, route: RouteDefinition): void {
   const url = `${API_PREFIX}/${route.path.replace(/^\/+/, '')}`;
   const writes = route.method !== 'GET';
-  const idempotent = (route.idempotent ?? writes) && !route.multipart;
+  // An upload is keyed only where its route says what a repeat is compared by.
+  const idempotent = (route.idempotent ?? writes) && (!route.multipart || !!route.fingerprint);
 
   app.route({
     method: route.method,
@@ -169,9 +172,10 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
       // Same key + same request: the first answer again. Same key + another request: 409.
       const db = service.db;
       const owner = user?.row.user_id ?? '';
+      const compared = route.fingerprint ? await route.fingerprint(req) : req.body;
       const hash = crypto
         .createHash('sha256')
-        .update(`${route.method} ${req.url.split('?')[0]}\n${canonicalJSON(req.body)}`)
+        .update(`${route.method} ${req.url.split('?')[0]}\n${canonicalJSON(compared)}`)
         .digest('hex');
       db.prepare('DELETE FROM idempotency WHERE created_at < ?').run(Date.now() - IDEMPOTENCY_TTL_MS);
       const seen = db

@@ -29,7 +29,8 @@ function form(content: Uint8Array, fields: Record<string, string> = {}, name = '
   return f;
 }
 
-const post = (user: string, path: string, data: FormData) => svc.call('POST', `/api/employees/import${path}`, { token: tokens[user], form: data });
+const post = (user: string, path: string, data: FormData, headers: Record<string, string> = {}) =>
+  svc.call('POST', `/api/employees/import${path}`, { token: tokens[user], form: data, headers });
 const HAIDIAN = { default_primary_store_id: storeId('haidian'), default_store_ids: storeId('haidian') };
 
 describe('employee import', () => {
@@ -106,6 +107,21 @@ describe('employee import', () => {
     assert.deepEqual(updated.json.data, { imported: 2, message: '员工导入完成：新增 0 名，更新 2 名' });
     const moved = (await svc.call('GET', `/api/employees/${b.employee_id}`, { token: tokens.admin })).json.data;
     assert.equal(moved.department_name, '财务部');
+  });
+
+  test('a keyed import sent again is answered with the first answer and writes once; the key with another file is refused', async () => {
+    const file = await sheet([['', '重发甲', '男', '13912370001', '销售部', '朝阳总店', '员工', '']]);
+    const key = { 'x-idempotency-key': 'employee-import:retry-1' };
+    const first = await post('admin', '', form(file, HAIDIAN), key);
+    assert.equal(first.status, 200, first.text);
+    const again = await post('admin', '', form(file, HAIDIAN), key);
+    assert.equal(again.status, 200, again.text);
+    assert.equal(again.headers.get('idempotent-replayed'), 'true');
+    assert.deepEqual(again.json.data, first.json.data);
+    const list = (await svc.call('GET', '/api/employees?keyword=重发甲', { token: tokens.admin })).json.data.data;
+    assert.equal(list.length, 1);
+    const other = await post('admin', '', form(await sheet([['', '重发乙', '女', '13912370002', '销售部', '朝阳总店', '员工', '']]), HAIDIAN), key);
+    assert.equal(other.status, 409, other.text);
   });
 
   test('refusals: rights, privilege rules, template, file and size', async () => {

@@ -14,7 +14,7 @@ const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} 
 export const leadsApi = {
   list: (query: ApiQuery) => apiRequest<CustomerPage<Row>>('intent-customers', { query }),
   get: (id: string) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`),
-  create: (body: Row, key?: string) => apiRequest<Row>('intent-customers', { ...post(body), ...(key ? { headers: { 'X-Idempotency-Key': key } } : {}) }),
+  create: (body: Row, key?: string) => apiRequest<Row>('intent-customers', { ...post(body), idempotencyKey: key }),
   update: (id: string, body: Row) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   remove: (id: string) => apiRequest<void>(`intent-customers/${pathSegment(id)}`, { method: 'DELETE' }),
   assign: (id: string, ownerID: string) => apiRequest<unknown>(`intent-customers/${pathSegment(id)}/assign`, post({ owner_id: ownerID })),

@@ -27,7 +27,7 @@ export function useCustomerDetail(may: (code: string) => boolean, refresh: () =>
     selected.value = copyCustomerRecord(row)
     if (may('customer.assign')) await store.loadOwners().catch((error) => console.warn('owners not loaded', errorText(error, '')))
     if (!session.authenticated || getAuthToken() !== token || session.user.user_id !== userID) return
-    const opened = await openCustomerDetail({
+    await openCustomerDetail({
       customer: copyCustomerRecord(row),
       title,
       tagOptions: store.tags.map((t) => ({ ...t })),
@@ -36,8 +36,7 @@ export function useCustomerDetail(may: (code: string) => boolean, refresh: () =>
       canAssignOwner: may(ASSIGN_OWNER_CODE),
       canMergeCustomers: may('customer.update'),
       ...more(),
-    })
-    if (!opened) detailOpen.value = true
+    }, () => (detailOpen.value = true))
   }
 
   async function mergeDetail(record: CustomerRecord, sourceID: string): Promise<void> {

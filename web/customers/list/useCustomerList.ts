@@ -12,7 +12,7 @@ import { initialValues } from '../../engine/actionField'
 import { customerFormFields } from '../../engine/customerFormFields'
 import { createIdCardFiller, type IdCardFiller } from '../../engine/idCardFill'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
-import { newSubmissionId } from '../../engine/moduleActionBridge'
+import { newFormKey, newSubmissionId } from '../../engine/moduleActionBridge'
 import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
 import { useOrderStore } from '../../orders/store'
 import { useAccess } from '../../shell/useAccess'
@@ -232,10 +232,10 @@ export function useCustomerList(premiumOnly: () => boolean) {
   })
 
   // ---- quick follow-up ----
-  const follow = reactive({ open: false, saving: false, customer: null as CustomerRecord | null, type: '电话', result: '继续跟进', content: '', next: '' })
+  const follow = reactive({ open: false, saving: false, customer: null as CustomerRecord | null, type: '电话', result: '继续跟进', content: '', next: '', key: '' })
 
   function openFollow(row: CustomerRecord): void {
-    Object.assign(follow, { open: true, customer: copyCustomerRecord(row), type: FOLLOW_WAYS[0], result: FOLLOW_RESULTS[0], content: String(row.custom_fields?.next_action ?? '').slice(0, 1000), next: '' })
+    Object.assign(follow, { open: true, customer: copyCustomerRecord(row), type: FOLLOW_WAYS[0], result: FOLLOW_RESULTS[0], content: String(row.custom_fields?.next_action ?? '').slice(0, 1000), next: '', key: newFormKey('customer-follow-up') })
   }
 
   async function saveFollow(): Promise<void> {
@@ -248,7 +248,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
         content: `${follow.result}：${follow.content.trim()}`,
         type: follow.type,
         ...(follow.next ? { next_follow_date: follow.next } : {}),
-      })
+      }, false, follow.key)
       const held = store.getByID(customer.customer_id)
       if (held) {
         rows.value = rows.value.map((r) => (r.customer_id === held.customer_id ? copyCustomerRecord(held) : r))

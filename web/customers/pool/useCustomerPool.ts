@@ -9,6 +9,7 @@ import { CSV_MIME } from '../../core/utils/csv'
 import { saveExportFile } from '../../core/utils/exportFile'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
+import { newFormKey } from '../../engine/moduleActionBridge'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
@@ -61,6 +62,8 @@ export function useCustomerPool() {
   const detail = useCustomerDetail(may, () => refresh())
   const { selected, detailOpen } = detail
   const followText = ref('')
+  // the detail's follow-up being written: one key through its tries, a new one once saved or for another detail
+  let followKey = newFormKey('customer-pool-follow-up')
   const rules = ref<PoolRule[]>([])
   const rule = computed(() => currentRule(rules.value).rule)
   const claiming = ref(false)
@@ -168,7 +171,8 @@ export function useCustomerPool() {
 
   async function followRow(row: CustomerRecord): Promise<void> {
     try {
-      await store.createRemoteFollowUp(row.customer_id, { content: '已从公海发起跟进，待记录沟通结果', type: '其他' }, true)
+      // one press, one follow-up
+      await store.createRemoteFollowUp(row.customer_id, { content: '已从公海发起跟进，待记录沟通结果', type: '其他' }, true, newFormKey('customer-pool-follow-up'))
       refresh()
       toast('success', `${row.customer_name} 已进入跟进流程`)
     } catch (error) {
@@ -360,6 +364,7 @@ export function useCustomerPool() {
   // ---- detail ----
   async function openDetail(row: CustomerRecord): Promise<void> {
     followText.value = String(row.custom_fields?.next_action ?? '')
+    followKey = newFormKey('customer-pool-follow-up')
     await detail.openDetail(row, '公海客户详情', () => ({
       poolReason: poolReason(row),
       poolDays: staleDays(row),
@@ -376,8 +381,9 @@ export function useCustomerPool() {
       // a pending text goes out as an in-pool follow-up too
       const pending = followText.value.trim()
       if (pending) {
-        await store.createRemoteFollowUp(saved.customer_id, { content: pending, type: '其他' }, true)
+        await store.createRemoteFollowUp(saved.customer_id, { content: pending, type: '其他' }, true, followKey)
         followText.value = ''
+        followKey = newFormKey('customer-pool-follow-up')
       }
       refresh()
     } catch (error) {
@@ -406,7 +412,8 @@ export function useCustomerPool() {
     const record = selected.value
     if (!record || !body?.content) return
     try {
-      await store.createRemoteFollowUp(record.customer_id, body, true)
+      await store.createRemoteFollowUp(record.customer_id, body, true, followKey)
+      followKey = newFormKey('customer-pool-follow-up')
       const held = store.getByID(record.customer_id)
       if (held) selected.value = copyCustomerRecord(held)
       refresh()

@@ -23,6 +23,8 @@ export interface EmployeeImportRequest extends Record<string, unknown> {
   fileName: string
   fileDataBase64: string
   defaultStoreID: string
+  /** An import's: the chosen file's key. */
+  idempotencyKey?: string
   requestID: string
   sourceWindowLabel: string
 }
@@ -58,6 +60,7 @@ export const employeeImportTopic = defineBridgeTopic<EmployeeImportRequest, Empl
     isText(value.fileName) &&
     isText(value.fileDataBase64) &&
     isText(value.defaultStoreID) &&
+    (value.idempotencyKey === undefined || isText(value.idempotencyKey)) &&
     isText(value.requestID) &&
     value.requestID !== '' &&
     isText(value.sourceWindowLabel),
@@ -67,7 +70,7 @@ export const employeeImportTopic = defineBridgeTopic<EmployeeImportRequest, Empl
 
 /** The window side: one request, answered by `main` within 30 s. */
 export async function requestEmployeeImport(
-  request: Pick<EmployeeImportRequest, 'action' | 'fileName' | 'fileDataBase64' | 'defaultStoreID'>,
+  request: Pick<EmployeeImportRequest, 'action' | 'fileName' | 'fileDataBase64' | 'defaultStoreID' | 'idempotencyKey'>,
 ): Promise<EmployeeImportAnswer> {
   if (!isDesktopRuntime()) return { success: false, message: employeeImportTopic.unavailableMessage }
   try {
@@ -80,7 +83,7 @@ export async function requestEmployeeImport(
 
 export interface ImportRequestDeps {
   can: (code: string) => boolean
-  send: (action: 'preview' | 'import', file: File, fields: [string, string][]) => Promise<unknown>
+  send: (action: 'preview' | 'import', file: File, fields: [string, string][], idempotencyKey: string) => Promise<unknown>
   /** After a successful import: the page reloads its list. */
   imported: () => void
 }
@@ -93,7 +96,8 @@ export async function answerImportRequest(request: EmployeeImportRequest, deps: 
   if (request.fileDataBase64.length > IMPORT_MAX_BASE64) return { success: false, message: TEXT_TOO_LARGE }
   const file = decodeImportFile(request.fileName, request.fileDataBase64)
   if (!file) return { success: false, message: TEXT_READ_FAILED }
-  const answer = await deps.send(request.action, file, importFormFields(request.defaultStoreID))
+  const key = request.action === 'import' && typeof request.idempotencyKey === 'string' ? request.idempotencyKey.trim() : ''
+  const answer = await deps.send(request.action, file, importFormFields(request.defaultStoreID), key)
   if (request.action === 'preview') {
     const preview = normalizePreview(answer)
     return { success: true, message: previewMessage(preview), preview }

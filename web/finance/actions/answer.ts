@@ -148,3 +148,9 @@ export async function runFinanceAction(action: FinanceAction, payload: Payload, 
 
 /** The retry key a dialog made once (sent as X-Idempotency-Key). */
 const keyOf = (payload: Payload) => (typeof payload.idempotencyKey === 'string' ? payload.idempotencyKey.trim() : '')
+
+/** The key a window's repeats of one write share (its dialog's, or a new record's), '' for none. */
+export function retryKeyOf(payload: Payload): string {
+  const draft = objectOf(payload, 'draft')
+  return keyOf(payload) || (typeof draft.idempotency_key === 'string' ? draft.idempotency_key.trim() : '')
+}

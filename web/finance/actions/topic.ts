@@ -2,6 +2,7 @@
 // finance centre page while it is shown) and the `larkspan:finance:update` notice that tells
 // the page to reload. A finance window holds no token and never calls the server itself.
 import { isDesktopRuntime } from '../../core/desktop/bridge'
+import { limits } from '../../core/limits'
 import { prefixedRequestId } from '../../shell/bridge/ids'
 import { emitEventTo } from '../../core/desktop/events'
 import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/requester'
@@ -39,7 +40,7 @@ export const TEXT_NOT_DESKTOP = '当前窗口不支持主窗口财务操作'
 export const TEXT_TIMEOUT = '主窗口未完成本次财务操作，请关闭后重新打开页面核对数据'
 export const TEXT_UNREACHABLE = '无法连接主窗口，请关闭后重新打开页面'
 export const TEXT_FAILED = '财务操作失败'
-export const FINANCE_ACTION_TIMEOUT_MS = 45_000
+export const FINANCE_ACTION_TIMEOUT_MS = limits.financeActionMs
 
 export interface FinanceActionRequest extends BridgePayload {
   action: FinanceAction

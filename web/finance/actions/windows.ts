@@ -1,10 +1,12 @@
 // The finance centre's side of its windows: opening them at their sizes, answering their
 // finance actions while the page is shown, and reloading when one reports a change.
+import { fingerprintDigest, MODULE_ACTION_REPEAT_MESSAGE } from '../../engine/moduleActionAnswerer'
 import { listenBridgeNotice, useBridgeAnswerer } from '../../shell/bridge/answerer'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../../shell/bridge/answerMemory'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
 import type { FinanceRow } from '../rows'
-import { runFinanceAction, type AnswerDeps } from './answer'
+import { retryKeyOf, runFinanceAction, type AnswerDeps } from './answer'
 import { MODE_TEXTS, type BusinessMode } from './business'
 import { financeActionTopic, financeUpdateNotice } from './topic'
 
@@ -28,12 +30,15 @@ export const openCorrectionWindow = (row: FinanceRow, showInPage: ShowInPage) =>
 
 /** While the page is mounted: answers the finance windows and hears their updates. */
 export function useFinanceWindows(deps: AnswerDeps, onUpdate: () => void): void {
-  useBridgeAnswerer(financeActionTopic, async (request) => ({
-    action: request.action,
-    success: true,
-    message: '',
-    data: await runFinanceAction(request.action, request.payload, deps),
-  }))
+  // a window that asks again with its key (after its time-out) gets the first answer, or waits for it
+  const memory = createAnswerMemory<unknown>({ keep: () => true })
+  useBridgeAnswerer(financeActionTopic, async (request) => {
+    const key = retryKeyOf(request.payload)
+    const run = () => runFinanceAction(request.action, request.payload, deps)
+    const data = key ? await memory.answer(`${request.action}\n${key}`, await fingerprintDigest(request.payload), run) : await run()
+    if (data === ANSWERED_FOR_OTHER_VALUES) throw new Error(MODULE_ACTION_REPEAT_MESSAGE)
+    return { action: request.action, success: true, message: '', data }
+  })
   const stop = listenBridgeNotice(financeUpdateNotice, () => onUpdate())
   if (getCurrentInstance()) onBeforeUnmount(stop)
 }

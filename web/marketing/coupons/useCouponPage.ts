@@ -14,7 +14,7 @@ import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/m
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useAccess } from '../../shell/useAccess'
-import { openDesktopDialogWindow, openWindowOrDialog } from '../../shell/windows/openDialogWindow'
+import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { couponsApi } from '../api'
 import {
@@ -152,8 +152,13 @@ export function useCouponPage() {
         pageKey: PAGE_KEY, actionLabel: DELETE_BATCH_LABEL, actionKind: 'review', danger: true, title: '确认删除优惠券',
         subtitle: `确认删除「${name}」吗？删除后不可恢复。`, primaryText: '删除', recordId: row.id, fields: [],
       }
-      if (await openDesktopDialogWindow({ kind: 'action', title: model.title, payload: model, ...DELETE_WINDOW }).catch(() => false)) return
+      await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...DELETE_WINDOW }, () => removeInPage(row, name))
+      return
     }
+    await removeInPage(row, name)
+  }
+
+  async function removeInPage(row: CouponRow, name: string): Promise<void> {
     const ok = await askToConfirm({ title: '确认删除', message: `确认删除“${name}”吗？删除后不可恢复。`, confirmText: '删除', cancelText: '取消', danger: true })
     if (!ok) return
     try {

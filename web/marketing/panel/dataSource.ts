@@ -20,8 +20,9 @@ export interface ActivityPanelData {
   listEventProducts(id: string): Promise<Row[]>
   getEventStats(id: string): Promise<Row>
   listInvitations(id: string, query: ApiQuery): Promise<ApiPage<Row>>
-  createInvitations(id: string, body: Row): Promise<Row[]>
-  createTemporaryInvitation(id: string, body: Row): Promise<Row>
+  /** `key`: the opened form's idempotency key. */
+  createInvitations(id: string, body: Row, key: string): Promise<Row[]>
+  createTemporaryInvitation(id: string, body: Row, key: string): Promise<Row>
   updateInvitation(id: string, body: Row): Promise<Row>
   deleteInvitation(id: string): Promise<void>
   listTourProducts(): Promise<Row[]>
@@ -49,11 +50,11 @@ export function directActivityData(): ActivityPanelData {
     },
     getEventStats: (id) => marketingEventsApi.getHuixiaoEventStats(id),
     listInvitations: (id, query) => marketingEventsApi.listHuixiaoInvitations(id, query),
-    createInvitations: async (id, body) => {
-      const answer = await marketingEventsApi.createHuixiaoInvitations(id, body)
+    createInvitations: async (id, body, key) => {
+      const answer = await marketingEventsApi.createHuixiaoInvitations(id, body, key)
       return Array.isArray(answer) ? answer : rows(answer)
     },
-    createTemporaryInvitation: (id, body) => marketingEventsApi.createTemporaryHuixiaoInvitation(id, body),
+    createTemporaryInvitation: (id, body, key) => marketingEventsApi.createTemporaryHuixiaoInvitation(id, body, key),
     updateInvitation: (id, body) => marketingEventsApi.updateHuixiaoInvitation(id, body),
     deleteInvitation: (id) => marketingEventsApi.deleteHuixiaoInvitation(id),
     listTourProducts: async () => rows(await productsApi.listProducts({ page: 1, per_page: 500 })),

@@ -229,7 +229,8 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     await reloadAfterWrite('邀约已删除')
   }
 
-  async function createInvitations(customerIds: readonly string[], day: string, period: string): Promise<boolean> {
+  /** `key`: the opened form's idempotency key, the same on every try of that form. */
+  async function createInvitations(customerIds: readonly string[], day: string, period: string, key: string): Promise<boolean> {
     if (!rights.value.invite) {
       toast('warning', TEXT_NO_INVITE_RIGHT)
       return false
@@ -250,7 +251,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
       try {
         made = await data.createInvitations(eventId(), {
           staff_id: staffId, customer_ids: ids, invite_type: 'normal', attendance_date: serverDay(day), attendance_period: periodOf(period),
-        })
+        }, key)
       } catch (error) {
         toast('error', errorText(error, '添加活动邀约失败'))
         return false
@@ -263,7 +264,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     }
   }
 
-  async function createTemporary(input: TemporaryInput): Promise<boolean> {
+  async function createTemporary(input: TemporaryInput, key: string): Promise<boolean> {
     if (!rights.value.invite) {
       toast('warning', TEXT_NO_INVITE_RIGHT)
       return false
@@ -291,7 +292,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
       }
       if (input.storeID.trim()) body.store_id = input.storeID.trim()
       try {
-        await data.createTemporaryInvitation(eventId(), body)
+        await data.createTemporaryInvitation(eventId(), body, key)
       } catch (error) {
         toast('warning', errorText(error, '新增临时邀约失败'))
         return false

@@ -46,7 +46,8 @@ export interface SensitiveAccessDeps {
   canSensitive: () => boolean
   isAdmin: () => boolean
   desktop: () => boolean
-  openWindow: (title: string, payload: Doc) => Promise<boolean>
+  /** The window, else `showInPage` (the page's dialog); true when the window opened. */
+  openWindow: (title: string, payload: Doc, showInPage: () => void) => Promise<boolean>
   notices: { success: (t: string) => void; warning: (t: string) => void; error: (t: string) => void }
   api?: Pick<typeof wechatMerchantApi, 'issueSensitiveAccess' | 'previewFile'>
   objectURLs?: { create: (blob: Blob) => string; revoke: (url: string) => void }
@@ -116,11 +117,10 @@ export function useSensitiveAccess(deps: SensitiveAccessDeps) {
       return
     }
     pendingName = file ? text(file.file_name) : ''
-    if (deps.desktop()) {
-      const payload: Doc = { applicationID, title, ...(purpose ? { purpose } : {}), ...(fileID ? { fileID } : {}) }
-      if (await deps.openWindow(title, payload)) return
-    }
-    Object.assign(state.dialog, { visible: true, title, purpose, fileID, password: '', reason: '', busy: false })
+    const showDialog = () => void Object.assign(state.dialog, { visible: true, title, purpose, fileID, password: '', reason: '', busy: false })
+    if (!deps.desktop()) return showDialog()
+    const payload: Doc = { applicationID, title, ...(purpose ? { purpose } : {}), ...(fileID ? { fileID } : {}) }
+    await deps.openWindow(title, payload, showDialog)
   }
   let pendingName = ''
 

@@ -158,6 +158,26 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     expect(post.body).toEqual({ content: '电话回访', type: '面谈' })
   })
 
+  test.each([
+    ['a follow-up', 'customers', customerFollowUpTopic, (id: string) => ({ submission: { content: '重发的跟进', type: '面谈' }, idempotencyKey: `customer-follow-up:${id}` })],
+    ['a pool follow-up', 'customer-pool', customerFollowUpTopic, (id: string) => ({ submission: { content: '重发的跟进', type: '面谈' }, idempotencyKey: `customer-follow-up:${id}` })],
+    ['a relative', 'customers', customerRelativeMutationTopic, (id: string) => ({ action: 'create', relative: { name: '重发关系人', relation: 'son' }, idempotencyKey: `customer-relative:${id}` })],
+  ] as const)('%s asked of main twice with its form key (the window timed out and tried again) is written once', async (_name, list, topic, request) => {
+    const page = list === 'customer-pool' ? await customerPoolApi.listCustomerPool({ per_page: 1 }) : await customersApi.listCustomers({ per_page: 1 })
+    const id = String(page.data[0]!.customer_id)
+    const payload = { customerID: id, replyTo: WINDOW, ...request(id) }
+    const [first] = await ask(topic.requestEvent, topic.resultEvent, payload)
+    expect(first!.payload.error).toBeUndefined()
+    const [again] = await ask(topic.requestEvent, topic.resultEvent, payload)
+    expect(again!.payload.error).toBeUndefined()
+    const posts = (await standIn.requests()).filter((r) => r.method === 'POST')
+    expect(posts).toHaveLength(2)
+    const written = topic === customerFollowUpTopic
+      ? (await customersApi.listCustomerFollowUps(id, { per_page: 500 })).data.filter((f) => f.content === '重发的跟进')
+      : (await customersApi.listCustomerRelatives(id)).filter((r) => r.name === '重发关系人')
+    expect(written).toHaveLength(1)
+  })
+
   test('a gift redeemed through main once; a second time is refused without a write', async () => {
     const ids = (await customersApi.listCustomers({ per_page: 40 })).data.map((row) => String(row.customer_id))
     const issued = (await Promise.all(ids.map((id) => couponsApi.listCouponIssueRecords({ customer_id: id, per_page: 50 })))).flatMap((page) => page.data)

@@ -55,10 +55,10 @@ describe('the data topic', () => {
     const calls: unknown[][] = []
     const data = new Proxy({}, { get: (_t, name) => async (...args: unknown[]) => (calls.push([name, ...args]), null) }) as ActivityPanelData
     await runActivityOperation(data, { operation: 'createInvitations', args: ['e1', { staff_id: 'someone-else', customer_ids: ['c1'] }] }, 'u-me')
-    await runActivityOperation(data, { operation: 'createTemporaryInvitation', args: ['e1', { customer_name: '甲' }] }, 'u-me')
+    await runActivityOperation(data, { operation: 'createTemporaryInvitation', args: ['e1', { customer_name: '甲' }, ' form-key '] }, 'u-me')
     expect(calls).toEqual([
-      ['createInvitations', 'e1', { staff_id: 'u-me', customer_ids: ['c1'] }],
-      ['createTemporaryInvitation', 'e1', { customer_name: '甲', staff_id: 'u-me' }],
+      ['createInvitations', 'e1', { staff_id: 'u-me', customer_ids: ['c1'] }, ''],
+      ['createTemporaryInvitation', 'e1', { customer_name: '甲', staff_id: 'u-me' }, 'form-key'],
     ])
     await expect(runActivityOperation(data, { operation: 'getEvent', args: [''] }, 'u-me')).rejects.toThrow(TEXT_DATA_REFUSED)
     await expect(runActivityOperation(data, { operation: 'deleteInvitation', args: [{ id: 'x' }] }, 'u-me')).rejects.toThrow(TEXT_DATA_REFUSED)

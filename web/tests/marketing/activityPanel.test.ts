@@ -3,7 +3,11 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import { useSessionStore } from '../../core/session/store'
+import { customersApi } from '../../customers/api'
 import { marketingEventsApi } from '../../marketing/api'
+import { directActivityData } from '../../marketing/panel/dataSource'
+import { runActivityOperation } from '../../marketing/shellHandlers'
 import MarketingActivityDetailPanel from '../../marketing/components/MarketingActivityDetailPanel.vue'
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
@@ -113,5 +117,26 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
     const headings = [...document.querySelectorAll('.activity-group h4')].map((h) => h.textContent ?? '')
     expect(headings[0]).toMatch(/^第1天 \d{4}-\d{2}-\d{2} 上午 · 已签到 \d+ 人$/)
     expect(headings.some((h) => h.startsWith('第3天'))).toBe(true)
+  })
+
+  test('an invitation asked of main twice with its form key (a window that timed out and tried again) is written once', async () => {
+    const event = events.upcoming!
+    const day = String((await marketingEventsApi.getHuixiaoEvent(event)).start_date)
+    const userId = String(useSessionStore().user.user_id)
+    const invitations = async () => (await marketingEventsApi.listHuixiaoInvitations(event, { page: 1, per_page: 500 })).data
+    const invited = new Set((await invitations()).map((i) => String(i.customer_id)))
+    const customer = (await customersApi.listCustomers({ per_page: 100 })).data.find((c) => !invited.has(String(c.customer_id)))!
+    const before = (await invitations()).length
+    const plan = { attendance_date: day, attendance_period: 'morning' }
+    const cases: [string, unknown[]][] = [
+      ['createInvitations', [event, { ...plan, customer_ids: [customer.customer_id], invite_type: 'normal' }, 'activity-invitations:k1']],
+      ['createTemporaryInvitation', [event, { ...plan, customer_name: '重发客户', customer_phone: '13911113333' }, 'activity-temporary:k1']],
+    ]
+    for (const [operation, args] of cases) {
+      const ask = () => runActivityOperation(directActivityData(), { operation: operation as never, args }, userId)
+      const first = await ask()
+      expect(await ask()).toEqual(first)
+    }
+    expect((await invitations()).length).toBe(before + 2)
   })
 })

@@ -125,7 +125,11 @@ describe.runIf(standInAvailable)('sensitive access against the stand-in', () => 
       canSensitive: () => true,
       isAdmin: () => admin,
       desktop: () => desktop,
-      openWindow: async (title, payload) => (windows.push({ title, ...payload }), windowOpens),
+      openWindow: async (title, payload, showInPage) => {
+        windows.push({ title, ...payload })
+        if (!windowOpens) showInPage()
+        return windowOpens
+      },
       notices,
       objectURLs: { create: () => (made.push(`blob:${made.length}`), `blob:${made.length - 1}`), revoke: (u) => void revoked.push(u) },
     })

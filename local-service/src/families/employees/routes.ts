@@ -13,7 +13,7 @@ import { hasPermission, requireStoreWrite, userByName, userById, type AuthUser }
 import { passwordAcceptable } from '../account/rules.ts';
 import { sendFile, xlsxBuffer } from '../orders/export.ts';
 import { roleId } from '../../seed.ts';
-import { readUpload, requireFile } from '../files/upload.ts';
+import { readUpload, requireFile, uploadFingerprint } from '../files/upload.ts';
 import { IMPORT_MAX_BYTES, planImport, TEXT_IMPORT_TOO_LARGE, writeImport } from './import.ts';
 import {
   accountOf,
@@ -237,6 +237,7 @@ export function registerEmployees(app: FastifyInstance, service: Service): void 
     path: 'employees/import',
     permission: 'employee.import',
     multipart: true,
+    fingerprint: uploadFingerprint,
     handler: async (ctx) => {
       const { user, plan } = await readImport(ctx);
       const { created, updated } = writeImport(db, plan, (input, existing) => {

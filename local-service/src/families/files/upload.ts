@@ -14,8 +14,26 @@ export interface UploadForm {
   file?: { field: string; filename: string; mimetype: string; content: Buffer };
 }
 
+// The form of a request, read once: a keyed upload is read for its fingerprint before its handler runs.
+const readForms = new WeakMap<FastifyRequest, Promise<UploadForm>>();
+
 /** Reads a multipart body: its text fields and its single file. */
-export async function readUpload(req: FastifyRequest): Promise<UploadForm> {
+export function readUpload(req: FastifyRequest): Promise<UploadForm> {
+  let form = readForms.get(req);
+  if (!form) readForms.set(req, (form = readForm(req)));
+  return form;
+}
+
+/** What a keyed repeat of an upload is compared by: its text fields and its file's name, type and digest. */
+export async function uploadFingerprint(req: FastifyRequest): Promise<unknown> {
+  const { fields, file } = await readUpload(req);
+  return {
+    fields,
+    file: file ? { filename: file.filename, mimetype: file.mimetype, sha256: crypto.createHash('sha256').update(file.content).digest('hex') } : null,
+  };
+}
+
+async function readForm(req: FastifyRequest): Promise<UploadForm> {
   if (!req.isMultipart()) throw new ApiError(400, '请求内容必须为 multipart/form-data 表单');
   const out: UploadForm = { fields: {} };
   for await (const part of req.parts()) {

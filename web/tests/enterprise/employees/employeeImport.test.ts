@@ -125,7 +125,7 @@ describe('the main window answering an import request', () => {
       sent, reloads,
       deps: {
         can: (code: string) => codes.includes(code),
-        send: async (action: 'preview' | 'import', file: File, fields: [string, string][]) => {
+        send: async (action: 'preview' | 'import', file: File, fields: [string, string][], _key = '') => {
           sent.push({ action, file, fields })
           if (answer instanceof Error) throw answer
           return answer
@@ -154,6 +154,16 @@ describe('the main window answering an import request', () => {
     expect([action, file.name, file.type, await file.text()]).toEqual(['preview', '员工.XLSX', XLSX_TYPE, 'PK-bytes'])
     expect(fields).toEqual([['default_primary_store_id', 's1'], ['default_store_ids', 's1']])
     expect(d.reloads.count).toBe(0)
+  })
+
+  test.each([
+    ['an import sends the window key', 'import', ' employee-import:k1 ', 'employee-import:k1'],
+    ['a preview sends none', 'preview', 'employee-import:k1', ''],
+  ] as const)('%s', async (_name, action, key, sent) => {
+    const keys: string[] = []
+    const d = deps({ imported: 1 })
+    await answerImportRequest(request({ action, idempotencyKey: key }), { ...d.deps, send: async (...args) => (keys.push(args[3]), d.deps.send(...args)) })
+    expect(keys).toEqual([sent])
   })
 
   test('an import without a default store reloads the page and words a missing message', async () => {
@@ -204,6 +214,28 @@ describe('the import flow', () => {
     expect(calls).toEqual([['preview', 's1'], ['preview', ''], ['import', '']])
     expect(flow.state.result).toEqual({ imported: 1, message: '员工导入完成，共 1 条' })
     expect(toasts.pop()).toEqual(['success', '员工导入完成，共 1 条'])
+  })
+
+  test('an import tried again (after a time-out) sends the key of its file again; another file gets another key; a preview none', async () => {
+    const keys: Array<[string, string]> = []
+    const flow = useImportFlow(async (action, _file, _store, key) => {
+      keys.push([action, key])
+      return action === 'preview'
+        ? { success: true, message: '预校验通过，共 1 条员工记录', preview: { total: 1, valid: 1, errors: 0, rows: [], issues: [] } }
+        : { success: false, message: '主窗口未完成导入请求，请关闭后重新打开页面核对数据' }
+    }, 's1')
+    await flow.choose(xlsx())
+    await flow.preview()
+    await flow.run()
+    await flow.run()
+    await flow.choose(xlsx('新.xlsx'))
+    await flow.preview()
+    await flow.run()
+    const [preview, first, again, , other] = keys
+    expect(preview).toEqual(['preview', ''])
+    expect(first![1]).toMatch(/^employee-import:\S+/)
+    expect(again).toEqual(first)
+    expect(other![1]).not.toBe(first![1])
   })
 
   test('refused files are not read; a failed answer keeps the state for a retry', async () => {

@@ -97,6 +97,26 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
     expect(updates).toBe(1)
   })
 
+  test('a new record asked again with its key while the first is held at the service waits for it: one write, one answer for both', async () => {
+    await answering('finance')
+    await standIn.rule({ method: 'POST', path: '/api/financial-records', holdUntilReleased: true, times: 1 })
+    try {
+      const draft = { type: 'income', idempotency_key: 'desktop-financial-record:retry-1', amount: 66, projectName: '', category: '其他收入', remark: '窗口重试的收入', ticketNo: '', date: '2026-12-01' }
+      const first = ask('create-financial-record', { draft })
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = ask('create-financial-record', { draft })
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect([a.success, b.success]).toEqual([true, true])
+      expect(b.data).toEqual(a.data)
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/financial-records')).toHaveLength(1)
+  })
+
   test('each action is refused without its code before any request; refusals and missing ids answer their texts', async () => {
     await answering('staff')
     await standIn.clearRequests()

@@ -1,15 +1,19 @@
 // Approval types: the normaliser, the code rule and the fresh form; the
 // approvals page answering the type-settings window against the stand-in.
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { defineComponent, h } from 'vue'
 import { getActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
-import { createMemoryHistory, createRouter } from 'vue-router'
+import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
+import { WebModeDialog } from '../../../core/ui/WebModeDialog'
+import { moduleActionTopic } from '../../../engine/moduleActionBridge'
+import { encodeDialogPayload } from '../../../shell/windows/payload'
 import { configureApiClient } from '../../../core/api/client'
 import { approvalTypesApi } from '../../../office/api'
 import {
   approvalType, approvalTypeBody, approvalTypes, creatableTypes, freshTypeDraft, keptTypes, TYPE_CODE_INVALID, TYPE_NAME_MISSING,
 } from '../../../office/approvals/types'
-import { APPROVALS_PAGE_KEY } from '../../../office/approvals/useApprovalTypes'
+import { APPROVALS_PAGE_KEY, TOGGLE_TYPE } from '../../../office/approvals/useApprovalTypes'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
@@ -126,5 +130,42 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     const answer = await answerOf(submit('保存审批类型', { type: { name: '员工建的', code: '' } }, { idempotencyKey: 'form-3' }))
     await expectConsole('error', /403/)
     expect(answer).toMatchObject({ success: false, message: '权限不足，无法执行此操作' })
+  })
+})
+
+describe('the type-settings window', () => {
+  const WINDOW = 'dialog-office-approval-1700000000000-2'
+  afterEach(() => {
+    uninstallHost()
+    document.body.innerHTML = ''
+  })
+
+  test('a switch pressed again after a failed answer is the same submission; once answered with success, the next press is a new one', async () => {
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const type = { id: 't1', name: '用车申请', code: 'vehicle_apply', sort: 10, enabled: true, isSystem: false }
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/w', component: (await import('../../../office/views/ApprovalWindowView.vue')).default }] })
+    await router.push(`/w?payload=${encodeURIComponent(encodeDialogPayload({ mode: 'type-settings', approvalTypes: [type] }))}`)
+    const wrapper = mount(defineComponent({ setup: () => () => h(RouterView) }), { global: { plugins: [router], components: { ElDialog: WebModeDialog } }, attachTo: document.body })
+    await flushPromises()
+    const press = async (answer: { success: boolean; message: string; data?: unknown }) => {
+      const since = host.mark()
+      document.querySelector<HTMLElement>('.approval-types__switch')!.click()
+      const sent = await host.next(moduleActionTopic.requestEvent, undefined, since)
+      const request = sent.payload as { submissionId: string; dialog: { actionLabel: string; idempotencyKey?: string }; values: unknown }
+      host.deliver(moduleActionTopic.resultEvent, { submissionId: request.submissionId, ...answer }, 'main')
+      await waitUntil('the switch free again', () => expect(document.querySelector('.approval-types__switch .is-loading')).toBeNull())
+      return request
+    }
+    const failed = await press({ success: false, message: '主窗口未响应' })
+    const again = await press({ success: true, message: '审批类型状态已更新', data: { ...type, enabled: false } })
+    const next = await press({ success: true, message: '审批类型状态已更新', data: type })
+    expect(failed.dialog.actionLabel).toBe(TOGGLE_TYPE)
+    expect(failed.values).toEqual({ typeID: 't1' })
+    expect([again.submissionId, again.dialog.idempotencyKey]).toEqual([failed.submissionId, failed.dialog.idempotencyKey])
+    expect(failed.dialog.idempotencyKey).toMatch(/\S/)
+    expect(next.submissionId).not.toBe(failed.submissionId)
+    expect(next.dialog.idempotencyKey).not.toBe(failed.dialog.idempotencyKey)
+    wrapper.unmount()
   })
 })
