@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Starts the demo: installs what is missing, builds unless nothing changed
 # since the last build, starts the local stand-in service with its demo tenant
-# on 127.0.0.1:8787, prints the demo sign-in names and then starts the desktop
-# program against it. Arguments are passed on to the program.
+# on 127.0.0.1 (port 8787 unless the build's VITE_API_BASE_URL names another),
+# prints the demo sign-in names and then starts the desktop program against it.
+# Arguments are passed on to the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 program=$build_dir/src/mirovel-desktop-v2
-# The program's service address is fixed when the front end is built
-# (VITE_API_BASE_URL, default http://127.0.0.1:8787/api): the stand-in must be there.
-port=8787
 
 fail() {
   echo "run-demo: $*" >&2
   exit 1
 }
+
+# The program's service address is fixed when the front end is built
+# (VITE_API_BASE_URL, default http://127.0.0.1:8787/api): the stand-in listens
+# on that address's port, so a build for another loopback port gets its demo
+# there (two checkouts side by side, the demo's own test).
+api_base=${VITE_API_BASE_URL:-}
+api_base=${api_base:-http://127.0.0.1:8787/api}
+if [[ "$api_base" =~ ^http://127\.0\.0\.1:([0-9]{1,5})(/.*)?$ ]] && [ "${BASH_REMATCH[1]}" -ge 1 ] && [ "${BASH_REMATCH[1]}" -le 65535 ]; then
+  port=$((10#${BASH_REMATCH[1]}))
+else
+  fail "VITE_API_BASE_URL=$api_base is not a stand-in address (http://127.0.0.1:<port>/api): the demo's service runs on this computer only."
+fi
 
 if [ -n "${LOCAL_SERVICE_PORT:-}" ] && [ "$LOCAL_SERVICE_PORT" != "$port" ]; then
   fail "LOCAL_SERVICE_PORT=$LOCAL_SERVICE_PORT cannot be used: the program talks to the service address it was built with (http://127.0.0.1:$port/api), so the demo service always listens on port $port. Unset LOCAL_SERVICE_PORT."

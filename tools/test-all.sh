@@ -83,9 +83,15 @@ limited() {
   return "$status"
 }
 
+end_load() {
+  [ ${#loaders[@]} -eq 0 ] || { kill "${loaders[@]}" 2>/dev/null; wait "${loaders[@]}" 2>/dev/null; }
+  loaders=()
+}
+
 interrupted() {
   trap - INT TERM
   echo "::: interrupted; ending the suites" >&2
+  end_load
   [ -n "${builder:-}" ] && kill "$builder" 2>/dev/null
   [ -n "${ticker:-}" ] && kill "$ticker" 2>/dev/null
   [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
@@ -93,6 +99,7 @@ interrupted() {
   exit 130
 }
 pids=()
+loaders=()
 trap interrupted INT TERM
 
 total_start=$(date +%s)
@@ -115,11 +122,13 @@ rm -rf "$scratch"
 echo "::: build done in $wall s (processor time $build_cpu s)"
 echo "::: $cores cores, $lanes lanes, $TEST_CORES per suite (TEST_CORES), time scale $TEST_TIME_SCALE, load $load"
 
-# The load runs beside the suites only, not the build; it carries the run's
-# marker, so every way out of the run ends it.
+# The load runs beside the suites only, not the build, on the run's own cores
+# (a child keeps its parent's affinity). Its process ids are kept, and every
+# way out of the run ends them by id.
 for _ in $(seq "$load"); do
   # bounded by the run itself: a loader ends when the run's shell is gone
   MIROVEL_TEST_RUN=$run_id-load bash -c 'while kill -0 "$0" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' "$$" </dev/null >/dev/null 2>&1 &
+  loaders+=($!)
 done
 
 # the end-to-end suites save a screenshot of every page and window they check
@@ -128,7 +137,7 @@ rm -rf "$E2E_SCREENSHOT_DIR"
 mkdir -p "$E2E_SCREENSHOT_DIR"
 
 logs=$(mktemp -d "${TMPDIR:-/tmp}/test-all.XXXXXX")
-trap 'rm -rf "$logs"' EXIT
+trap 'end_load; rm -rf "$logs"' EXIT
 
 # One queue, longest suites first (as measured on 2 cores, the front end's
 # units the longest), so the lanes end close together; every lane takes the
@@ -203,7 +212,7 @@ kill "$ticker" 2>/dev/null
 wait "$ticker" 2>/dev/null
 ticker=""
 end_marked "$run_id-tick\$" >/dev/null
-end_marked "$run_id-load\$" >/dev/null
+end_load
 
 failed=()
 for suite in "$root"/tools/test.d/*.sh; do

@@ -2,8 +2,22 @@
 import vue from '@vitejs/plugin-vue'
 import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
+import { readdirSync, readFileSync } from 'node:fs'
 import { defineConfig } from 'vite'
 import { CASE_LIMIT_MS, HOOK_LIMIT_MS } from './tests/timeScale.ts'
+
+// Test files that start no stand-in, mount nothing and mock no module share
+// their workers (no isolation): each file's own process start and set-up
+// (the test DOM, Element Plus, the app's wiring) was most of their time. A
+// file that does any of these gets a fresh worker, so a page it left mounted
+// (a poller, say) or a module it replaced never reaches another file.
+const NEEDS_ISOLATION = /standIn|FakeHost|mount\(|vi\.(mock|doMock|unmock)\(|enableAutoUnmount/
+const sharedTestFiles = (readdirSync('tests', { recursive: true, encoding: 'utf8' }) as string[])
+  .filter((file) => file.endsWith('.test.ts'))
+  .map((file) => `tests/${file.replaceAll('\\', '/')}`)
+  .filter((file) => !NEEDS_ISOLATION.test(readFileSync(file, 'utf8')))
+  .sort()
+const setupFiles = ['tests/setup/console.ts', 'tests/setup/imports.ts', 'tests/setup/app.ts']
 
 export default defineConfig({
   // the host serves the build under app://localhost/, so every asset path is relative
@@ -24,12 +38,24 @@ export default defineConfig({
     // Child processes, not worker threads: threads gained a tenth of the
     // run's time but left workers that would not end under load.
     pool: 'forks',
-    include: ['tests/**/*.test.ts'],
-    // the console capture, the end of each test's imports, and the app's
-    // wiring: views and permission fallback (app/wiring.ts)
-    setupFiles: ['tests/setup/console.ts', 'tests/setup/imports.ts', 'tests/setup/app.ts'],
-    // one stand-in per worker for the run, reset by each file that uses it
-    globalSetup: ['tests/setup/standIn.ts'],
+    // each project names its own files: a project's lists add to the root's
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: 'pages',
+          include: ['tests/**/*.test.ts'],
+          exclude: sharedTestFiles,
+          // the console capture, the end of each test's imports, and the app's
+          // wiring: views and permission fallback (app/wiring.ts)
+          setupFiles,
+          // one stand-in per worker for the run, reset by each file that uses it
+          globalSetup: ['tests/setup/standIn.ts'],
+        },
+      },
+      // the same set-up, and what a file changed of the shared globals (timers, stubs, spies) undone after it
+      { extends: true, test: { name: 'rules', include: sharedTestFiles, isolate: false, setupFiles: [...setupFiles, 'tests/setup/shared.ts'] } },
+    ],
     // both limits, and the tests' wait budget, scale with TEST_TIME_SCALE
     testTimeout: CASE_LIMIT_MS,
     // Element Plus is bundled once into one module for all test files (its

@@ -6,7 +6,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, loadsDone, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('customers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -86,7 +86,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
       ['余额记录', 'customer-detail-balance'],
     ]) {
       await tab(label)
-      await page.waitForLoadState('networkidle')
+      await loadsDone(page, async () => (await detail().getByRole('tab', { name: label }).getAttribute('aria-selected')) === 'true')
       await checkLayout(page, name)
     }
   })

@@ -3,7 +3,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, productDist, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, loadsDone, productDist, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -152,7 +152,8 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
     await signInThroughForm('admin')
     await waitForHash('#/workbench/admin')
     // the landing page's own loads must be done: a 401 among them would cancel the calls below
-    await page.waitForLoadState('networkidle')
+    await loadsDone(page, async () =>
+      (await page.getByRole('heading', { name: '管理员工作台' }).isVisible()) && !(await page.locator('.el-loading-mask:visible').count()))
     await page.evaluate(() => {
       window.__expired = 0
       window.addEventListener('qvd:authentication-expired', () => (window.__expired += 1))

@@ -117,6 +117,31 @@ export async function recordToasts(context) {
   await context.addInitScript(installToastRecorder)
 }
 
+// The requests to the stand-in still under way, per context made by freshPage.
+const underway = new WeakMap()
+
+function trackServiceRequests(context, serviceUrl) {
+  const open = new Set()
+  underway.set(context, open)
+  const ours = (request) => request.url().startsWith(`${serviceUrl}/`)
+  context.on('request', (request) => ours(request) && open.add(request))
+  context.on('requestfinished', (request) => open.delete(request))
+  context.on('requestfailed', (request) => open.delete(request))
+}
+
+/**
+ * Waits until `drawn` (a condition of the page, e.g. its loading mask gone)
+ * holds and no request of the page to the stand-in is under way: the page's
+ * own loads are done. (Playwright's waitForLoadState('networkidle') returns at
+ * once on a page that has loaded, see `settled`.)
+ */
+export async function loadsDone(page, drawn = async () => true) {
+  const open = underway.get(page.context())
+  if (!open) throw new Error('loadsDone needs a page of a context from freshPage')
+  await pollUntil('the page to draw and its requests to the stand-in to end', async () => (await drawn()) && open.size === 0, 15000,
+    async () => `under way: ${[...open].map((r) => `${r.method()} ${new URL(r.url()).pathname}`).join(', ') || 'none'}`)
+}
+
 /**
  * Runs `check` (assertions on what the page shows) until it passes, within a
  * scaled hang limit; then fails with its last error. Playwright's
@@ -217,6 +242,7 @@ export async function startBrowserRun({ dist = e2eDist } = {}) {
     const context = await run.browser.newContext({ locale: 'zh-CN', timezoneId: 'America/New_York', ...options })
     context.setDefaultTimeout(hangMs(30000))
     await recordToasts(context)
+    trackServiceRequests(context, run.service.url)
     return { context, page: await context.newPage() }
   }
   run.stop = async (lastContext) => {

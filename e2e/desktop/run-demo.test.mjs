@@ -1,5 +1,6 @@
 // The demo command (tools/run-demo.sh) as a user runs it, with the stand-in on
-// its fixed port 8787. The program itself is replaced by a small script in a
+// the port of a build for a free loopback port (the default 8787 may be taken
+// by another run on the same machine). The program itself is replaced by a small script in a
 // build folder of the test's own, so that what is checked is the command:
 // refusals, skipping an unchanged build, the printed sign-in names, the
 // service up while the program runs and gone after it.
@@ -11,12 +12,11 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { promisify } from 'node:util'
-import { hangMs, repoRoot, waitFor } from './harness.mjs'
+import { freePort, hangMs, repoRoot, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 const demo = path.join(repoRoot, 'tools/run-demo.sh')
 const stampScript = path.join(repoRoot, 'tools/source-stamp.sh')
-const PORT = 8787
 
 function startDemo(env, args = []) {
   const child = spawn('bash', [demo, ...args], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
@@ -65,10 +65,11 @@ async function stamp(dir, env = {}) {
 }
 
 describe('demo command', () => {
-  let scratch, buildDir, env
+  let scratch, buildDir, env, PORT
   const marker = () => path.join(scratch, 'program-ran')
 
   before(async () => {
+    PORT = await freePort()
     scratch = await mkdtemp(path.join(os.tmpdir(), 'mirovel-demo-'))
     buildDir = path.join(scratch, 'build')
     await mkdir(path.join(buildDir, 'src'), { recursive: true })
@@ -81,7 +82,12 @@ describe('demo command', () => {
         `mv "${marker()}.part" "${marker()}"\n[ "$1" = --stay ] && exec sleep 60\nexit 0\n`,
     )
     await chmod(program, 0o755)
-    env = { BUILD_DIR: buildDir, XDG_DATA_HOME: path.join(scratch, 'data'), LOCAL_SERVICE_PORT: '' }
+    env = {
+      BUILD_DIR: buildDir,
+      XDG_DATA_HOME: path.join(scratch, 'data'),
+      LOCAL_SERVICE_PORT: '',
+      VITE_API_BASE_URL: `http://127.0.0.1:${PORT}/api`,
+    }
   })
   after(async () => {
     if (scratch) await rm(scratch, { recursive: true, force: true })
@@ -93,7 +99,7 @@ describe('demo command', () => {
     try {
       const taken = await runDemo(env)
       assert.equal(taken.code, 1)
-      assert.match(taken.stderr, /^run-demo: port 8787 on 127\.0\.0\.1 is already in use/)
+      assert.match(taken.stderr, new RegExp(`^run-demo: port ${PORT} on 127\\.0\\.0\\.1 is already in use`))
       assert.doesNotMatch(taken.stdout + taken.stderr, /\n\s+at /, 'no stack trace')
     } finally {
       await new Promise((resolve) => other.close(resolve))
@@ -101,11 +107,18 @@ describe('demo command', () => {
     const port = await runDemo({ ...env, LOCAL_SERVICE_PORT: '9000' })
     assert.equal(port.code, 1)
     assert.match(port.stderr, /^run-demo: LOCAL_SERVICE_PORT=9000 cannot be used/)
+    // a build with no address of its own talks to 8787, so its demo does
+    const plain = await runDemo({ ...env, VITE_API_BASE_URL: '', LOCAL_SERVICE_PORT: '9000' })
+    assert.equal(plain.code, 1)
+    assert.match(plain.stderr, /the demo service always listens on port 8787\./)
+    const remote = await runDemo({ ...env, VITE_API_BASE_URL: 'https://svc.example.cn/api' })
+    assert.equal(remote.code, 1)
+    assert.match(remote.stderr, /^run-demo: VITE_API_BASE_URL=https:\/\/svc\.example\.cn\/api is not a stand-in address/)
     await assert.rejects(readFile(marker()), { code: 'ENOENT' })
   })
 
   test('unchanged sources: no build; the sign-in names, the password setting, the service during the run and not after', async () => {
-    await writeFile(path.join(buildDir, 'source-stamp'), `${await stamp()}\n`)
+    await writeFile(path.join(buildDir, 'source-stamp'), `${await stamp(undefined, { VITE_API_BASE_URL: env.VITE_API_BASE_URL })}\n`)
     const result = await runDemo({ ...env, LOCAL_SERVICE_PORT: String(PORT) }, ['--first', 'second'])
     assert.equal(result.code, 0, result.stderr)
     assert.match(result.stdout, /nothing changed since the last build in .*; not building again/)
@@ -149,7 +162,7 @@ describe('demo command', () => {
     const result = await runDemo({ ...env, LOCAL_SERVICE_HOST: '0.0.0.0' })
     assert.equal(result.code, 1)
     assert.match(result.stderr, /loopback addresses only/)
-    assert.match(result.stderr, /run-demo: the stand-in service did not start on port 8787 .*the program was not started/)
+    assert.match(result.stderr, new RegExp(`run-demo: the stand-in service did not start on port ${PORT} .*the program was not started`))
     await assert.rejects(readFile(marker()), { code: 'ENOENT' })
   })
 

@@ -3,8 +3,9 @@
 # stand-in service. Each file starts its own stand-in on a free port and serves
 # the end-to-end build (web/dist-e2e, from tools/build.sh) from a small static
 # server that hands the page the stand-in's address. Files run side by side
-# (BROWSER_E2E_CONCURRENCY, default 3): they mostly wait on the browser. A
-# file that has not ended after ten minutes fails.
+# (BROWSER_E2E_CONCURRENCY, default this lane's share TEST_CORES + 1): they
+# mostly wait on the browser. A file that has not ended after ten minutes
+# fails.
 # TEST_TIME_SCALE (default 1) multiplies the waits that only catch a hang
 # (e2e/time.mjs), for a slow machine.
 set -euo pipefail

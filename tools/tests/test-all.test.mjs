@@ -127,6 +127,32 @@ describe('test command limits', () => {
     for (const pid of loaders) assert.equal(existsSync(`/proc/${pid}`), false, `loader ${pid} still running`)
   })
 
+  test('a failing or an interrupted run ends its load too', async () => {
+    // the suite lists the loaders beside it into a file of its scratch root, then fails or waits
+    const list = 'run=${MIROVEL_TEST_RUN%%-*}; grep -lsz "^MIROVEL_TEST_RUN=$run-load$" /proc/[0-9]*/environ | cut -d/ -f3 | tr "\\n" " " >"$(dirname "$0")/../../loaders.part"; mv "$(dirname "$0")/../../loaders.part" "$(dirname "$0")/../../loaders"'
+    for (const [end, code] of [['exit 1', 1], ['sleep 8TAG', 130]]) {
+      const { root, tag } = await scratchRoot('echo built', { 'l-loaded': `${list}\n${end}` })
+      const listed = join(root, 'loaders')
+      const { code: got, out } = await run(root, { TEST_LOAD: '2' }, {
+        onStart: (child) => {
+          if (code !== 130) return
+          const poll = setInterval(() => {
+            if (existsSync(listed)) {
+              clearInterval(poll)
+              child.kill('SIGTERM')
+            }
+          }, 100)
+          child.on('exit', () => clearInterval(poll))
+        },
+      })
+      assert.equal(got, code, out)
+      const loaders = readFileSync(listed, 'utf8').trim().split(' ').filter(Boolean)
+      assert.equal(loaders.length, 2, out)
+      for (const pid of loaders) assert.equal(existsSync(`/proc/${pid}`), false, `loader ${pid} still running after ${end}`)
+      assert.deepEqual(tagged(tag), [], out)
+    }
+  })
+
   test('a load or a time scale that is not a small whole number is refused before the build', async () => {
     for (const env of [{ TEST_LOAD: 'x' }, { TEST_LOAD: '65' }, { TEST_TIME_SCALE: '0' }, { TEST_TIME_SCALE: '1.5' }]) {
       const { root } = await scratchRoot('echo built', { 'k-never': 'echo ran' })

@@ -3,7 +3,11 @@
 import { afterEach, beforeEach } from 'vitest'
 import { countCancelledRequests, startConsoleCapture, stopConsoleCapture } from '../helpers/console'
 
-if (typeof globalThis.fetch === 'function') globalThis.fetch = countCancelledRequests(globalThis.fetch)
+// once: files that share a worker run this set-up each, and each cancel must count once
+const counted = Symbol.for('mirovel.countedFetch')
+if (typeof globalThis.fetch === 'function' && !(counted in globalThis.fetch)) {
+  globalThis.fetch = Object.assign(countCancelledRequests(globalThis.fetch), { [counted]: true })
+}
 
 beforeEach(() => startConsoleCapture())
 

@@ -20,7 +20,9 @@ export default async function startStandIns(project: TestProject): Promise<() =>
   if (standInAvailable) {
     // Workers are numbered from 1 up and never outnumber the files.
     const files = project.vitest.state.getFilepaths().length
-    const workers = Math.max(1, Math.min(project.config.maxWorkers, files || project.config.maxWorkers))
+    // the run's worker limit: a project's own config (vite.config.ts has two) does not carry it
+    const max = project.vitest.config.maxWorkers
+    const workers = Math.max(1, Math.min(max, files || max))
     const started = await Promise.allSettled(Array.from({ length: workers }, () => startStandIn()))
     for (const result of started) if (result.status === 'fulfilled') running.push(result.value)
     const failed = started.find((result) => result.status === 'rejected')
