@@ -216,12 +216,7 @@ export function useProductPage() {
       ElMessage.warning('未找到线路编号，无法加载团期')
       return
     }
-    try {
-      await departures.ensureReferences()
-    } catch (error) {
-      ElMessage.error(failureText(error, '加载团期创建所需资料失败'))
-      return
-    }
+    await departures.ensureReferences()
     const name = text(row.title) || text(row.product_name)
     const product: ProductOption = departures.productOptions.find((o) => o.value === id) ?? {
       value: id,
