@@ -6,6 +6,7 @@ import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
 import { goodsInventory } from '../../goods/api'
 import { ordersApi } from '../../orders/api'
+import { RECEIVING_ACCOUNT_PICKERS } from '../accounts'
 import { financeApi } from '../api'
 import { recordCreateBody, type FinanceRecordForm } from '../center/createRecord'
 import { groundAgentBankAccounts } from './lookups'
@@ -15,9 +16,9 @@ import { voucherFromBridge } from './voucher'
 type Payload = Record<string, unknown>
 type Can = (code: string) => boolean
 
-/** The code each action needs in the main window. */
-export const ACTION_RIGHTS: Readonly<Record<FinanceAction, string>> = {
-  'list-receiving-accounts': 'finance.receiving_account.view',
+/** The code each action needs in the main window (a list: any one of them). */
+export const ACTION_RIGHTS: Readonly<Record<FinanceAction, string | readonly string[]>> = {
+  'list-receiving-accounts': RECEIVING_ACCOUNT_PICKERS,
   'list-tour-departures': 'tour_departure.view',
   'list-ground-agents': 'ground_agent.view',
   'list-ground-agent-bank-accounts': 'ground_agent.view',
@@ -89,10 +90,10 @@ function draftBody(draft: Payload, store: { id: string; name: string }): Record<
 }
 
 export async function runFinanceAction(action: FinanceAction, payload: Payload, deps: AnswerDeps): Promise<unknown> {
-  if (!deps.can(ACTION_RIGHTS[action])) throw new Error(TEXT_NO_RIGHT)
+  if (![ACTION_RIGHTS[action]].flat().some((code) => deps.can(code))) throw new Error(TEXT_NO_RIGHT)
   switch (action) {
     case 'list-receiving-accounts':
-      return financeApi.listReceivingAccounts(queryOf(payload))
+      return financeApi.listReceivingAccountOptions(queryOf(payload))
     case 'list-tour-departures':
       return departuresApi.listDepartures(queryOf(payload))
     case 'list-ground-agents':
