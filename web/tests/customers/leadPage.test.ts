@@ -2,7 +2,7 @@
 // (the detail when no window opens) offers what the detail window does.
 import { mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, describe, expect, test } from 'vitest'
+import { afterAll, beforeAll, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
@@ -15,29 +15,27 @@ const View = (await import('../../customers/views/IntentCustomerManagementView.v
 describe.skipIf(!standInAvailable)('the lead page', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let wrapper: ReturnType<typeof mount> | null = null
-  afterEach(async () => {
+  // one page for both cases: mounting it is the slow part, a hook's time
+  beforeAll(async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
+    await waitUntil('a converted lead among the rows', () => expect(rows().some((r) => r.text().includes('已转化'))).toBe(true))
+  })
+  afterAll(async () => {
     wrapper?.unmount()
     wrapper = null
     await domSettled()
   })
 
-  async function open() {
-    await standIn.reset()
-    await signInAs('admin')
-    wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
-    await waitUntil('the lead rows', () => expect(wrapper!.findAll('tr.el-table__row').length).toBeGreaterThan(0))
-  }
   const rows = () => wrapper!.findAll('tr.el-table__row').filter((r) => r.find('.lead-page__detail').exists())
   const actions = (row: ReturnType<typeof rows>[number]) => row.findAll('.lead-page__detail, .lead-page__order, .lead-page__edit, .lead-page__delete').map((b) => b.text())
 
   test('a converted lead offers only 详情; the others 详情, 下单, 编辑 and 删除', async () => {
-    await open()
-    await waitUntil('a converted lead on the page', () => expect(rows().some((r) => r.text().includes('已转化'))).toBe(true))
     for (const row of rows()) expect(actions(row)).toEqual(row.text().includes('已转化') ? ['详情'] : ['详情', '下单', '编辑', '删除'])
   })
 
   test('the drawer shows the facts, assigns an owner and converts outside the follow-up form', async () => {
-    await open()
     const pending = rows().find((r) => !r.text().includes('已转化'))!
     await pending.find('.lead-page__detail').trigger('click')
     await waitUntil('the drawer', () => expect(document.querySelector('.lead-drawer__facts')).not.toBeNull())
