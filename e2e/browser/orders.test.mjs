@@ -170,7 +170,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
 
     await tab.getByRole('button', { name: '保存小票设置' }).click()
-    await page.locator('.el-message').filter({ hasText: '保存设置成功' }).waitFor()
+    await page.locator('.el-message').filter({ hasText: '小票打印设置已保存' }).waitFor()
     const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
     const sent = put.body.receipt_print_settings
     assert.equal(sent.title, '订单收款小票')

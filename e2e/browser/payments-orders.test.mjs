@@ -328,6 +328,8 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.match(results[1], /第 2 行：失败：.*联系电话/)
     assert.match(results[2], /第 3 行：成功/)
     await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 2 条' }).waitFor()
+    // the page read the orders again from the service, and says so
+    await page.locator('.el-message').filter({ hasText: '批量下单成功 2 笔，已从后端刷新订单列表' }).waitFor()
     await checkLayout(page, 'order-batch-in-page-results')
 
     await dialog.locator('.order-batch__row').nth(1).locator('.order-batch__phone input').fill(`1390${tag}2`)

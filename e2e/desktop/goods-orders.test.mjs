@@ -30,8 +30,7 @@ describe('goods order windows', { skip: ready ? false : 'program or stand-in not
     const form = await openFromMain(async () => (await ui.css('.goods-orders__new')).click(), '.goods-order-editor')
     assert.deepEqual(await sizeAndTitle(), [{ width: 860, height: 760 }, '商品订单'])
 
-    await (await ui.css('.goods-order-editor__store')).click()
-    await (await ui.byText('span', '朝阳总店')).click()
+    await program.choose('.goods-order-editor__store', '朝阳总店', { exact: true })
     const scan = await ui.css('input[placeholder="扫描条码或输入系统 SKU 后回车"]')
     await scan.sendKeys('SKU-TEA-357', Key.ENTER)
     await ui.typeInto(await ui.css('.goods-order-editor__name input'), '散客李')

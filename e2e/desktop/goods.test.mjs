@@ -125,7 +125,6 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
       await switchToLabel(driver, label)
       return label
     }
-    const option = (text) => `//li[contains(@class,'el-select-dropdown__item')][normalize-space(.)=${JSON.stringify(text)}]`
     const goodsRequests = async (method, path) => (await service.control.requests()).filter((r) => r.method === method && r.path === path)
     await switchToLabel(driver, 'main')
     await driver.executeScript("document.querySelector('.goods-fallback__close')?.click(); window.__goodsReloads = []; location.hash = '#/goods/purchases'")
@@ -137,18 +136,12 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     const stockIn = await opened(before)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 860, height: 760 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '商品进销存')
-    // the supplier options load after the select opens and may be drawn again under the click: pick until it shows
+    // the supplier options load after the select opens and may be drawn again under the click: the pick is done once it shows
     const supplierName = '云南山货供应链有限公司'
-    for (let attempt = 1; ; attempt++) {
-      const select = await css('.goods-purchase__supplier')
-      await select.click()
-      const picked = await driver.wait(until.elementLocated(By.xpath(option(supplierName))), 10000)
-        .then((el) => driver.wait(until.elementIsVisible(el), 10000))
-        .then((el) => el.click())
-        .then(() => waitFor('the supplier shown', async () => (await (await css('.goods-purchase__supplier')).getText()).includes(supplierName), 3000))
-        .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
-      if (picked) break
-    }
+    await waitFor('the supplier shown', async () => {
+      await program.choose('.goods-purchase__supplier', supplierName, { exact: true })
+      return (await (await css('.goods-purchase__supplier')).getText()).includes(supplierName)
+    })
     await typeInto(await css('input[placeholder="例如：旅行收纳包"]'), '登山杖')
     await typeInto(await css('input[placeholder="0.00"]'), '8.00')
     await waitFor('the review', async () => (await bodyText()).includes('1 件 / ¥8.00'))
@@ -230,10 +223,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
 
     for (const r of (await driver.findElements(By.css(rows))).slice(0, 2)) await (await r.findElement(By.css('.el-checkbox'))).click()
     await waitFor('the count', async () => (await bodyText()).includes('已选 2 件'))
-    await (await css('.goods-batch__status')).click()
-    const off = await driver.wait(until.elementLocated(By.xpath("//li[contains(@class,'el-select-dropdown__item')][normalize-space(.)='下架']")), 10000)
-    await driver.wait(until.elementIsVisible(off), 10000)
-    await off.click()
+    await program.choose('.goods-batch__status', '下架', { exact: true })
     await (await css('.goods-batch__preview-button')).click()
     await waitFor('the preview', async () => (await bodyText()).includes('逐行预检 · 2 件'))
     await checkLayout(driver, 'goods-window-batch-preview')

@@ -29,14 +29,12 @@ describe('tour product windows in the desktop program', { skip: ready ? false : 
   }
   /** Picks an option of the form item with that label. */
   async function pick(label, option) {
+    // the select of that form item, marked so the harness's one pick can name it
     await driver.executeScript(
-      `const item = [...document.querySelectorAll('.el-form-item')].find((i) => i.querySelector('.el-form-item__label')?.textContent.trim() === arguments[0]);
-       item.querySelector('.el-select__wrapper').click()`, label)
-    const choice = await waitFor(`the option ${option}`, async () => {
-      for (const el of await driver.findElements(By.css('.el-select-dropdown__item'))) if ((await el.isDisplayed()) && (await el.getText()).trim() === option) return el
-      return null
-    })
-    await driver.executeScript('arguments[0].click()', choice)
+      `document.querySelectorAll('[data-e2e-pick]').forEach((s) => s.removeAttribute('data-e2e-pick'))
+       const item = [...document.querySelectorAll('.el-form-item')].find((i) => i.querySelector('.el-form-item__label')?.textContent.trim() === arguments[0]);
+       item.querySelector('.el-select').setAttribute('data-e2e-pick', '')`, label)
+    await program.choose('[data-e2e-pick]', option, { exact: true })
   }
   async function fill(label, value) {
     const input = await driver.executeScript(

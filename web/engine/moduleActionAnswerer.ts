@@ -32,8 +32,10 @@ export interface ModuleActionAnswererOptions {
    * window is left unanswered, before any check or work.
    */
   from: readonly ModuleActionWindow[] | ((submission: ModuleActionSubmission) => readonly ModuleActionWindow[])
-  /** Only these labels are taken; submissions with other labels are left unanswered. */
+  /** Only these labels are taken; submissions with other labels are left unanswered, or refused with `unknownLabelMessage`. */
   actionLabels?: readonly string[]
+  /** The answer to a submission of this page whose label is not among `actionLabels` (none: left unanswered, for another answerer). */
+  unknownLabelMessage?: string
   /** Further filter (e.g. the record the panel shows); others are left unanswered. */
   accepts?: (submission: ModuleActionSubmission) => boolean
   /**
@@ -59,6 +61,8 @@ export interface ModuleActionAnswererOptions {
   busyMessage?: string
   handle: (submission: ModuleActionSubmission, context: BridgeRequestContext) => ModuleActionAnswer | Promise<ModuleActionAnswer>
   failureMessage?: string
+  /** Told when the page's listener could not be registered: its windows will get no answer. */
+  onListenFailed?: () => void
 }
 
 /** Fields never kept in a remembered result. */
@@ -161,6 +165,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
     async (submission, context) => {
       const label = submission.dialog.actionLabel
       if (!label) return { success: false, message: MODULE_ACTION_EMPTY_LABEL_MESSAGE }
+      if (options.actionLabels && !options.actionLabels.includes(label)) return { success: false, message: options.unknownLabelMessage ?? '' }
 
       const needed = options.permission?.(submission)
       const codes = needed == null ? [] : typeof needed === 'string' ? [needed] : [...needed]
@@ -179,9 +184,10 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
     },
     {
       from: options.from,
+      onListenFailed: options.onListenFailed,
       accepts: (submission) =>
         submission.dialog.pageKey === options.pageKey &&
-        (!options.actionLabels || options.actionLabels.includes(submission.dialog.actionLabel)) &&
+        (!options.actionLabels || options.unknownLabelMessage !== undefined || options.actionLabels.includes(submission.dialog.actionLabel)) &&
         (!options.accepts || options.accepts(submission)),
     },
   )

@@ -5,6 +5,8 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import type { ApiPage, ApiQuery } from '../core/api/types'
 import { businessDate } from '../core/utils/dates'
+import { readBack, type ReadBack } from '../core/utils/afterWrite'
+import { refundRequestBody, type RefundRequest } from './refund/rules'
 import { ordersApi, type OrderStatistics } from './api'
 import { isUuid, money2, num, orderPaymentMethodCode, text } from './codes'
 import {
@@ -26,18 +28,6 @@ export interface PaymentInput {
   ticketNo?: string
   paymentDate?: string
   remark?: string
-  idempotencyKey?: string
-}
-
-export interface RefundSubmission {
-  refundScope?: string
-  touristItems?: { touristID: string; amount: unknown }[]
-  amount?: unknown
-  reason?: string
-  refundMethod?: string
-  refundDate?: string
-  orderDisposition?: string
-  /** The key the refund form made when it opened; resent on a retry. */
   idempotencyKey?: string
 }
 
@@ -143,7 +133,8 @@ export const useOrderStore = defineStore('order', () => {
     return refundsByOrder.value(id)
   }
 
-  async function registerPayment(id: string, input: PaymentInput): Promise<OrderRecord> {
+  /** The payment is made once this resolves; a failed re-read of the order is given back, not thrown. */
+  async function registerPayment(id: string, input: PaymentInput): Promise<ReadBack<OrderRecord>> {
     if (!isUuid(id)) throw new Error('订单编号无效，无法登记收款')
     const order = getByID.value(id) ?? (await refreshRemoteOrder(id))
     const amount = num(input.amount)
@@ -165,72 +156,22 @@ export const useOrderStore = defineStore('order', () => {
     }
     for (const key of Object.keys(body)) if (body[key] === '' && key !== 'remark') delete body[key]
     await ordersApi.createOrderPayment(id, body)
-    await loadRemotePayments(id)
-    return refreshRemoteOrder(id, true)
+    return readBack(async () => {
+      await loadRemotePayments(id)
+      return refreshRemoteOrder(id, true)
+    })
   }
 
-  async function requestRefund(id: string, submission: RefundSubmission): Promise<OrderRecord> {
+  /** The refund is requested once this resolves; a failed re-read of the order is given back, not thrown. */
+  async function requestRefund(id: string, submission: RefundRequest): Promise<ReadBack<OrderRecord>> {
     if (!isUuid(id)) throw new Error('订单编号无效，无法发起退款')
     const eligibility = await ordersApi.getOrderRefundEligibility(id)
-    const available = num(eligibility?.available_refund_amount)
-    const x = available.toFixed(2)
-    const tooMuch = `退款金额不能超过已收款可退金额 ${x} 元`
-    const fillIn = `请填写退款金额，最多 ${x} 元（已收款可退）`
-    const tourist = submission.refundScope === 'tourist'
-    const method = orderPaymentMethodCode(submission.refundMethod || 'other') || 'other'
-    const refundDate = text(submission.refundDate) || businessDate()
-    const reason = text(submission.reason) || '客户申请退款'
-    const stamp = Date.now()
-    let body: Doc
-    if (tourist) {
-      const listed = new Map(
-        (Array.isArray(eligibility?.tourists) ? eligibility.tourists : []).filter(isDoc).map((t) => [text(t.tourist_id), num(t.available_amount)]),
-      )
-      const items = (submission.touristItems ?? [])
-        .map((i) => ({ tourist_id: text(i.touristID), amount: num(i.amount) }))
-        .sort((a, b) => (a.tourist_id < b.tourist_id ? -1 : a.tourist_id > b.tourist_id ? 1 : 0))
-      if (items.length === 0 || items.some((i) => !i.tourist_id || i.amount < 0 || !listed.has(i.tourist_id))) {
-        throw new Error('请至少选择一名游客并填写退款金额')
-      }
-      if (items.some((i) => i.amount > Math.min(listed.get(i.tourist_id)!, available))) {
-        throw new Error('游客退款金额不能超过该游客可退金额，且合计不能超过已收款')
-      }
-      const sum = money2(items.reduce((s, i) => s + i.amount, 0))
-      if (sum > available) throw new Error(tooMuch)
-      if (available > 0 && sum <= 0) throw new Error(fillIn)
-      body = {
-        refund_scope: 'tourist',
-        tourist_items: items,
-        reason,
-        refund_method: method,
-        refund_date: refundDate,
-        idempotency_key: text(submission.idempotencyKey) || `desktop-tourist-refund:${id}:${stamp}`,
-      }
-    } else {
-      const noCollection =
-        num(eligibility?.paid_amount) <= 0 &&
-        num(eligibility?.processing_amount) <= 0 &&
-        num(eligibility?.pending_review_amount) <= 0 &&
-        available <= 0
-      const amount = noCollection ? 0 : num(submission.amount)
-      if (!noCollection) {
-        if (amount < 0) throw new Error('退款金额不能小于 0')
-        if (amount > available) throw new Error(tooMuch)
-        if (amount <= 0) throw new Error(fillIn)
-      }
-      body = {
-        amount: money2(amount),
-        reason,
-        refund_scope: 'order',
-        order_disposition: submission.orderDisposition === 'full_cancel' ? 'full_cancel' : 'financial_only',
-        refund_method: noCollection ? 'other' : method,
-        refund_date: refundDate,
-        idempotency_key: text(submission.idempotencyKey) || `desktop-order-refund:${id}:${stamp}`,
-      }
-    }
+    const body = refundRequestBody(id, submission, eligibility, Date.now())
     await ordersApi.createOrderRefund(id, body)
-    await loadRemoteRefunds(id)
-    return refreshRemoteOrder(id, true)
+    return readBack(async () => {
+      await loadRemoteRefunds(id)
+      return refreshRemoteOrder(id, true)
+    })
   }
 
   function save(record: OrderRecord): OrderRecord {

@@ -58,7 +58,7 @@ export async function emitEventTo(label: string, event: string, payload?: unknow
  * away before the registration completed, the listener is removed as soon as
  * it completes. Errors while listening or stopping are swallowed.
  */
-export function scopedListener<T = unknown>(event: string, handler: (event: HostEvent<T>) => void): () => void {
+export function scopedListener<T = unknown>(event: string, handler: (event: HostEvent<T>) => void, onFailed?: (error: unknown) => void): () => void {
   let disposed = false
   let stop: Unlisten | null = null
   listenEvent<T>(event, (e) => {
@@ -68,7 +68,9 @@ export function scopedListener<T = unknown>(event: string, handler: (event: Host
       if (disposed) void unlisten().catch(() => undefined)
       else stop = unlisten
     })
-    .catch(() => undefined)
+    .catch((error: unknown) => {
+      if (!disposed) onFailed?.(error)
+    })
   return () => {
     if (disposed) return
     disposed = true

@@ -5,8 +5,10 @@
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
+import { afterWriteNotice, readBack, type ReadBack } from '../../core/utils/afterWrite'
 import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
+import { batchDoneNotice } from '../../orders/batch/submitThroughMain'
 import { openOrderBatchWindow, openOrderCreateWindow } from '../../orders/orderWindows'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
@@ -116,9 +118,14 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   /** Orders made by the in-page batch form: the lists are stale. */
-  function afterBatch(): void {
+  /** The in-page batch made orders: the store reads them from the service, the list starts over. */
+  async function afterBatch(created: readonly unknown[]): Promise<void> {
     useCustomerStore().invalidateLists()
     page.resetList()
+    const after = await readBack(() => orders.loadOrders(true))
+    const notice = batchDoneNotice(created.length, after.refreshed, 'page')
+    if (notice.kind === 'success') ElMessage.success(notice.text)
+    else ElMessage.warning(notice.text)
   }
 
   /** The in-page form's save: update or create, then the list, then online collection. */
@@ -231,6 +238,12 @@ export function useOrderActions(page: OrderListContext) {
     void openDetail(row, rowClickAction(rowActions.value))
   }
 
+  /** A write that went through is a success, its order read back or not. */
+  function writtenAnswer(title: string, after: ReadBack<unknown>): ModuleActionAnswer {
+    const notice = afterWriteNotice(`${title}已提交`, after, '订单状态', `${title}已提交，订单状态已从后端刷新`)
+    return { success: true, message: notice.message, ...(notice.kind === 'warning' ? { refreshFailed: true } : {}) }
+  }
+
   /** A form's submission (in the page, or a window's adopted). */
   async function runSubmission(form: ActionDialogModel, values: Doc, record: ModuleRow | null): Promise<ModuleActionAnswer> {
     const title = form.title || '操作'
@@ -238,7 +251,7 @@ export function useOrderActions(page: OrderListContext) {
     const t = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
     try {
       if (record && label.includes('收款')) {
-        const saved = await orders.registerPayment(record.id, {
+        const after = await orders.registerPayment(record.id, {
           amount: Number(values.amount),
           paymentMethod: t(values.payment_method) || t(record.payment_method),
           ticketNo: t(values.ticket_no) || t(record.ticket_no),
@@ -246,17 +259,17 @@ export function useOrderActions(page: OrderListContext) {
           remark: t(values.remark),
           idempotencyKey: t(form.idempotencyKey),
         })
-        page.select(saved as unknown as ModuleRow)
-        return { success: true, message: `${title}已提交，订单状态已从后端刷新` }
+        if (after.refreshed) page.select(after.value as unknown as ModuleRow)
+        return writtenAnswer(title, after)
       }
       if (record && label.includes('退款')) {
         const method = t(values.refund_method) || t(values.payment_method)
-        await orders.requestRefund(record.id, {
+        const after = await orders.requestRefund(record.id, {
           amount: values.amount,
           reason: t(values.remark),
           refundMethod: /余额/.test(`${t(values.refund_destination)}${method}`) ? 'customer_balance' : method,
         })
-        return { success: true, message: `${title}已提交，订单状态已从后端刷新` }
+        return writtenAnswer(title, after)
       }
       return { success: false, message: `${title}暂不支持直接提交，请补充对应业务流程后再保存` }
     } catch (error) {
@@ -278,7 +291,8 @@ export function useOrderActions(page: OrderListContext) {
         return
       }
       action.open = false
-      ElMessage.success(String(result.message ?? ''))
+      if (result.refreshFailed) ElMessage.warning(String(result.message ?? ''))
+      else ElMessage.success(String(result.message ?? ''))
     } finally {
       busy.value = false
     }

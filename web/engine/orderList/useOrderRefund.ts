@@ -6,6 +6,7 @@
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
 import { hasPermission } from '../../core/permissions'
+import { afterWriteNotice } from '../../core/utils/afterWrite'
 import { useSessionStore } from '../../core/session/store'
 import { ordersApi } from '../../orders/api'
 import { isUuid } from '../../orders/codes'
@@ -30,6 +31,8 @@ export const TEXT_REFUND_KEY_USED = '本次操作已经保存，请关闭窗口�
 export interface RefundOutcome {
   success: boolean
   message: string
+  /** Made, but the order could not be read back: said as a warning in the page. */
+  refreshFailed?: boolean
 }
 
 const fingerprint = (submission: Doc) => JSON.stringify(Object.entries(submission).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
@@ -84,10 +87,11 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
     if (submission.refundMethod === 'customer_balance' && !can('order.refund.to_balance')) return { success: false, message: TEXT_REFUND_BALANCE_DENIED }
     submitting.value = true
     try {
-      const order = await orders.requestRefund(submission.orderId, submission)
-      const outcome = { success: true, message: TEXT_REFUND_DONE }
+      const after = await orders.requestRefund(submission.orderId, submission)
+      const notice = afterWriteNotice(TEXT_REFUND_DONE, after, '订单')
+      const outcome: RefundOutcome = { success: true, message: notice.message, ...(notice.kind === 'warning' ? { refreshFailed: true } : {}) }
       if (key) stored.set(key, { print, outcome })
-      onRefunded(order as unknown as ModuleRow)
+      if (after.refreshed) onRefunded(after.value as unknown as ModuleRow)
       return outcome
     } catch (error) {
       return { success: false, message: error instanceof Error && error.message ? error.message : TEXT_REFUND_FAILED }
@@ -103,7 +107,8 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
       return
     }
     open.value = false
-    ElMessage.success(outcome.message)
+    if (outcome.refreshFailed) ElMessage.warning(outcome.message)
+    else ElMessage.success(outcome.message)
   }
 
   // refund windows answer here while the order list is shown

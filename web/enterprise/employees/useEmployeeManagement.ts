@@ -353,6 +353,7 @@ export function useEmployeeManagement() {
     // the detail table reads from the record-detail window; the forms come from action windows
     from: (s) => (s.dialog.actionLabel === DETAIL_LABEL ? ['module-detail'] : ['action']),
     actionLabels: [SAVE_LABEL, RESET_LABEL, DETAIL_LABEL, ...TASK_LABELS],
+    unknownLabelMessage: '不支持的员工窗口操作',
     user: () => session.user,
     roleCodes: () => fallback.value,
     singleFlight: false,

@@ -41,7 +41,8 @@ export function useEnterpriseSettings() {
     }
   }
 
-  async function saveBasic(): Promise<void> {
+  /** One save for both tabs; the receipt tab's button says what it saved. */
+  async function saveBasic(from: 'basic' | 'receipt' = 'basic'): Promise<void> {
     const refusal = basicSaveRefusal(settings.value, mayUpdate.value)
     if (refusal) {
       ElMessage.warning(refusal)
@@ -53,7 +54,7 @@ export function useEnterpriseSettings() {
       settings.value = enterpriseSettings(answer)
       // the shell's brand and logo follow at once
       store.setEnterpriseInfo(answer)
-      ElMessage.success('保存设置成功')
+      ElMessage.success(from === 'receipt' ? '小票打印设置已保存' : '保存设置成功')
     } catch (error) {
       ElMessage.error(failure(error, '保存企业设置失败'))
     } finally {

@@ -4,6 +4,7 @@ import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
+import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -166,11 +167,12 @@ export function useTicketManagement() {
     }
   }
 
-  async function act(work: () => Promise<string>, failure: string): Promise<void> {
+  async function act(work: () => Promise<{ kind: 'success' | 'warning'; message: string }>, failure: string): Promise<void> {
     if (forms.busy) return
     forms.busy = true
     try {
-      toast('success', await work())
+      const notice = await work()
+      toast(notice.kind, notice.message)
     } catch (error) {
       toast('error', errorText(error, failure))
     } finally {
@@ -185,9 +187,9 @@ export function useTicketManagement() {
       const reply = await enterpriseApi.replyTicket(t.id, forms.reply.trim(), forms.replyKey)
       replies.value = [...replies.value, replyRow(reply)]
       Object.assign(forms, { reply: '', replyKey: newFormKey(PAGE_KEY) })
-      await reread(t.id)
+      const after = await readBack(() => reread(t.id))
       toFirstPage()
-      return '回复成功'
+      return afterWriteNotice('回复成功', after, '工单')
     }, '回复失败')
   }
   function closeInPage(): Promise<void> {
@@ -196,7 +198,7 @@ export function useTicketManagement() {
     return act(async () => {
       replaceRow(ticketRow(await enterpriseApi.closeTicket(t.id)))
       toFirstPage()
-      return '工单已关闭'
+      return { kind: 'success', message: '工单已关闭' }
     }, '关闭工单失败')
   }
   function rateInPage(): Promise<void> {
@@ -205,8 +207,7 @@ export function useTicketManagement() {
     return act(async () => {
       await enterpriseApi.rateTicket(t.id, forms.score, forms.comment.trim(), forms.rateKey)
       forms.rateKey = newFormKey(PAGE_KEY)
-      await reread(t.id)
-      return '评价提交成功'
+      return afterWriteNotice('评价提交成功', await readBack(() => reread(t.id)), '工单')
     }, '评价提交失败')
   }
 
@@ -230,9 +231,11 @@ export function useTicketManagement() {
       await enterpriseApi.rateTicket(a.ticketID, score, text(a.comment).trim(), text(a.idempotencyKey))
       message = '评价提交成功'
     }
-    const fresh = await reread(a.ticketID)
+    // done: a re-read that fails says so, and the window keeps what it shows
+    const fresh = await readBack(() => reread(a.ticketID))
     toFirstPage()
-    return { ticketID: a.ticketID, replyTo: a.replyTo, success: true, message, ticket: ticketRow(fresh.ticket), replies: fresh.replies }
+    if (!fresh.refreshed) return { ticketID: a.ticketID, replyTo: a.replyTo, success: true, message: afterWriteNotice(message, fresh, '工单').message }
+    return { ticketID: a.ticketID, replyTo: a.replyTo, success: true, message, ticket: ticketRow(fresh.value.ticket), replies: fresh.value.replies }
   }
   useBridgeAnswerer(ticketWindowTopic, answerWindow)
 

@@ -7,6 +7,7 @@ import { useRoute } from 'vue-router'
 import { hasPermission } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
+import { refreshFailedText } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
@@ -284,7 +285,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
       .then(
         () => true,
         (caught: unknown) => {
-          ElMessage.warning(`${done}，订单刷新失败：${messageOf(caught, '请稍后刷新订单列表')}`)
+          ElMessage.warning(refreshFailedText(done, caught, '订单', '请稍后刷新订单列表'))
           return false
         },
       )
@@ -298,7 +299,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         return
       }
       // confirmed: a refresh that fails afterwards is said as such, never as a failed confirmation
-      const listed = await load((caught) => `收款已确认，财务记录刷新失败：${messageOf(caught, '请点击刷新')}`)
+      const listed = await load((caught) => refreshFailedText('收款已确认', caught, '财务记录'))
       const ordered = await reloadOrders('收款已确认')
       if (listed !== 'failed' && ordered) ElMessage.success('收款已确认，订单与财务记录已从后端刷新')
     })
@@ -316,7 +317,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         (message) => ElMessage.warning(message),
       )
       if (done > 0) {
-        await load((caught) => `已确认 ${done} 笔收款，财务记录刷新失败：${messageOf(caught, '请点击刷新')}`)
+        await load((caught) => refreshFailedText(`已确认 ${done} 笔收款`, caught, '财务记录'))
         await reloadOrders(`已确认 ${done} 笔收款`)
       }
       selection.value = []

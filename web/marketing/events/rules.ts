@@ -2,7 +2,7 @@
 // record-detail view, the form checks and the difference of event products.
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
-import { EVENT_STATUS_LABELS, eventStatus } from '../rules'
+import { EVENT_STATUS_LABELS, eventStatus, eventWriteBody, type EventWriteBody } from '../rules'
 import { checkinLabel, invitationRecord, periodLabel, timeText, yuan, type Invitation } from '../marketingActivityDetailPanel'
 
 type Row = Record<string, unknown>
@@ -210,4 +210,24 @@ export function createdProducts(chosen: unknown, choices: readonly ProductChoice
   const byId = new Map(choices.map((c) => [c.product_id, c]))
   const ids = Array.isArray(chosen) ? chosen.map(text).filter((id) => byId.has(id)) : []
   return [...new Set(ids)].map((id, sort) => ({ product_id: id, price: byId.get(id)?.adultPrice ?? 0, sort }))
+}
+
+type EventProduct = { product_id: string; price: number; sort: number }
+
+/** What a save of the page's form sends: the event and the product rows it should end with; else the problem. */
+export function eventSaveRequest(f: EventForm, choices: readonly ProductChoice[], userId: string): { event: EventWriteBody; products: EventProduct[] } | string {
+  const products = formProducts(f.rows, choices)
+  if (typeof products === 'string') return products
+  if (!f.name.trim() || !f.startDate || !f.endDate || !userId) return TEXT_INCOMPLETE
+  return { event: eventWriteBody({ name: f.name, start_date: f.startDate, end_date: f.endDate, location: f.location, description: f.description }, userId), products }
+}
+
+/** What a save of the event window sends: the event, and for a new one the products it adds; else the problem. */
+export function windowEventRequest(v: Record<string, unknown>, choices: readonly ProductChoice[], userId: string): { event: EventWriteBody; products: EventProduct[] } | string {
+  const str = (x: unknown) => (typeof x === 'string' ? x.trim() : '')
+  if (!str(v.name) || !str(v.start_date) || !str(v.end_date) || !userId) return TEXT_INCOMPLETE
+  return {
+    event: eventWriteBody({ name: v.name, start_date: v.start_date, end_date: v.end_date, location: v.location, description: v.description }, userId),
+    products: createdProducts(v.product_ids, choices),
+  }
 }

@@ -15,10 +15,9 @@ import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
-import { eventWriteBody } from '../rules'
 import {
-  createdProducts, DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, FORM_WINDOW, formProducts, PAGE_KEY, productChoice,
-  productDifference, SAVE_LABEL, TEXT_INCOMPLETE,
+  DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, eventSaveRequest, FORM_WINDOW, PAGE_KEY, productChoice,
+  productDifference, SAVE_LABEL, windowEventRequest,
   type EventDetail, type EventForm, type EventRow, type ProductChoice,
 } from './rules'
 
@@ -120,12 +119,9 @@ export function useActivityEvents() {
   }
   async function saveForm(): Promise<void> {
     if (dialog.saving) return
-    const wanted = formProducts(form.value.rows, choices.value)
-    if (typeof wanted === 'string') return toast('warning', wanted)
-    const userId = String(session.user.user_id ?? '')
-    const f = form.value
-    if (!f.name.trim() || !f.startDate || !f.endDate || !userId) return toast('warning', TEXT_INCOMPLETE)
-    const body = eventWriteBody({ name: f.name, start_date: f.startDate, end_date: f.endDate, location: f.location, description: f.description }, userId)
+    const request = eventSaveRequest(form.value, choices.value, String(session.user.user_id ?? ''))
+    if (typeof request === 'string') return toast('warning', request)
+    const { event: body, products: wanted } = request
     dialog.saving = true
     const existing = dialog.editing || dialog.createdId
     let id = existing
@@ -169,10 +165,9 @@ export function useActivityEvents() {
   async function saveFromWindow(s: ModuleActionSubmission): Promise<{ success: boolean; message: string }> {
     const v = (s.values ?? {}) as Record<string, unknown>
     const recordId = typeof s.dialog.recordId === 'string' ? s.dialog.recordId.trim() : ''
-    const userId = String(session.user.user_id ?? '')
-    const str = (x: unknown) => (typeof x === 'string' ? x.trim() : '')
-    if (!str(v.name) || !str(v.start_date) || !str(v.end_date) || !userId) return { success: false, message: TEXT_INCOMPLETE }
-    const body = eventWriteBody({ name: v.name, start_date: v.start_date, end_date: v.end_date, location: v.location, description: v.description }, userId)
+    const request = windowEventRequest(v, choices.value, String(session.user.user_id ?? ''))
+    if (typeof request === 'string') return { success: false, message: request }
+    const body = request.event
     if (recordId) {
       await marketingEventsApi.updateHuixiaoEvent(recordId, body)
     } else {
@@ -183,7 +178,7 @@ export function useActivityEvents() {
         saved = { eventId: String(made?.event_id ?? made?.id ?? ''), added: new Set() }
         windowSaves.set(key, saved)
       }
-      for (const p of createdProducts(v.product_ids, choices.value)) {
+      for (const p of request.products) {
         if (saved.added.has(p.product_id)) continue
         await marketingEventsApi.addHuixiaoEventProduct(saved.eventId, p)
         saved.added.add(p.product_id)

@@ -4,6 +4,7 @@
 import { computed, reactive, ref, shallowRef } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
 import { hasPermission } from '../../core/permissions'
+import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
@@ -86,7 +87,11 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     staff.value = staffChoices(employees.value, [...invitations.value, ...checkedIn.value])
   }
 
-  async function loadEvent(id: string): Promise<void> {
+  // a load's failure, said on its own (at start, on a search) or gathered into the notice of a write
+  type Say = (message: string) => void
+  const sayError: Say = (message) => toast('error', message)
+
+  async function loadEvent(id: string, say: Say = sayError): Promise<void> {
     busy.event = true
     try {
       const [record, list, stats, tour] = await Promise.all([
@@ -109,13 +114,13 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
       counts.participation_count = num(stats?.participation_count)
       counts.order_amount = num(stats?.order_amount)
     } catch (error) {
-      toast('error', errorText(error, '加载活动详情失败'))
+      say(errorText(error, '加载活动详情失败'))
     } finally {
       busy.event = false
     }
   }
 
-  async function loadInvitationPage(): Promise<void> {
+  async function loadInvitationPage(say: Say = sayError): Promise<void> {
     const id = eventId()
     if (!id) return
     busy.invitations = true
@@ -130,7 +135,7 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
       invitations.value = []
       total.value = 0
       listError.value = errorText(error, '加载邀约列表失败')
-      toast('error', listError.value)
+      say(listError.value)
     } finally {
       busy.invitations = false
     }
@@ -162,10 +167,21 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
   }
 
   /** At start, on a new event and after every successful write. */
-  async function loadEverything(): Promise<void> {
+  async function loadEverything(say: Say = sayError): Promise<void> {
     const id = eventId()
     if (!id) return
-    await Promise.all([loadEvent(id), loadInvitationPage(), loadCheckins(id), loadStaff()])
+    await Promise.all([loadEvent(id, say), loadInvitationPage(say), loadCheckins(id), loadStaff()])
+  }
+
+  /** After a write that went through: everything read again, and one notice saying the write is done. */
+  async function reloadAfterWrite(done: string): Promise<void> {
+    const after = await readBack(async () => {
+      const failed: string[] = []
+      await loadEverything((message) => failed.push(message))
+      if (failed.length) throw new Error(failed[0])
+    })
+    const notice = afterWriteNotice(done, after)
+    toast(notice.kind, notice.message)
   }
 
   function search(): Promise<void> {
@@ -180,11 +196,10 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     if (upcoming.value) return toast('warning', '活动尚未开始，暂不能签到')
     try {
       await data.updateInvitation(row.invitation_id, { checkin_status: 'checked_in' })
-      await loadEverything()
-      toast('success', `${row.customer_name || '客户'}已签到`)
     } catch (error) {
-      toast('error', errorText(error, '客户签到失败'))
+      return toast('error', errorText(error, '客户签到失败'))
     }
+    await reloadAfterWrite(`${row.customer_name || '客户'}已签到`)
   }
 
   const planValid = (day: string, period: string) => dayInRange(day, startDay.value, endDay.value) && periodOf(period) !== ''
@@ -196,13 +211,12 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     }
     try {
       await data.updateInvitation(invitationId, { attendance_date: serverDay(input.attendanceDate), attendance_period: periodOf(input.attendancePeriod), remark: input.remark.trim() })
-      await loadEverything()
-      toast('success', '邀约信息已更新')
-      return true
     } catch (error) {
       toast('error', errorText(error, '更新邀约信息失败'))
       return false
     }
+    await reloadAfterWrite('邀约信息已更新')
+    return true
   }
 
   async function removeInvitation(row: Invitation, confirm: (name: string) => Promise<boolean>): Promise<void> {
@@ -210,12 +224,11 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     if (!(await confirm(row.customer_name || '客户'))) return
     try {
       await data.deleteInvitation(row.invitation_id)
-      if (invitations.value.length === 1 && page.value > 1) page.value -= 1
-      await loadEverything()
-      toast('success', '邀约已删除')
     } catch (error) {
-      toast('error', errorText(error, '删除邀约失败'))
+      return toast('error', errorText(error, '删除邀约失败'))
     }
+    if (invitations.value.length === 1 && page.value > 1) page.value -= 1
+    await reloadAfterWrite('邀约已删除')
   }
 
   async function createInvitations(customerIds: readonly string[], day: string, period: string): Promise<boolean> {
@@ -235,16 +248,18 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
     }
     busy.saving = true
     try {
-      const made = await data.createInvitations(eventId(), {
-        staff_id: staffId, customer_ids: ids, invite_type: 'normal', attendance_date: serverDay(day), attendance_period: periodOf(period),
-      })
-      await loadEverything()
-      toast('success', `已向 ${Array.isArray(made) ? made.length : 0} 位客户发出邀约`)
+      let made: unknown
+      try {
+        made = await data.createInvitations(eventId(), {
+          staff_id: staffId, customer_ids: ids, invite_type: 'normal', attendance_date: serverDay(day), attendance_period: periodOf(period),
+        })
+      } catch (error) {
+        toast('error', errorText(error, '添加活动邀约失败'))
+        return false
+      }
+      await reloadAfterWrite(`已向 ${Array.isArray(made) ? made.length : 0} 位客户发出邀约`)
       emitChange()
       return true
-    } catch (error) {
-      toast('error', errorText(error, '添加活动邀约失败'))
-      return false
     } finally {
       busy.saving = false
     }
@@ -277,14 +292,15 @@ export function useActivityPanel(eventId: () => string, data: ActivityPanelData,
         remark: input.remark.trim(), attendance_date: serverDay(input.attendanceDate), attendance_period: periodOf(input.attendancePeriod),
       }
       if (input.storeID.trim()) body.store_id = input.storeID.trim()
-      await data.createTemporaryInvitation(eventId(), body)
-      await loadEverything()
-      toast('success', '临时邀约已添加')
+      try {
+        await data.createTemporaryInvitation(eventId(), body)
+      } catch (error) {
+        toast('warning', errorText(error, '新增临时邀约失败'))
+        return false
+      }
+      await reloadAfterWrite('临时邀约已添加')
       emitChange()
       return true
-    } catch (error) {
-      toast('warning', errorText(error, '新增临时邀约失败'))
-      return false
     } finally {
       busy.saving = false
     }

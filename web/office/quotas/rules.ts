@@ -82,6 +82,19 @@ export interface QuotaFormPayload {
   draft: QuotaDraft
 }
 
+/** What a save of the form sends, by mode; a refusal thrown. */
+export function quotaSaveRequest(mode: QuotaMode | string, draft: QuotaDraft):
+  | { kind: 'batch'; body: { user_ids: string[]; year: number; type: string; total_days: number } }
+  | { kind: 'generate'; body: { user_id: string; year: number; days: number } }
+  | { kind: 'save'; body: { user_id: string; year: number; type: string; total_days: number } } {
+  const first = Array.isArray(draft?.user_ids) ? draft.user_ids.find((id) => typeof id === 'string' && id) : undefined
+  if (!first) throw new Error('请选择员工')
+  if (mode === 'batch') return { kind: 'batch', body: { user_ids: draft.user_ids, year: draft.year, type: draft.type, total_days: draft.total_days } }
+  if (mode === 'generate') return { kind: 'generate', body: { user_id: first, year: draft.year, days: draft.total_days } }
+  if (mode === 'create' || mode === 'edit') return { kind: 'save', body: { user_id: first, year: draft.year, type: draft.type, total_days: draft.total_days } }
+  throw new Error(UNSUPPORTED)
+}
+
 export function quotaFormPayload(mode: QuotaMode, currentUser: { user_id: string; real_name: string }, year: number, quota?: QuotaRow): QuotaFormPayload {
   const draft: QuotaDraft = quota && mode === 'edit'
     ? { user_ids: [quota.user_id], year: quota.year, type: quota.type, total_days: quota.total_days }

@@ -12,7 +12,7 @@ import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { leaveQuotasApi } from '../api'
 import { usePagedList } from '../pagedList'
 import {
-  ADMIN_ONLY, batchMessage, quotaFormPayload, quotaQuery, quotaRow, quotaUserName, SAVE_BUSY, shanghaiYear, UNSUPPORTED,
+  ADMIN_ONLY, batchMessage, quotaFormPayload, quotaQuery, quotaRow, quotaSaveRequest, quotaUserName, SAVE_BUSY, shanghaiYear, UNSUPPORTED,
   type QuotaDraft, type QuotaFilters, type QuotaFormPayload, type QuotaMode, type QuotaRow, type QuotaUser,
 } from './rules'
 import { limits } from '../../core/limits'
@@ -50,17 +50,16 @@ export function useLeaveQuotas() {
   /** One save of the form; the message, or a thrown refusal. */
   async function save(mode: QuotaMode | string, draft: QuotaDraft): Promise<string> {
     if (!admin.value) throw new Error(ADMIN_ONLY)
-    const first = Array.isArray(draft?.user_ids) ? draft.user_ids.find((id) => typeof id === 'string' && id) : undefined
-    if (!first) throw new Error('请选择员工')
+    const request = quotaSaveRequest(mode, draft)
     let message: string
-    if (mode === 'batch') message = batchMessage(await leaveQuotasApi.saveLeaveQuotaBatch({ user_ids: draft.user_ids, year: draft.year, type: draft.type, total_days: draft.total_days }))
-    else if (mode === 'generate') {
-      await leaveQuotasApi.generateLeaveQuotas({ user_id: first, year: draft.year, days: draft.total_days })
+    if (request.kind === 'batch') message = batchMessage(await leaveQuotasApi.saveLeaveQuotaBatch(request.body))
+    else if (request.kind === 'generate') {
+      await leaveQuotasApi.generateLeaveQuotas(request.body)
       message = '缺少的请假配额已生成'
-    } else if (mode === 'create' || mode === 'edit') {
-      await leaveQuotasApi.saveLeaveQuota({ user_id: first, year: draft.year, type: draft.type, total_days: draft.total_days })
+    } else {
+      await leaveQuotasApi.saveLeaveQuota(request.body)
       message = '配额已保存'
-    } else throw new Error(UNSUPPORTED)
+    }
     state.page = 1
     void load()
     return message

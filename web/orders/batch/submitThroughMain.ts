@@ -9,11 +9,12 @@ export const TEXT_BATCH_NOT_READY = '桌面窗口通信尚未就绪，请稍后�
 export const TEXT_BATCH_PENDING = '批量下单正在提交，请稍后重试'
 export const TEXT_BATCH_WINDOW_CLOSED = '批量下单窗口已关闭'
 
-/** What the window says once orders were made: the list's refresh only when it happened. */
-export function batchDoneNotice(count: number, listsRefreshed: boolean): { kind: 'success' | 'warning'; text: string } {
-  return listsRefreshed
-    ? { kind: 'success', text: `批量下单成功 ${count} 笔，订单列表已刷新` }
-    : { kind: 'warning', text: `批量下单成功 ${count} 笔，订单列表未能刷新，请在主窗口刷新后查看` }
+/** What the window, or the page's in-page form, says once orders were made: the list's refresh only when it happened. */
+export function batchDoneNotice(count: number, listsRefreshed: boolean, where: 'window' | 'page' = 'window'): { kind: 'success' | 'warning'; text: string } {
+  if (!listsRefreshed) {
+    return { kind: 'warning', text: `批量下单成功 ${count} 笔，订单列表未能刷新，${where === 'window' ? '请在主窗口刷新后查看' : '请稍后刷新查看'}` }
+  }
+  return { kind: 'success', text: `批量下单成功 ${count} 笔，${where === 'window' ? '订单列表已刷新' : '已从后端刷新订单列表'}` }
 }
 
 export function createBatchSubmitter(originWindowLabel: () => string) {

@@ -2,6 +2,7 @@
 // or as a whole, the caps of each line, the checks in their order and the
 // submission the form hands to the order list page.
 import { businessDate } from '../../core/utils/dates'
+import { orderPaymentMethodCode } from '../codes'
 
 type Doc = Record<string, unknown>
 
@@ -160,7 +161,8 @@ export function refundStart(payload: RefundPayload, now = Date.now()): RefundSta
   const scope: RefundScope = tourists.length ? 'tourist' : packages.length ? 'package' : 'order'
   const lines: Record<string, number> = {}
   if (tourists.length === 1) lines[tourists[0]!.tourist_id] = capOf(tourists[0]!.tourist_id, tourists[0]!.available_amount, {}, e.available_refund_amount)
-  return { scope, lines, method: 'wechat', date: businessDate(now), reason: '' }
+  // nothing collected, nothing paid back: such a refund is sent as 其他, so it starts as that
+  return { scope, lines, method: noCollection(e) ? 'other' : 'wechat', date: businessDate(now), reason: '' }
 }
 
 export interface RefundSubmission {
@@ -261,3 +263,68 @@ export function refundPayload(order: Doc, eligibility: Doc, row: Doc, orderId: s
 
 export const isRefundPayload = (v: unknown): v is RefundPayload =>
   isDoc(v) && typeof v.orderId === 'string' && isDoc(v.eligibility) && Array.isArray(v.packages)
+
+/** What the order store is asked to refund: the form's submission, or a refund action's values. */
+export interface RefundRequest {
+  refundScope?: string
+  touristItems?: { touristID: string; amount: unknown }[]
+  amount?: unknown
+  reason?: string
+  refundMethod?: string
+  refundDate?: string
+  orderDisposition?: string
+  /** The key the refund form made when it opened; resent on a retry. */
+  idempotencyKey?: string
+}
+
+/** The body of a refund request against the order's eligibility as read just before; its refusals thrown. */
+export function refundRequestBody(id: string, submission: RefundRequest, eligibility: Doc | null | undefined, stamp: number): Doc {
+  const available = n(eligibility?.available_refund_amount)
+  const x = available.toFixed(2)
+  const tooMuch = `退款金额不能超过已收款可退金额 ${x} 元`
+  const fillIn = `请填写退款金额，最多 ${x} 元（已收款可退）`
+  const method = orderPaymentMethodCode(submission.refundMethod || 'other') || 'other'
+  const refundDate = t(submission.refundDate) || businessDate()
+  const reason = t(submission.reason) || '客户申请退款'
+  if (submission.refundScope === 'tourist') {
+    const listed = new Map(
+      (Array.isArray(eligibility?.tourists) ? eligibility.tourists : []).filter(isDoc).map((x) => [t(x.tourist_id), n(x.available_amount)]),
+    )
+    const items = (submission.touristItems ?? [])
+      .map((i) => ({ tourist_id: t(i.touristID), amount: n(i.amount) }))
+      .sort((a, b) => (a.tourist_id < b.tourist_id ? -1 : a.tourist_id > b.tourist_id ? 1 : 0))
+    if (items.length === 0 || items.some((i) => !i.tourist_id || i.amount < 0 || !listed.has(i.tourist_id))) {
+      throw new Error('请至少选择一名游客并填写退款金额')
+    }
+    if (items.some((i) => i.amount > Math.min(listed.get(i.tourist_id)!, available))) {
+      throw new Error('游客退款金额不能超过该游客可退金额，且合计不能超过已收款')
+    }
+    const sum = money2(items.reduce((s, i) => s + i.amount, 0))
+    if (sum > available) throw new Error(tooMuch)
+    if (available > 0 && sum <= 0) throw new Error(fillIn)
+    return {
+      refund_scope: 'tourist',
+      tourist_items: items,
+      reason,
+      refund_method: method,
+      refund_date: refundDate,
+      idempotency_key: t(submission.idempotencyKey) || `desktop-tourist-refund:${id}:${stamp}`,
+    }
+  }
+  const nothing = n(eligibility?.paid_amount) <= 0 && n(eligibility?.processing_amount) <= 0 && n(eligibility?.pending_review_amount) <= 0 && available <= 0
+  const amount = nothing ? 0 : n(submission.amount)
+  if (!nothing) {
+    if (amount < 0) throw new Error('退款金额不能小于 0')
+    if (amount > available) throw new Error(tooMuch)
+    if (amount <= 0) throw new Error(fillIn)
+  }
+  return {
+    amount: money2(amount),
+    reason,
+    refund_scope: 'order',
+    order_disposition: submission.orderDisposition === 'full_cancel' ? 'full_cancel' : 'financial_only',
+    refund_method: nothing ? 'other' : method,
+    refund_date: refundDate,
+    idempotency_key: t(submission.idempotencyKey) || `desktop-order-refund:${id}:${stamp}`,
+  }
+}

@@ -105,6 +105,11 @@ export function expectedVersion(history: readonly SettlementVersion[]): number {
   return typeof version === 'number' && Number.isFinite(version) ? version : 0
 }
 
+/** The body of a revision of the settled version `current`. */
+export function revisionBody(current: SettlementVersion, reason: string, remark: string): { expected_version: number; reason: string; remark: string } {
+  return { expected_version: typeof current.version === 'number' ? current.version : 0, reason: reason.trim(), remark: remark.trim() }
+}
+
 /** Items of the precheck answer as the panel reads them (anything malformed dropped). */
 export function precheckItemsOf(precheck: SettlementPrecheck | null | undefined): PrecheckItem[] {
   const items = Array.isArray(precheck?.items) ? precheck.items : []

@@ -18,6 +18,7 @@ import {
   openPrecheck,
   precheckAllowsFinalize,
   precheckItemsOf,
+  revisionBody,
   settledVersion,
   withException,
   withoutException,
@@ -175,7 +176,7 @@ export function useOrderSettlement(orderId: Ref<string>, embedded: Ref<boolean>,
     if (!current || typeof current.settlement_id !== 'string') return { success: false, message: TEXT_NOTHING_TO_REVISE }
     if (!reason.trim()) return { success: false, message: TEXT_REVISION_REASON }
     revising.value = true
-    const body = { expected_version: typeof current.version === 'number' ? current.version : 0, reason: reason.trim(), remark: remark.trim() }
+    const body = revisionBody(current, reason, remark)
     try {
       if (embedded.value) await requestOrderSettlement('revise', orderId.value, { settlementID: current.settlement_id, payload: body })
       else await orderSettlementsApi.reviseOrderSettlement(current.settlement_id, body)

@@ -382,6 +382,8 @@ export function usePaymentConfiguration() {
     singleFlight: false,
     permission: (s: ModuleActionSubmission) =>
       s.dialog.actionLabel === SAVE_LABEL ? 'payment.channel.configure' : s.dialog.actionLabel === CALLBACK_LABEL ? 'payment.channel.view' : null,
+    // the page's own dialogs still work: say that the windows cannot be used
+    onListenFailed: () => toast('warning', '详情窗口桥接不可用，已保留主窗口详情回退'),
     handle: async (s: ModuleActionSubmission) => {
       const values = (s.values ?? {}) as Doc
       if (s.dialog.actionLabel === CLOSE_DETAIL_LABEL) return { success: true, message: '详情窗口已关闭' }

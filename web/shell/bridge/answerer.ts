@@ -28,6 +28,8 @@ export interface AnswerOptions<Req> {
    * kinds that may ask for this action). Requests of other kinds are left alone.
    */
   from?: SenderKinds | ((request: Req) => SenderKinds)
+  /** Told when the host would not register the listener: no request will be answered. */
+  onListenFailed?: () => void
 }
 
 /**
@@ -102,7 +104,7 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
       if (topic.correlation) message[topic.correlation] = request[topic.correlation]
       await emitEventTo(replyTo, topic.resultEvent, message).catch(() => undefined)
     })()
-  })
+  }, options.onListenFailed)
 }
 
 /** In a component: answers while the component is mounted (page handlers). */

@@ -227,6 +227,35 @@ describe('page answerer', () => {
     expect(host.listenerCount(SUBMIT)).toBe(0)
   })
 
+  test('a label the page does not take: left for another answerer, or refused with the page\'s text', async () => {
+    const other = submission({ dialog: dialog({ idempotencyKey: 'k1', actionLabel: '作废' }) })
+    const plain = setup({ actionLabels: ['新增收款'] })
+    plain.submit(other)
+    // the marker is answered after the stray one would have been
+    plain.submit(submission({ submissionId: 'module-action-2-marker' }))
+    await plain.host.next(RESULT, (p) => (p as { submissionId?: string }).submissionId === 'module-action-2-marker')
+    expect(plain.answers().map((a) => a.submissionId)).toEqual(['module-action-2-marker'])
+    plain.answerer.stop()
+    uninstallHost()
+    const told = setup({ actionLabels: ['新增收款'], unknownLabelMessage: '不支持的员工窗口操作' })
+    told.submit(other)
+    await waitUntil('the refusal', () => expect(told.answers()).toEqual([{ to: WINDOW, submissionId: 'module-action-1-aaaaaa', success: false, message: '不支持的员工窗口操作' }]))
+    expect(told.handled).toEqual([])
+  })
+
+  test('a listener the host will not register is told to the page, once; a registered one is not', async () => {
+    const told: string[] = []
+    const refused = new FakeHost()
+    refused.refusedEvents.add(SUBMIT)
+    refused.install('main')
+    startModuleActionAnswerer({ pageKey: 'orders', from: ['action'], user: () => user.value, handle: () => ({ success: true, message: '' }), onListenFailed: () => told.push('refused') })
+    await waitUntil('the refusal told', () => expect(told).toEqual(['refused']))
+    uninstallHost()
+    const { host } = setup({ onListenFailed: () => told.push('registered') })
+    await waitUntil('the listener', () => expect(host.listenerCount(SUBMIT)).toBe(1))
+    expect(told).toEqual(['refused'])
+  })
+
   test('the permission is re-checked when the submission arrives', async () => {
     const { submit, answers, handled } = setup()
     user.value = { permission_codes: ['order.view'] }

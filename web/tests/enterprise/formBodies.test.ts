@@ -10,6 +10,8 @@ import { basicSaveBody, configSaveBody, enterpriseSettings } from '../../enterpr
 import roleFormSource from '../../enterprise/roles/RoleFormDialog.vue?raw'
 import { roleSaveBody } from '../../enterprise/roles/rules'
 import { storeWriteBody, type StoreForm } from '../../enterprise/stores/storeRules'
+import { submitBody } from '../../enterprise/tickets/ticketRules'
+import ticketPageSource from '../../enterprise/views/TicketManagementView.vue?raw'
 import settingsSource from '../../enterprise/views/EnterpriseSettingsView.vue?raw'
 import departmentSource from '../../enterprise/views/DepartmentManagementView.vue?raw'
 import employeeSource from '../../enterprise/views/EmployeeManagementView.vue?raw'
@@ -85,5 +87,12 @@ describe('enterprise forms: every editable field reaches the body', () => {
     },
   ])('$form', async ({ source, model, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(editableFields(source, model), draft, () => body(draft), vary)).toEqual([])
+  })
+})
+
+describe('ticket submission: every field the dialog shows reaches the body', () => {
+  test('工单 (submitBody)', async () => {
+    const d = { title: '打印失败', type: 'technical', priority: 'medium', content: '小票打印机无响应' }
+    expect(await fieldsMissingFromBody(editableFields(ticketPageSource, 'dialog.draft'), d, () => submitBody(d), { type: 'feature', priority: 'high' })).toEqual([])
   })
 })

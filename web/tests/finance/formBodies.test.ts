@@ -1,7 +1,12 @@
 // Every field a finance form lets the user edit reaches the body its save
 // sends: the fields are read from each form's own template or definition.
 import { describe, expect, test } from 'vitest'
+import { formFromRow, isPaymentMode, voucherScene, type ActionForm, type BusinessMode } from '../../finance/actions/business'
+import type { FinanceOps } from '../../finance/actions/ops'
+import { submitBusinessAction } from '../../finance/actions/submit'
+import actionSource from '../../finance/components/FinanceBusinessActionDialog.vue?raw'
 import { accountFields, createBody, emptyAccountForm, updateBody } from '../../finance/accounts'
+import type { FinanceRow } from '../../finance/rows'
 import { emptyRecordForm, recordCreateBody } from '../../finance/center/createRecord'
 import recordCreateSource from '../../finance/components/FinanceRecordCreateDialog.vue?raw'
 import correctionSource from '../../finance/components/FinanceOrderCorrectionDialog.vue?raw'
@@ -79,5 +84,51 @@ describe('finance forms: every editable field reaches the body', () => {
     },
   ])('$form', async ({ fields, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(fields(), draft, () => body(draft), vary)).toEqual([])
+  })
+})
+
+describe('finance business actions: every field shown for a mode and method reaches its request', () => {
+  const writes = ['createOrderPayment', 'createPayableBill', 'createPayableBillPayment', 'confirmFinancialRefund', 'createInvoiceApplication', 'issueInvoiceApplication', 'voidInvoiceApplication']
+  // the request the action sends, as its operation and arguments
+  async function sent(mode: BusinessMode, row: FinanceRow, draft: ActionForm): Promise<unknown> {
+    const calls: [string, unknown[]][] = []
+    const ops = new Proxy({} as FinanceOps, {
+      get: (_t, name: string) => async (...args: unknown[]) => {
+        calls.push([name, args])
+        if (name === 'uploadControlledFile') return { file_id: 'f1', file_name: 'v.pdf', content_type: 'application/pdf', size: 16 }
+        return { scan_status: 'clean' }
+      },
+    })
+    const memory = { key: 'k-1', payableKey: 'pk-1', approvedID: '' }
+    const file = new File([new TextEncoder().encode('%PDF-1.7 voucher')], 'v.pdf', { type: 'application/pdf' })
+    try {
+      await submitBusinessAction(mode, row, draft, { ops, file, memory, applicantName: '张会计', wait: async () => undefined })
+    } catch (error) {
+      return error instanceof Error ? error.message : String(error)
+    }
+    return calls.filter(([name]) => writes.includes(name))
+  }
+  const row: FinanceRow = {
+    id: 'r1', recordKind: 'payable-bill', businessID: 'o1', date: '2026-03-01', title: '应付', subtitle: '', amount: 800, status: 'approved', tone: 'warn',
+    customerName: '王敏', ticketNo: 'T1', orderNo: 'O1', departureID: 'd1', counterpartyName: '地接社',
+  }
+  const filled = (mode: BusinessMode, paymentMethod: string): ActionForm => ({
+    ...formFromRow(row, '2026-03-05'), paymentMethod, paymentAccountID: 'a1', payeeAgentID: 's1', payeeAccountID: 'b1', remark: '核对', reason: '开错', invoiceNo: 'F1',
+    ...(mode === 'payable-create' ? { sourceType: 'ground_arrangement' } : {}),
+  })
+  const vary = { paymentDate: '2026-03-06', dueDate: '2026-03-06', issueDate: '2026-03-06', sourceType: 'manual', costCategory: 'guide', invoiceType: 'vat', departureID: 'd2', paymentAccountID: 'a2', payeeAccountID: 'b2' }
+  const cases: [BusinessMode, string][] = [
+    ...['cash', 'bank_transfer', 'wechat', 'alipay'].flatMap((m): [BusinessMode, string][] => [['receivable-payment', m], ['payable-payment', m], ['refund-confirm', m]]),
+    ['refund-confirm', 'original_route'],
+    ['payable-create', 'bank_transfer'],
+    ['invoice-create', 'bank_transfer'],
+    ['invoice-issue', 'bank_transfer'],
+    ['invoice-void', 'bank_transfer'],
+  ]
+  test.each(cases)('%s by %s', async (mode, method) => {
+    const draft = filled(mode, method)
+    const scope = { mode, row, form: draft, isPayment: isPaymentMode(mode), original: method === 'original_route', bank: method === 'bank_transfer', needsVoucher: voucherScene(mode, draft) !== null }
+    const fields = editableFields(actionSource, 'form', scope)
+    expect(await fieldsMissingFromBody(fields, draft as never, () => sent(mode, row, draft), vary)).toEqual([])
   })
 })

@@ -20,6 +20,8 @@ export class FakeHost {
   private readonly listeners = new Map<string, Set<{ owner: string; handler: Handler }>>()
   private readonly commands = new Map<string, CommandHandler>()
   private readonly watchers = new Set<() => void>()
+  /** Events whose listeners the host refuses to register. */
+  readonly refusedEvents = new Set<string>()
 
   on(cmd: string, handler: CommandHandler): this {
     this.commands.set(cmd, handler)
@@ -78,6 +80,7 @@ export class FakeHost {
         return handler(args, label)
       },
       listen: async (event: string, handler: Handler) => {
+        if (this.refusedEvents.has(event)) throw `无法监听：${event}`
         const entry = { owner: label, handler }
         if (!this.listeners.has(event)) this.listeners.set(event, new Set())
         this.listeners.get(event)!.add(entry)

@@ -10,35 +10,68 @@ const ELEMENT = 1
 const ATTRIBUTE = 6
 const DIRECTIVE = 7
 
-/** A control that can never be edited: a plain or constantly true `disabled` / `readonly`. */
-function locked(props: readonly Prop[]): boolean {
+/** A template expression's value for `scope` (the component's state as the template sees it). */
+function evaluate(expression: string, scope: Record<string, unknown>): unknown {
+  const names = new Proxy(scope, {
+    has: (target, key) => key in target || !(key in globalThis),
+    get: (target, key) => {
+      if (key === Symbol.unscopables) return undefined
+      if (key in target) return target[key as string]
+      throw new Error(`the scope has no ${String(key)} (for ${expression})`)
+    },
+  })
+  return new Function('names', `with (names) { return (${expression}) }`)(names)
+}
+
+/** A control that cannot be edited: a plain or true `disabled` / `readonly` (bound ones read in `scope` when given). */
+function locked(props: readonly Prop[], scope?: Record<string, unknown>): boolean {
   return props.some((p) => {
     const name = p.type === ATTRIBUTE ? p.name : p.type === DIRECTIVE && p.name === 'bind' ? p.arg?.content : undefined
     if (name !== 'disabled' && name !== 'readonly') return false
     if (p.type === ATTRIBUTE) return p.value?.content !== 'false'
-    return p.exp?.content?.trim() === 'true'
+    const expression = p.exp?.content?.trim() ?? ''
+    return scope ? !!evaluate(expression, scope) : expression === 'true'
   })
+}
+
+/** The element's `v-if` / `v-else-if` / `v-else`, if any. */
+function conditionOf(node: Node): { kind: string; expression: string } | null {
+  const p = node.props?.find((x) => x.type === DIRECTIVE && (x.name === 'if' || x.name === 'else-if' || x.name === 'else'))
+  return p ? { kind: p.name, expression: p.exp?.content ?? '' } : null
 }
 
 /**
  * The fields of `model` bound with `v-model="model.field"` (or `v-model:x`) in
  * the template of a component's source (import it with `?raw`), leaving out
  * controls that are always disabled or read-only. Each field once, in order.
+ * Given `scope` (the names the template reads, as it sees them), only what
+ * that state shows: `v-if` chains and bound `disabled` / `readonly` are read in it.
  */
-export function editableFields(source: string, model = 'form'): string[] {
+export function editableFields(source: string, model = 'form', scope?: Record<string, unknown>): string[] {
   const { descriptor, errors } = parse(source)
   if (errors.length || !descriptor.template) throw new Error('no template to read')
   const pattern = new RegExp(`^\\s*${model.replace(/[.$]/g, '\\$&')}\\.([A-Za-z_$][\\w$]*)`)
   const found: string[] = []
   const walk = (node: Node) => {
-    if (node.type === ELEMENT && node.props && !locked(node.props)) {
+    const bound = node.props?.some((p) => p.type === DIRECTIVE && p.name === 'model')
+    if (node.type === ELEMENT && node.props && bound && !locked(node.props, scope)) {
       for (const p of node.props) {
         if (p.type !== DIRECTIVE || p.name !== 'model') continue
         const field = pattern.exec(p.exp?.content ?? '')?.[1]
         if (field && !found.includes(field)) found.push(field)
       }
     }
-    for (const child of [...(node.children ?? []), ...(node.branches ?? [])]) walk(child)
+    let taken = false
+    for (const child of [...(node.children ?? []), ...(node.branches ?? [])]) {
+      const condition = scope && child.type === ELEMENT ? conditionOf(child) : null
+      if (condition) {
+        if (condition.kind === 'if') taken = false
+        const shown: boolean = !taken && (condition.kind === 'else' || !!evaluate(condition.expression, scope!))
+        taken ||= shown
+        if (!shown) continue
+      }
+      walk(child)
+    }
   }
   walk(descriptor.template.ast as unknown as Node)
   if (found.length === 0) throw new Error(`no v-model on ${model}.* found`)

@@ -5,12 +5,14 @@ import { configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { marketingEventsApi } from '../../marketing/api'
 import MarketingActivityDetailPanel from '../../marketing/components/MarketingActivityDetailPanel.vue'
+import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { domSettled, waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const body = () => document.body.textContent ?? ''
+const toasts = () => [...document.querySelectorAll('.el-message')].map((m) => m.textContent?.trim() ?? '')
 const buttons = (label: string) => [...document.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent?.trim() === label)
 const tabTo = async (label: string) => {
   ;[...document.querySelectorAll<HTMLElement>('.el-tabs__item')].find((t) => t.textContent?.trim() === label)!.click()
@@ -57,6 +59,18 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60
     const [put] = await logged('PUT', '/api/huixiao/invitations/')
     expect(put!.body).toEqual({ checkin_status: 'checked_in' })
     expect(body()).toContain('已签到')
+  })
+
+  test('a check-in whose reload fails: one notice that says it is done and the list was not refreshed', async () => {
+    await open('ongoing')
+    await standIn.rule({ method: 'GET', path: `/api/huixiao/events/${events.ongoing}/invitations`, fail: { status: 500, body: { message: '邀约服务暂不可用' } } })
+    buttons('签到')[0]!.click()
+    await waitUntil('the notice', () => expect(toasts().some((t) => t.includes('已签到'))).toBe(true))
+    await domSettled()
+    expect((await logged('PUT', '/api/huixiao/invitations/')).length).toBe(1)
+    expect(toasts()).toEqual([expect.stringMatching(/已签到，列表刷新失败：邀约服务暂不可用$/)])
+    await expectConsole('error', /^GET \S+\/invitations\?\S* 500 /)
+    await standIn.clearRules()
   })
 
   test('an upcoming event: check-in disabled; a walk-in ticked for check-in is sent without it', async () => {

@@ -2,7 +2,9 @@
 // sends: the fields are read from the page's template and the window's form.
 import { describe, expect, test } from 'vitest'
 import { batchActionModel, batchBody, batchFormFromValues, emptyBatchForm, emptyGiftForm, emptyPackageForm, giftBody, packageBody } from '../../marketing/coupons/forms'
+import { eventActionModel, eventSaveRequest, windowEventRequest, type EventForm, type ProductChoice } from '../../marketing/events/rules'
 import couponPageSource from '../../marketing/views/CouponManagementView.vue?raw'
+import eventPageSource from '../../marketing/views/MarketingActivityManagementView.vue?raw'
 import { editableActionFields, editableFields, fieldsMissingFromBody } from '../helpers/formFields'
 
 const batch = () => ({ ...emptyBatchForm(), name: '满减', discountValue: 50, minOrderAmount: 500, stock: 10, startDate: '2026-03-01', endDate: '2026-03-31', scopeMode: 'specified' as const, applicableProductIDs: ['p1'], description: '春季' })
@@ -42,5 +44,30 @@ describe('coupon forms: every editable field reaches the body', () => {
     },
   ])('$form', async ({ fields, draft, body, vary }) => {
     expect(await fieldsMissingFromBody(fields(), draft, () => body(draft), vary)).toEqual([])
+  })
+})
+
+describe('event forms: every editable field reaches what the save sends', () => {
+  const choices: ProductChoice[] = [
+    { id: 'p1', product_id: 'p1', product_name: '云南', title: '云南', adultPrice: 3000 },
+    { id: 'p2', product_id: 'p2', product_name: '海南', title: '海南', adultPrice: 2000 },
+  ]
+  test('会销活动, page dialog (eventSaveRequest, the event and its product rows)', async () => {
+    const form: EventForm = { name: '春季会销', startDate: '2026-03-01', endDate: '2026-03-02', location: '总店', description: '邀约', rows: [{ productID: 'p1', price: 2800 }] }
+    const send = () => eventSaveRequest(form, choices, 'u1')
+    const vary = { startDate: '2026-03-02', endDate: '2026-03-03', productID: 'p2' }
+    expect([
+      ...(await fieldsMissingFromBody(editableFields(eventPageSource, 'page.form.value'), form as never, send, vary)),
+      ...(await fieldsMissingFromBody(editableFields(eventPageSource, 'row'), form.rows[0] as never, send, vary)),
+    ]).toEqual([])
+  })
+  test.each([
+    ['new', null],
+    ['edited', { event_id: 'e1', name: '春季会销', start_date: '2026-03-01', end_date: '2026-03-02', location: '总店', description: '邀约', activity_products: [] }],
+  ] as const)('会销活动, window, %s (windowEventRequest of the window values)', async (_name, target) => {
+    const model = eventActionModel(target as never, choices, '2026-03-01', 'key-1')
+    const values: Record<string, unknown> = { ...Object.fromEntries(model.fields.map((f) => [f.key, f.value])), name: '春季会销', location: '总店', description: '邀约', product_ids: target ? [] : ['p1'] }
+    const vary = { start_date: '2026-03-02', end_date: '2026-03-03', product_ids: ['p1', 'p2'] }
+    expect(await fieldsMissingFromBody(editableActionFields(model.fields, values), values, () => windowEventRequest(values, choices, 'u1'), vary)).toEqual([])
   })
 })

@@ -8,6 +8,8 @@ import geofenceSource from '../../office/components/GeofenceForm.vue?raw'
 import { approvalCreateBody, freshApprovalDraft } from '../../office/approvals/rules'
 import { approvalTypeBody, type ApprovalType } from '../../office/approvals/types'
 import { fenceBody, fenceDraft } from '../../office/attendance/settings'
+import { quotaFormPayload, quotaSaveRequest, type QuotaDraft } from '../../office/quotas/rules'
+import quotaSource from '../../office/components/LeaveQuotaForm.vue?raw'
 import { freshDraft, reportBody } from '../../office/reports/rules'
 import workReportSource from '../../office/views/WorkReportManagementView.vue?raw'
 import { editableFields, fieldsMissingFromBody } from '../helpers/formFields'
@@ -72,5 +74,14 @@ describe('office forms: every editable field reaches the body', () => {
   ])('$form', async ({ source, model, draft, body, vary, hidden = [] }) => {
     const fields = editableFields(source, model).filter((f) => !hidden.includes(f))
     expect(await fieldsMissingFromBody(fields, draft, () => body(draft), vary)).toEqual([])
+  })
+})
+
+describe('leave quota form: every field shown in a mode reaches its request', () => {
+  test.each(['create', 'edit', 'batch', 'generate'] as const)('%s', async (mode) => {
+    const draft: QuotaDraft = { user_ids: ['u1'], year: 2026, type: 'annual', total_days: 10 }
+    const payload = quotaFormPayload(mode, { user_id: 'u1', real_name: '张伟' }, 2026)
+    const fields = editableFields(quotaSource, 'draft', { mode, payload, draft })
+    expect(await fieldsMissingFromBody(fields, draft as never, () => quotaSaveRequest(mode, draft), { type: 'sick', user_ids: ['u2'] })).toEqual([])
   })
 })

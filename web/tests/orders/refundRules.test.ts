@@ -53,14 +53,14 @@ describe('caps', () => {
 })
 
 describe('starting state', () => {
-  test.each<[string, Partial<RefundPayload>, string, Record<string, number>]>([
-    ['tourists first', {}, 'tourist', {}],
-    ['one refundable tourist preselected', { eligibility: eligibility({ tourists: [{ tourist_id: 't1', available_amount: 120 }] }) }, 'tourist', { t1: 120 }],
-    ['packages when no tourist is refundable', { eligibility: eligibility({ tourists: [] }) }, 'package', {}],
-    ['the whole order otherwise', { eligibility: eligibility({ tourists: [], available_refund_amount: 0, paid_amount: 0 }) }, 'order', {}],
-  ])('%s', (_name, over, scope, lines) => {
+  test.each<[string, Partial<RefundPayload>, string, Record<string, number>, string]>([
+    ['tourists first', {}, 'tourist', {}, 'wechat'],
+    ['one refundable tourist preselected', { eligibility: eligibility({ tourists: [{ tourist_id: 't1', available_amount: 120 }] }) }, 'tourist', { t1: 120 }, 'wechat'],
+    ['packages when no tourist is refundable', { eligibility: eligibility({ tourists: [] }) }, 'package', {}, 'wechat'],
+    ['the whole order, nothing collected: sent as other, so it starts so', { eligibility: eligibility({ tourists: [], available_refund_amount: 0, paid_amount: 0 }) }, 'order', {}, 'other'],
+  ])('%s', (_name, over, scope, lines, method) => {
     const start = refundStart(payload(over), Date.UTC(2026, 11, 15, 18))
-    expect([start.scope, start.lines, start.method, start.date]).toEqual([scope, lines, 'wechat', '2026-12-16'])
+    expect([start.scope, start.lines, start.method, start.date]).toEqual([scope, lines, method, '2026-12-16'])
   })
 })
 

@@ -10,6 +10,7 @@ import { refundStart, refundSubmission, type RefundSubmission } from '../../orde
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_TIMEOUT, TEXT_REFUND_UNAVAILABLE } from '../../orders/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -114,6 +115,25 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
     expect(await page.handleRefund(toBalance)).toEqual({ success: false, message: TEXT_REFUND_BALANCE_DENIED })
     expect(page.canRefundToBalance.value).toBe(false)
     expect(await refundPosts(order.id)).toHaveLength(1)
+    page.stop()
+  })
+
+  test('a refund made whose order cannot be read back is a success that says so, answered again from memory', async () => {
+    await signInAs('admin')
+    const order = await paidOrder()
+    const refunded: Doc[] = []
+    const page = useOrderRefund((o) => refunded.push(o), () => true)
+    await page.openRefund({ id: order.id, title: order.title })
+    const payload = page.payload.value!
+    const body = refundSubmission(payload, { ...refundStart(payload), scope: 'tourist', lines: { [payload.eligibility.tourists[1]!.tourist_id]: 100 }, reason: '行程变更' }, 'desktop-order-refund:r1')
+    await standIn.rule({ method: 'GET', path: `/api/orders/${order.id}/refunds`, fail: { status: 500, body: { message: '退款列表暂不可用' } } })
+    await standIn.clearRequests()
+    const done = { success: true, message: `${TEXT_REFUND_DONE}，订单刷新失败：退款列表暂不可用`, refreshFailed: true }
+    expect(await page.handleRefund(body)).toEqual(done)
+    expect(await page.handleRefund(body)).toEqual(done)
+    await expectConsole('error', notOkAnswer('GET', `/api/orders/${order.id}/refunds`, 500))
+    expect(await refundPosts(order.id)).toHaveLength(1)
+    expect(refunded).toEqual([])
     page.stop()
   })
 

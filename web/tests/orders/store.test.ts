@@ -8,6 +8,7 @@ import { apiRequest, clearAuthToken, configureApiClient } from '../../core/api/c
 import { useSessionStore } from '../../core/session/store'
 import { createStoreContainer } from '../../core/stores/container'
 import { useOrderStore } from '../../orders/store'
+import { expectConsole, notOkAnswer } from '../helpers/console'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn, currentStandInUrl } from '../helpers/standIn'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- service answers read loosely in assertions
@@ -91,7 +92,15 @@ describe.skipIf(!standInAvailable)('order store against the stand-in', () => {
     const [payment] = await sent(`/api/orders/${order.id}/payments`)
     expect(payment!.body).toMatchObject({ amount: 1000, method: 'wechat', payment_method: 'wechat', idempotency_key: 'desktop-order-payment:fixed', remark: '' })
     expect((payment!.body as Doc).payment_date).toMatch(/^\d{4}-\d{2}-\d{2}$/)
-    expect([after.payment_status, store.orderRevision, store.paymentsByOrder(order.id).map((p) => p.review_status)]).toEqual(['pending', revision + 1, ['待财务确认']])
+    expect(after.refreshed && [after.value.payment_status, store.orderRevision, store.paymentsByOrder(order.id).map((p) => p.review_status)]).toEqual(['pending', revision + 1, ['待财务确认']])
+
+    // made, then the re-read fails: given back, not thrown, so no one pays twice
+    await standIn.rule({ method: 'GET', path: `/api/orders/${order.id}/payments`, fail: { status: 500, body: { message: '收款列表暂不可用' } } })
+    const unread = await store.registerPayment(order.id, { amount: 500, paymentMethod: 'cash', idempotencyKey: 'desktop-order-payment:second' })
+    await expectConsole('error', notOkAnswer('GET', `/api/orders/${order.id}/payments`, 500))
+    expect(unread).toEqual({ refreshed: false, error: expect.objectContaining({ message: '收款列表暂不可用' }) })
+    expect(await sent(`/api/orders/${order.id}/payments`)).toHaveLength(2)
+    await standIn.clearRules()
   })
 
   test('requestRefund: refusals, the form key resent, a no-collection order sent as 0 with method other', async () => {

@@ -10,6 +10,7 @@ import { useSessionStore } from '../../../core/session/store'
 import { createStoreContainer } from '../../../core/stores/container'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { domSettled, waitUntil } from '../../helpers/wait'
 
@@ -62,6 +63,16 @@ describe.skipIf(!standInAvailable)('the tickets page answers ticket windows', ()
     const [answer] = answers()
     expect(answer).toMatchObject({ to: WINDOW, ticketID, replyTo: WINDOW, success: true, message: '回复成功', ticket: { ticket_id: ticketID, type: 'technical', ticket_type: 'bug', status: 'pending' } })
     expect((answer!.replies as Array<Record<string, unknown>>).map((r) => [r.user_type, r.content])).toEqual([['enterprise_user', '补充说明']])
+  })
+
+  test('a reply made whose ticket cannot be read back is answered as made, saying the ticket was not refreshed', async () => {
+    await standIn.rule({ method: 'GET', path: `/api/tickets/${ticketID}/replies`, fail: { status: 500, body: { message: '回复列表暂不可用' } } })
+    act({ action: 'reply', content: '补充' })
+    await answered(1)
+    await expectConsole('error', notOkAnswer('GET', `/api/tickets/${ticketID}/replies`, 500))
+    await standIn.clearRules()
+    expect(answers()).toEqual([{ to: WINDOW, ticketID, replyTo: WINDOW, success: true, message: '回复成功，工单刷新失败：回复列表暂不可用' }])
+    expect((await enterpriseApi.ticketReplies(ticketID)).length).toBe(1)
   })
 
   test('a repeat of one window form adds one reply; a newly opened form adds another', async () => {

@@ -1,0 +1,32 @@
+// A write that went through is said as done even when reading back what it
+// changed then fails: that failure says the list could not be refreshed, never
+// that the write failed (the user would repeat a write already made).
+
+export type ReadBack<T> = { refreshed: true; value: T } | { refreshed: false; error: unknown }
+
+/** The read-back after a write that went through; its failure is kept, not thrown. */
+export async function readBack<T>(reload: () => Promise<T>): Promise<ReadBack<T>> {
+  try {
+    return { refreshed: true, value: await reload() }
+  } catch (error) {
+    return { refreshed: false, error }
+  }
+}
+
+const messageOf = (error: unknown, fallback: string) =>
+  error instanceof Error && error.message.trim() ? error.message : typeof error === 'string' && error.trim() ? error : fallback
+
+/** "<done>，<what>刷新失败：<the error's message, else `fallback`>". */
+export function refreshFailedText(done: string, error: unknown, what = '列表', fallback = '请点击刷新'): string {
+  return `${done}，${what}刷新失败：${messageOf(error, fallback)}`
+}
+
+/** The one notice after a write that went through: `done` (or `refreshedText`), else the warning above. */
+export function afterWriteNotice(
+  done: string,
+  after: ReadBack<unknown>,
+  what = '列表',
+  refreshedText = done,
+): { kind: 'success' | 'warning'; message: string } {
+  return after.refreshed ? { kind: 'success', message: refreshedText } : { kind: 'warning', message: refreshFailedText(done, after.error, what) }
+}
