@@ -75,6 +75,25 @@ describe('every role can finish what it is offered', { concurrency: LANES, skip:
     await recordToasts(context)
     const page = await context.newPage()
     const answers = []
+    // requests under way: a step is done once none is and the page has settled
+    let inFlight = 0
+    const isApi = (r) => new URL(r.url()).pathname.startsWith('/api/')
+    page.on('request', (r) => isApi(r) && (inFlight += 1))
+    page.on('requestfinished', (r) => isApi(r) && (inFlight -= 1))
+    page.on('requestfailed', (r) => isApi(r) && (inFlight -= 1))
+    const finished = () => {
+      const one = (event) => page.waitForEvent(event, { timeout: hangMs(15000) }).catch(() => undefined)
+      return Promise.race([one('requestfinished'), one('requestfailed')])
+    }
+    const quiet = async () => {
+      // what a step loads may start only once the previous answer is drawn: settle, and again while requests run
+      for (let round = 0; round < 4; round++) {
+        // a request that never ends (a poll) holds a step for one limit, not for ever
+        for (let waits = 0; inFlight > 0 && waits < 20; waits++) await finished()
+        await settle(page, hangMs(15000))
+        if (inFlight === 0) return
+      }
+    }
     page.on('response', (r) => {
       const url = new URL(r.url())
       if (url.pathname.startsWith('/api/') && r.status() >= 400) answers.push(`${r.request().method()} ${url.pathname}${url.search} ${r.status()}`)
@@ -130,7 +149,7 @@ describe('every role can finish what it is offered', { concurrency: LANES, skip:
       const entry = page.locator(`.sidebar-menu .menu-entry[title="${title}"]`)
       if (!(await entry.isVisible())) await expandMenu()
       await entry.click()
-      await settle(page, hangMs(15000))
+      await quiet()
       return page.evaluate(() => location.hash)
     }
 
@@ -163,7 +182,7 @@ describe('every role can finish what it is offered', { concurrency: LANES, skip:
         if (!(await button.count())) continue
         const mark = await marks()
         await button.click({ timeout: hangMs(5000) }).catch((error) => fault(`${at}: not clickable (${error.message.split('\n')[0]})`))
-        await settle(page, hangMs(15000))
+        await quiet()
         for (const p of await problemsSince(mark, at)) fault(`${at}: ${p}`)
         if ((await page.locator(OPENED).count()) > 0) await layout(`walk-${username}-${title}-${action.text}`)
         const closed = await closeOverlays()
