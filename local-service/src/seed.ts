@@ -97,6 +97,26 @@ const hrCodes = [
   'account.reset_password', 'role.view', 'role.create', 'role.update', 'store.view', 'department.view',
 ];
 
+// Roles with part of a job's rights, as tenants cut them: each right they hold must work with
+// nothing beside it.
+// The till: goods orders, seen and paid, nothing else.
+const cashierCodes = ['goods_order.view', 'goods_order.payment'];
+
+// Customers, leads and tour orders, without employee, supplier or ground-agent rights.
+const salesClerkCodes = [
+  'message.view', 'message.read', 'customer.view', 'customer.create', 'customer.update', 'customer.follow_up',
+  'customer_pool.view', 'customer_pool.claim', 'customer_balance.view', 'intent_customer.view', 'intent_customer.create',
+  'intent_customer.update', 'intent_customer.follow_up', 'intent_customer.convert', 'product.view', 'tour_departure.view',
+  'order.view', 'order.create', 'order.update', 'order.refund.view', 'order.refund.create',
+];
+
+// The ledger, payables and receipts, without uploading payment vouchers (and without the account rights).
+const financeClerkCodes = [
+  'message.view', 'finance.view', 'finance.create', 'finance.update', 'finance.export', 'finance.payable.view',
+  'finance.payable.pay', 'finance.payment_voucher.view', 'order.view', 'order.view_all', 'order.payment_voucher.view',
+  'customer.view', 'customer.view_all', 'customer_balance.view', 'tour_departure.view',
+];
+
 const roles = [
   { code: 'admin', name: '管理员', description: '拥有全部桌面端权限', codes: allPermissionCodes, sort: 1, system: true },
   { code: 'store_manager', name: '店长', description: '管理所属门店的员工、客户与业务', codes: storeManagerCodes, sort: 2, system: true },
@@ -112,6 +132,9 @@ const roles = [
   },
   { code: 'reception', name: '前台接待', description: '门店前台接待（自定义角色）', codes: receptionCodes, sort: 11, system: false },
   { code: 'hr_specialist', name: '人事专员', description: '维护员工、账号与角色（自定义角色）', codes: hrCodes, sort: 12, system: false },
+  { code: 'cashier', name: '收银员', description: '商品订单收银（自定义角色）', codes: cashierCodes, sort: 13, system: false },
+  { code: 'sales_clerk', name: '销售文员', description: '客户、线索与旅游订单（自定义角色）', codes: salesClerkCodes, sort: 14, system: false },
+  { code: 'finance_clerk', name: '财务文员', description: '记账、应付与收款，不上传付款凭证（自定义角色）', codes: financeClerkCodes, sort: 15, system: false },
 ] as const;
 
 export const demoUsers = [
@@ -136,7 +159,17 @@ export const delegateUsers = [
   { username: 'hr', real_name: '孙丽', role: 'hr_specialist', is_root: false, store: 'chaoyang', department: 'office', phone: '13800138008' },
 ] as const;
 
-const signInUsers = [...demoUsers, ...delegateUsers];
+/**
+ * Accounts of the roles with partial rights: employees (an order's handler is its employee),
+ * but outside the demo business, so the families' demo data stays as it is.
+ */
+export const partialUsers = [
+  { username: 'cashier', real_name: '吴芳', role: 'cashier', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138010' },
+  { username: 'salesclerk', real_name: '郑浩', role: 'sales_clerk', is_root: false, store: 'haidian', department: 'store-sales', phone: '13800138011' },
+  { username: 'financeclerk', real_name: '冯雪', role: 'finance_clerk', is_root: false, store: 'chaoyang', department: 'finance', phone: '13800138012' },
+] as const;
+
+const signInUsers = [...demoUsers, ...delegateUsers, ...partialUsers];
 
 export const roleId = (code: string) => seedId(`role:${code}`);
 export const storeId = (key: string) => seedId(`store:${key}`);

@@ -59,7 +59,7 @@ describe('paging', () => {
     const res = await svc.call('GET', '/api/roles?page=2&per_page=2', { token: tokens.admin });
     assert.equal(res.status, 200);
     const page = res.json.data;
-    assert.equal(page.total, 8);
+    assert.equal(page.total, 11);
     assert.equal(page.current_page, 2);
     assert.equal(page.per_page, 2);
     assert.deepEqual(page.data.map((r: any) => r.code), ['staff', 'finance']);
@@ -69,7 +69,7 @@ describe('paging', () => {
   test('past the last page gives an empty page with the total', async () => {
     const res = await svc.call('GET', '/api/roles?page=9&per_page=5', { token: tokens.admin });
     assert.deepEqual(res.json.data.data, []);
-    assert.equal(res.json.data.total, 8);
+    assert.equal(res.json.data.total, 11);
   });
 
   const bad: [string, string][] = [['per_page=0', 'min'], ['per_page=501', 'max'], ['page=0', 'min']];

@@ -30,6 +30,8 @@ export interface CostClaimContext {
   stores: Doc[]
   payables: Doc[]
   suppliers: Doc[]
+  /** The notes of the lists the main window could not load, by key. */
+  notes?: Partial<Record<'stores' | 'payables' | 'suppliers', string>>
 }
 
 export interface CostClaimResult extends Record<string, unknown> {

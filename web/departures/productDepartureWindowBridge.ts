@@ -81,10 +81,10 @@ export const productDepartureTopic = defineBridgeTopic<ProductDepartureRequest, 
   echo: (request) => ({ action: request.action }),
 })
 
-type Body = Pick<ProductDepartureRequest, 'action' | 'productID'> & Partial<Pick<ProductDepartureRequest, 'page' | 'perPage' | 'departure' | 'idempotencyKey'>>
+export type ProductDepartureBody = Pick<ProductDepartureRequest, 'action' | 'productID'> & Partial<Pick<ProductDepartureRequest, 'page' | 'perPage' | 'departure' | 'idempotencyKey'>>
 
 /** Asks the product page; never throws: a failure is an answer with `success` false. */
-export async function requestProductDeparture(body: Body): Promise<ProductDepartureResult> {
+export async function requestProductDeparture(body: ProductDepartureBody): Promise<ProductDepartureResult> {
   const failed = (message: string): ProductDepartureResult => ({ requestId: '', action: body.action, success: false, message })
   if (!isDesktopRuntime()) return failed(TEXT_UNAVAILABLE)
   try {
@@ -139,6 +139,12 @@ export async function productDepartureAnswer(request: ProductDepartureRequest, c
   } catch (error) {
     return { action, success: false, message: error instanceof Error && error.message ? error.message : '创建团期失败' }
   }
+}
+
+/** The same answer asked in the page itself (the list shown in the page when its window does not open). */
+export async function askProductDepartureInPage(body: ProductDepartureBody, context: ProductDepartureContext): Promise<ProductDepartureResult> {
+  const answer = await productDepartureAnswer({ ...body, requestId: '', sourceWindowLabel: 'main' } as ProductDepartureRequest, context)
+  return { ...answer, requestId: '' } as ProductDepartureResult
 }
 
 /** In the tour product page: answers the product's departure windows while it is mounted. */

@@ -3,6 +3,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { readAllPages } from '../core/api/pages'
+import { loadReferenceLists, REFERENCE_REFUSED_NOTE, referenceNotes as loadedNotes } from '../core/api/references'
 import type { ApiQuery } from '../core/api/types'
 import { enterpriseApi } from '../enterprise/api'
 import { ordersApi } from '../orders/api'
@@ -61,22 +62,32 @@ export const useDepartureStore = defineStore('departure', () => {
     return record
   }
 
+  /** Lists the references could not give, by key, with the note for the field that offers them. */
+  const referenceNotes = ref<Partial<Record<'products' | 'employees' | 'groundAgents', string>>>({})
+  const referencesSettled = ref(false)
+
+  /** Each list on its own: one the account may not read stays empty with its note; the rest still load. */
   async function ensureReferences(): Promise<void> {
-    if (productOptions.value.length > 0 && employeeOptions.value.length > 0) return
-    const [products, employees, agents] = await Promise.all([
-      readAllPages((page, perPage) => productsApi.listProducts({ page, per_page: perPage })),
-      readAllPages((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage })),
-      readAllPages((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })),
-    ])
-    productOptions.value = docs(products.rows).map(productOption).filter((o): o is ProductOption => o !== null)
-    employeeOptions.value = docs(employees.rows).map(employeeOption).filter((o): o is EmployeeOption => o !== null)
-    const names: Record<string, string> = {}
-    for (const agent of docs(agents.rows)) {
-      const id = text(agent.agent_id) || text(agent.id)
-      const name = text(agent.name)
-      if (id && name) names[id] = name
+    if (referencesSettled.value) return
+    const lists = await loadReferenceLists({
+      products: () => readAllPages((page, perPage) => productsApi.listProducts({ page, per_page: perPage })),
+      employees: () => readAllPages((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage })),
+      groundAgents: () => readAllPages((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })),
+    })
+    if (lists.products.ok) productOptions.value = docs(lists.products.value.rows).map(productOption).filter((o): o is ProductOption => o !== null)
+    if (lists.employees.ok) employeeOptions.value = docs(lists.employees.value.rows).map(employeeOption).filter((o): o is EmployeeOption => o !== null)
+    if (lists.groundAgents.ok) {
+      const names: Record<string, string> = {}
+      for (const agent of docs(lists.groundAgents.value.rows)) {
+        const id = text(agent.agent_id) || text(agent.id)
+        const name = text(agent.name)
+        if (id && name) names[id] = name
+      }
+      groundAgentNames.value = names
     }
-    groundAgentNames.value = names
+    referenceNotes.value = loadedNotes(lists)
+    // A refused list stays refused for this sign-in; one that failed otherwise is asked again next time.
+    referencesSettled.value = Object.values(lists).every((l) => l.ok || l.note === REFERENCE_REFUSED_NOTE)
   }
 
   function pageOf(answer: { data?: unknown; total?: unknown; current_page?: unknown; per_page?: unknown } | null | undefined, query: ApiQuery): DeparturePage {
@@ -204,6 +215,8 @@ export const useDepartureStore = defineStore('departure', () => {
     productOptions,
     employeeOptions,
     groundAgentNames,
+    referenceNotes,
+    referencesSettled,
     loading,
     loaded,
     getByID,

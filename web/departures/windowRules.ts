@@ -52,6 +52,8 @@ export interface DepartureWindowPayload {
   initialTab: DepartureWindowTab
   productOptions: ProductOption[]
   employeeOptions: EmployeeOption[]
+  /** Why the employee list is empty, when the main window could not read it. */
+  employeeNote: string
   canExport: boolean
   departures: DepartureRecord[]
   product: ProductOption | null
@@ -93,6 +95,7 @@ export function readDepartureWindowPayload(value: unknown): DepartureWindowPaylo
     initialTab: TABS.includes(v.initialTab as DepartureWindowTab) ? (v.initialTab as DepartureWindowTab) : 'basic',
     productOptions: list<unknown>(v.productOptions, isRecord).map(productOption).filter((o): o is ProductOption => !!o),
     employeeOptions: list<EmployeeOption>(v.employeeOptions, (e) => isRecord(e) && typeof e.id === 'string' && typeof e.name === 'string'),
+    employeeNote: typeof v.employeeNote === 'string' ? v.employeeNote : '',
     canExport: v.canExport === true,
     departures: list<unknown>(v.departures, isRecord).map(windowDeparture).filter((d): d is DepartureRecord => !!d),
     product: productOption(v.product),

@@ -6,6 +6,11 @@ import type { ActionField } from '../engine/actionField'
 import { text } from './rows'
 
 export const ACCOUNT_PAGE_KEY = 'finance-receiving-accounts'
+/** Who may list the active accounts for picking (receiving-accounts/options): the account rights and every right that registers a payment. */
+export const RECEIVING_ACCOUNT_PICKERS = [
+  'finance.receiving_account.view', 'finance.receiving_account.use', 'finance.create', 'finance.payable.pay',
+  'goods_order.payment', 'goods_order.create', 'goods_order.update',
+] as const
 export const SAVE_ACCOUNT_LABEL = '保存收款账户'
 export const ACCOUNT_PAGE_SIZES = [10, 20, 50]
 export const NEW_ACCOUNT_WINDOW = { width: 720, height: 720, minWidth: 620, minHeight: 600 } as const

@@ -49,6 +49,9 @@ export const financeApi = {
 
   listReceivingAccounts: (query: ApiQuery = {}) =>
     apiRequest<ApiPage<FinanceAnswer>>('receiving-accounts', { query }),
+  /** The active accounts by name, for the account field of a payment: open to whoever may register one. */
+  listReceivingAccountOptions: (query: ApiQuery = {}) =>
+    apiRequest<ApiPage<FinanceAnswer>>('receiving-accounts/options', { query }),
   getReceivingAccount: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id)),
   getReceivingAccountBalance: async (id: string | number) => apiRequest<FinanceAnswer>(path('receiving-accounts', id, '/balance')),
   createReceivingAccount: (body: Body, idempotencyKey = '') => apiRequest<FinanceAnswer>('receiving-accounts', post(body, idempotencyKey)),

@@ -4,7 +4,8 @@ import { todayISO } from '../core/utils/dates'
 
 type Source = Record<string, unknown>
 
-export type FinanceRecordKind = 'financial-record' | 'payable-bill' | 'invoice'
+// a receivable-plan node is the service's reckoning of an order's money, no ledger record of its own
+export type FinanceRecordKind = 'financial-record' | 'payable-bill' | 'invoice' | 'receivable-node'
 export type FinanceTone = 'success' | 'danger' | 'warn'
 
 export interface FinanceRow {
@@ -203,6 +204,7 @@ export function receivablePlanRow(node: Source, today = todayISO()): FinanceRow 
   const status = row.status === 'confirmed' ? 'confirmed' : row.date !== '' && row.date < today ? 'overdue' : 'pending'
   return {
     ...row,
+    recordKind: 'receivable-node',
     title: text(node.description) || `${row.orderNo || '订单'}回款计划`,
     dueDate: row.date,
     status,

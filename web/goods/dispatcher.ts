@@ -133,7 +133,7 @@ export async function runGoodsAction(action: GoodsAction, payload: Payload): Pro
     case 'quote-order': return goodsSales.quote(body())
     case 'list-customers': return customersApi.listCustomers(query())
     case 'list-employees': return enterpriseApi.listEmployees(query())
-    case 'list-receiving-accounts': return financeApi.listReceivingAccounts(query() as never)
+    case 'list-receiving-accounts': return financeApi.listReceivingAccountOptions(query() as never)
     case 'get-receipt': return goodsSales.receipt(id())
     case 'reconcile-orders': return goodsSales.reconcile(query())
     // without its event a replay would address the order's whole outbox

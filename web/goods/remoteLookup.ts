@@ -35,7 +35,7 @@ export const LOOKUP_KINDS: Readonly<Record<LookupKind, KindRule>> = {
   account: {
     word: '收款账户',
     action: 'list-receiving-accounts',
-    direct: (query) => financeApi.listReceivingAccounts(query),
+    direct: (query) => financeApi.listReceivingAccountOptions(query),
     idKeys: ['account_id', 'receiving_account_id', 'id'],
     labelKeys: ['account_alias', 'account_name', 'name', 'display_name', 'bank_name'],
   },

@@ -1,5 +1,6 @@
 // The `goods` store: the category and store look-ups of the goods pages. Loaded when a goods
 // page opens; categories again after one is created or deleted.
+import { loadReferenceLists } from '../core/api/references'
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { enterpriseApi } from '../enterprise/api'
@@ -20,13 +21,12 @@ export const useGoodsStore = defineStore('goods', () => {
 
   /** Categories and the active stores side by side; never fails. */
   async function loadLookups(): Promise<void> {
-    const [, found] = await Promise.all([
-      loadCategories().catch(() => {
-        categories.value = []
-      }),
-      enterpriseApi.listStores({ page: 1, per_page: 100, status: 'active' }).catch(() => null),
-    ])
-    if (Array.isArray(found)) stores.value = found
+    const lists = await loadReferenceLists({
+      categories: () => loadCategories(),
+      stores: () => enterpriseApi.listStores({ page: 1, per_page: 100, status: 'active' }),
+    })
+    if (!lists.categories.ok) categories.value = []
+    if (lists.stores.ok && Array.isArray(lists.stores.value)) stores.value = lists.stores.value
   }
 
   return { categories, stores, loadCategories, loadLookups }

@@ -1,6 +1,7 @@
 // Opening the order windows from the main window: the references the window's
 // payload carries are loaded first; a failure counts as a window that did not
 // open, so `showInPage` shows the page's own form then too.
+import { loadReferenceLists, referenceNotes } from '../core/api/references'
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { useCustomerStore } from '../customers/store'
 import { useDepartureStore } from '../departures/store'
@@ -19,19 +20,22 @@ export async function orderReferences(withChannels: boolean): Promise<Doc> {
   const customers = useCustomerStore()
   const products = useProductStore()
   const departures = useDepartureStore()
-  const [channels, , tour] = await Promise.all([
-    withChannels ? loadPaymentChannels() : Promise.resolve([]),
-    customers.loadReferences(),
-    products.loadTourProducts(),
-    departures.load(),
-    departures.ensureReferences(),
-  ])
+  const lists = await loadReferenceLists({
+    channels: () => (withChannels ? loadPaymentChannels() : Promise.resolve([])),
+    stores: () => customers.loadReferences(),
+    products: () => products.loadTourProducts(),
+    departures: () => departures.load(),
+    employees: () => departures.ensureReferences(),
+  })
+  const channels = lists.channels.value ?? []
+  const notes = { ...referenceNotes(lists), ...(departures.referenceNotes.employees ? { employees: departures.referenceNotes.employees } : {}) }
   const references: Doc = {
     customers: [],
     stores: copy(customers.stores),
-    products: copy(tour),
+    products: copy(lists.products.value ?? []),
     departures: copy(departures.items),
     employees: copy(departures.employeeOptions),
+    notes,
   }
   if (withChannels) references.paymentChannels = copy(channels)
   return references

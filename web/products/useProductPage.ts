@@ -14,7 +14,8 @@ import { failureText } from '../shell/pickers/remoteSearch'
 import { useAccess } from '../shell/useAccess'
 import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
 import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
-import type { ProductOption } from '../departures/types'
+import type { EmployeeOption, ProductOption } from '../departures/types'
+import { askProductDepartureInPage, type ProductDepartureBody } from '../departures/productDepartureWindowBridge'
 import { engineSlot } from '../engine/slots'
 import { shareLink } from './detail/rules'
 import { useProductPageAnswerers } from './pageAnswerers'
@@ -46,6 +47,9 @@ export function useProductPage() {
   const share = reactive<{ open: boolean; record: Record<string, unknown> | null }>({ open: false, record: null })
   const typeSettings = ref(false)
   const baseCost = reactive({ open: false, payload: baseCostPayload('', '', false, false, false) })
+  // a product's departures in the page, when their window does not open
+  const departureList = reactive({ open: false, product: null as ProductOption | null, employeeOptions: [] as EmployeeOption[], canCreate: false })
+  const askDeparture = (body: ProductDepartureBody) => askProductDepartureInPage(body, { store: departures, can })
   const canManageTypes = computed(() => can('product.create') || can('product.update'))
   const canOpenBaseCost = computed(() => can('finance.product_base_cost.view') && engineSlot('ProductBaseCostWorkspace') !== null)
   let timer: ReturnType<typeof setTimeout> | null = null
@@ -212,12 +216,7 @@ export function useProductPage() {
       ElMessage.warning('未找到线路编号，无法加载团期')
       return
     }
-    try {
-      await departures.ensureReferences()
-    } catch (error) {
-      ElMessage.error(failureText(error, '加载团期创建所需资料失败'))
-      return
-    }
+    await departures.ensureReferences()
     const name = text(row.title) || text(row.product_name)
     const product: ProductOption = departures.productOptions.find((o) => o.value === id) ?? {
       value: id,
@@ -234,7 +233,7 @@ export function useProductPage() {
         payload: { mode: 'product-list', product, productOptions: [product], employeeOptions: departures.employeeOptions, canCreate: can('tour_departure.create') },
         ...PRODUCT_LIST_SIZE,
       },
-      () => ElMessage.warning('团期窗口打开失败，请在团期计划中继续操作'),
+      () => Object.assign(departureList, { open: true, product, employeeOptions: [...departures.employeeOptions], canCreate: can('tour_departure.create') }),
     )
   }
 
@@ -308,7 +307,7 @@ export function useProductPage() {
   useProductPageAnswerers({ can, departures, saveProduct, saveType, removeType, types: () => store.sortedTourTypes })
 
   return {
-    store, enterprise, filters, page, pageSize, rows, form, detail, share, typeSettings, baseCost, can, canManageTypes, canOpenBaseCost, start, reset, load,
+    store, enterprise, filters, page, pageSize, rows, form, detail, share, typeSettings, baseCost, departureList, askDeparture, can, canManageTypes, canOpenBaseCost, start, reset, load,
     departureCount, saveProduct, openCreate, openEdit, openDetail, openShare, openTypeSettings, saveType, removeType, openDepartures, openBaseCost, submitRecord, remove, exportRows,
   }
 }

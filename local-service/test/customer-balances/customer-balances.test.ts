@@ -81,3 +81,17 @@ describe('balances', () => {
     for (const k of ['ledger_id', 'ledger_type', 'delta', 'balance_after', 'reason', 'created_at']) assert.ok(k in newest, k);
   });
 });
+
+describe('a pool customer', () => {
+  test('its balance, ledger and relatives read as its record and profile do; adjusting waits for a claim', async () => {
+    const pooled = (await call('admin', 'GET', '/api/customer-pool?per_page=1')).json.data.data[0].customer_id as string;
+    for (const user of ['admin', 'manager']) {
+      for (const path of [`/api/customers/${pooled}`, `/api/customers/${pooled}/profile`, `/api/customers/${pooled}/relatives`, `/api/customer-balances/${pooled}`, `/api/customer-balances/${pooled}/ledgers`]) {
+        const answer = await call(user, 'GET', path);
+        assert.equal(answer.status, 200, `${user} ${path}: ${answer.text}`);
+      }
+    }
+    const adjusted = await call('finance', 'POST', `/api/customer-balances/${pooled}/adjustments`, { customer_id: pooled, reason: '手工调账', direction: 'increase', amount: '1', client_request_id: `${pooled}-pool` });
+    assert.equal(adjusted.status, 404);
+  });
+});

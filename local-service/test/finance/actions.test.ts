@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { useResetService } from '../helpers.ts';
 
 // scans wait until a test ends them (POST /__control/files/finish-scans), however slow the machine
-const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin'], { scanDelayMs: 600_000 });
+const { service, tokens, call, data } = useResetService(['finance', 'staff', 'admin', 'manager'], { scanDelayMs: 600_000 });
 const PDF = '%PDF-1.4 voucher';
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]);
 
@@ -215,6 +215,25 @@ describe('receiving accounts and rights', () => {
       ['GET', '/api/receiving-accounts'],
     ];
     for (const [method, path, body] of cases) assert.equal((await call('staff', method, path, body)).status, 403, `${method} ${path}`);
+  });
+});
+
+describe('receiving accounts for picking', () => {
+  test('whoever may register a payment lists the active accounts by name, without balances; others may not', async () => {
+    // the store manager may take a goods order's payment but holds no account right
+    assert.equal((await call('manager', 'GET', '/api/receiving-accounts')).status, 403);
+    const picked = await call('manager', 'GET', '/api/receiving-accounts/options');
+    assert.equal(picked.status, 200, picked.text);
+    const rows = picked.json.data.data as any[];
+    const active = (await data('finance', 'GET', '/api/receiving-accounts?status=active')).data as any[];
+    assert.deepEqual(rows.map((r) => r.account_id).sort(), active.map((a) => a.account_id).sort());
+    for (const r of rows) {
+      assert.deepEqual(Object.keys(r).sort(), ['account_alias', 'account_holder', 'account_id', 'bank_name', 'masked_account_no', 'status']);
+    }
+    const word = String(rows[0].account_alias);
+    const found = (await call('manager', 'GET', `/api/receiving-accounts/options?keyword=${encodeURIComponent(word)}`)).json.data.data as any[];
+    assert.ok(found.length >= 1 && found.every((r) => [r.account_alias, r.bank_name, r.account_holder].some((t) => String(t).includes(word))));
+    assert.equal((await call('staff', 'GET', '/api/receiving-accounts/options')).status, 403);
   });
 });
 

@@ -2,7 +2,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hashToken } from '../../src/auth.ts';
 import { allPermissionCodes } from '../../src/catalogue.ts';
-import { delegateUsers, demoUsers } from '../../src/seed.ts';
+import { delegateUsers, demoUsers, partialUsers } from '../../src/seed.ts';
 import { PASSWORD, startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
@@ -156,7 +156,7 @@ describe('secrets at rest', () => {
 
   test('passwords are stored as salted scrypt hashes', () => {
     const rows = svc.running.db.prepare('SELECT username, password_hash FROM users').all() as { username: string; password_hash: string }[];
-    assert.equal(rows.length, demoUsers.length + delegateUsers.length);
+    assert.equal(rows.length, demoUsers.length + delegateUsers.length + partialUsers.length);
     const hashes = new Set<string>();
     for (const r of rows) {
       assert.match(r.password_hash, /^scrypt\$\d+\$\d+\$\d+\$[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+$/);

@@ -1,6 +1,7 @@
 // The departure page's answers to its cost-claim windows (`cost-claim`). The rights the
 // service enforces are checked here again, and a window's voucher is checked before and
 // after decoding, since the window only hides what it may not do.
+import { loadReferenceLists, referenceNotes } from '../../core/api/references'
 import { ApiRequestError } from '../../core/api/types'
 import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
@@ -73,13 +74,21 @@ export async function departureCostClaimAnswer(request: CostClaimRequest, contex
       return { claim: claimOf(await costClaimsApi.getCostClaim(claimID)) }
     case 'load-context': {
       need(context, 'tour_cost_claim.create', '当前账号暂无提交成本报账权限')
-      const [stores, payables, suppliers] = await Promise.all([
-        claimStores(),
-        costClaimsApi.listCostClaimPayableOptions({ departure_id: departure }),
-        departuresApi.listGroundAgents({ page: 1, per_page: 500 }),
-      ])
+      const lists = await loadReferenceLists({
+        stores: () => claimStores(),
+        payables: () => costClaimsApi.listCostClaimPayableOptions({ departure_id: departure }),
+        suppliers: () => departuresApi.listGroundAgents({ page: 1, per_page: 500 }),
+      })
       const list = (v: unknown): Doc[] => (Array.isArray(v) ? v.map((x) => ({ ...(x as Doc) })) : [])
-      return { context: { stores: list(stores), payables: list(payables), suppliers: list((suppliers as { data?: unknown })?.data ?? suppliers) } }
+      const suppliers = lists.suppliers.value
+      return {
+        context: {
+          stores: list(lists.stores.value),
+          payables: list(lists.payables.value),
+          suppliers: list((suppliers as { data?: unknown } | undefined)?.data ?? suppliers),
+          notes: referenceNotes(lists),
+        },
+      }
     }
     case 'upload-attachment':
       need(context, 'file.create', '当前账号暂无上传业务凭证权限')

@@ -68,7 +68,7 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
 
   async function loadContext(): Promise<void> {
     const answer = (await options.request({ action: 'load-context' })).context
-    context.value = { stores: answer?.stores ?? [], payables: answer?.payables ?? [], suppliers: answer?.suppliers ?? [] }
+    context.value = { stores: answer?.stores ?? [], payables: answer?.payables ?? [], suppliers: answer?.suppliers ?? [], notes: answer?.notes ?? {} }
   }
 
   function fill(next: DepartureClaimForm): void {

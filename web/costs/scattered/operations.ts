@@ -1,6 +1,7 @@
 // The scattered-tour claim operations as the main window does them: the in-page workspace
 // calls them directly, the window through the plan page's answers. Save and submit runs once
 // per order at a time and remembers a draft whose submission failed.
+import { loadReferenceLists } from '../../core/api/references'
 import { apiRequest, pathSegment } from '../../core/api/client'
 import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
@@ -45,13 +46,15 @@ export function scatteredOperations(orderId: string, options: { canCreate: boole
   const none = () => Promise.resolve([] as Doc[])
   return {
     async load() {
-      const [claims, stores, payableOptions, suppliers] = await Promise.all([
+      const [claims, lists] = await Promise.all([
         costClaimsApi.listCostClaims({ order_id: orderId }),
-        options.canCreate ? workbenchApi.listCurrentStores().catch(() => []) : none(),
-        options.canCreate ? costClaimsApi.listCostClaimPayableOptions({ order_id: orderId }).catch(() => []) : none(),
-        options.canCreate ? departuresApi.listGroundAgents({ page: 1, per_page: 500 }).then((p) => p?.data ?? []).catch(() => []) : none(),
+        loadReferenceLists({
+          stores: () => (options.canCreate ? workbenchApi.listCurrentStores() : none()),
+          payableOptions: () => (options.canCreate ? costClaimsApi.listCostClaimPayableOptions({ order_id: orderId }) : none()),
+          suppliers: () => (options.canCreate ? departuresApi.listGroundAgents({ page: 1, per_page: 500 }).then((p) => p?.data ?? []) : none()),
+        }),
       ])
-      return { claims: list(claims), stores: list(stores), payableOptions: list(payableOptions), suppliers: list(suppliers) }
+      return { claims: list(claims), stores: list(lists.stores.value), payableOptions: list(lists.payableOptions.value), suppliers: list(lists.suppliers.value) }
     },
     async getDetail(claimId) {
       return { ...(await costClaimsApi.getCostClaim(claimId)) }

@@ -255,6 +255,16 @@ export function leadFormToSend(form: LeadForm): LeadForm {
   }
 }
 
+/** The facts a lead's detail shows, in order, as [label, text] (the window and the page's drawer alike). */
+export function leadDetailFacts(l: LeadRecord): Array<[string, string]> {
+  return [
+    ['姓名', l.customer_name], ['手机', l.phone || '-'], ['来源', l.lead_source],
+    ['意向目的地', l.desired_destination || '-'], ['计划出行', l.travel_date || '-'], ['出行人数', String(l.traveler_count)],
+    ['预算', budgetText(l.budget)], ['下次跟进', l.next_follow_at.slice(0, 10) || '-'], ['负责人', l.owner_name || '-'],
+    ['最近订单', String(l.last_order_no ?? '') || '-'],
+  ]
+}
+
 export const isConvertedLead = (lead: { status?: unknown; status_code?: unknown }) =>
   lead.status_code === 'converted' || lead.status === 'converted' || lead.status === '已转客户'
 

@@ -202,13 +202,13 @@ export function useLeadPage() {
 
   // ---- drawer ----
   // `key`: the follow-up form's, renewed once a follow-up is saved
-  const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false, key: '' })
+  const drawer = reactive({ open: false, lead: null as LeadRecord | null, followUps: [] as LeadFollowUp[], content: '', type: '电话', next: '', busy: false, key: '', owner: '' })
   async function openDetail(row: LeadRecord): Promise<void> {
     await windows.openDetailWindow(row, () => showDrawer(row))
   }
   async function showDrawer(row: LeadRecord): Promise<void> {
     const lead = store.getLeadByID(row.id) ?? row
-    Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '', key: newFormKey(FOLLOW_KEY) })
+    Object.assign(drawer, { open: true, lead, followUps: store.leadFollowUpsByID(lead.id), content: '', type: '电话', next: '', key: newFormKey(FOLLOW_KEY), owner: lead.owner_id ?? '' })
     try {
       drawer.followUps = await store.loadLeadFollowUps(lead.id, true)
     } catch {
@@ -227,6 +227,22 @@ export function useLeadPage() {
         drawer.followUps = store.leadFollowUpsByID(lead.id)
         drawer.lead = store.leadDetails[lead.id] ?? lead
       }
+    } finally {
+      drawer.busy = false
+    }
+  }
+  async function assignInDrawer(): Promise<void> {
+    const lead = drawer.lead
+    if (!lead || drawer.busy) return
+    if (!may('intent_customer.assign')) return void toast('warning', '当前账号暂无分配负责人权限')
+    if (!drawer.owner) return void toast('warning', '请选择负责人')
+    drawer.busy = true
+    try {
+      const answer = await store.assignLead(lead.id, drawer.owner)
+      show(answer)
+      if (answer.success) drawer.lead = store.leadDetails[lead.id] ?? lead
+    } catch (error) {
+      toast('warning', errorText(error, '分配负责人失败'))
     } finally {
       drawer.busy = false
     }
@@ -268,6 +284,6 @@ export function useLeadPage() {
     store, filters, page, pageSize, ticks, range, owners, form, assign, sources, report, drawer, may, ordering: windows.ordering,
     openOrder: windows.openOrder, submitOrderInPage: windows.submitOrderInPage,
     start, load, firstPage, resetFilters, canTick, toggle, openCreate, openEdit, saveForm, remove, openAssign, confirmAssign,
-    openSources, addSource, exportLeads, importFile, openDetail, follow, convert,
+    openSources, addSource, exportLeads, importFile, openDetail, follow, convert, assignInDrawer,
   }
 }

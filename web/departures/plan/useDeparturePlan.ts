@@ -164,13 +164,14 @@ export function useDeparturePlan() {
   /** The departure window in the desktop, else `showInPage` shows the page's own dialog. */
   async function openWindow(mode: DepartureWindowMode, departure: DepartureRecord, showInPage: () => unknown, tab: RecordDialogTab = 'basic'): Promise<void> {
     if (!hasView('TourDepartureWindowView')) return void (await showInPage())
-    await store.ensureReferences().catch(() => undefined)
+    await store.ensureReferences()
     const payload = {
       mode,
       departure,
       initialTab: tab,
       productOptions: store.productOptions,
       employeeOptions: store.employeeOptions,
+      employeeNote: store.referenceNotes.employees ?? '',
       canExport: mayExport.value,
     }
     await openWindowOrDialog({ kind: 'tour-departure', title: departureWindowTitle(mode), payload, ...departureWindowSize(mode, tab) }, showInPage)
@@ -194,12 +195,7 @@ export function useDeparturePlan() {
 
   async function openCreate(): Promise<void> {
     const fresh = newDepartureRecord(nextDepartureId(store.items.map((d) => d.id)))
-    try {
-      await store.ensureReferences()
-    } catch (error) {
-      ElMessage.error(failureText(error, '加载团期详情失败'))
-      return
-    }
+    await store.ensureReferences()
     await openWindow('create', fresh, () => Object.assign(record, { open: true, mode: 'create', tab: 'basic', departure: fresh, formKey: newDepartureFormKey() }))
   }
 

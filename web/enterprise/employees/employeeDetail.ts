@@ -4,7 +4,7 @@ import type { ApiPage, ApiQuery } from '../../core/api/types'
 import type { DetailTab, ModuleDetailPayload } from '../../engine/moduleDetail'
 import type { ServerEmployeeRecord } from '../api'
 import { accountStatusLabel, formatDateOnly, formatMoneyYuan, genderLabel, normalizeAccountStatus, normalizeEmployeeStatus, employeeStatusLabel } from './employeeDisplay'
-import { detailQueryProblem, followupSummary, salesSummary, targetText, type DetailKind, type TaskWithProgress } from './salesTasks'
+import { detailQueryProblem, followupSummary, maySeeSales, salesSummary, targetText, type DetailKind, type TaskWithProgress } from './salesTasks'
 
 export const DETAIL_LABEL = '查询员工明细'
 export const DETAIL_WINDOW = { width: 980, height: 820, minWidth: 780, minHeight: 620 } as const
@@ -18,7 +18,7 @@ export type DrawerTab = 'basic' | 'sales' | 'followup' | 'tasks'
 /** The drawer's tabs by right; 基础信息 always. */
 export function drawerTabs(can: (code: string) => boolean): { key: DrawerTab; title: string }[] {
   const tabs: { key: DrawerTab; title: string }[] = [{ key: 'basic', title: '基础信息' }]
-  if (can('employee.sales_statistics_view')) tabs.push({ key: 'sales', title: '工作内容统计' })
+  if (maySeeSales(can)) tabs.push({ key: 'sales', title: '工作内容统计' })
   if (can('customer.view')) tabs.push({ key: 'followup', title: '跟进统计' })
   if (can('employee.sales_task')) tabs.push({ key: 'tasks', title: '任务分配' })
   return tabs
@@ -51,7 +51,7 @@ export function employeeDetailPayload(
   const mayTasks = can('employee.sales_task')
   const withActions = mayTasks && options.taskActions
   const tabs: DetailTab[] = []
-  if (can('employee.sales_statistics_view')) tabs.push({ key: 'sales', title: '工作内容统计', employeeDataKind: 'sales' })
+  if (maySeeSales(can)) tabs.push({ key: 'sales', title: '工作内容统计', employeeDataKind: 'sales' })
   if (can('customer.view')) tabs.push({ key: 'followup', title: '跟进统计', employeeDataKind: 'followup' })
   tabs.push({
     key: 'tasks',

@@ -168,11 +168,14 @@ export interface DetailQuery {
 const DATE = /^\d{4}-\d{2}-\d{2}$/
 export const DETAIL_PAGE_SIZES = [10, 20, 50]
 
+/** The sales tab lists the employee's orders: it needs the order list as well as the statistics right. */
+export const maySeeSales = (can: (code: string) => boolean): boolean => can('employee.sales_statistics_view') && can('order.view')
+
 /** Checks a detail-table query in the page's order; '' when it may be asked. */
 export function detailQueryProblem(values: Record<string, unknown>, can: (code: string) => boolean, viewCodes: readonly string[]): string {
   const kind = values.kind
-  const right = kind === 'sales' ? 'employee.sales_statistics_view' : kind === 'followup' ? 'customer.view' : ''
-  if (!viewCodes.some(can) || (right && !can(right))) return '当前账号暂无查看此员工明细权限'
+  const allowed = kind === 'sales' ? maySeeSales(can) : kind === 'followup' ? can('customer.view') : true
+  if (!viewCodes.some(can) || !allowed) return '当前账号暂无查看此员工明细权限'
   if (kind !== 'sales' && kind !== 'followup') return '无效的员工明细类型'
   const page = values.page
   if (typeof page !== 'number' || !Number.isSafeInteger(page) || page < 1 || !DETAIL_PAGE_SIZES.includes(values.pageSize as number)) return '无效的分页参数'

@@ -16,6 +16,7 @@ import { DETAIL_WINDOW, drawerTabs, employeeDetailPayload, type DrawerTab } from
 import {
   followupSummary,
   loadTaskProgress,
+  maySeeSales,
   salesSummary,
   taskChoiceLabel,
   taskFormOf,
@@ -101,7 +102,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
 
   async function loadOrders(): Promise<void> {
     const id = currentId.value
-    if (!id || !can('employee.sales_statistics_view')) return
+    if (!id || !maySeeSales(can)) return
     const mine = ++orders.sequence
     orders.loading = true
     try {

@@ -6,6 +6,7 @@ import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
 import { goodsInventory } from '../../goods/api'
 import { ordersApi } from '../../orders/api'
+import { RECEIVING_ACCOUNT_PICKERS } from '../accounts'
 import { financeApi } from '../api'
 import type { Can, Codes } from '../../shell/useAccess'
 import { recordCreateBody, type FinanceRecordForm } from '../center/createRecord'
@@ -16,9 +17,10 @@ import { voucherFromBridge } from './voucher'
 
 type Payload = Record<string, unknown>
 
-/** The codes each action needs in the main window. */
-export const ACTION_RIGHTS: Readonly<Record<FinanceAction, Codes>> = {
-  'list-receiving-accounts': 'finance.receiving_account.view',
+/** The codes each action needs in the main window (all of them); `{ any }`: one of them is enough. */
+export const ACTION_RIGHTS: Readonly<Record<FinanceAction, Codes | { any: readonly string[] }>> = {
+  // picking an account belongs to whoever may register what it is picked for
+  'list-receiving-accounts': { any: RECEIVING_ACCOUNT_PICKERS },
   'list-tour-departures': 'tour_departure.view',
   'list-ground-agents': 'ground_agent.view',
   'list-ground-agent-bank-accounts': 'ground_agent.view',
@@ -90,10 +92,12 @@ function draftBody(draft: Payload, store: { id: string; name: string }): Record<
 }
 
 export async function runFinanceAction(action: FinanceAction, payload: Payload, deps: AnswerDeps): Promise<unknown> {
-  if (!deps.can(ACTION_RIGHTS[action])) throw new Error(TEXT_NO_RIGHT)
+  const needed = ACTION_RIGHTS[action]
+  const allowed = typeof needed === 'object' && 'any' in needed ? needed.any.some((code) => deps.can(code)) : deps.can(needed)
+  if (!allowed) throw new Error(TEXT_NO_RIGHT)
   switch (action) {
     case 'list-receiving-accounts':
-      return financeApi.listReceivingAccounts(queryOf(payload))
+      return financeApi.listReceivingAccountOptions(queryOf(payload))
     case 'list-tour-departures':
       return departuresApi.listDepartures(queryOf(payload))
     case 'list-ground-agents':

@@ -36,7 +36,7 @@ export interface FinanceOps {
 }
 
 export const directOps: FinanceOps = {
-  listReceivingAccounts: (query) => financeApi.listReceivingAccounts(query),
+  listReceivingAccounts: (query) => financeApi.listReceivingAccountOptions(query),
   listTourDepartures: (query) => departuresApi.listDepartures(query),
   listGroundAgents: (query) => departuresApi.listGroundAgents(query),
   listGroundAgentBankAccounts: (id) => groundAgentBankAccounts(id),

@@ -1,6 +1,7 @@
 // The goods centre's state: filters, the server-paged list (superseded answers dropped), the
 // goods window with its in-page fallback, row actions with their confirmations, reloads on the
 // goods window's notices, and creating a category (action window, else a prompt).
+import { loadReferenceLists } from '../../core/api/references'
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch, type Ref } from 'vue'
@@ -113,15 +114,13 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
   }
 
   async function loadOptions(): Promise<void> {
-    await Promise.all([
-      goods.loadLookups(),
-      goodsInventory.listGoodsSuppliers({ page: 1, per_page: 100, status: 'active' })
-        .then((answer) => (suppliers.value = toOptions(pageRows(answer), ['supplier_id', 'id'], ['name'], '未命名商品供应商')))
-        .catch(() => (suppliers.value = [])),
-      enterpriseApi.listEmployees({ page: 1, per_page: 100 })
-        .then((answer) => (employees.value = toOptions(pageRows(answer), ['employee_id', 'user_id', 'id'], ['name', 'employee_name', 'real_name', 'username'], '未命名员工')))
-        .catch(() => (employees.value = [])),
-    ])
+    const lists = await loadReferenceLists({
+      lookups: () => goods.loadLookups(),
+      suppliers: () => goodsInventory.listGoodsSuppliers({ page: 1, per_page: 100, status: 'active' }),
+      employees: () => enterpriseApi.listEmployees({ page: 1, per_page: 100 }),
+    })
+    suppliers.value = lists.suppliers.ok ? toOptions(pageRows(lists.suppliers.value), ['supplier_id', 'id'], ['name'], '未命名商品供应商') : []
+    employees.value = lists.employees.ok ? toOptions(pageRows(lists.employees.value), ['employee_id', 'user_id', 'id'], ['name', 'employee_name', 'real_name', 'username'], '未命名员工') : []
   }
 
   /** Opens the goods window; the same mode in the page when no window opens. */

@@ -1,5 +1,6 @@
 // The events page: the list with its filters and pager, the detail (window or
 // drawer), the page dialog's save (only the difference of the products) and delete.
+import { loadReferenceLists } from '../../core/api/references'
 import { computed, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { todayISO } from '../../core/utils/dates'
@@ -41,10 +42,11 @@ export function useActivityEvents() {
       const query: Record<string, string | number> = { page: state.page, per_page: state.pageSize }
       if (filters.keyword.trim()) query.keyword = filters.keyword.trim()
       if (filters.status !== 'all') query.status = filters.status
-      const [page, products] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), productsApi.listProducts({ page: 1, per_page: 100 })])
+      // the product choices are a reference list: one the account may not read leaves them empty
+      const [page, lists] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), loadReferenceLists({ products: () => productsApi.listProducts({ page: 1, per_page: 100 }) })])
       if (mine !== sequence) return
       state.total = Number(page?.total) || 0
-      choices.value = rowsOf(products).map(productChoice)
+      choices.value = lists.products.ok ? rowsOf(lists.products.value).map(productChoice) : []
       rows.value = rowsOf(page).map(eventRow)
       const last = Math.max(1, Math.ceil(state.total / state.pageSize))
       if (state.page > last) {

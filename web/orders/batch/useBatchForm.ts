@@ -3,6 +3,7 @@
 // with its per-row results. In a window every list comes in `references` and
 // the batch and coupons go through the main window.
 import { computed, reactive, ref, watch } from 'vue'
+import { loadReferenceLists, referenceNotes } from '../../core/api/references'
 import { businessDate } from '../../core/utils/dates'
 import { lookupCustomers } from '../../customers'
 import { useDepartureStore } from '../../departures/store'
@@ -35,6 +36,8 @@ export interface BatchReferences {
   products?: Doc[]
   departures?: Doc[]
   employees?: { id: string; name: string }[]
+  /** The notes of the lists the main window could not load, by the field that offers them. */
+  notes?: Partial<Record<'products' | 'departures' | 'employees', string>>
 }
 
 export interface BatchFormProps {
@@ -129,6 +132,10 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
   const products = computed<Doc[]>(() => refs.value.products ?? loadedProducts.value)
   const departures = computed<Doc[]>(() => refs.value.departures ?? (departureStore.items as unknown as Doc[]))
   const employees = computed(() => (refs.value.employees ?? departureStore.employeeOptions).map((e) => ({ value: e.id, label: e.name })))
+  const loadedNotes = ref<Partial<Record<'products' | 'departures' | 'employees', string>>>({})
+  const notes = computed(() => refs.value.notes ?? loadedNotes.value)
+  /** With no employee list to pick from, the service makes the signed-in user the handler. */
+  const handlerDefaultsToSelf = computed(() => employees.value.length === 0 && !!notes.value.employees)
   const offline = computed(() => common.order_type === 'offline_adjustment')
 
   const routes = computed(() => products.value.filter((p) => ['上架中', '活动中'].includes(text(p.status))))
@@ -241,10 +248,14 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
     if (!props.references && !props.skipRemoteReferenceLoading) {
       loading.value = true
       try {
-        const [tour] = await Promise.all([productStore.loadTourProducts(), departureStore.load(), departureStore.ensureReferences()])
+        const lists = await loadReferenceLists({
+          products: () => productStore.loadTourProducts(),
+          departures: () => departureStore.load(),
+          employees: () => departureStore.ensureReferences(),
+        })
+        loadedNotes.value = { ...referenceNotes(lists), ...(departureStore.referenceNotes.employees ? { employees: departureStore.referenceNotes.employees } : {}) }
+        const tour = lists.products.value
         loadedProducts.value = (Array.isArray(tour) ? tour : []) as unknown as Doc[]
-      } catch (error) {
-        notify('warning', errorText(error, '批量下单基础资料加载失败'))
       } finally {
         loading.value = false
       }
@@ -404,7 +415,7 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
     }
     if (common.collection_status !== 'unpaid' && !common.payment_method) return TEXT_NEED_METHOD
     if (sending.some(({ row }) => rowIncomplete(row, offline.value))) return offline.value ? TEXT_ROWS_INCOMPLETE_OFFLINE : TEXT_ROWS_INCOMPLETE
-    const handlerKnown = isUuid(common.handler_id) && employees.value.some((e) => e.value === common.handler_id)
+    const handlerKnown = (isUuid(common.handler_id) && employees.value.some((e) => e.value === common.handler_id)) || (!common.handler_id && handlerDefaultsToSelf.value)
     const routeKnown = offline.value || (isUuid(common.product_id) && !!route.value && isUuid(common.departure_id) && !!departure.value)
     if (!handlerKnown || !routeKnown) return TEXT_REFERENCES_MISSING
     return null
@@ -462,7 +473,7 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
   const failedCount = computed(() => results.value.filter((r) => !r.success).length)
 
   return {
-    common, rows, results, coupons, summary, loading, importing, submitting, offline, routeOptions, departureOptions, employees,
+    common, rows, results, coupons, summary, loading, importing, submitting, offline, routeOptions, departureOptions, employees, notes, handlerDefaultsToSelf,
     priceOptions, packages, failedCount, subtotal, couponChoices, batchOptionFor,
     open, addRow, removeRow, pickCustomer, setCustomerMode, onNameTyped, setTouristCount, removeTourist, retype, chooseOption,
     importFile, submit, check,

@@ -21,6 +21,8 @@ export interface CheckContext {
   canCollectOnline: boolean
   /** The edited order keeps its balance and coupon as they were (it registers no payment). */
   skipBalance: boolean
+  /** No employee list could be read: the service makes the signed-in user the handler. */
+  handlerDefaultsToSelf?: boolean
 }
 
 export function orderFormCheck(form: OrderFormState, c: CheckContext): string | null {
@@ -45,7 +47,7 @@ export function orderFormCheck(form: OrderFormState, c: CheckContext): string | 
     const unpriced = c.selected.find((t) => !(Number(t.tourist_price) > 0))
     if (unpriced) return `请选择游客 ${unpriced.name.trim() || '未命名'} 的价格档位或输入价格`
   }
-  if (!form.handler_id) return '请选择负责员工'
+  if (!form.handler_id && !c.handlerDefaultsToSelf) return '请选择负责员工'
   if (form.collection_status !== 'unpaid' && !form.payment_method) return '请选择支付方式'
   if (form.collection_status === 'deposit' && !(Number(form.deposit_amount) > 0)) return '请输入定金金额'
   if (isBalanceMethod(form.payment_method) && !c.skipBalance) {

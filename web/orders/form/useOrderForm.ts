@@ -16,6 +16,7 @@ import { useProductStore } from '../../products/store'
 import { useAccess } from '../../shell/useAccess'
 import { orderCollectionStatusCode } from './restore'
 import { orderFormCheck } from './checks'
+import { loadReferenceLists, referenceNotes } from '../../core/api/references'
 import {
   BALANCE_MIXED,
   MIXED,
@@ -47,6 +48,8 @@ export interface OrderFormReferences {
   departures?: Doc[]
   employees?: { id: string; name: string }[]
   paymentChannels?: Doc[]
+  /** The notes of the lists the main window could not load, by the field that offers them. */
+  notes?: Partial<Record<'stores' | 'products' | 'departures' | 'employees' | 'channels', string>>
 }
 
 export interface OrderFormProps {
@@ -99,6 +102,8 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
   const balance = reactive<{ loading: boolean; available: number | null; error: string }>({ loading: false, available: null, error: '' })
   const loadedProducts = ref<Doc[]>([])
   const loadedChannels = ref<Doc[]>([])
+  /** The notes of the reference lists this opening could not load, by the field that offers them. */
+  const loadedNotes = ref<Partial<Record<'stores' | 'products' | 'departures' | 'employees' | 'channels', string>>>({})
   const lastPicked = ref<KnownCustomer | null>(null)
   const loading = ref(false)
   const restoring = ref(false)
@@ -119,6 +124,9 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
   const products = computed<Doc[]>(() => (refs.value.products as Doc[] | undefined) ?? loadedProducts.value)
   const departures = computed<Doc[]>(() => (refs.value.departures as Doc[] | undefined) ?? (departureStore.items as unknown as Doc[]))
   const employees = computed(() => (refs.value.employees ?? departureStore.employeeOptions).map((e) => ({ value: e.id, label: e.name })))
+  /** With no employee list to pick from, the service makes the signed-in user the handler. */
+  const notes = computed(() => refs.value.notes ?? loadedNotes.value)
+  const handlerDefaultsToSelf = computed(() => employees.value.length === 0 && !!notes.value.employees)
   const channels = computed<Doc[]>(() => {
     if (!canCollectOnline.value) return []
     if (props.paymentChannels?.length) return props.paymentChannels
@@ -527,14 +535,16 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     if (!props.skipRemoteReferenceLoading && !props.references) {
       loading.value = true
       try {
-        const [, tour] = await Promise.all([
-          customerStore.loadReferences(),
-          productStore.loadTourProducts(),
-          departureStore.load(),
-          departureStore.ensureReferences(),
-          canCollectOnline.value && !props.paymentChannels?.length ? loadPaymentChannels().then((c) => (loadedChannels.value = c)) : Promise.resolve(),
-        ])
+        const lists = await loadReferenceLists({
+          stores: () => customerStore.loadReferences(),
+          products: () => productStore.loadTourProducts(),
+          departures: () => departureStore.load(),
+          employees: () => departureStore.ensureReferences(),
+          channels: () => (canCollectOnline.value && !props.paymentChannels?.length ? loadPaymentChannels().then((c) => (loadedChannels.value = c)) : Promise.resolve([])),
+        })
         if (mine !== opening) return
+        loadedNotes.value = { ...referenceNotes(lists), ...(departureStore.referenceNotes.employees ? { employees: departureStore.referenceNotes.employees } : {}) }
+        const tour = lists.products.value
         loadedProducts.value = (Array.isArray(tour) ? tour : []) as unknown as Doc[]
         restoring.value = true
         if (record) restore(record)
@@ -594,6 +604,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
       entries: amounts.value.entries,
       canCollectOnline: canCollectOnline.value,
       skipBalance: !!editing.value,
+      handlerDefaultsToSelf: handlerDefaultsToSelf.value,
     })
     if (problem) throw new Error(problem)
     const departure = departures.value.find((d) => text(d.id) === form.departure_id)
@@ -635,7 +646,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
 
   return {
     form, packages, selectedKeys, relatives, coupons, balance, loading, editing, offline, product, priceOptions, routeOptions, departureOptions,
-    stores, employees, knownCustomers, chosenCustomer, customerName, selected, total, couponChoices, methodChoices, otherMethodChoices, methodLocked,
+    stores, employees, notes, handlerDefaultsToSelf, knownCustomers, chosenCustomer, customerName, selected, total, couponChoices, methodChoices, otherMethodChoices, methodLocked,
     balanceUsable, amounts, settlement, canCollectOnline, inWindow, realCustomerId,
     addTourist, removeTourist, setTouristOption, setTouristType, setManualPrice, pick, chooseCoupon, typeBalance, typeOther, loadBalance,
     open, finish, onlineRequested: computed(() => amounts.value.online), isOnlinePaymentMethod, mp,

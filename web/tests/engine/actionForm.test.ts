@@ -144,7 +144,9 @@ describe('buildOrderActionForm', () => {
 
 describe('action permissions', () => {
   test.each([
-    [{ key: 'export_orders', label: '导出订单', kind: 'detail' }, 'order.view'],
+    // the service answers an export to order.export only
+    [{ key: 'export_orders', label: '导出订单', kind: 'detail' }, 'order.export'],
+    [{ key: 'export_selected_orders', label: '导出选中', kind: 'detail' }, 'order.export'],
     [{ key: 'create_order', label: '新增订单', kind: 'edit' }, 'order.create'],
     [{ key: 'batch_order', label: '批量下单', kind: 'list' }, 'order.create'],
     [{ key: 'detail', label: '详情', kind: 'detail' }, 'order.view'],

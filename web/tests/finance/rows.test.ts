@@ -150,6 +150,10 @@ describe('finance rows: reconciliation and the receivable plan', () => {
     expect(receivablePlanRow(node, '2026-03-10').title).toBe(title)
   })
 
+  test('a plan node is no ledger record, so its detail asks for none', () => {
+    expect(receivablePlanRow({ record_id: 'o1:payment:p1', status: 'confirmed' }, '2026-03-10').recordKind).toBe('receivable-node')
+  })
+
   test('only plain objects of a list become rows; texts, dates and numbers', () => {
     expect(plainRows([{ a: 1 }, null, 'x', [1], 3, new Date(0), { b: 2 }])).toEqual([{ a: 1 }, { b: 2 }])
     expect(plainRows({ a: 1 })).toEqual([])

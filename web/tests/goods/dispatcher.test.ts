@@ -296,6 +296,17 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
     stop()
   })
 
+  test('the store manager, who may take a payment, gets the accounts to book it on', async () => {
+    await signInAs('manager')
+    const { ask, stop } = mainHost()
+    const answer = await ask('list-receiving-accounts', { page: 1, per_page: 20, status: 'active' })
+    expect(answer).toMatchObject({ success: true })
+    const rows = (answer.data as { data: Record<string, unknown>[] }).data
+    expect(rows.length).toBeGreaterThan(0)
+    expect(rows.every((r) => typeof r.account_alias === 'string' && r.book_balance === undefined)).toBe(true)
+    stop()
+  })
+
   test('unknown actions, forged senders and main as address get no answer; a user without the code is refused', async () => {
     await signInAs('custom')
     const { host, ask, send, answersTo, stop } = mainHost()

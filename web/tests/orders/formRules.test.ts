@@ -263,6 +263,7 @@ describe('checks in their order', () => {
     ['8 unpriced', {}, { selected: [tourist({ name: '', tourist_price: 0 })] }, '请选择游客 未命名 的价格档位或输入价格'],
     ['8 not when editing', { handler_id: '' }, { editing: true, selected: [tourist({ tourist_price: 0 })] }, '请选择负责员工'],
     ['9 handler', { handler_id: '' }, {}, '请选择负责员工'],
+    ['9 no employee list: the service takes the signed-in user', { handler_id: '' }, { handlerDefaultsToSelf: true }, null],
     ['10 method', { collection_status: 'full' }, {}, '请选择支付方式'],
     ['11 deposit', { collection_status: 'deposit', payment_method: 'cash' }, {}, '请输入定金金额'],
     ['12 balance for a chosen customer only', { collection_status: 'full', payment_method: 'customer_balance' }, { existingCustomer: false }, '余额支付仅支持已选择的正式客户'],

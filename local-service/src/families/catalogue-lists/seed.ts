@@ -2,7 +2,7 @@
 // more without one), tour products, coupon batches and gifts.
 import type { DB } from '../../db.ts';
 import { getRecord, insertRecord, type Doc } from '../../records.ts';
-import { demoSellers, demoUsers, departmentId, employeeId, roleId, seedId, storeId, userId, type SeedContext } from '../../seed.ts';
+import { demoSellers, demoUsers, departmentId, partialUsers, employeeId, roleId, seedId, storeId, userId, type SeedContext } from '../../seed.ts';
 
 const DAY = 24 * 3600 * 1000;
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
@@ -35,7 +35,7 @@ export function seedCatalogueLists(db: DB, { now, nowMs, random: rnd }: SeedCont
   const departmentName = (key: string) => text('departments', departmentId(key), 'name');
   const roleName = (code: string) => text('roles', roleId(code), 'name');
 
-  demoUsers.forEach((u, i) => {
+  [...demoUsers, ...partialUsers].forEach((u, i) => {
     insertRecord(db, 'employees', employeeId(u.username), {
       employee_id: employeeId(u.username),
       user_id: userId(u.username),

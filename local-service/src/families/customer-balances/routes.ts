@@ -1,4 +1,5 @@
 // Customer balances: the available amount, the paged ledger and manual adjustments.
+// A pool customer's balance and ledger read as its record does; adjusting needs the customer claimed.
 import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
@@ -12,7 +13,7 @@ export function registerCustomerBalances(app: FastifyInstance, service: Service)
     method: 'GET',
     path: 'customer-balances/:id',
     permission: 'customer_balance.view',
-    handler: (ctx) => presentBalance(db, visibleCustomer(db, requireUser(ctx), ctx.params.id).id),
+    handler: (ctx) => presentBalance(db, visibleCustomer(db, requireUser(ctx), ctx.params.id, { orPool: true }).id),
   });
 
   addRoute(app, service, {
@@ -20,7 +21,7 @@ export function registerCustomerBalances(app: FastifyInstance, service: Service)
     path: 'customer-balances/:id/ledgers',
     permission: 'customer_balance.view',
     handler: (ctx) => {
-      const customer = visibleCustomer(db, requireUser(ctx), ctx.params.id);
+      const customer = visibleCustomer(db, requireUser(ctx), ctx.params.id, { orPool: true });
       return pageOfRows(ledgerLines(db, customer.id).map(presentLedger), ctx.query);
     },
   });

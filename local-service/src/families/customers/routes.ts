@@ -357,7 +357,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     path: 'customers/:id/relatives',
     permission: 'customer.view',
     handler: (ctx) => {
-      const rec = visibleCustomer(db, requireUser(ctx), ctx.params.id);
+      const rec = visibleCustomer(db, requireUser(ctx), ctx.params.id, { orPool: true });
       return allRecords(db, RELATIVES).filter((r) => r.data.customer_id === rec.id).map(presentRelative);
     },
   });

@@ -4,7 +4,7 @@
 // route layer keeps the keys. Vouchers must be the caller's own controlled files scanned clean.
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
-import { registerCollection } from '../../collections.ts';
+import { pageOfRows, registerCollection } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
@@ -29,6 +29,18 @@ export const maskAccountNo = (accountNo: string) => {
 };
 
 /** A receiving account as answered: never the number itself. */
+/** Who may list the active accounts for picking: the account rights, and every right that registers a payment. */
+export const RECEIVING_ACCOUNT_PICKERS = [
+  'finance.receiving_account.view', 'finance.receiving_account.use', 'finance.create', 'finance.payable.pay',
+  'goods_order.payment', 'goods_order.create', 'goods_order.update',
+];
+
+/** An account as a picker shows it. */
+export function accountOption(rec: StoredRecord): Doc {
+  const d = rec.data;
+  return { account_id: rec.id, account_alias: d.account_alias, bank_name: d.bank_name, account_holder: d.account_holder, masked_account_no: d.masked_account_no, status: d.status ?? 'active' };
+}
+
 export function presentAccount(rec: StoredRecord): Doc {
   const { account_no: _hidden, ...rest } = rec.data;
   return { id: rec.id, ...rest, account_id: rec.id };
@@ -342,6 +354,23 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
   }
 
   registerReceivingAccountWrites(app, service);
+
+  // The accounts a payment may be booked on, for picking: whoever may register a payment
+  // may list the active ones, by name only (no balance, no number beyond its masked form).
+  addRoute(app, service, {
+    method: 'GET',
+    path: 'receiving-accounts/options',
+    permission: { any: RECEIVING_ACCOUNT_PICKERS },
+    handler: (ctx) => {
+      const word = str(ctx.query.keyword).trim().toLowerCase();
+      const rows = allRecords(db, RECEIVING_ACCOUNTS)
+        .filter((r) => (r.data.status ?? 'active') === 'active')
+        .filter((r) => !word || ['account_alias', 'bank_name', 'account_holder'].some((f) => str(r.data[f]).toLowerCase().includes(word)))
+        .sort((a, b) => str(a.data.created_at).localeCompare(str(b.data.created_at)))
+        .map(accountOption);
+      return pageOfRows(rows, ctx.query);
+    },
+  });
 
   registerCollection(app, service, {
     name: RECEIVING_ACCOUNTS,

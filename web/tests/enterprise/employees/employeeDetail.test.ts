@@ -18,7 +18,7 @@ describe('detail description', () => {
   })
 
   test('every right: the three tabs, the task actions and the task snapshot', () => {
-    const p = payload(has('employee.view', 'customer.view', 'employee.sales_statistics_view', 'employee.sales_task'))
+    const p = payload(has('employee.view', 'customer.view', 'employee.sales_statistics_view', 'order.view', 'employee.sales_task'))
     expect(p.tabs?.map((t) => t.key)).toEqual(['sales', 'followup', 'tasks'])
     expect(p.secondaryActions).toEqual(['发布销售任务', '编辑销售任务', '删除销售任务'])
     expect(p.tabs?.[2]?.tables?.[0]?.rows).toEqual([{ task: '冲刺', target: '销售额 ¥100.00', progress: '40 / 100', end: '2026-03-31' }])
@@ -38,7 +38,9 @@ describe('drawer tabs by right', () => {
   test.each([
     [['employee.view', 'customer.view'], ['基础信息', '跟进统计']],
     [['employee.sales_task'], ['基础信息', '任务分配']],
-    [['employee.view', 'employee.sales_statistics_view', 'customer.view', 'employee.sales_task'], ['基础信息', '工作内容统计', '跟进统计', '任务分配']],
+    [['employee.view', 'employee.sales_statistics_view', 'order.view', 'customer.view', 'employee.sales_task'], ['基础信息', '工作内容统计', '跟进统计', '任务分配']],
+    // the statistics tab lists orders: without the order list it would be refused
+    [['employee.view', 'employee.sales_statistics_view', 'employee.sales_task'], ['基础信息', '任务分配']],
   ])('%j', (codes, titles) => {
     expect(drawerTabs((c) => codes.includes(c)).map((t) => t.title)).toEqual(titles)
   })

@@ -105,12 +105,13 @@ describe('task form', () => {
 
 describe('detail query checks', () => {
   const views = ['employee.view', 'employee.sales_statistics_view']
-  const all = (code: string) => ['employee.view', 'employee.sales_statistics_view', 'customer.view'].includes(code)
+  const all = (code: string) => ['employee.view', 'employee.sales_statistics_view', 'order.view', 'customer.view'].includes(code)
   const q = (extra: Record<string, unknown> = {}) => ({ kind: 'sales', page: 1, pageSize: 20, startDate: '', endDate: '', ...extra })
   test.each<[string, Record<string, unknown>, (c: string) => boolean, string]>([
     ['a valid query', q(), all, ''],
     ['a date range', q({ startDate: '2026-01-01', endDate: '2026-01-01' }), all, ''],
     ['sales without the statistics right', q(), (c) => c === 'employee.view' || c === 'customer.view', '当前账号暂无查看此员工明细权限'],
+    ['sales without the order list', q(), (c) => c !== 'order.view' && all(c), '当前账号暂无查看此员工明细权限'],
     ['follow-ups without customer.view', q({ kind: 'followup' }), (c) => c !== 'customer.view' && all(c), '当前账号暂无查看此员工明细权限'],
     ['no view right at all', q({ kind: 'followup' }), (c) => c === 'customer.view', '当前账号暂无查看此员工明细权限'],
     ['an unknown kind', q({ kind: 'orders' }), all, '无效的员工明细类型'],
