@@ -1,13 +1,13 @@
 // The bridge's message reader on any text sent with the window's nonce. What it
 // reads must be what nlohmann reads from the same JSON (the framework's
 // reference reader), except for what it treats otherwise on purpose: nesting
-// beyond its limit and any key given twice in one object, which it refuses,
-// and lone surrogates, which it keeps and reports.
+// beyond its limit, any key given twice in one object and any number its
+// double does not keep (fuzz/json_refusals.hpp), which it refuses, and lone
+// surrogates, which it keeps and reports.
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "json_refusals.hpp"
 #include "wvf/message.hpp"
 
 namespace {
@@ -46,23 +46,6 @@ bool escapes_surrogate(std::string_view text) {
   return false;
 }
 
-// nlohmann's reading of the text, and whether it met a key twice in one
-// object on the way (also when it refuses the text further on).
-json reference_reading(std::string_view text, bool& duplicate) {
-  std::vector<std::set<std::string>> objects;
-  duplicate = false;
-  return json::parse(
-      text,
-      [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) objects.emplace_back();
-        if (event == json::parse_event_t::object_end) objects.pop_back();
-        if (event == json::parse_event_t::key && !objects.back().insert(parsed.get<std::string>()).second)
-          duplicate = true;
-        return true;
-      },
-      false);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // nlohmann stops at a NUL byte as at the end of its input; JSON has no
   // raw NUL anywhere, so such texts have no reference reading.
   if (text.find('\0') != std::string_view::npos) return 0;
-  bool duplicate = false;
-  const json reference = reference_reading(text, duplicate);
-  if (duplicate && m.kind != wvf::BridgeMessage::Kind::malformed) std::abort();
-  const bool readable = !duplicate && !reference.is_discarded() && reference.is_object() && reference.contains("cmd") &&
+  const fuzz::Refusals refused = fuzz::refusals_in(text);
+  if ((refused.duplicate || refused.inexact) && m.kind != wvf::BridgeMessage::Kind::malformed) std::abort();
+  const json reference = json::parse(text, nullptr, false);
+  const bool readable = !refused.duplicate && !refused.inexact && !reference.is_discarded() && reference.is_object() && reference.contains("cmd") &&
                         reference["cmd"].is_string() && !reference["cmd"].get_ref<const std::string&>().empty() &&
                         (!reference.contains("id") || reference["id"].is_number()) &&
                         (!reference.contains("args") || depth_of(reference["args"]) <= wvf::kMaxArgumentDepth + 1);

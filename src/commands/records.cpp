@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "wvf/json_number.hpp"
+
 namespace host {
 
 using json = nlohmann::json;
@@ -25,43 +27,62 @@ const char* json_type_name(const json& v) {
 
 namespace {
 
-struct DuplicateKey {
-  std::string key;
+// What a parsed value no longer shows, found on one event reading of the
+// text before it is parsed: a key given twice in one object, at any level
+// (readers keeping the first and the last would see two records), and a
+// number no double keeps (wvf/json_number.hpp), which would be read as 0, as
+// infinity or as a neighbour. A syntax error ends the reading; the parse
+// after it names the error.
+class StrictScan : public json::json_sax_t {
+ public:
+  std::string refusal;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t& text) override {
+    if (wvf::exact_double(text)) return true;
+    refusal = wvf::kReasonInexactNumber;
+    return false;
+  }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    objects_.emplace_back();
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (objects_.back().insert(name).second) return true;
+    refusal = "字段 `" + name + "` 重复";
+    return false;
+  }
+  bool end_object() override {
+    objects_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    if (e.id == 406) refusal = wvf::kReasonInexactNumber;  // too large for a double
+    return false;
+  }
+
+ private:
+  std::vector<std::set<std::string>> objects_;
 };
 
-// Parses text strictly: white space around one value, nothing else; keys given
-// twice in an object at a depth from min_depth to max_depth (0 = the outermost
-// object) are refused.
-json parse_strict(std::string_view text, int min_depth, int max_depth) {
+// Parses text strictly: white space around one value, nothing else, and
+// nothing StrictScan refuses.
+json parse_strict(std::string_view text) {
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     throw RecordError("JSON 语法错误：第 1 字节不是 JSON 值（字节顺序标记）");
-  std::vector<std::set<std::string>> open_objects;
-  json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case json::parse_event_t::key: {
-        const int depth = static_cast<int>(open_objects.size()) - 1;
-        if (depth >= min_depth && depth <= max_depth && !open_objects.back().insert(parsed.get<std::string>()).second)
-          throw DuplicateKey{parsed.get<std::string>()};
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
+  StrictScan scan;
+  json::sax_parse(text.begin(), text.end(), &scan);
+  if (!scan.refusal.empty()) throw RecordError(scan.refusal);
   try {
-    return json::parse(text.begin(), text.end(), check);
-  } catch (const DuplicateKey& duplicate) {
-    throw RecordError("字段 `" + duplicate.key + "` 重复");
+    return json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
-    // parse_error, and out_of_range for a number too large for a double.
     std::string what = e.what();
     if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
     throw RecordError("JSON 语法错误：" + what);
@@ -139,7 +160,7 @@ void set_config_field(YidaPrintConfig& config, std::size_t index, const json& v)
 }  // namespace
 
 RememberedLoginCredentials read_remembered_login_credentials(std::string_view json_text) {
-  return login_from_value(parse_strict(json_text, 0, 0));
+  return login_from_value(parse_strict(json_text));
 }
 
 std::string write_remembered_login_credentials(const RememberedLoginCredentials& record) {
@@ -178,9 +199,9 @@ YidaPrintConfig read_yida_print_config(const json& v) {
 }
 
 YidaPrintConfig read_yida_print_config_text(std::string_view json_text) {
-  return read_yida_print_config(parse_strict(json_text, 0, 0));
+  return read_yida_print_config(parse_strict(json_text));
 }
 
-json parse_command_arguments(std::string_view json_text) { return parse_strict(json_text, 1, 1); }
+json parse_command_arguments(std::string_view json_text) { return parse_strict(json_text); }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support.hpp"
 #include "wvf/message.hpp"
@@ -84,7 +85,7 @@ TEST(BridgeMessage, RefusesWhatCannotBeReadNamingTheCommandAndArgument) {
       {R"({"cmd":"x","args":{"a":1,"b":tru}})", "命令 x 的参数 b 无效：不是有效的 JSON"},
       {R"({"cmd":"x","args":{"a":"\x"}})", "命令 x 的参数 a 无效：不是有效的 JSON"},
       {R"({"cmd":"x","args":{"a":"\u12"}})", "命令 x 的参数 a 无效：不是有效的 JSON"},
-      {R"({"cmd":"x","args":{"a":1e400}})", "命令 x 的参数 a 无效：不是有效的 JSON"},
+      {R"({"cmd":"x","args":{"a":1e400}})", "命令 x 的参数 a 无效：有无法按原值读取的数字（超出范围或位数过多）"},
       {R"({"cmd":"x","args":{"a":01}})", "命令 x 的参数 a 无效：不是有效的 JSON"},
       {R"({"cmd":"x","args":[1,}})", "命令 x 的参数 args 无效：不是有效的 JSON"},
       {R"({"cmd":"x","args":{}}})", "命令 x 的参数 args 无效：不是有效的 JSON"},
@@ -122,22 +123,21 @@ TEST(BridgeMessage, RefusesWhatCannotBeReadNamingTheCommandAndArgument) {
   EXPECT_EQ(deepest.kind, Kind::call) << deepest.error;
 }
 
-// Every value reads as nlohmann reads it (numbers keep their kind), and
-// nlohmann's refusals are refusals here too.
+// Every value here reads as nlohmann reads it (numbers keep their kind), and
+// nlohmann's refusals are refusals here too. Numbers no double keeps, which
+// nlohmann reads, are refused: RefusesNumbersNoDoubleKeeps.
 TEST(BridgeMessage, ValuesReadAsNlohmannReadsThem) {
   const std::string values[] = {
       "0", "-0", "1", "-1", "9223372036854775807", "9223372036854775808", "18446744073709551615",
-      "18446744073709551616", "123456789012345678901", "-9223372036854775808", "-9223372036854775809", "1.5",
+      "-9223372036854775808", "1.5",
       "-2.5e-3", "1E5", "1e308", "5e-324", "true", "false", "null", R"("")", R"("\"\\\/\b\f\n\r\t")",
       R"("\u0000\u001f\u4e2d\uFFFF")", "\"中文 €\"", "[]", "{}", R"([1,[2,[3,{"a":[]}]]])",
       R"( { "x" : [ 1 , 2 ] } )", "[1,]", "{,}", "[1 2]", "{\"a\" 1}", "+1", ".5", "1.",
       "0x10", "NaN", "Infinity", "'a'", "\"\x01\"", "nul", "[", "]",
-      // More than 19 significant digits, beyond the double's range, and at its edges.
-      "100000000000000000000000.5", "1.00000000000000000000000005", "12345678901234567890.5",
-      "0.1234567890123456789012", "-123456789012345678901.5", "500.000000000000000000001", "1e-400", "-1e-400",
-      "2.4e-324", "2.5e-324", "1.7976931348623157e308", "1.7976931348623159e308", "1e99999999999999999999",
-      "1e-99999999999999999999", "0e99999999999999999999", "1.5e+3", "1E-0", "-", "1e", "1.e5", "--1", "1e+",
-      std::string(400, '9'), "0." + std::string(400, '0') + "1", "1" + std::string(308, '0'), "-0." + std::string(400, '7'),
+      // Beyond 64 bits and at the double's edges, where the double keeps them, and beyond its range.
+      "100000000000000000000", "18446744073709552000", "1.7976931348623157e308",
+      "2.2250738585072014e-308", "0e99999999999999999999", "-0.0", "1.5e+3", "1E-0", "-", "1e", "1.e5", "--1", "1e+",
+      "1" + std::string(308, '0'), "100e000000000000000000005", "1e99999999999999999999",
   };
   for (const auto& value : values) {
     auto m = read(R"({"cmd":"c","args":{"v":)" + value + "}}");
@@ -149,6 +149,37 @@ TEST(BridgeMessage, ValuesReadAsNlohmannReadsThem) {
     ASSERT_EQ(m.kind, Kind::call) << value << " " << m.error;
     EXPECT_EQ(m.args["v"], expect) << value;
     EXPECT_EQ(m.args["v"].type(), expect.type()) << value;
+  }
+}
+
+// A number no double keeps is refused wherever it stands, never read as 0,
+// as infinity or as a neighbour (simdjson read the first as 0): more digits
+// than the double keeps, beyond its range, too small for it.
+TEST(BridgeMessage, RefusesNumbersNoDoubleKeeps) {
+  const std::string reason = "有无法按原值读取的数字（超出范围或位数过多）";
+  const std::string values[] = {
+      "100000000000000000000000.5", "1.00000000000000000000000005", "12345678901234567890.5",
+      "0.1234567890123456789012", "-123456789012345678901.5", "500.000000000000000000001", "18446744073709551616",
+      "123456789012345678901", "-9223372036854775809", "-9223372036854775808.0", "9007199254740993.0",
+      "0.30000000000000004441",
+      "1e-400", "-1e-400", "2.4e-324", "2.5e-324", "1.7976931348623159e308", "1e400", "1e-99999999999999999999",
+      std::string(400, '9'), "0." + std::string(400, '0') + "1", "-0." + std::string(400, '7'),
+  };
+  for (const auto& value : values) {
+    auto m = read(R"({"cmd":"c","args":{"v":[)" + value + "]}}");
+    EXPECT_EQ(m.kind, Kind::malformed) << value;
+    EXPECT_EQ(m.error, "命令 c 的参数 v 无效：" + reason) << value;
+  }
+  const std::pair<std::string, std::string> messages[] = {
+      {R"({"cmd":"plugin:window|set_size","args":{"width":100000000000000000000000.5,"height":500}})",
+       "命令 plugin:window|set_size 的参数 width 无效：" + reason},
+      {R"({"id":1e-400,"cmd":"x"})", "命令消息" + reason},
+      {R"({"cmd":"x","args":{},"extra":123456789012345678901})", "命令消息" + reason},
+  };
+  for (const auto& [text, error] : messages) {
+    auto m = read(text);
+    EXPECT_EQ(m.kind, Kind::malformed) << text;
+    EXPECT_EQ(m.error, error) << text;
   }
 }
 

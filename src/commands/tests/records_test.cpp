@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "host/records.hpp"
 
 namespace host {
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoginCase{R"({"username":"u","password":"p"})", true, "u", "p"},
         LoginCase{R"({"password":"p","username":"u"})", true, "u", "p"},
-        LoginCase{R"({"username":"u","x":{"a":1,"a":2},"password":"p","n":null})", true, "u", "p"},
+        LoginCase{R"({"username":"u","x":{"a":1},"password":"p","n":null})", true, "u", "p"},
+        LoginCase{R"({"username":"u","x":{"a":1,"a":2},"password":"p"})", false, "", "", "`a` 重复"},
         LoginCase{R"(["u","p"])", true, "u", "p"},
         LoginCase{" \t\r\n{\"username\":\"\",\"password\":\"\"} \n", true, "", ""},
         LoginCase{R"({"username":"u"})", false, "", "", "`password`"},
@@ -57,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoginCase{R"({"username":"u","password":"p"}{})", false, "", "", "JSON 语法错误"},
         LoginCase{"\xEF\xBB\xBF[\"u\",\"p\"]", false, "", "", "JSON 语法错误"},
         LoginCase{"", false, "", "", "JSON 语法错误"},
-        LoginCase{"[1e999,\"p\"]", false, "", "", "JSON 语法错误"},  // number overflow
+        LoginCase{"[1e999,\"p\"]", false, "", "", "无法按原值读取"},  // number overflow
         LoginCase{"[\"\xFF\",\"p\"]", false, "", "", "JSON 语法错误"}));
 
 TEST(LoginWriter, WritesCompactJsonInFieldOrder) {
@@ -134,6 +138,56 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandArguments, RefuseAKeyGivenTwiceInsideAnArgument) {
   EXPECT_NO_THROW(parse_command_arguments(R"({"receipt":"A","config":{"copies":2}})"));
   EXPECT_THROW(parse_command_arguments(R"({"receipt":"A","config":{"copies":2,"copies":3}})"), RecordError);
+}
+
+// Every reader of JSON text refuses a key given twice in one object at any
+// level, and a number no double keeps (it would read as 0, as infinity or as
+// a neighbour), wherever the text holds it.
+TEST(StrictJsonText, RefusesDuplicatesAndInexactNumbersAtEveryLevel) {
+  struct Case {
+    const char* inner;  // placed as the value of an extra field
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {R"({"k":1,"k":2})", "`k` 重复"},
+      {R"([{"a":{"k":null,"k":"ok"}}])", "`k` 重复"},
+      {"100000000000000000000000.5", "无法按原值读取"},
+      {"500.000000000000000000001", "无法按原值读取"},
+      {"123456789012345678901", "无法按原值读取"},
+      {"-9223372036854775809", "无法按原值读取"},
+      {"1e-400", "无法按原值读取"},
+      {"[2.5e-324]", "无法按原值读取"},
+      {"1.7976931348623159e308", "无法按原值读取"},
+      {"1e400", "无法按原值读取"},
+  };
+  using Reader = void (*)(const std::string&);
+  const std::pair<const char*, Reader> readers[] = {
+      {R"({"username":"u","password":"p","x":%})",
+       [](const std::string& t) { (void)read_remembered_login_credentials(t); }},
+      {R"({"copies":2,"x":%})", [](const std::string& t) { (void)read_yida_print_config_text(t); }},
+      {R"({"receipt":"A","x":%})", [](const std::string& t) { (void)parse_command_arguments(t); }},
+  };
+  for (const auto& [form, reader] : readers) {
+    for (const auto& c : cases) {
+      std::string text = form;
+      text.replace(text.find('%'), 1, c.inner);
+      try {
+        reader(text);
+        ADD_FAILURE() << "accepted " << text;
+      } catch (const RecordError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error_part), std::string::npos) << text << ": " << e.what();
+      }
+    }
+    // Numbers a double keeps read, however they are written.
+    for (const char* kept : {"0.1", "1e20", "100000000000000000000", "18446744073709552000", "-0.0", "5e-324",
+                             "1.7976931348623157e308", "0e99999999999999999999", "18446744073709551615",
+                             "100e000000000000000000005"}) {
+      std::string text = form;
+      text.replace(text.find('%'), 1, kept);
+      EXPECT_NO_THROW(reader(text)) << text;
+    }
+  }
+  EXPECT_THROW(parse_command_arguments(R"({"receipt":"A","receipt":"B"})"), RecordError) << "the outermost object";
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <simdjson.h>
 
 #include "wvf/errors.hpp"
+#include "wvf/json_number.hpp"
 
 namespace wvf {
 namespace {
@@ -158,47 +158,20 @@ NumberText number_text(std::string_view s) {
   return i == s.size() ? NumberText::other : NumberText::invalid;
 }
 
-// For a number beyond the double's range: whether it is too large, rather
-// than too small (which reads as zero).
-bool too_large(std::string_view s) {
-  constexpr std::int64_t kFar = 1'000'000'000'000'000;  // beyond any message's length
-  if (s.front() == '-') s.remove_prefix(1);
-  const std::size_t e = s.find_first_of("eE");
-  std::int64_t exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view x = s.substr(e + 1);
-    const bool negative = x.front() == '-';
-    if (x.front() == '+' || x.front() == '-') x.remove_prefix(1);
-    if (std::from_chars(x.data(), x.data() + x.size(), exponent).ec != std::errc{} || exponent > kFar) exponent = kFar;
-    if (negative) exponent = -exponent;
-    s = s.substr(0, e);
-  }
-  // The value is below 10^k times ten to the exponent, and at least a tenth of that.
-  const std::size_t point = std::min(s.find('.'), s.size());
-  const std::size_t lead = s.substr(0, point).find_first_not_of('0');
-  std::int64_t k = 0;
-  if (lead != std::string_view::npos) {
-    k = static_cast<std::int64_t>(point - lead);
-  } else {
-    const std::size_t first = s.find_first_not_of('0', point + 1);
-    k = -static_cast<std::int64_t>(first == std::string_view::npos ? 0 : first - point - 1);
-  }
-  return k + exponent > 0;
-}
-
-// Numbers read as JSON.parse and nlohmann read them: an integer that fits 64
-// bits exactly (unsigned when written without a sign, as nlohmann has it),
-// any other number as the nearest double, and one too small for a double as
-// zero. One too large for a double is refused, never made infinite or cut.
-// simdjson's own conversion is not used: it reads a number of more than 19
-// significant digits with a fraction as 0.
+// Numbers read without loss or not at all: an integer that fits 64 bits
+// exactly (unsigned when written without a sign, as nlohmann has it), any
+// other number as the double whose shortest text has its value. A number
+// beyond the double's range, too small for it, or with more digits than it
+// keeps is refused, never made infinite, 0 or a neighbour. simdjson's own
+// conversion is not used: it reads a number of more than 19 significant
+// digits with a fraction as 0.
 json read_number(od::value& v) {
   const std::string_view token = trim_right(v.raw_json_token());
   const NumberText kind = number_text(token);
   if (kind == NumberText::invalid) fail(kReasonNotJson);
-  const char* first = token.data();
-  const char* last = first + token.size();
   if (kind == NumberText::integer) {
+    const char* first = token.data();
+    const char* last = first + token.size();
     if (token.front() == '-') {
       std::int64_t i = 0;
       if (std::from_chars(first, last, i).ec == std::errc{}) return json(i);
@@ -207,12 +180,9 @@ json read_number(od::value& v) {
       if (std::from_chars(first, last, u).ec == std::errc{}) return json(u);
     }
   }
-  double d = 0;
-  const auto [end, error] = std::from_chars(first, last, d);
-  if (error == std::errc::result_out_of_range && end == last && !too_large(token))
-    return json(token.front() == '-' ? -0.0 : 0.0);
-  if (error != std::errc{} || end != last || !std::isfinite(d)) fail(kReasonNotJson);
-  return json(d);
+  const auto d = exact_double(token);
+  if (!d) fail(kReasonInexactNumber);
+  return json(*d);
 }
 
 template <typename T>

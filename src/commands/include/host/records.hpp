@@ -29,8 +29,9 @@ struct RememberedLoginCredentials {
 };
 
 // Reads the stored plain text: one JSON value with white space around it and
-// nothing else (a byte-order mark is not white space). An array must hold
-// exactly two strings, user name first. Throws RecordError.
+// nothing else (a byte-order mark is not white space), with no key given
+// twice in one object at any level and no number a double does not keep. An
+// array must hold exactly two strings, user name first. Throws RecordError.
 RememberedLoginCredentials read_remembered_login_credentials(std::string_view json_text);
 
 // The stored plain text: {"username":...,"password":...}, compact, UTF-8 not
@@ -53,11 +54,12 @@ struct YidaPrintConfig {
 // A parsed value cannot show repeated keys; read_yida_print_config_text can.
 YidaPrintConfig read_yida_print_config(const nlohmann::json& value);
 
-// The same from JSON text, also refusing a key given twice. Throws RecordError.
+// The same from JSON text, also refusing a key given twice in one object at
+// any level and a number no double keeps. Throws RecordError.
 YidaPrintConfig read_yida_print_config_text(std::string_view json_text);
 
-// Parses a command's JSON arguments text, refusing a key given twice inside the
-// object of any argument (such as `config`). Throws RecordError.
+// Parses a command's JSON arguments text, refusing a key given twice in one
+// object at any level and a number no double keeps. Throws RecordError.
 nlohmann::json parse_command_arguments(std::string_view json_text);
 
 }  // namespace host
