@@ -8,6 +8,8 @@ if (!Number.isFinite(scale) || scale <= 0) throw new Error(`TEST_TIME_SCALE must
 export const TIME_SCALE = scale
 /** How long one test case may run. */
 export const CASE_LIMIT_MS = 20000 * scale
+/** How long a case that signs in and draws whole pages may run. */
+export const LONG_CASE_LIMIT_MS = 3 * CASE_LIMIT_MS
 /** How long one hook (a stand-in start, a sign-in before each) may run. */
 export const HOOK_LIMIT_MS = 60000 * scale
 /** How long one wait may take: under the case limit, so a hang fails with the wait's own reason. */

@@ -9,6 +9,7 @@ import { resetGuardState } from '../../core/router/guard'
 import { useSessionStore } from '../../core/session/store'
 import { emptySessionUser } from '../../core/session/types'
 import { createStoreContainer } from '../../core/stores/container'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 vi.mock('element-plus/es', async (importOriginal) => {
   const actual = await importOriginal<Record<string, unknown>>()
@@ -33,7 +34,7 @@ async function mountApp(path: string) {
   return { wrapper, router }
 }
 
-describe('App', { timeout: 60000 }, () => {
+describe('App', { timeout: LONG_CASE_LIMIT_MS }, () => {
   test('two expiry events in a row: one return to the login view and one toast', async () => {
     const { ElMessage } = await import('element-plus/es')
     const { router } = await mountApp('/')

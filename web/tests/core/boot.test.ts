@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { expectConsole } from '../helpers/console'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const START_UP = `<div id="app"></div>
 <section id="app-startup" role="status" aria-live="polite"><h1>青禾智能管理系统 2.0</h1>
@@ -21,7 +22,7 @@ afterEach(async () => {
 })
 
 // the first import compiles the whole core, which takes a while on a busy machine
-describe('boot', { timeout: 60000 }, () => {
+describe('boot', { timeout: LONG_CASE_LIMIT_MS }, () => {
   test('mounts after the first navigation, removes the start-up section and marks browser mode', async () => {
     const { boot } = await import('../../core/boot')
     const booted = await boot()

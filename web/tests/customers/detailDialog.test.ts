@@ -11,6 +11,7 @@ import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { domSettled, waitUntil } from '../helpers/wait'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const body = () => document.body.textContent ?? ''
@@ -27,7 +28,7 @@ const tabTo = async (label: string) => {
 }
 
 // the whole detail mounts dozens of form controls: a loaded machine needs more than the default 20 s
-describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: 60000 }, () => {
+describe.skipIf(!standInAvailable)('CustomerDetailDialog', { timeout: LONG_CASE_LIMIT_MS }, () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let first: CustomerRecord
   let wrapper: VueWrapper | null = null

@@ -13,6 +13,7 @@ import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { domSettled, waitUntil } from '../helpers/wait'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const body = () => document.body.textContent ?? ''
@@ -23,7 +24,7 @@ const tabTo = async (label: string) => {
   await flushPromises()
 }
 
-describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: 60000 }, () => {
+describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: LONG_CASE_LIMIT_MS }, () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   const events: Record<string, string> = {}
   let wrapper: VueWrapper | null = null

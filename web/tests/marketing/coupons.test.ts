@@ -19,6 +19,7 @@ import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { domSettled, waitUntil } from '../helpers/wait'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const UUID = '3f2b8c1e-9a4d-4e6f-8b2a-1c3d5e7f9a0b'
 
@@ -277,7 +278,7 @@ describe('distribution checks', () => {
   })
 })
 
-describe.skipIf(!standInAvailable)('the coupons page against the stand-in', { timeout: 60000 }, () => {
+describe.skipIf(!standInAvailable)('the coupons page against the stand-in', { timeout: LONG_CASE_LIMIT_MS }, () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let page: ReturnType<typeof useCouponPage>
   let unmount = () => undefined as void

@@ -7,13 +7,14 @@ import { expectConsole } from '../helpers/console'
 import { desktopHost, SIZING, useSignInFlow, WORKBENCH } from '../helpers/signInFlow'
 import { standInAvailable } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 vi.mock('element-plus/es', async (importOriginal) => {
   const actual = await importOriginal<Record<string, unknown>>()
   return { ...actual, ElMessage: vi.fn() }
 })
 
-describe.skipIf(!standInAvailable)('sign-in to the landing workbench', { timeout: 60000 }, () => {
+describe.skipIf(!standInAvailable)('sign-in to the landing workbench', { timeout: LONG_CASE_LIMIT_MS }, () => {
   const flow = useSignInFlow()
 
   // the store workbench's figures wait for the store list, which goes out first

@@ -6,6 +6,7 @@ import { describe, expect, test, vi } from 'vitest'
 import { useSignInFlow, WORKBENCH } from '../helpers/signInFlow'
 import { standInAvailable } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const chunk = vi.hoisted(() => {
   let release!: () => void
@@ -23,7 +24,7 @@ vi.mock('../../shell/workbench/prime', async (importOriginal) => {
   return importOriginal()
 })
 
-describe.skipIf(!standInAvailable)('sign-in with a slow landing chunk', { timeout: 60000 }, () => {
+describe.skipIf(!standInAvailable)('sign-in with a slow landing chunk', { timeout: LONG_CASE_LIMIT_MS }, () => {
   const flow = useSignInFlow()
 
   test('the workbench is shown without it and asks once for each answer; the late code asks nothing more', async () => {
