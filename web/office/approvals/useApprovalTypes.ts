@@ -5,6 +5,7 @@ import { useSessionStore } from '../../core/session/store'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { useShellPermissionFallback } from '../../shell/permissionFallback'
+import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { approvalTypesApi } from '../api'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import type { TypeStepResult } from '../components/ApprovalTypeSettingDialog.vue'
@@ -35,19 +36,24 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
     if (typeof body === 'string') throw new Error(body)
     if (draft.id) await approvalTypesApi.updateApprovalType(draft.id, body, key)
     else await approvalTypesApi.createApprovalType(body, key)
-    const list = await load()
-    return { message: draft.id ? '审批类型已更新' : '审批类型已新建', types: list, type: savedType(list, draft.id, body), created: !draft.id }
+    const after = await reread(draft.id ? '审批类型已更新' : '审批类型已新建')
+    return { ...after, type: savedType(after.types, draft.id, body), created: !draft.id }
   }
   async function toggle(type: ApprovalType): Promise<TypeStepResult> {
     await approvalTypesApi.updateApprovalType(type.id, { is_enabled: !type.enabled })
-    const list = await load()
-    return { message: '审批类型状态已更新', types: list, type: list.find((t) => t.id === type.id) }
+    const after = await reread('审批类型状态已更新')
+    return { ...after, type: after.types.find((t) => t.id === type.id) }
   }
   async function remove(type: ApprovalType): Promise<TypeStepResult> {
     if (type.isSystem) throw new Error(SYSTEM_TYPE_UNDELETABLE)
     await approvalTypesApi.deleteApprovalType(type.id)
     options.onRemoved?.(type)
-    return { message: '审批类型已删除', types: await load() }
+    return reread('审批类型已删除')
+  }
+  /** The list after a write that went through: a failed read says so, never that the write failed. */
+  async function reread(done: string): Promise<TypeStepResult & { types: ApprovalType[] }> {
+    const after = await readBack(load)
+    return { message: afterWriteNotice(done, after, '审批类型列表').message, refreshed: after.refreshed, types: after.refreshed ? after.value : types.value }
   }
   const steps = { save, toggle, remove }
 
@@ -77,7 +83,7 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
       const t = (raw && typeof raw === 'object' ? raw : {}) as Partial<ApprovalTypeDraft>
       const key = typeof s.dialog.idempotencyKey === 'string' && s.dialog.idempotencyKey ? s.dialog.idempotencyKey : s.submissionId
       const result = await save({ id: idOf(s), name: String(t.name ?? ''), code: String(t.code ?? ''), sort: Number(t.sort), enabled: t.enabled !== false }, key)
-      return { success: true, message: '审批类型已保存', ...(result.type ? { data: result.type } : {}) }
+      return { success: true, message: result.refreshed === false ? result.message : '审批类型已保存', ...(result.type ? { data: result.type } : {}) }
     }
     const type = known(s)
     if (!type) return { success: false, message: TYPE_NOT_FOUND }

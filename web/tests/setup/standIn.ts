@@ -2,6 +2,7 @@
 // in-memory data, test control on, a free port), started once for the run. A
 // test file uses its worker's (VITEST_POOL_ID) and resets it first, so files
 // never see each other's data and none waits for a service of its own to start.
+import { availableParallelism } from 'node:os'
 import type { TestProject } from 'vitest/node'
 import { standInAvailable, startStandIn, type RunningStandIn } from '../../../local-service/testing/start.mjs'
 
@@ -21,7 +22,9 @@ export default async function startStandIns(project: TestProject): Promise<() =>
     // Workers are numbered from 1 up and never outnumber the files.
     const files = project.vitest.state.getFilepaths().length
     // the run's worker limit: a project's own config (vite.config.ts has two) does not carry it
-    const max = project.vitest.config.maxWorkers
+    // (without --maxWorkers it may be unset or a share of the cores: then as many as the cores)
+    const given = Number(project.vitest.config.maxWorkers)
+    const max = Number.isInteger(given) && given > 0 ? given : availableParallelism()
     const workers = Math.max(1, Math.min(max, files || max))
     const started = await Promise.allSettled(Array.from({ length: workers }, () => startStandIn()))
     for (const result of started) if (result.status === 'fulfilled') running.push(result.value)

@@ -125,6 +125,19 @@ describe.skipIf(!standInAvailable)('the approvals page answers the type-settings
     })
   })
 
+  test('a toggle that went through while the list could not be read again is answered as done, saying the list was not refreshed', async () => {
+    await open('admin')
+    const vehicle = await typeByCode('vehicle_apply')
+    await waitUntil('the page knows the types', () => expect(wrapper!.text()).toContain('审批类型设置'))
+    await waitUntil('the type list', async () => expect(await answerOf(submit('删除审批类型', { typeID: 'nope' }, { recordId: 'nope' }))).toMatchObject({ message: '未找到审批类型' }))
+    await standIn.rule({ method: 'GET', path: '/api/approval-types', fail: { status: 500, body: { message: '类型列表暂不可用' } } })
+    const answer = await answerOf(submit('切换审批类型状态', { typeID: vehicle.id }, { recordId: vehicle.id }))
+    await expectConsole('error', /500/)
+    await standIn.clearRules()
+    expect(answer).toMatchObject({ success: true, message: '审批类型状态已更新，审批类型列表刷新失败：类型列表暂不可用' })
+    expect(await typeByCode('vehicle_apply')).toMatchObject({ enabled: false })
+  })
+
   test('a user without the type setting right gets the server refusal', async () => {
     await open('staff')
     const answer = await answerOf(submit('保存审批类型', { type: { name: '员工建的', code: '' } }, { idempotencyKey: 'form-3' }))
