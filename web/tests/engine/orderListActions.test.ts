@@ -21,8 +21,10 @@ const keys = (list: { key: string }[]) => list.map((a) => a.key)
 
 describe('permitted actions', () => {
   test.each([
-    [['order.view'], ['export_orders'], ['detail']],
-    [['order.view', 'order.create'], ['export_orders', 'create_order', 'batch_order'], ['detail', 'payment_order']],
+    // the export is the service's order.export, not order.view
+    [['order.view'], [], ['detail']],
+    [['order.view', 'order.export'], ['export_orders'], ['detail']],
+    [['order.view', 'order.create'], ['create_order', 'batch_order'], ['detail', 'payment_order']],
     [['order.update', 'order.refund.create'], [], ['edit_order', 'refund_order']],
     [['order.delete', 'finance.order_settlement.view'], [], ['finalize_order_settlement', 'delete_order']],
   ])('%j', (codes, toolbar, rows) => {

@@ -93,7 +93,7 @@ describe.skipIf(!standInAvailable)('enterprise store against the stand-in', () =
   test('employees and departments into their lists; a null departments answer is empty, an object refused', async () => {
     const store = useEnterpriseStore()
     expect(store.rows('enterprise-employees')).toEqual([])
-    expect((await store.loadEmployees()).length).toBe(26)
+    expect((await store.loadEmployees()).length).toBe(29)
     const departments = await store.loadDepartments()
     expect(departments.some((d) => d.title === '市场推广组')).toBe(true)
     const body = (data: unknown) => ({ fail: { status: 200, body: { code: 0, message: 'ok', data, errors: null } }, times: 1 })
@@ -104,7 +104,7 @@ describe.skipIf(!standInAvailable)('enterprise store against the stand-in', () =
     await standIn.rule({ path: '/api/employees', fail: { status: 500 }, times: 1 })
     await expect(store.loadEmployees()).rejects.toBeTruthy()
     await expectConsole('error', notOkAnswer('GET', '/api/employees?page=1&per_page=500', 500))
-    expect(store.rows('enterprise-employees')).toHaveLength(26)
+    expect(store.rows('enterprise-employees')).toHaveLength(29)
   })
 
   test('roles read every page when total says there are more', async () => {

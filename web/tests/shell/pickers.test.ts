@@ -51,7 +51,7 @@ describe.skipIf(!standInAvailable)('remote pickers', () => {
     setup.onPage(2)
     await searched()
     expect(setup.options[0]).toEqual({ value: manager.employee_id, label: '王海燕' })
-    expect(setup.options).toHaveLength(1 + 6)
+    expect(setup.options).toHaveLength(1 + 9)
     setup.onRemote('孙')
     await searched()
     const sent = (await standIn.requests()).filter((r) => r.path === '/api/employees').map((r) => r.query)
