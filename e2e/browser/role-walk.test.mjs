@@ -10,8 +10,12 @@ import assert from 'node:assert/strict'
 import { formatProblems, layoutProblems, saveScreenshot, settle } from '../layout/index.mjs'
 import { DEMO_PASSWORD, e2eDist, hangMs, recordToasts, serveStatic, standInAvailable, startBrowserRun, startStandIn, toastShown } from './support.mjs'
 
-const LANES = 4
-const ACCOUNTS = ['admin', 'manager', 'finance', 'staff', 'custom', 'rootmanager', 'nocodes', 'planner', 'hr', 'cashier', 'salesclerk', 'financeclerk']
+// a lane is a browser context over a stand-in of its own: up to one more than this run's share of the cores
+const LANES = Math.max(2, Math.min(4, Number(process.env.TEST_CORES || 3) + 1))
+// The test command walks the accounts with partial rights, where a missing neighbouring right
+// shows; ROLE_WALK=all walks every seed account (the administrators' walks take most of the time).
+const PARTIAL = ['staff', 'custom', 'nocodes', 'hr', 'cashier', 'salesclerk', 'financeclerk']
+const ACCOUNTS = process.env.ROLE_WALK === 'all' ? ['admin', 'manager', 'finance', 'rootmanager', 'planner', ...PARTIAL] : PARTIAL
 // the page's own filters and paging, not actions
 const NOT_ACTIONS = /^(搜索|查询|重置|刷新|清空|上一页|下一页|展开|收起|)$/
 // what a refused or broken step says in a toast

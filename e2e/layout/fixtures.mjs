@@ -78,6 +78,14 @@ export const layoutFixtures = [
         <td>门店</td><td>业务类型</td><td>金额</td><td>状态</td></tr></table></div></main>`),
   },
   {
+    // an empty table's "no data" line stays in place as wide as the box: no column, nothing covered
+    name: 'empty-table',
+    expect: null,
+    html: page(`<main><h1>审批列表</h1><button type="button">新建审批</button>
+      <div class="panel" style="width: 420px; overflow-x: auto"><div style="width: 900px; height: 1px"></div>
+        <div style="position: sticky; left: 0; width: 420px; background: #fff; text-align: center">暂无审批</div></div></main>`),
+  },
+  {
     // the amount's "￥" shows beside the 操作 column that stays in place, its figure beneath it
     name: 'under-fixed',
     expect: 'under-fixed',

@@ -302,6 +302,8 @@ export async function pageLayoutCheck(options) {
     }
     const scroller = scrollers.find((entry) => entry.sx && entry.el.contains(el))
     if (!scroller) continue
+    // a block as wide as the box (an empty table's "no data" line) is no column: nothing scrolls beside it
+    if (el.getBoundingClientRect().width >= scroller.el.clientWidth - TOL) continue
     const side = s.left !== 'auto' ? 'left' : 'right'
     const widths = stickyWidths.get(scroller) || { left: 0, right: 0 }
     widths[side] = Math.max(widths[side], el.getBoundingClientRect().width)

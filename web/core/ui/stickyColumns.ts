@@ -114,8 +114,9 @@ export function startStickyTableColumns(): () => void {
   const moved = (event: Event) => {
     if (event.type === 'resize' || (event.target instanceof Element && event.target.closest('.el-table'))) run(false)
   }
-  const observer = new MutationObserver(schedule)
-  observer.observe(document.body, { childList: true, subtree: true })
+  // the table lays its columns out again after a resize (new col widths): the columns under the kept ones move
+  const observer = new MutationObserver((records) => run(records.some((r) => r.type === 'childList')))
+  observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['width'] })
   document.addEventListener('scroll', moved, { capture: true, passive: true })
   window.addEventListener('resize', moved)
   schedule()

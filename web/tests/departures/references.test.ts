@@ -52,4 +52,12 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(references.notes).toEqual(notes)
     await expectConsole('error', refused)
   })
+
+  test('a list that fails for another reason than the rights counts as a window that cannot open', async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    await standIn.rule({ method: 'GET', path: '/api/products', times: 1, fail: { status: 500, body: { message: '线路暂不可用' } } })
+    await expect(orderReferences(false)).rejects.toThrow('线路暂不可用')
+    await expectConsole('error', /\/api\/products\S* 500 /)
+  })
 })
