@@ -16,6 +16,7 @@ import type { CustomerRelative } from '../../customers/relations'
 import type { CustomerRecord } from '../../customers/types'
 import { customerFormFields } from '../../engine/customerFormFields'
 import { editableActionFields, editableFields, fieldsMissingFromBody } from '../helpers/formFields'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const UUID = (n: number) => `0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e5${n}`
@@ -26,7 +27,8 @@ afterEach(() => {
 
 type Form = { form: Record<string, unknown> }
 
-describe('customer forms: every editable field reaches the body', () => {
+// each form mounted and filled again for every field
+describe('customer forms: every editable field reaches the body', { timeout: LONG_CASE_LIMIT_MS }, () => {
   test.each([
     {
       form: 'the detail\'s 编辑详情 (customerUpdateBody)',

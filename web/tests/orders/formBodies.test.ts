@@ -21,6 +21,7 @@ import settlementPanelSource from '../../orders/components/OrderFinancialSettlem
 import { revisionBody, type SettlementVersion } from '../../orders/settlement/rules'
 import revisionWindowSource from '../../orders/views/SettlementRevisionWindowView.vue?raw'
 import { editableFields, fieldsMissingFromBody } from '../helpers/formFields'
+import { LONG_CASE_LIMIT_MS } from '../timeScale'
 
 const id = (n: number) => `0f3a5c2e-1b2d-4c3e-8f9a-0a1b2c3d4e${String(n).padStart(2, '0')}`
 const later = (days: number) => new Date(Date.now() + days * 86400000).toISOString().slice(0, 10)
@@ -102,7 +103,8 @@ const vary: Doc = {
   collection_status: 'unpaid', payment_method: 'wechat', relation: 'daughter', customer_id_card: '110101199202021234',
 }
 
-describe('the order form: every field it shows as editable reaches the body', () => {
+// each field on a form filled afresh: many fillings a case
+describe('the order form: every field it shows as editable reaches the body', { timeout: LONG_CASE_LIMIT_MS }, () => {
   test.each<[string, Doc]>([
     ['a new customer paying the deposit in cash, with a vehicle', { collection_status: 'deposit', payment_method: 'cash', deposit_amount: 500, need_vehicle: true, vehicle_fee: 80, deposit_ticket_no: 'D1' }],
     ['a new customer paying in full by transfer', { collection_status: 'full', payment_method: 'bank_transfer', group_fee_ticket_no: 'G1', destination: '大理' }],
