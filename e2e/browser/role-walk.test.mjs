@@ -12,10 +12,12 @@ import { DEMO_PASSWORD, e2eDist, hangMs, recordToasts, serveStatic, standInAvail
 
 // a lane is a browser context over a stand-in of its own: up to one more than this run's share of the cores
 const LANES = Math.max(2, Math.min(4, Number(process.env.TEST_CORES || 3) + 1))
-// The test command walks the accounts with partial rights, where a missing neighbouring right
-// shows; ROLE_WALK=all walks every seed account (the administrators' walks take most of the time).
-const PARTIAL = ['staff', 'custom', 'nocodes', 'hr', 'cashier', 'salesclerk', 'financeclerk']
-const ACCOUNTS = process.env.ROLE_WALK === 'all' ? ['admin', 'manager', 'finance', 'rootmanager', 'planner', ...PARTIAL] : PARTIAL
+// The test command walks the seed roles made of partial rights, where a missing neighbouring right
+// shows first; ROLE_WALK=partial adds the other accounts with few rights, ROLE_WALK=all every seed
+// account (a walk takes minutes on a small machine: the administrators' most of all).
+const SEEDED_PARTS = ['custom', 'cashier', 'salesclerk', 'financeclerk']
+const PARTIAL = [...SEEDED_PARTS, 'staff', 'nocodes', 'hr']
+const ACCOUNTS = { all: ['admin', 'manager', 'finance', 'rootmanager', 'planner', ...PARTIAL], partial: PARTIAL }[process.env.ROLE_WALK] ?? SEEDED_PARTS
 // the page's own filters and paging, not actions
 const NOT_ACTIONS = /^(搜索|查询|重置|刷新|清空|上一页|下一页|展开|收起|)$/
 // what a refused or broken step says in a toast
