@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { permissionGroups } from '../../src/catalogue.ts';
 import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
 import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
-import { sleep, useResetService } from '../helpers.ts';
+import { useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager'], { scanDelayMs: 0 });
 const svcCall = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
@@ -121,7 +121,8 @@ describe('writes that name a store: a store-level role names only its own stores
     form.append('scene', 'tour_cost_claim_business');
     form.append('file', new Blob(['%PDF-1.4 voucher'], { type: 'application/pdf' }), '发票.pdf');
     const file = (await service().call('POST', '/api/files/controlled-upload', { token: tokens.manager, form })).json.data;
-    while ((await data('manager', 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status === 'pending') await sleep(10);
+    // the service scans at once (no scan delay): the first read of the status has the verdict
+    assert.notEqual((await data('manager', 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status, 'pending');
     return { file_id: file.file_id, file_name: file.original_name, content_type: file.content_type, size: file.size };
   };
   const event = async () => (await data('admin', 'GET', '/api/huixiao/events?status=ongoing')).data[0];
