@@ -2,7 +2,7 @@
 // payload carries are loaded first; a failure counts as a window that did not
 // open, so `showInPage` shows the page's own form then too. A list the account
 // may not read is no failure: its field stays empty with a note.
-import { loadReferenceLists, REFERENCE_REFUSED_NOTE, referenceNotes } from '../core/api/references'
+import { loadReferenceLists, referenceNotes, refusedByRights } from '../core/api/references'
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { useCustomerStore } from '../customers/store'
 import { useDepartureStore } from '../departures/store'
@@ -29,7 +29,7 @@ export async function orderReferences(withChannels: boolean): Promise<Doc> {
     employees: () => departures.ensureReferences(),
   })
   // a list the account may not read leaves its field empty; one that failed counts as a window that did not open
-  const failed = Object.values(lists).find((outcome) => !outcome.ok && outcome.note !== REFERENCE_REFUSED_NOTE)
+  const failed = Object.values(lists).find((outcome) => !outcome.ok && !refusedByRights(outcome.error))
   if (failed && !failed.ok) throw failed.error
   const channels = lists.channels.value ?? []
   const notes = { ...referenceNotes(lists), ...(departures.referenceNotes.employees ? { employees: departures.referenceNotes.employees } : {}) }

@@ -15,8 +15,13 @@ export type ReferenceOutcomes<L extends Record<string, () => Promise<unknown>>> 
   [K in keyof L]: ReferenceOutcome<Awaited<ReturnType<L[K]>>>
 }
 
+/** Whether a list did not load because the account may not read it (not because it failed). */
+export function refusedByRights(error: unknown): boolean {
+  return error instanceof ApiRequestError && error.status === 403
+}
+
 export function referenceNote(error: unknown): string {
-  return error instanceof ApiRequestError && error.status === 403 ? REFERENCE_REFUSED_NOTE : REFERENCE_FAILED_NOTE
+  return refusedByRights(error) ? REFERENCE_REFUSED_NOTE : REFERENCE_FAILED_NOTE
 }
 
 /** Starts every loader at once; never rejects: each list answers with its value or its note. */
