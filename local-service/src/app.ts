@@ -54,7 +54,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
   const seededNow = !isSeeded(db);
-  if (seededNow) await seed(db, options.demoPassword, families);
+  if (seededNow) await seed(db, options.demoPassword, options.passwordCost, families);
 
   const allowed = (origin: string) => originAllowed(options.corsOrigins, origin);
   const app = Fastify({
@@ -114,7 +114,7 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
         return;
       }
       wipe(db);
-      await seed(db, options.demoPassword, families);
+      await seed(db, options.demoPassword, options.passwordCost, families);
       fresh = { snapshot: takeSnapshot(db), day: seedDay(Date.now()) };
     }, families);
     control.install(app);

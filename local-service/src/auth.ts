@@ -3,6 +3,7 @@ import { promisify } from 'node:util';
 import type { DB } from './db.ts';
 import { nowISO } from './db.ts';
 import { ApiError } from './http/envelope.ts';
+import { TEST_PASSWORD_COST } from './config.ts';
 
 const scrypt = promisify(crypto.scrypt) as (
   password: crypto.BinaryLike,
@@ -11,14 +12,15 @@ const scrypt = promisify(crypto.scrypt) as (
   options: crypto.ScryptOptions,
 ) => Promise<Buffer>;
 
-// scrypt cost 2^14 (16 MiB, ~50 ms): slow enough against guessing, quick enough for test sign-ins.
-const N = 1 << 14;
 const r = 8;
 const p = 1;
 const KEYLEN = 32;
 const maxmem = 64 * 1024 * 1024;
 
-export async function hashPassword(password: string): Promise<string> {
+/** A new hash at 2^cost (the service's `passwordCost`); a stored hash keeps the cost it was made with. */
+export async function hashPassword(password: string, cost: number): Promise<string> {
+  if (!Number.isInteger(cost) || cost < TEST_PASSWORD_COST || cost > 20) throw new Error(`password cost out of range: ${cost}`);
+  const N = 2 ** cost;
   const salt = crypto.randomBytes(16);
   const key = await scrypt(password.normalize('NFC'), salt, KEYLEN, { N, r, p, maxmem });
   return `scrypt$${N}$${r}$${p}$${salt.toString('base64')}$${key.toString('base64')}`;
@@ -38,11 +40,12 @@ export async function verifyPassword(password: string, stored: string): Promise<
   return crypto.timingSafeEqual(key, expected);
 }
 
-let dummyHash: Promise<string> | undefined;
+const dummyHashes = new Map<number, Promise<string>>();
 /** A hash to check against when the user name is unknown, so both cases take as long. */
-export function dummyPasswordHash(): Promise<string> {
-  dummyHash ??= hashPassword(crypto.randomBytes(12).toString('hex'));
-  return dummyHash;
+export function dummyPasswordHash(cost: number): Promise<string> {
+  let hash = dummyHashes.get(cost);
+  if (!hash) dummyHashes.set(cost, (hash = hashPassword(crypto.randomBytes(12).toString('hex'), cost)));
+  return hash;
 }
 
 export const hashToken = (token: string) => crypto.createHash('sha256').update(token, 'utf8').digest('hex');

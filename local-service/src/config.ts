@@ -26,7 +26,15 @@ export interface ServiceOptions {
   ghostscript: string;
   /** Fastify's own request log on stderr. */
   logRequests: boolean;
+  /** scrypt cost (log2 N) of the passwords it hashes (auth.ts). */
+  passwordCost: number;
 }
+
+// scrypt cost 2^14 (16 MiB, ~50 ms): slow enough against guessing. A service with its test
+// control on (open to anyone who reaches it anyway) hashes at 2^10: its suites sign in
+// thousands of times, and at 2^14 that was a third of their processor time.
+export const PASSWORD_COST = 14;
+export const TEST_PASSWORD_COST = 10;
 
 export const DEFAULT_PORT = 8787;
 export const DEFAULT_CORS_ORIGINS = ['app://localhost', 'http://127.0.0.1:*', 'http://localhost:*'];
@@ -54,6 +62,7 @@ export function testOptions(overrides: Partial<ServiceOptions> = {}): ServiceOpt
     pdfMaxPages: 50,
     ghostscript: 'gs',
     logRequests: false,
+    passwordCost: TEST_PASSWORD_COST,
     ...overrides,
   };
 }
@@ -127,5 +136,6 @@ export function parseOptions(argv: string[], env: NodeJS.ProcessEnv = process.en
     pdfMaxPages: intSetting('PDF page limit', env.LOCAL_SERVICE_PDF_MAX_PAGES, 50, 1),
     ghostscript: env.LOCAL_SERVICE_GHOSTSCRIPT || 'gs',
     logRequests: env.LOCAL_SERVICE_LOG === '1',
+    passwordCost: flags.has('--test-control') ? TEST_PASSWORD_COST : PASSWORD_COST,
   };
 }

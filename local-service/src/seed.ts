@@ -218,7 +218,7 @@ export function isSeeded(db: DB): boolean {
 }
 
 /** Seeds the tenant, its roles and users, then every family in order, in one transaction. */
-export async function seed(db: DB, demoPassword: string, families: readonly Pick<Family, 'seed'>[]): Promise<void> {
+export async function seed(db: DB, demoPassword: string, passwordCost: number, families: readonly Pick<Family, 'seed'>[]): Promise<void> {
   const known = new Set(allPermissionCodes);
   for (const r of roles) {
     const unknown = r.codes.filter((c) => !known.has(c));
@@ -226,10 +226,10 @@ export async function seed(db: DB, demoPassword: string, families: readonly Pick
   }
   // Hash outside the transaction: scrypt is asynchronous. Resets reuse the hashes of the
   // first seed of this process (each user still has a salt of their own).
-  const key = demoPassword;
+  const key = `${passwordCost}:${demoPassword}`;
   let pending = hashCache.get(key);
   if (!pending) {
-    pending = Promise.all(signInUsers.map(() => hashPassword(demoPassword)));
+    pending = Promise.all(signInUsers.map(() => hashPassword(demoPassword, passwordCost)));
     hashCache.set(key, pending);
   }
   const hashes = await pending;

@@ -2,6 +2,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hashToken } from '../../src/auth.ts';
 import { allPermissionCodes } from '../../src/catalogue.ts';
+import { parseOptions } from '../../src/config.ts';
 import { delegateUsers, demoUsers, partialUsers } from '../../src/seed.ts';
 import { PASSWORD, startService, type TestService } from '../helpers.ts';
 
@@ -159,12 +160,18 @@ describe('secrets at rest', () => {
     assert.equal(rows.length, demoUsers.length + delegateUsers.length + partialUsers.length);
     const hashes = new Set<string>();
     for (const r of rows) {
-      assert.match(r.password_hash, /^scrypt\$\d+\$\d+\$\d+\$[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+$/);
+      assert.match(r.password_hash, /^scrypt\$1024\$\d+\$\d+\$[A-Za-z0-9+/=]+\$[A-Za-z0-9+/=]+$/);
       assert.ok(!r.password_hash.includes(PASSWORD));
       hashes.add(r.password_hash);
     }
     assert.equal(hashes.size, rows.length, 'same password must give different hashes');
   });
+});
+
+test('the full scrypt cost unless the test control is on', () => {
+  for (const [argv, cost] of [[[], 14], [['--memory'], 14], [['--test-control'], 10]] as const) {
+    assert.equal(parseOptions([...argv], {}).passwordCost, cost, argv.join(' '));
+  }
 });
 
 test('the demo password is a setting', async () => {

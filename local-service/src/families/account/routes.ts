@@ -84,7 +84,7 @@ export function registerAccount(app: FastifyInstance, service: Service): void {
       // Not 401: a wrong old password must not end the session.
       if (!(await verifyPassword(oldPassword, user.row.password_hash))) throw new ApiError(400, '原密码不正确');
       if (oldPassword === newPassword) throw new ApiError(400, '新密码不能与原密码相同');
-      const hash = await hashPassword(newPassword);
+      const hash = await hashPassword(newPassword, service.options.passwordCost);
       db.prepare('UPDATE users SET password_hash = ? WHERE user_id = ?').run(hash, user.row.user_id);
       return null;
     },

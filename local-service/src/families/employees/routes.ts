@@ -263,7 +263,7 @@ export function registerEmployees(app: FastifyInstance, service: Service): void 
     handler: async (ctx) => {
       const user = requireUser(ctx);
       const password = initialPassword();
-      const hash = await hashPassword(password);
+      const hash = await hashPassword(password, service.options.passwordCost);
       return db.transaction(() => {
         const rec = load(ctx.params.id);
         if (accountOf(db, rec.data)) throw new ApiError(400, '该员工已开通账号');
@@ -335,7 +335,7 @@ export function registerEmployees(app: FastifyInstance, service: Service): void 
       if (!row) throw new ApiError(404, '员工账号不存在');
       const target = accountOf(db, { user_id: row.user_id });
       if (target) checkPasswordReset(db, user, target);
-      const hash = await hashPassword(password);
+      const hash = await hashPassword(password, service.options.passwordCost);
       db.prepare('UPDATE users SET password_hash = ? WHERE user_id = ?').run(hash, row.user_id);
       // Other sessions of that account end; the caller's own stays.
       if (row.user_id !== user.row.user_id) revokeAllTokens(db, row.user_id);

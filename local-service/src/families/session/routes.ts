@@ -20,7 +20,7 @@ export function registerSession(app: FastifyInstance, service: Service): void {
       const input = validateBody('LoginRequest', body, loginBodyRules);
       const row = userByName(db, input.username as string);
       // Check a hash even for an unknown name, so the answer time does not tell names apart.
-      const ok = await verifyPassword(input.password as string, row?.password_hash ?? (await dummyPasswordHash()));
+      const ok = await verifyPassword(input.password as string, row?.password_hash ?? (await dummyPasswordHash(service.options.passwordCost)));
       if (!row || !ok) throw new ApiError(401, LOGIN_FAILED_MESSAGE);
       if (row.status !== 'active') throw new ApiError(403, '账号已停用，请联系管理员');
       const user = authUser(db, row);
