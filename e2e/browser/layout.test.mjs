@@ -58,9 +58,9 @@ describe('every menu page in Chromium', { skip: standInAvailable ? false : 'loca
       const failures = []
       for (const entry of entries) {
         if (entry.group) await openGroup(entry.group)
-        const before = await page.evaluate(() => location.hash)
         await page.locator('.sidebar-menu .menu-entry', { hasText: entry.label }).first().click()
-        await page.waitForFunction((h) => location.hash !== h, before).catch(() => undefined)
+        // the entry marked as the current page (the first one already is: no change of address to wait for)
+        await page.locator('.sidebar-menu .menu-entry[aria-current="page"]', { hasText: entry.label }).first().waitFor()
         try {
           await checkLayout(page, `menu-${size.width}x${size.height}-${entry.label}`)
         } catch (error) {

@@ -63,7 +63,9 @@ describe.skipIf(!standInAvailable)('MarketingActivityDetailPanel', { timeout: LO
     await waitUntil('one check-in button fewer', () => expect(buttons('签到')).toHaveLength(before - 1))
     const [put] = await logged('PUT', '/api/huixiao/invitations/')
     expect(put!.body).toEqual({ checkin_status: 'checked_in' })
-    expect(body()).toContain('已签到')
+    // the notice comes once everything is read again, after the list: a case that
+    // ended before it would see it land in the next case's page
+    await waitUntil('the notice', () => expect(toasts()).toEqual([expect.stringMatching(/已签到$/)]))
   })
 
   test('a check-in whose reload fails: one notice that says it is done and the list was not refreshed', async () => {
