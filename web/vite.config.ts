@@ -6,17 +6,18 @@ import { readdirSync, readFileSync } from 'node:fs'
 import { defineConfig } from 'vite'
 import { CASE_LIMIT_MS, HOOK_LIMIT_MS } from './tests/timeScale.ts'
 
-// Test files that start no stand-in, mount nothing and mock no module share
-// their workers (no isolation): each file's own process start and set-up
-// (the test DOM, Element Plus, the app's wiring) was most of their time. A
-// file that does any of these gets a fresh worker, so a page it left mounted
-// (a poller, say) or a module it replaced never reaches another file.
-const NEEDS_ISOLATION = /standIn|FakeHost|mount\(|vi\.(mock|doMock|unmock)\(|enableAutoUnmount/
-const sharedTestFiles = (readdirSync('tests', { recursive: true, encoding: 'utf8' }) as string[])
+// Test files share their workers (no isolation) unless they replace a module
+// (vi.mock) or turn on the test utils' own unmounting, which holds once per
+// module copy: each file's own process start and set-up (the test DOM,
+// Element Plus, the app's wiring) was most of its time. What a file leaves
+// behind (a page still mounted, timers, stubs) is undone after it
+// (tests/setup/shared.ts), and a file that uses the stand-in resets it first.
+const testFiles = (readdirSync('tests', { recursive: true, encoding: 'utf8' }) as string[])
   .filter((file) => file.endsWith('.test.ts'))
   .map((file) => `tests/${file.replaceAll('\\', '/')}`)
-  .filter((file) => !NEEDS_ISOLATION.test(readFileSync(file, 'utf8')))
   .sort()
+const matching = (pattern: RegExp) => testFiles.filter((file) => pattern.test(readFileSync(file, 'utf8')))
+const isolatedFiles = matching(/vi\.(mock|doMock|unmock)\(|enableAutoUnmount/)
 const setupFiles = ['tests/setup/console.ts', 'tests/setup/imports.ts', 'tests/setup/app.ts']
 
 export default defineConfig({
@@ -45,16 +46,17 @@ export default defineConfig({
         test: {
           name: 'pages',
           include: ['tests/**/*.test.ts'],
-          exclude: sharedTestFiles,
-          // the console capture, the end of each test's imports, and the app's
-          // wiring: views and permission fallback (app/wiring.ts)
-          setupFiles,
+          exclude: isolatedFiles,
+          isolate: false,
+          // the console capture, the end of each test's imports, the app's
+          // wiring (views and permission fallback, app/wiring.ts), and what a
+          // file left behind undone after it
+          setupFiles: [...setupFiles, 'tests/setup/shared.ts'],
           // one stand-in per worker for the run, reset by each file that uses it
           globalSetup: ['tests/setup/standIn.ts'],
         },
       },
-      // the same set-up, and what a file changed of the shared globals (timers, stubs, spies) undone after it
-      { extends: true, test: { name: 'rules', include: sharedTestFiles, isolate: false, setupFiles: [...setupFiles, 'tests/setup/shared.ts'] } },
+      { extends: true, test: { name: 'modules', include: isolatedFiles, setupFiles, globalSetup: ['tests/setup/standIn.ts'] } },
     ],
     // both limits, and the tests' wait budget, scale with TEST_TIME_SCALE
     testTimeout: CASE_LIMIT_MS,

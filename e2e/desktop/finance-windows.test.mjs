@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test'
 import { By, until } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
+import { clickWhenFree, e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 const SUPPLIER = '云南山货供应链有限公司'
@@ -50,7 +50,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     await driver.executeScript("location.hash = '#/finance/payables'")
     await waitFor('the payables', async () => (await bodyText()).includes(SUPPLIER))
     let known = await windows()
-    await (await visibleIn(SUPPLIER, '.finance-center__payable-payment')).click()
+    await clickWhenFree('the payable\'s payment button', () => visibleIn(SUPPLIER, '.finance-center__payable-payment'))
     const payWindow = await newWindow(known, 'dialog-finance-action-')
     await css('.finance-action__confirm', 20000)
     assert.deepEqual(await size(), { width: 720, height: 760 })
@@ -94,7 +94,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
 
     // 详情 of that record: its window reads the full record through main and shows the voucher
     known = await windows()
-    await (await visibleIn('窗口登记的场地退款', '.finance-center__detail')).click()
+    await clickWhenFree('the new record\'s detail button', () => visibleIn('窗口登记的场地退款', '.finance-center__detail'))
     const detailWindow = await newWindow(known, 'dialog-finance-detail-')
     await css('.finance-voucher', 20000)
     assert.deepEqual(await size(), { width: 980, height: 780 })

@@ -255,6 +255,24 @@ export function waitFor(what, check, timeoutMs = 15000, shown) {
   return pollUntil(what, check, timeoutMs, shown)
 }
 
+/**
+ * A real click that lands once nothing covers the element (a closing dialog's
+ * mask, a message on its way out): `find` gives the element afresh each try.
+ */
+export function clickWhenFree(what, find, timeoutMs = 20000) {
+  return waitFor(`a click on ${what}`, async () => {
+    const element = await find()
+    if (!element) return false
+    return element.click().then(
+      () => true,
+      (error) => {
+        if (error?.name === 'ElementClickInterceptedError') return false
+        throw error
+      },
+    )
+  }, timeoutMs)
+}
+
 // Run in a window: records the host's notices about the windows it asks for
 // (created, or refused with the reason), once per page.
 const RECORD_NOTICES = `if (window.__hostBridge && !window.__e2eWindowNotices) {

@@ -16,7 +16,7 @@ import { after, before, beforeEach, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
+import { clickWhenFree, e2eBinary, invoke, refuseNextWindow, signedInProgram } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 // inside the head office's fence (wgs84)
@@ -38,14 +38,6 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
   after(async () => {
     if (program) await program.stop()
   })
-  // a click that lands once nothing covers the element (a closing dialog's mask, a message)
-  const clickFree = (what, find) => waitFor(what, async () => {
-    const element = await find()
-    return element.click().then(() => true, (error) => {
-      if (error?.name === 'ElementClickInterceptedError') return false
-      throw error
-    })
-  }, 20000)
 
   test('the approval types window saves a type through main', async () => {
     const { css, typeInto, switchToPrefix } = ui
@@ -84,9 +76,9 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     const total = await css('.leave-quota-form__total input')
     await total.clear()
     await typeInto(total, '12')
-    await clickFree('the year field', () => css('.leave-quota-form__year input'))
+    await clickWhenFree('the year field', () => css('.leave-quota-form__year input'))
     await checkLayout(driver, 'office-leave-quota-window')
-    await clickFree('the save button', () => css('.leave-quota-form__save'))
+    await clickWhenFree('the save button', () => css('.leave-quota-form__save'))
     await driver.switchTo().window(mainHandle)
     await waitFor('the window to close after the save', async () => !(await windows()).includes(label), 30000)
     const users = (await api('users?per_page=100')).data
@@ -132,7 +124,7 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
     assert.deepEqual(made[0].attachments.map((a) => [a.name, a.size, typeof a.file_id]), [['报价单.txt', 2048, 'string']])
 
     await waitFor('the leave in the list', async () => (await bodyText()).includes('年假申请'))
-    await clickFree('the leave\'s detail button', () => driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']")))
+    await clickWhenFree('the leave\'s detail button', () => driver.findElement(By.xpath("//tr[contains(@class,'el-table__row')][.//*[normalize-space(.)='年假申请']]//button[normalize-space(.)='审批详情']")))
     const detail = await switchToPrefix('dialog-office-approval-')
     await css('.approval-detail__approve', 20000)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 800 })
@@ -245,7 +237,7 @@ describe('office windows', { skip: ready ? false : 'program or stand-in not buil
 
     const detailWindow = async (button, shot, text) => {
       await css(button, 20000)
-      await clickFree(`the first ${button}`, () => css(button))
+      await clickWhenFree(`the first ${button}`, () => css(button))
       // the work report's window opens once the fresh record is read, and boots slowly on a busy machine
       const label = await switchToPrefix('dialog-module-detail-', 45000)
       await waitFor(`the detail ${text}`, async () => (await bodyText()).includes(text), 20000)

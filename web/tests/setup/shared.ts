@@ -1,12 +1,8 @@
-// Files of the 'rules' project share their worker (vite.config.ts): what one
-// file changed of the globals is undone when it ends, so the next file starts
+// Test files share their worker (vite.config.ts): what one file left behind
+// is undone when it ends (tests/helpers/leftovers.ts), so the next file starts
 // as it would in a fresh worker.
-import { afterAll, vi } from 'vitest'
+import { afterAll } from 'vitest'
+import { trackMounted, undoLeftovers } from '../helpers/leftovers'
 
-afterAll(() => {
-  vi.useRealTimers()
-  vi.unstubAllGlobals()
-  vi.unstubAllEnvs()
-  vi.restoreAllMocks()
-  document.body.replaceChildren()
-})
+trackMounted()
+afterAll(() => undoLeftovers())
