@@ -1,9 +1,11 @@
 // The departure page's answers to its windows (`departure:mutation`): each
 // request is checked against the user's rights again here, since the window
 // only hides what it may not do.
+import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
 import { bytesToBase64 } from '../core/utils/exportFile'
 import { answerBridgeRequests, useBridgeAnswerer, type BridgeAnswerBody } from '../shell/bridge/answerer'
 import { departuresApi } from './api'
+import { successText } from './departureMutationClient'
 import { departureMutationTopic, ROSTER_FILE_TYPE, type DepartureMutationRequest, type DepartureMutationResult } from './departureStateBridge'
 import { confirmedSeats } from './ledger'
 import { isServerDepartureId, useDepartureStore } from './store'
@@ -33,8 +35,19 @@ async function blobBytes(blob: Blob): Promise<Uint8Array> {
   return new Uint8Array(await new Response(blob).arrayBuffer())
 }
 
-/** The work of one valid request; a thrown error becomes the answer's `error`. */
+/** The work of one valid request; a thrown error becomes the answer's `error`, a write whose read-back failed a `refreshFailed`. */
 export async function departureMutationAnswer(request: DepartureMutationRequest, context: MutationAnswerContext): Promise<Answer> {
+  try {
+    return await answerOf(request, context)
+  } catch (error) {
+    const notRead = readBackFailedText(error, successText({ action: request.action }), '团期')
+    if (!notRead) throw error
+    context.changed?.()
+    return { refreshFailed: notRead }
+  }
+}
+
+async function answerOf(request: DepartureMutationRequest, context: MutationAnswerContext): Promise<Answer> {
   const { store } = context
   const id = request.departureID
   let answer: Answer
@@ -88,7 +101,7 @@ export async function departureMutationAnswer(request: DepartureMutationRequest,
       const orders = before.length ? before : (await store.loadDetail(id)).capacityOrders
       const seats = confirmedSeats(orders, ids)
       await store.confirmCapacity(id, ids, typeof request.remark === 'string' ? request.remark : '')
-      answer = { departure: store.getByID(id) ?? (await store.loadDetail(id)), confirmedSeats: seats }
+      answer = { departure: store.getByID(id) ?? (await thenReadBack(() => store.loadDetail(id))), confirmedSeats: seats }
       context.changed?.()
       break
     }

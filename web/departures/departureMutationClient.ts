@@ -71,6 +71,8 @@ export interface MutationClientOptions {
   /** A result brought a departure (or a ledger): the window shows it. */
   onDeparture: (departure: DepartureRecord, result: DepartureMutationResult) => void
   onSuccess: (text: string) => void
+  /** A write went through and main could not read the departure again (its text says both). */
+  onWarning?: (text: string) => void
   /** Sends a request (the bridge's sender by default). */
   send?: (request: DepartureMutationRequest) => Promise<boolean>
 }
@@ -109,6 +111,11 @@ export function createDepartureMutationClient(options: MutationClientOptions): D
     }
     if (result.finance && !result.departure) {
       waiting?.resolve(result)
+      return
+    }
+    if (isNonEmptyText(result.refreshFailed) && !result.departure) {
+      waiting?.resolve(result)
+      options.onWarning?.(result.refreshFailed)
       return
     }
     if (!result.departure) {

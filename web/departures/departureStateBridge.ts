@@ -56,6 +56,8 @@ export interface DepartureMutationResult extends Record<string, unknown> {
   rosterExport?: { contentType: string; base64: string }
   reservedOrders?: ReservedOrdersPage
   confirmedSeats?: number
+  /** Done, but main could not read the departure again: the window says so and keeps what it shows. */
+  refreshFailed?: string
   error?: string
 }
 
@@ -68,7 +70,7 @@ export function isDepartureMutationRequest(v: unknown): v is DepartureMutationRe
 
 export function isDepartureMutationResult(v: unknown): v is DepartureMutationResult {
   if (!isRecord(v) || !isAction(v.action) || !nonEmpty(v.departureID) || !nonEmpty(v.replyTo)) return false
-  return isRecord(v.departure) || isRecord(v.finance) || isRecord(v.rosterExport) || isRecord(v.reservedOrders) || isText(v.error)
+  return isRecord(v.departure) || isRecord(v.finance) || isRecord(v.rosterExport) || isRecord(v.reservedOrders) || isText(v.refreshFailed) || isText(v.error)
 }
 
 export const departureMutationTopic = defineBridgeTopic<DepartureMutationRequest, DepartureMutationResult>({

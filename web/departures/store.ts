@@ -5,6 +5,7 @@ import { computed, ref } from 'vue'
 import { readAllPages } from '../core/api/pages'
 import { loadReferenceLists, REFERENCE_REFUSED_NOTE, referenceNotes as loadedNotes } from '../core/api/references'
 import type { ApiQuery } from '../core/api/types'
+import { thenReadBack } from '../core/utils/afterWrite'
 import { enterpriseApi } from '../enterprise/api'
 import { ordersApi } from '../orders/api'
 import { productsApi } from '../products/api'
@@ -172,7 +173,7 @@ export const useDepartureStore = defineStore('departure', () => {
       const created = await departuresApi.createDeparture(body, options.idempotencyKey ?? '')
       savedId = (isDoc(created) ? text(created.departure_id) || text(created.id) : '') || record.id
     }
-    return loadDetail(savedId)
+    return thenReadBack(() => loadDetail(savedId))
   }
 
   async function remove(id: string): Promise<void> {
@@ -182,30 +183,30 @@ export const useDepartureStore = defineStore('departure', () => {
 
   async function markAccounted(id: string): Promise<DepartureRecord> {
     await departuresApi.accountDeparture(id)
-    return loadDetail(id)
+    return thenReadBack(() => loadDetail(id))
   }
 
   async function confirmCapacity(id: string, orderIds: string[], remark = ''): Promise<number> {
     await departuresApi.confirmDepartureCapacity(id, orderIds, remark)
-    await loadDetail(id)
+    await thenReadBack(() => loadDetail(id))
     return orderIds.length
   }
 
   async function rejectCapacityOrder(id: string, orderId: string, remark = ''): Promise<DepartureRecord> {
     await departuresApi.rejectDepartureCapacity(id, orderId, remark)
-    return loadDetail(id)
+    return thenReadBack(() => loadDetail(id))
   }
 
   async function saveTourist(id: string, tourist: Partial<RosterTourist>, isNew: boolean): Promise<DepartureRecord> {
     const body = rosterWriteBody(tourist)
     if (isNew) await departuresApi.registerDepartureTourists(id, [body])
     else await departuresApi.updateDepartureTourist(id, text(tourist.id), body)
-    return loadDetail(id)
+    return thenReadBack(() => loadDetail(id))
   }
 
   async function removeTourist(id: string, rosterId: string): Promise<DepartureRecord> {
     await departuresApi.deleteDepartureTourist(id, rosterId)
-    return loadDetail(id)
+    return thenReadBack(() => loadDetail(id))
   }
 
   return {

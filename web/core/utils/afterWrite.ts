@@ -30,3 +30,29 @@ export function afterWriteNotice(
 ): { kind: 'success' | 'warning'; message: string } {
   return after.refreshed ? { kind: 'success', message: refreshedText } : { kind: 'warning', message: refreshFailedText(done, after.error, what) }
 }
+
+/**
+ * What a store's write throws when the write went through and only reading
+ * back what it changed failed: the caller says the write is done (with
+ * `refreshFailedText`), never that it failed, so nobody repeats it.
+ */
+export class ReadBackFailed extends Error {
+  constructor(readonly reason: unknown) {
+    super(messageOf(reason, '请点击刷新'))
+    this.name = 'ReadBackFailed'
+  }
+}
+
+/** A store's read-back after its write: a failure comes out as `ReadBackFailed`. */
+export async function thenReadBack<T>(reload: () => Promise<T>): Promise<T> {
+  try {
+    return await reload()
+  } catch (error) {
+    throw new ReadBackFailed(error)
+  }
+}
+
+/** For an error a write threw: the done-but-not-refreshed text when only its read-back failed, else undefined (the write failed). */
+export function readBackFailedText(error: unknown, done: string, what = '列表'): string | undefined {
+  return error instanceof ReadBackFailed ? refreshFailedText(done, error.reason, what) : undefined
+}

@@ -8,6 +8,7 @@ import { useRoute } from 'vue-router'
 import { hasView } from '../../core/pages/views'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
+import { readBackFailedText } from '../../core/utils/afterWrite'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
@@ -204,13 +205,22 @@ export function useDeparturePlan() {
     if (saving.value) return
     const creating = record.mode === 'create'
     saving.value = true
+    const done = creating ? '团期已创建' : '团期已更新'
     try {
       await store.save(edited, creating ? { idempotencyKey: record.formKey } : {})
       record.open = false
-      ElMessage.success(creating ? '团期已创建' : '团期已更新')
+      ElMessage.success(done)
       if (currentPage.value !== 1) currentPage.value = 1
       else await load()
     } catch (error) {
+      const notRead = readBackFailedText(error, done, '团期')
+      if (notRead) {
+        // saved: the form closes, and the list is read again
+        record.open = false
+        ElMessage.warning(notRead)
+        await load()
+        return
+      }
       ElMessage.error(failureText(error, '保存团期失败'))
       // the form stays open on the same key, so a retry cannot make a second departure
       record.departure = cloneDeparture(edited)
@@ -258,13 +268,16 @@ export function useDeparturePlan() {
       return
     }
     const seats = confirmedSeats(departure.capacityOrders, orderIds)
+    const done = `已确认 ${seats} 个名额`
     try {
       await store.confirmCapacity(departure.id, orderIds, remark)
-      ElMessage.success(`已确认 ${seats} 个名额`)
-      await load()
+      ElMessage.success(done)
     } catch (error) {
-      ElMessage.error(failureText(error, '确认容量失败'))
+      const notRead = readBackFailedText(error, done, '团期')
+      if (notRead) ElMessage.warning(notRead)
+      else return void ElMessage.error(failureText(error, '确认容量失败'))
     }
+    await load()
   }
 
   async function rejectCapacity(departure: DepartureRecord, orderId: string): Promise<void> {
@@ -276,7 +289,9 @@ export function useDeparturePlan() {
       capacity.departure = await store.rejectCapacityOrder(departure.id, orderId, '')
       ElMessage.success('该订单容量申请已驳回')
     } catch (error) {
-      ElMessage.error(failureText(error, '驳回容量失败'))
+      const notRead = readBackFailedText(error, '该订单容量申请已驳回', '团期')
+      if (!notRead) return void ElMessage.error(failureText(error, '驳回容量失败'))
+      ElMessage.warning(notRead)
     }
   }
 
@@ -288,15 +303,17 @@ export function useDeparturePlan() {
     }
     const confirmed = await askToConfirm({ title: '确认报账', message: `确认将“${row.productName}”标记为已报账吗？`, confirmText: '确认报账', cancelText: '取消' })
     if (!confirmed) return
+    let notRead: string | undefined
     try {
       await store.markAccounted(row.id)
     } catch (error) {
-      ElMessage.error(failureText(error, '报账失败'))
-      return
+      notRead = readBackFailedText(error, '团期已报账', '团期')
+      if (!notRead) return void ElMessage.error(failureText(error, '报账失败'))
     }
     await store.loadFinance(row.id).catch(() => undefined)
     ledger.open = false
-    ElMessage.success('团期已报账')
+    if (notRead) ElMessage.warning(notRead)
+    else ElMessage.success('团期已报账')
   }
 
   async function remove(row: DepartureRecord): Promise<void> {

@@ -129,7 +129,8 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
     }
     const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
     const created = groundAgentRecord(answer)
-    if (agent.bank_accounts.length > 0 && created.agent_id) return loadDetail(created.agent_id, canRead)
+    // created with its accounts: a failed read-back does not make the creation a failure either
+    if (agent.bank_accounts.length > 0 && created.agent_id) return loadDetail(created.agent_id, canRead).catch(() => put({ ...created, accountsUnavailable: true }))
     const held = items.value.some((a) => a.agent_id === created.agent_id)
     put(created)
     if (loaded.value && !held) total.value += 1

@@ -8,6 +8,8 @@ import TourDepartureRecordDialog from '../../departures/components/TourDeparture
 import { newDepartureRecord } from '../../departures/mappers'
 import { useDepartureStore } from '../../departures/store'
 import type { DepartureRecord } from '../../departures/types'
+import DialogFrame from '../../shell/windows/DialogFrame.vue'
+import { expectConsole } from '../helpers/console'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
@@ -129,6 +131,28 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     const updated = wrapper.emitted('updated')!.at(-1)![0] as DepartureRecord
     expect(updated.tourists.find((t) => t.name === '新游客')).toMatchObject({ phone: '13900001111', touristType: '成人' })
     expect(text()).toContain(`共 ${departure.tourists.length + 1} 位游客`)
+  })
+
+  test('a tourist added while the departure could not be read again: the form closes with one warning, one write', async () => {
+    const departure = await firstPast()
+    const wrapper = mount(TourDepartureRecordDialog, { props: { modelValue: true, departure, mode: 'edit', initialTab: 'tourists' }, global, attachTo: document.body })
+    const touristForm = () => wrapper.findAllComponents(DialogFrame).find((frame) => frame.props('block') === 'departure-tourist')!
+    await present('.departure-record__add-tourist')
+    click('.departure-record__add-tourist')
+    await present('.departure-tourist__form input')
+    const inputs = [...document.querySelectorAll<HTMLInputElement>('.departure-tourist__form input')]
+    for (const [input, value] of [[inputs[0]!, '刷新游客'], [inputs.find((i) => i.placeholder === '请输入手机号')!, '13900004444']] as const) {
+      input.value = value
+      input.dispatchEvent(new Event('input'))
+    }
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'GET', path: `/api/tour-departures/${departure.id}*`, fail: { status: 500, body: { message: '团期服务暂不可用' } } })
+    click('.departure-tourist__confirm')
+    await waitUntil('the warning', () => expect(messages()).toEqual(['游客已添加，团期刷新失败：团期服务暂不可用']))
+    await standIn.clearRules()
+    await waitUntil('the form closed', () => expect(touristForm().props('modelValue')).toBe(false))
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/register'))).toHaveLength(1)
+    await expectConsole('error', / 500 /, { optional: true })
   })
 
   test('an empty roster file is an error, never a saved file', async () => {

@@ -21,6 +21,7 @@ import {
 import { useDepartureStore } from '../../departures/store'
 import type { DepartureRecord } from '../../departures/types'
 import { departureWindowSize, detailTabSize, readDepartureWindowPayload, readSecondaryPayload } from '../../departures/windowRules'
+import { expectConsole } from '../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
@@ -102,7 +103,7 @@ describe('the window side', () => {
     host.install(label)
     const shown: DepartureRecord[] = []
     const notes: string[] = []
-    const client = createDepartureMutationClient({ label, departureID: () => 'd1', onDeparture: (d) => shown.push(d), onSuccess: (t) => notes.push(t) })
+    const client = createDepartureMutationClient({ label, departureID: () => 'd1', onDeparture: (d) => shown.push(d), onSuccess: (t) => notes.push(t), onWarning: (t) => notes.push(`warning: ${t}`) })
     const requests = () => host.sent.filter((s) => s.event === departureMutationTopic.requestEvent).map((s) => s.payload as Record<string, unknown>)
     const answer = (payload: Record<string, unknown>, source = 'main') =>
       host.deliver(departureMutationTopic.resultEvent, { departureID: 'd1', replyTo: label, ...payload }, source)
@@ -130,6 +131,17 @@ describe('the window side', () => {
     answer({ action: 'account', departure: record('d1', { accountingStatus: 'accounted' }) })
     await expect(second).resolves.toMatchObject({ departure: { accountingStatus: 'accounted' } })
     expect(notes).toEqual(['团期已报账'])
+  })
+
+  test('done while main could not read the departure again: resolved with the warning, the shown record kept', async () => {
+    const { client, shown, answer, notes } = windowWith()
+    const pending = client.request({ action: 'save-tourist', tourist: { name: '张' } as never, isNew: true })
+    await flush()
+    answer({ action: 'save-tourist', refreshFailed: '游客信息已保存，团期刷新失败：团期服务暂不可用' })
+    await expect(pending).resolves.toMatchObject({ refreshFailed: '游客信息已保存，团期刷新失败：团期服务暂不可用' })
+    expect(shown).toEqual([])
+    expect(notes).toEqual(['warning: 游客信息已保存，团期刷新失败：团期服务暂不可用'])
+    expect(client.busy).toBe(false)
   })
 
   test('a forwarded result settles only a pending request of its action, else it only replaces the record', async () => {
@@ -273,6 +285,28 @@ describe.skipIf(!standInAvailable)("the departure page's answers against the sta
     ] as const) {
       const { payload } = await ask({ ...request, departureID: departure.id })
       expect(payload).toEqual({ action: request.action, departureID: departure.id, replyTo: WINDOW, error })
+    }
+  })
+
+  test('a write that went through while the departure could not be read again is answered as done, once', async () => {
+    const departure = await withPendingPaidOrders()
+    const chosen = departure.capacityOrders.filter(isCapacitySelectable).slice(0, 1)
+    const detail = `/api/tour-departures/${departure.id}*`
+    const cases: [Record<string, unknown>, string, string][] = [
+      [{ action: 'save-tourist', tourist: { name: '刷新失败游客', phone: '13900003333', gender: '女', touristType: '成人' }, isNew: true }, 'POST', '游客信息已保存'],
+      [{ action: 'confirm-capacity', orderIDs: chosen.map((o) => o.id), remark: '' }, 'POST', '已确认 0 个名额'],
+      [{ action: 'account' }, 'PUT', '团期已报账'],
+    ]
+    for (const [request, method, done] of cases) {
+      await standIn.clearRequests()
+      await standIn.rule({ method: 'GET', path: detail, fail: { status: 500, body: { message: '团期服务暂不可用' } } })
+      const { payload } = await ask({ ...request, departureID: departure.id })
+      await standIn.clearRules()
+      expect(payload.error, String(request.action)).toBeUndefined()
+      expect(payload.refreshFailed, String(request.action)).toMatch(new RegExp(`^${done.replace(/ \d+ /, ' \\d+ ')}，团期刷新失败：团期服务暂不可用$`))
+      const writes = (await standIn.requests()).filter((r) => r.method === method && r.path.startsWith(`/api/tour-departures/${departure.id}`))
+      expect(writes, String(request.action)).toHaveLength(1)
+      await expectConsole('error', / 500 /, { optional: true })
     }
   })
 

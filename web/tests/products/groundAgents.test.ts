@@ -143,5 +143,13 @@ describe.skipIf(!standInAvailable)('the ground-agent store against the stand-in'
     await expectConsole('error', new RegExp(`/ground-agents/${made.agent_id} 500 `))
     expect([saved.contact_person, saved.bank_accounts, saved.accountsUnavailable]).toEqual(['赵', [], true])
     expect((await store.loadDetail(made.agent_id)).bank_accounts.map((a) => a.account_alias)).toEqual(['戊'])
+
+    // created with an account, only the read-back fails: a creation too, made once
+    await standIn.rule({ method: 'GET', path: '/api/ground-agents/*', fail: { status: 500, body: { code: 500, message: '读取失败', data: null } }, times: 1 })
+    const name = `读回失败 ${Date.now()}`
+    const created = await store.save({ ...newGroundAgent(), name, contact_person: '钱', contact_phone: '13800002222', bank_accounts: [account({ account_alias: '己' })] }, { formKey: 'ground-agent-form-readback' })
+    await expectConsole('error', /\/ground-agents\/\S+ 500 /)
+    expect([created.name, created.accountsUnavailable]).toEqual([name, true])
+    expect((await store.loadDetail(created.agent_id)).bank_accounts.map((a) => a.account_alias)).toEqual(['己'])
   })
 })
