@@ -18,7 +18,7 @@ describe('host commands from the page', () => {
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-commands-'))
     await printerFixture(fixture)
-    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'out.txt')}\n\n`)
+    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'out.txt')}\n\n${path.join(fixture, 'receipt')}\n${path.join(fixture, 'record.txt')}\n`)
     app = await startDesktop({
       env: {
         MIROVEL_USB_SYSFS_ROOT: path.join(fixture, 'sys'),
@@ -118,5 +118,22 @@ describe('host commands from the page', () => {
 
     const cancelled = await invoke(driver, 'save_export_file', { fileName: '订单.csv', contentBase64: bytes.toString('base64') })
     assert.deepEqual(cancelled, { ok: true, value: false })
+  })
+
+  test('export: the printable receipt as a page and the change record as JSON; a page with a script is refused before the dialog', async () => {
+    const base64 = (text) => Buffer.from(text).toString('base64')
+    const page = '<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>商品销售凭证</title></head><body><h1>商品销售凭证</h1></body></html>'
+    const record = JSON.stringify({ batch_id: 'b1', items: [{ goods_id: 'g1', price: 12.5 }] }, null, 2)
+    const refused = await invoke(driver, 'save_export_file', { fileName: '凭证.html', contentBase64: base64('<!doctype html><script>alert(1)</script>') })
+    assert.deepEqual([refused.ok, refused.error], [false, '导出的网页不能包含脚本'])
+    assert.deepEqual(await invoke(driver, 'save_export_file', { fileName: '商品销售凭证-GO1.html', contentBase64: base64(page) }), { ok: true, value: true })
+    assert.equal(await readFile(path.join(fixture, 'receipt.html'), 'utf8'), page)
+    assert.deepEqual(await invoke(driver, 'save_export_file', { fileName: '批量变更凭证-b1.json', contentBase64: base64(record) }), { ok: true, value: true })
+    assert.equal(await readFile(path.join(fixture, 'record.json'), 'utf8'), record)
+    const shown = (await readFile(path.join(fixture, 'answers.txt.shown'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l))
+    assert.deepEqual(shown.slice(-2).map((s) => [s.suggested_name, s.filter_label, s.filter_pattern]), [
+      ['商品销售凭证-GO1.html', '网页文件', '*.html'],
+      ['批量变更凭证-b1.json', 'JSON 文件', '*.json'],
+    ])
   })
 })

@@ -199,6 +199,7 @@ json save_export_file(const json& args, platform::Platform& platform) {
   auto normalized = normalize_export_file_name(file_name);
   if (auto* message = std::get_if<std::string>(&normalized)) throw CommandFailure(*message);
   const auto& offer = std::get<ExportFileOffer>(normalized);
+  if (auto problem = export_content_problem(offer.extension, content)) throw CommandFailure(*problem);
 
   // The dialogs take the name as a C string, which would end at a NUL: it
   // becomes "_" like the characters no file name may hold.

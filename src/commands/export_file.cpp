@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/text.hpp"
 
 namespace host {
@@ -81,6 +83,8 @@ std::variant<ExportFileOffer, std::string> normalize_export_file_name(std::strin
   if (extension == "csv") offer.filter_label = "CSV 文件";
   else if (extension == "xlsx") offer.filter_label = "Excel 工作簿";
   else if (extension == "pdf") offer.filter_label = "PDF 文件";
+  else if (extension == "html") offer.filter_label = "网页文件";
+  else if (extension == "json") offer.filter_label = "JSON 文件";
   else return std::string("仅支持导出 CSV、Excel 或 PDF 文件");
 
   const std::string_view stem = trimmed.substr(0, dot);
@@ -88,6 +92,34 @@ std::variant<ExportFileOffer, std::string> normalize_export_file_name(std::strin
   offer.file_name = std::string(stem) + "." + extension;
   offer.extension = std::move(extension);
   return offer;
+}
+
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> export_content_problem(std::string_view extension, std::span<const std::uint8_t> content) {
+  if (extension != "html" && extension != "json") return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  if (!text::decode_utf8(text)) return std::string("导出文件内容不是有效的文本");
+  if (extension == "json") {
+    if (!nlohmann::json::accept(text)) return std::string("导出文件内容不是有效的 JSON");
+    return std::nullopt;
+  }
+  std::string_view rest = text;
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  rest = text::trim_unicode_white_space(rest);
+  const std::string lower = ascii_lower(rest);
+  if (!lower.starts_with("<!doctype html") && !lower.starts_with("<html")) return std::string("导出文件内容不是网页");
+  if (lower.find("<script") != std::string::npos) return std::string("导出的网页不能包含脚本");
+  return std::nullopt;
 }
 
 std::filesystem::path correct_export_extension(const std::filesystem::path& chosen, std::string_view extension) {

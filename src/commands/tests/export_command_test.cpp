@@ -121,6 +121,8 @@ TEST_F(ExportCommand, FailuresBeforeTheDialog) {
            {{{"fileName", "a.csv"}, {"contentBase64", ""}}, "导出文件为空"},
            {{{"fileName", "a.csv"}, {"contentBase64", "Zg"}}, "导出文件内容无效：Invalid input length 2."},
            {{{"fileName", "a.tsv"}, {"contentBase64", "Zm9v"}}, "仅支持导出 CSV、Excel 或 PDF 文件"},
+           {{{"fileName", "凭证.html"}, {"contentBase64", "PCFkb2N0eXBlIGh0bWw+PHNjcmlwdD54PC9zY3JpcHQ+"}}, "导出的网页不能包含脚本"},
+           {{{"fileName", "变更.json"}, {"contentBase64", "eyJhIjo="}}, "导出文件内容不是有效的 JSON"},
            {{{"fileName", "..."}, {"contentBase64", "Zm9v"}}, "导出文件名不能为空"},
            {{{"fileName", "a"}, {"contentBase64", "Zm9v"}}, "导出文件缺少格式后缀"},
            {{{"fileName", ""}, {"contentBase64", "Zm9v"}}, "导出文件名无效"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/export_file.hpp"
 #include "host/file_io.hpp"
 
@@ -39,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"客户.CSV", "客户.csv", nullptr, "CSV 文件"},
         NameCase{"report.Xlsx", "report.xlsx", nullptr, "Excel 工作簿"},
         NameCase{"voucher.pdf", "voucher.pdf", nullptr, "PDF 文件"},
+        NameCase{"商品销售凭证-GO1.HTML", "商品销售凭证-GO1.html", nullptr, "网页文件"},
+        NameCase{"批量变更凭证-b1.json", "批量变更凭证-b1.json", nullptr, "JSON 文件"},
+        NameCase{"page.htm", nullptr, "仅支持导出 CSV、Excel 或 PDF 文件"},
         NameCase{"a/b\\c.csv", "c.csv", nullptr},
         NameCase{"D:orders.csv", "orders.csv", nullptr},
         NameCase{"C:\\Users\\x\\orders.csv", "orders.csv", nullptr},
@@ -67,6 +73,40 @@ TEST(SanitizeFileName, ReplacesExactlyTheNineCharacters) {
   EXPECT_EQ(sanitize_file_name("\"*/:<>?\\|"), "_________");
   EXPECT_EQ(sanitize_file_name("a b\t#%&'.中"), "a b\t#%&'.中");
 }
+
+struct ContentCase {
+  const char* extension;
+  std::string content;
+  const char* problem;  // nullptr: written as given
+};
+
+class ExportContent : public ::testing::TestWithParam<ContentCase> {};
+
+TEST_P(ExportContent, ChecksPagesAndRecords) {
+  const auto& c = GetParam();
+  const std::vector<std::uint8_t> bytes(c.content.begin(), c.content.end());
+  const auto problem = export_content_problem(c.extension, bytes);
+  if (c.problem) {
+    ASSERT_TRUE(problem.has_value()) << c.content;
+    EXPECT_EQ(*problem, c.problem);
+  } else {
+    EXPECT_FALSE(problem.has_value()) << *problem;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportContent,
+    ::testing::Values(
+        ContentCase{"html", "<!doctype html><html lang=\"zh-CN\"><body><h1>商品销售凭证</h1></body></html>", nullptr},
+        ContentCase{"html", "\xEF\xBB\xBF \n<HTML><body>&lt;script&gt;</body></HTML>", nullptr},
+        ContentCase{"html", "<!doctype html><body><SCRIPT>alert(1)</SCRIPT></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "PK\x03\x04 not a page", "导出文件内容不是网页"},
+        ContentCase{"html", "<!doctype html>\xFF", "导出文件内容不是有效的文本"},
+        ContentCase{"json", "{\n  \"batch_id\": \"b1\",\n  \"items\": [1, 2]\n}", nullptr},
+        ContentCase{"json", "{\"batch_id\": ", "导出文件内容不是有效的 JSON"},
+        ContentCase{"json", "\"\xC3\x28\"", "导出文件内容不是有效的文本"},
+        // the other kinds are binary or checked by their makers
+        ContentCase{"pdf", "\xFF\xFE", nullptr}, ContentCase{"csv", "a,b\n", nullptr}));
 
 struct ExtensionCase {
   const char* chosen;
