@@ -1,5 +1,6 @@
 // Customer balances: ledger lines as the panel shows them, the available
 // amount of a balance answer, the adjustment's form and its request id.
+import { businessDateTime } from '../core/utils/dates'
 import type { ActionDialogModel } from '../engine/actionField'
 import { textOf } from './rules'
 
@@ -24,14 +25,10 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   return !!value && typeof value === 'object' && !Array.isArray(value)
 }
 
-/** `YYYY-MM-DD HH:mm:ss` in the local zone, else "-". */
+/** `YYYY-MM-DD HH:mm:ss` in the agency's clock, else "-". */
 export function ledgerTime(value: unknown): string {
-  const text = textOf(value)
-  if (!text) return '-'
-  const at = new Date(text)
-  if (Number.isNaN(at.getTime())) return '-'
-  const pad = (n: number) => String(n).padStart(2, '0')
-  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())} ${pad(at.getHours())}:${pad(at.getMinutes())}:${pad(at.getSeconds())}`
+  const shown = businessDateTime(textOf(value))
+  return /^\d{4}-\d{2}-\d{2}/.test(shown) ? shown : '-'
 }
 
 export function balanceLedgerEntry(server: unknown, index = 0): BalanceLedgerEntry {

@@ -3,8 +3,8 @@
 // the read-only detail. Amounts are compared in whole cents or thousandths, never as floats.
 import type { ActionField, SelectOption } from '../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../engine/moduleDetail'
-import { formatLocalDateTime } from '../goods/purchaseTotal'
 import { text } from './rows'
+import { businessDateTime } from '../core/utils/dates'
 
 export const PAYROLL_PAGE_KEY = 'finance-salaries'
 export const NEW_SALARY_LABEL = '新增薪资明细'
@@ -308,7 +308,7 @@ export const payQuestion = (s: Salary) =>
   `确认 ${text(s.employee_name) || '该员工'} ${text(s.salary_month)} 的薪资 ${moneyText(actualAmountOf(s))} 已发放？确认后将同步一笔薪资支出记录，且不能再修改或删除。`
 export const deleteQuestion = (s: Salary) => `确定删除 ${text(s.employee_name) || '该员工'} ${text(s.salary_month)} 的薪资记录吗？`
 
-export const dateTimeText = (v: unknown) => formatLocalDateTime(v)
+export const dateTimeText = (v: unknown) => businessDateTime(v)
 
 /** The read-only description of a record (window or in-page dialog). */
 export function salaryDetailPayload(s: Salary): ModuleDetailPayload {

@@ -1,6 +1,6 @@
+import { businessDate } from '../core/utils/dates'
 // Server records of finance as the finance centre's one row shape, and the reconciliation and
 // receivable-plan rows built from them. Pure: every rule here has its table of cases.
-import { todayISO } from '../core/utils/dates'
 
 type Source = Record<string, unknown>
 
@@ -199,7 +199,7 @@ export function reconciliationRow(row: FinanceRow): ReconciliationRow {
 }
 
 /** A node of the receivable plan; overdue is judged on the UTC calendar. */
-export function receivablePlanRow(node: Source, today = todayISO()): FinanceRow {
+export function receivablePlanRow(node: Source, today = businessDate()): FinanceRow {
   const row = financialRecordRow(node)
   const status = row.status === 'confirmed' ? 'confirmed' : row.date !== '' && row.date < today ? 'overdue' : 'pending'
   return {

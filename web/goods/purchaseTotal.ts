@@ -53,9 +53,6 @@ export function formatAmountYuan(value: unknown): string {
   return Number.isFinite(n) ? `¥${n.toFixed(2)}` : '¥0.00'
 }
 
-/** Local `YYYY-MM-DD HH:mm:ss`; "-" for nothing, the text itself when it is not a date. */
-export { localDateTime as formatLocalDateTime } from '../core/utils/dates'
-
 export interface Option {
   value: string
   label: string

@@ -1,6 +1,7 @@
 // What the event panel shares with its sections, windows and exports: days and
 // half-days, the texts it shows, the order of invitations, the staff choices,
 // reading every page of a list, and the check-in groups.
+import { businessDateTime } from '../core/utils/dates'
 import type { ApiPage, ApiQuery } from '../core/api/types'
 import type { CsvValue } from '../core/utils/csv'
 import { serverDay } from './rules'
@@ -36,13 +37,12 @@ export function planText(day: unknown, period: unknown): string {
 
 const pad = (n: number) => String(n).padStart(2, '0')
 
-/** Local `YYYY-MM-DD HH:mm`; an unreadable text by its first 16 characters; nothing as "—". */
+/** `YYYY-MM-DD HH:mm` in the agency's clock; an unreadable text by its first 16 characters; nothing as "—". */
 export function timeText(value: unknown): string {
   const s = text(value)
   if (!s) return '—'
-  const at = new Date(s)
-  if (Number.isNaN(at.getTime())) return s.slice(0, 16).replace('T', ' ')
-  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())} ${pad(at.getHours())}:${pad(at.getMinutes())}`
+  const shown = businessDateTime(s)
+  return shown === s ? s.slice(0, 16).replace('T', ' ') : shown.slice(0, 16)
 }
 
 export const checkinLabel = (status: unknown): string => (text(status) === 'checked_in' ? '已签到' : '未签到')

@@ -1,10 +1,10 @@
 // The tour product page's rules: the list query, the values a row shows and
 // the export of the current page.
 import type { CsvValue } from '../core/utils/csv'
-import { todayISO } from '../core/utils/dates'
 import type { ProductListQuery } from './api'
 import { defaultPriceOption, num, productStatus, text } from './rules'
 import type { ProductStatus, TourType } from './types'
+import { businessDate } from '../core/utils/dates'
 
 export interface ProductFilters {
   keyword: string
@@ -70,7 +70,7 @@ export function rangeText(page: number, size: number, shown: number, total: numb
   return `显示 ${first}-${first + shown - 1} 条，共 ${total} 条`
 }
 
-export const productCsvName = (now: number = Date.now()): string => `旅游线路_${todayISO(now)}.csv`
+export const productCsvName = (now: number = Date.now()): string => `旅游线路_${businessDate(now)}.csv`
 
 const STATUS_TEXT: Readonly<Record<ProductStatus, string>> = { active: '上架中', draft: '草稿', inactive: '已下架' }
 

@@ -31,11 +31,6 @@ export function businessDate(instant: Date | number = Date.now()): string {
   return formatCalendarDate(shanghaiCalendarDate(instant))
 }
 
-/** Today's date on the UTC calendar (export names and a few defaults), not the business date. */
-export function todayISO(instant: Date | number = Date.now()): string {
-  return new Date(instant).toISOString().slice(0, 10)
-}
-
 const shanghaiTime = new Intl.DateTimeFormat('en-CA', {
   timeZone: BUSINESS_TIME_ZONE,
   year: 'numeric',
@@ -53,16 +48,20 @@ export function shanghaiDateTime(instant: Date | number): string {
   return `${parts.year}-${parts.month}-${parts.day} ${parts.hour}:${parts.minute}:${parts.second}`
 }
 
-const two = (n: number) => String(n).padStart(2, '0')
+// a wall time with no zone: already the agency's clock, shown as it stands
+const WALL_TIME = /^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?)?$/
 
 /**
- * `YYYY-MM-DD HH:mm:ss` in the computer's own zone (the pages that show what a
- * user did on this machine); a text that is no date stays as it is, "-" when empty.
+ * A service time as `YYYY-MM-DD HH:mm:ss` in the agency's clock (Asia/Shanghai),
+ * whatever the computer's zone: an instant with its offset is converted, a
+ * wall time without one is shown as it stands (a date alone stays a date);
+ * a text that is no date stays as it is, "-" when empty.
  */
-export function localDateTime(value: unknown): string {
+export function businessDateTime(value: unknown): string {
   const raw = typeof value === 'string' ? value.trim() : ''
   if (!raw) return '-'
-  const at = new Date(raw)
-  if (Number.isNaN(at.getTime())) return raw
-  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}:${two(at.getMinutes())}:${two(at.getSeconds())}`
+  const wall = WALL_TIME.exec(raw)
+  if (wall) return wall[2] === undefined ? wall[1]! : `${wall[1]} ${wall[2]}:${wall[3]}:${wall[4] ?? '00'}`
+  const at = Date.parse(raw)
+  return Number.isNaN(at) ? raw : shanghaiDateTime(at)
 }

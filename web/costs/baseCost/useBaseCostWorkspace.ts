@@ -2,6 +2,7 @@
 // (confirmed against exactly that preview), confirmed allocations, re-allocation, voiding and the
 // history. Every operation goes straight to the server or through the main window; every failure
 // goes through one handler (409: preview again).
+import { businessDateTime } from '../../core/utils/dates'
 import { reactive } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
 import { newFormKey } from '../../engine/moduleActionBridge'
@@ -70,7 +71,7 @@ const ORDER_STATUS: Record<string, [string, string]> = {
   cancelled: ['已取消', 'danger'], revoked: ['已撤销', 'danger'], refunded: ['已退款', 'danger'],
 }
 export const orderStatus = (s: unknown): [string, string] => ORDER_STATUS[text(s)] ?? [text(s) || '-', 'muted']
-export const timeText = (v: unknown) => (text(v) ? text(v).slice(0, 19).replace('T', ' ') : '-')
+export const timeText = (v: unknown) => businessDateTime(text(v))
 
 /** One table line per order and item. */
 export function allocationLines(rows: unknown): Doc[] {

@@ -1,7 +1,7 @@
 // Scattered-tour plans (散客计划): one plan per order recorded after the fact, its
 // labels, money with two decimals, the list query and the export rows.
 import type { CsvValue } from '../../core/utils/csv'
-import { shanghaiDateTime, todayISO } from '../../core/utils/dates'
+import { businessDate, shanghaiDateTime } from '../../core/utils/dates'
 
 type Doc = Record<string, unknown>
 
@@ -190,7 +190,7 @@ export function planListQuery(filters: PlanFilters, page: number, perPage: numbe
 /** 1 to 365 whole days. */
 export const validTravelDays = (days: unknown): days is number => typeof days === 'number' && Number.isInteger(days) && days >= 1 && days <= 365
 
-export const planCsvName = (now: Date | number = Date.now()) => `散客计划-${todayISO(now)}.csv`
+export const planCsvName = (now: Date | number = Date.now()) => `散客计划-${businessDate(now)}.csv`
 
 export const PLAN_CSV_HEADER = [
   '订单号', '门店', '客户姓名', '联系电话', '线路名称', '目的地', '出行日期', '返程日期', '成人', '儿童', '婴儿', '出行人数', '订单金额',

@@ -11,7 +11,6 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type ServerDepartmentRecord } from '../api'
-import { localDateTime } from '../../core/utils/dates'
 import { useEmployeeDirectory } from '../useEmployeeDirectory'
 import {
   departmentRows,
@@ -28,6 +27,7 @@ import {
   type DepartmentRow,
 } from './departmentRules'
 import { numberRefusal } from '../../core/ui/numberField'
+import { businessDateTime } from '../../core/utils/dates'
 
 export const PAGE_KEY = 'enterprise-departments'
 export const SAVE_LABEL = '保存部门'
@@ -180,7 +180,7 @@ export function useDepartmentManagement() {
           field('employee_count', '员工数量', `${headCount(r)} 人`),
           field('sort', '排序', String(r.sort)),
           field('description', '职责说明', r.description || '未填写'),
-          field('updated_at', '最后更新', localDateTime(r.record.updated_at)),
+          field('updated_at', '最后更新', businessDateTime(r.record.updated_at)),
         ],
       }],
       tabs: [{ key: 'employees', title: '部门员工', departmentEmployees: true, description: TEXT_ORGANISATION_ONLY }],
@@ -218,7 +218,7 @@ export function useDepartmentManagement() {
 
   return {
     can, mayView, mayEmployees, rows, loading, filters, view, footer, cards, directory, parentOf, leaderOf, headCount,
-    load, resetFilters, openEditor, editor, saveInPage, shown, drawer, openDetail, remove, localDateTime,
+    load, resetFilters, openEditor, editor, saveInPage, shown, drawer, openDetail, remove, businessDateTime,
   }
 }
 

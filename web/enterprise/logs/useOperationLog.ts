@@ -1,6 +1,5 @@
 // The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
 import { computed, onMounted, ref, watch } from 'vue'
-import { todayISO } from '../../core/utils/dates'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
@@ -9,6 +8,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import { confirmAsk } from '../confirmAsk'
 import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, readPages, type LogFilters, type LogRow } from './logRules'
+import { businessDate } from '../../core/utils/dates'
 
 export function useOperationLog() {
   const { can } = useAccess()
@@ -61,7 +61,7 @@ export function useOperationLog() {
       const last = Math.ceil((Number(first.total) || 0) / EXPORT_PAGE_SIZE)
       const entries = [...(first.data ?? []), ...(await readPages(last, read))].map(logRow)
       if (!entries.length) return void toast('info', '暂无可导出日志')
-      if (!(await downloadCsv(`operation-logs-${todayISO()}.csv`, csvRows(entries)))) return
+      if (!(await downloadCsv(`operation-logs-${businessDate()}.csv`, csvRows(entries)))) return
       toast('success', `导出成功，共 ${entries.length} 条`)
     } catch (error) {
       toast('error', errorText(error, '导出日志失败'))

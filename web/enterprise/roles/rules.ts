@@ -1,9 +1,9 @@
 // Pure rules of the roles page: the draft, the save body, texts and list rows.
 import { findRole, roleLabel } from '../../core/permissions'
-import { localDateTime } from '../../core/utils/dates'
 import { isRecord, isText, isTextList } from '../../shell/bridge/topics'
 import type { RoleWriteBody, ServerRoleRecord } from '../api'
 import { allPermissionCodes, cleanCodes, menusToSave } from './rolePermissions'
+import { businessDateTime } from '../../core/utils/dates'
 
 export interface RoleDraft extends Record<string, unknown> {
   name: string
@@ -104,7 +104,7 @@ export function roleListRows(records: readonly ServerRoleRecord[], page: number,
       description: typeof role.description === 'string' && role.description.trim() ? role.description : '-',
       type: system ? '系统角色' : '自定义角色',
       counts: `${menus} / ${permissions}`,
-      createdAt: localDateTime(role.created_at),
+      createdAt: businessDateTime(role.created_at),
       status: String(role.status ?? '').toLowerCase() === 'inactive' ? '禁用' : '启用',
       system,
     }

@@ -1,5 +1,7 @@
 // Support tickets as the pages read them: the page's type values against the server's, labels
 // and tags, display times, the time limits, what the user may do with the shown ticket.
+import { businessDateTime } from '../../core/utils/dates'
+
 export const TICKET_TYPES = [
   { value: 'technical', label: '技术问题', server: 'bug' },
   { value: 'feature', label: '功能建议', server: 'feature_request' },
@@ -55,9 +57,10 @@ export interface ReplyRow {
 
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
 
-/** The server's text with "T" as a space and no fraction of seconds, offset or "Z". */
+/** The server's time in the agency's clock, `YYYY-MM-DD HH:mm:ss`; empty stays empty. */
 export function displayTime(value: unknown): string {
-  return text(value).trim().replace('T', ' ').replace(/(?:\.\d+)?(?:Z|[+-]\d{2}:?\d{2})?$/i, '')
+  const shown = businessDateTime(text(value))
+  return shown === '-' ? '' : shown
 }
 
 export const serverType = (type: string) => TICKET_TYPES.find((t) => t.value === type)?.server ?? type

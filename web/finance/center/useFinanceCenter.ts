@@ -2,9 +2,9 @@
 // through the finance store (superseded answers dropped by its counters and ours), the ledger
 // confirmations, the batch receipt confirmation, exports and workbench links.
 import { ElMessage } from 'element-plus'
+import { businessDate } from '../../core/utils/dates'
 import { computed, reactive, ref, watch, type Ref } from 'vue'
 import { useRoute } from 'vue-router'
-import { todayISO } from '../../core/utils/dates'
 import { refreshFailedText } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { saveExportFile } from '../../core/utils/exportFile'
@@ -324,7 +324,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
 
   const exportRows = () =>
     once(async () => {
-      const today = todayISO()
+      const today = businessDate()
       try {
         if (pageKey.value === 'finance-records') {
           const blob = await financeApi.exportFinancialRecords(store.ledgerQuery)

@@ -5,8 +5,9 @@ import type { PermissionSubject } from '../../core/permissions'
 import { permits } from '../../shell/useAccess'
 import { codeLabel, GOODS_STATUS_LABELS, GOODS_TYPE_LABELS, SALE_MODE_LABELS } from '../codes'
 import { isManagingRole } from '../dialogActions'
-import { formatAmountYuan, formatLocalDateTime } from '../purchaseTotal'
+import { formatAmountYuan } from '../purchaseTotal'
 import type { GoodsOption, GoodsWindowMode } from '../window/modes'
+import { businessDateTime } from '../../core/utils/dates'
 
 export type GoodsPageKey = 'goods-products' | 'goods-purchases' | 'goods-inventory' | 'goods-stocktakes'
 
@@ -122,7 +123,7 @@ export function cellText(key: string, row: Row, ctx: CellContext): string {
     case 'payable_amount': return formatAmountYuan(row.payable_amount)
     case 'store_id': return ctx.stores.find((s) => s.value === String(row.store_id ?? ''))?.label ?? '-'
   }
-  if (key.endsWith('_at')) return formatLocalDateTime(row[key])
+  if (key.endsWith('_at')) return businessDateTime(row[key])
   return empty(row[key]) ? '-' : String(row[key])
 }
 

@@ -1,8 +1,9 @@
 // The sales receipt: its lines and the printable document. Every server text is escaped into the
 // document, which carries a policy that runs no script.
 import { GOODS_STATUS_LABELS, ORDER_PAYMENT_METHOD_LABELS, ORDER_PAYMENT_REVIEW_LABELS, ORDER_REFUND_STATUS_LABELS, PRICE_SOURCE_LABELS } from '../codes'
-import { formatAmountYuan, formatLocalDateTime } from '../purchaseTotal'
+import { formatAmountYuan } from '../purchaseTotal'
 import { isRaw } from '../records'
+import { businessDateTime } from '../../core/utils/dates'
 
 type Raw = Record<string, unknown>
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
@@ -29,7 +30,7 @@ export function receiptView(r: Raw, storeName: string, generatedAt: string): Rec
       `订单标识：${text(r.goods_order_id)}`,
       `门店：${storeName || '未指定门店'}`,
       `客户：${text(r.customer_name_snapshot) || '散客'}`,
-      `开单时间：${formatLocalDateTime(r.created_at)}`,
+      `开单时间：${businessDateTime(r.created_at)}`,
       `当前状态：${label(GOODS_STATUS_LABELS, r.status, '处理中')}`,
     ],
     items: list(r.items).map((i) => [

@@ -2,9 +2,9 @@
 // mapped into it, the editor's list operations (exactly one default whenever there are
 // accounts), normalising, the save checks in their order, the bodies and the list query. A
 // stored account's number is never read back: only a new card holds one, until it is saved.
-import { formatLocalDateTime } from '../purchaseTotal'
 import { formKey } from '../purchases/rules'
 import { isRaw } from '../records'
+import { businessDateTime } from '../../core/utils/dates'
 
 type Raw = Record<string, unknown>
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
@@ -55,11 +55,11 @@ export const ACCOUNT_TYPE_OPTIONS = [
 
 export const supplierStatusLabel = (code: unknown): string => SUPPLIER_STATUS_OPTIONS.find((o) => o.value === code)?.label ?? (text(code) || '-')
 
-/** `YYYY-MM-DD HH:mm` in local time; a text that is no date with its "T" made a space, cut to 16 characters. */
+/** `YYYY-MM-DD HH:mm` in the agency's clock; a text that is no date with its "T" made a space, cut to 16 characters. */
 export function supplierTime(value: unknown): string {
   const t = trim(value)
   if (!t) return '-'
-  const shown = formatLocalDateTime(t)
+  const shown = businessDateTime(t)
   return shown === t ? t.replace('T', ' ').slice(0, 16) : shown.slice(0, 16)
 }
 

@@ -2,11 +2,11 @@
 // customer labels, row actions, the forms and distributions (windows in the
 // desktop, dialogs in the page) and the answers to the page's windows.
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
+import { businessDate } from '../../core/utils/dates'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { useDebouncedText } from '../../core/utils/debouncedText'
-import { todayISO } from '../../core/utils/dates'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { lookupCustomers } from '../../customers/customerLookupBridge'
 import { askToConfirm } from '../../departures/confirm'
@@ -364,7 +364,7 @@ export function useCouponPage() {
     if (!rows.value.length) return toast('warning', '当前没有可导出数据')
     try {
       const blob = new Blob([exportText(rows.value, labels.value)], { type: 'text/csv;charset=utf-8' })
-      if (await saveExportFile(blob, exportFileName(view.tab, todayISO()))) toast('success', '已导出当前页筛选结果')
+      if (await saveExportFile(blob, exportFileName(view.tab, businessDate()))) toast('success', '已导出当前页筛选结果')
     } catch (error) {
       toast('warning', errorText(error, '导出失败'))
     }

@@ -1,9 +1,9 @@
 // The events page: the list with its filters and pager, the detail (window or
 // drawer), the page dialog's save (only the difference of the products) and delete.
 import { loadReferenceLists } from '../../core/api/references'
+import { businessDate } from '../../core/utils/dates'
 import { computed, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
-import { todayISO } from '../../core/utils/dates'
 import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
@@ -102,7 +102,7 @@ export function useActivityEvents() {
   const form = ref<EventForm>({ name: '', startDate: '', endDate: '', location: '', description: '', rows: [] })
   async function openForm(target: EventDetail | null): Promise<void> {
     if (target ? !rights.value.update : !rights.value.create) return toast('warning', target ? '当前账号暂无编辑活动权限' : '当前账号暂无新建活动权限')
-    const today = todayISO()
+    const today = businessDate()
     const model = eventActionModel(target, choices.value, today, crypto.randomUUID())
     await openWindowOrDialog({ kind: 'action', title: model.title, payload: model, ...FORM_WINDOW }, (shown) => showFormInPage(target, today, String(shown.idempotencyKey)))
   }

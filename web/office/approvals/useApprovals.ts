@@ -7,7 +7,6 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { filesApi } from '../../core/api/files'
 import { useSessionStore } from '../../core/session/store'
-import { todayISO } from '../../core/utils/dates'
 import { CSV_MIME } from '../../core/utils/csv'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -22,6 +21,7 @@ import {
 } from './rules'
 import { creatableTypes, type ApprovalType } from './types'
 import { APPROVALS_PAGE_KEY, DELETE_TYPE, SAVE_TYPE, TOGGLE_TYPE, useApprovalTypes } from './useApprovalTypes'
+import { businessDate } from '../../core/utils/dates'
 
 const TYPE_LABELS: readonly string[] = [SAVE_TYPE, TOGGLE_TYPE, DELETE_TYPE]
 
@@ -228,7 +228,7 @@ export function useApprovals() {
   async function exportList(): Promise<void> {
     try {
       const all = (await approvalRequestsApi.exportApprovalRequests(approvalQuery(filters))).map(approvalRecord)
-      const saved = await saveExportFile(new Blob([approvalCsv(all)], { type: CSV_MIME }), `审批列表-${todayISO()}.csv`)
+      const saved = await saveExportFile(new Blob([approvalCsv(all)], { type: CSV_MIME }), `审批列表-${businessDate()}.csv`)
       if (saved) toast('success', '审批列表已导出')
     } catch (error) {
       toast('error', errorText(error, '导出审批列表失败'))

@@ -1,6 +1,7 @@
 // What the order detail shows: label tables, lists and objects that may arrive as JSON
 // text, masked numbers, account lines, the sections and tabs, and the receipt's values.
 // Numbers are masked here, before anything is rendered; nothing here logs.
+import { businessDateTime, shanghaiDateTime } from '../../core/utils/dates'
 import { normalizeReceiptPrintSettings, receiptShowFlag, type ReceiptParameter, type ReceiptPrintSettings, type ReceiptValues } from '../../enterprise/receiptPrint'
 import { orderTypeLabel } from '../codes'
 import { settlementMoney } from '../settlement/rules'
@@ -155,7 +156,8 @@ export const detailMoney = (value: unknown) => settlementMoney(value)
 
 /** The first 10 characters with "T" read as a space. */
 export const detailDate = (value: unknown) => orDash(text(value).replace('T', ' ').slice(0, 10))
-export const detailTime = (value: unknown) => orDash(text(value).replace('T', ' ').slice(0, 19))
+// in the agency's clock: the service's instants carry their offset
+export const detailTime = (value: unknown) => businessDateTime(text(value))
 
 const num = (value: unknown) => {
   const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN
@@ -163,10 +165,9 @@ const num = (value: unknown) => {
 }
 const truthy = (value: unknown) => value === true || value === 1 || (typeof value === 'string' && /^(true|1|yes|是)$/i.test(value.trim()))
 
-/** Local date and time, `YYYY-MM-DD HH:mm:ss`. */
+/** An instant in the agency's clock, `YYYY-MM-DD HH:mm:ss`. */
 export function localMoment(at: Date): string {
-  const p = (n: number) => String(n).padStart(2, '0')
-  return `${at.getFullYear()}-${p(at.getMonth() + 1)}-${p(at.getDate())} ${p(at.getHours())}:${p(at.getMinutes())}:${p(at.getSeconds())}`
+  return shanghaiDateTime(at)
 }
 
 export interface LabelledValue {

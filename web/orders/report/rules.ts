@@ -2,8 +2,8 @@
 // workbench's drill-down, the shown cell texts and the CSV of the current page.
 import type { ApiQuery } from '../../core/api/types'
 import { csvText } from '../../core/utils/csv'
-import { todayISO } from '../../core/utils/dates'
 import { settlementMoney } from '../settlement/rules'
+import { businessDate } from '../../core/utils/dates'
 
 export type ReportRow = Record<string, unknown>
 export interface ReportColumn {
@@ -101,4 +101,4 @@ export function reportCsv(rows: readonly ReportRow[]): string {
   return '\ufeff' + csvText([REPORT_COLUMNS.map((c) => c.label), ...rows.map((r) => REPORT_COLUMNS.map((c) => reportCell(r, c)))], '\n')
 }
 
-export const reportFileName = (now: Date | number = Date.now()) => `订单经营分类统计-${todayISO(now)}.csv`
+export const reportFileName = (now: Date | number = Date.now()) => `订单经营分类统计-${businessDate(now)}.csv`

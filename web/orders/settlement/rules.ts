@@ -1,5 +1,6 @@
 // The settlement panel's rules: labels, the versions that matter in a history, what the
 // precheck allows with the recorded exceptions, base-cost lines, and how figures read.
+import { businessDateTime } from '../../core/utils/dates'
 import { ApiRequestError } from '../../core/api/types'
 
 export type Row = Record<string, unknown>
@@ -178,8 +179,7 @@ export function settlementMoney(value: unknown): string {
   return `￥${yuan.format(Number.isFinite(n) ? n : 0)}`
 }
 
-/** A time as the panel writes it: "T" read as a space, cut to 19 characters, "-" when empty. */
+/** A time in the agency's clock, `YYYY-MM-DD HH:mm:ss`, "-" when empty. */
 export function settlementTime(value: unknown): string {
-  const t = text(value)
-  return t ? t.replace('T', ' ').slice(0, 19) : '-'
+  return businessDateTime(text(value))
 }

@@ -1,6 +1,7 @@
 // The application form's rules: its steps, the reactions of the subject type and of a WeChat
 // binding's type and relation, new list entries, the placeholder of a stored sensitive field,
 // and the page's readiness notice and times.
+import { businessDateTime, shanghaiDateTime } from '../../core/utils/dates'
 import { isMarker, type MerchantDraft } from './draft'
 
 type Doc = Record<string, unknown>
@@ -131,11 +132,9 @@ export function readinessNotice(readiness: unknown, detail: unknown): Notice {
 export const awaitsNativeConfirmation = (readiness: unknown) =>
   readiness === 'configured' || readiness === 'native_authorization_pending' || readiness === 'native_authorization_blocked'
 
-/** A time in the local zh-CN form with a 24-hour clock; "-" when empty or invalid. */
+/** A time in the agency's clock, `YYYY-MM-DD HH:mm:ss`; "-" when empty or invalid. */
 export function timeText(value: unknown): string {
-  if (typeof value !== 'string' && typeof value !== 'number') return '-'
-  if (typeof value === 'string' && !value.trim()) return '-'
-  const date = new Date(value)
-  if (Number.isNaN(date.getTime())) return '-'
-  return date.toLocaleString('zh-CN', { hour12: false })
+  if (typeof value === 'number') return Number.isFinite(value) ? shanghaiDateTime(value) : '-'
+  const shown = businessDateTime(value)
+  return /^\d{4}-\d{2}-\d{2}/.test(shown) ? shown : '-'
 }

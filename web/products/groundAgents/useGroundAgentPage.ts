@@ -3,7 +3,6 @@
 // answers to the form window while the page is shown.
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref } from 'vue'
-import { todayISO } from '../../core/utils/dates'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { askToConfirm } from '../../departures/confirm'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
@@ -13,6 +12,7 @@ import { failureText } from '../../shell/pickers/remoteSearch'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { GroundAgentPartialSave, groundAgentFormTopic, useGroundAgentStore, type HeldGroundAgent } from './groundAgentWindowBridge'
 import { emptyGroundAgentFilters, groundAgentCsvRows, groundAgentDetail, groundAgentQuery, newGroundAgent, supplierProblem } from './rules'
+import { businessDate } from '../../core/utils/dates'
 
 export const GROUND_AGENT_FORM_SIZE = { width: 900, height: 720, minWidth: 760, minHeight: 580 }
 const formKey = () => `ground-agent-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`
@@ -170,7 +170,7 @@ export function useGroundAgentPage() {
     }
     try {
       const rows = groundAgentCsvRows(store.items, (page.value - 1) * pageSize.value + 1)
-      if (await downloadCsv(`供应商档案_${todayISO()}.csv`, rows)) ElMessage.success('供应商数据导出成功')
+      if (await downloadCsv(`供应商档案_${businessDate()}.csv`, rows)) ElMessage.success('供应商数据导出成功')
     } catch (error) {
       ElMessage.error(failureText(error, '导出供应商失败'))
     }

@@ -5,7 +5,6 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
 import { downloadCsv } from '../../core/utils/exportFile'
-import { todayISO } from '../../core/utils/dates'
 import { financeApi } from '../../finance/api'
 import { workbenchApi, type Answer } from './api'
 import type { WorkbenchPeriod, WorkbenchType } from './config'
@@ -26,6 +25,7 @@ import {
   type WorkbenchRow,
 } from './model'
 import { errorText, toast } from './toast'
+import { businessDate } from '../../core/utils/dates'
 
 function answerObject(value: unknown): Answer | null {
   return value && typeof value === 'object' && !Array.isArray(value) ? (value as Answer) : null
@@ -229,7 +229,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
         toast('warning', '当前筛选条件下没有可导出的收支流水')
         return
       }
-      const saved = await downloadCsv(exportFileName(todayISO()), exportRows(records))
+      const saved = await downloadCsv(exportFileName(businessDate()), exportRows(records))
       if (saved) toast('success', `已导出 ${records.length} 条收支流水`)
     } catch (error) {
       toast('error', errorText(error, '导出收支流水失败'))

@@ -1,10 +1,8 @@
 // The goods money helpers: decimal texts to cents and back, without floating-point sums.
 import { describe, expect, test } from 'vitest'
-import { inTimeZone } from '../helpers/timeZone'
 import {
   formatAmountYuan,
   formatCents,
-  formatLocalDateTime,
   parseMoneyCents,
   purchaseTotalCents,
   toOptions,
@@ -87,14 +85,6 @@ describe('purchaseTotal', () => {
     [null, '¥0.00'],
   ])('formatAmountYuan(%j) = %s', (value, text) => {
     expect(formatAmountYuan(value)).toBe(text)
-  })
-
-  test('formatLocalDateTime shows the computer\'s time, not Shanghai\'s', () => {
-    expect(formatLocalDateTime('')).toBe('-')
-    expect(formatLocalDateTime(undefined)).toBe('-')
-    expect(formatLocalDateTime('下周一')).toBe('下周一')
-    // 2026-03-01 02:05:09 in Shanghai is the evening before in New York
-    expect(inTimeZone('America/New_York', () => formatLocalDateTime('2026-03-01T02:05:09+08:00'))).toBe('2026-02-28 13:05:09')
   })
 
   test('toOptions takes the first non-empty id and label, drops rows without a value', () => {

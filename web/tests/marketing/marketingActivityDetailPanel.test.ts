@@ -21,8 +21,8 @@ describe('panel texts', () => {
   ])('plan %j %j reads %j', (day, period, shown) => {
     expect(planText(day, period)).toBe(shown)
   })
-  test('time text is the computer\'s, unreadable texts are cut, empty is a dash', () => {
-    expect(inTimeZone('America/New_York', () => timeText('2026-05-01T09:05:00+08:00'))).toBe('2026-04-30 21:05')
+  test('time text is the agency\'s clock, unreadable texts are cut, empty is a dash', () => {
+    expect(inTimeZone('America/New_York', () => timeText('2026-05-01T01:05:00Z'))).toBe('2026-05-01 09:05')
     expect(timeText('2026-05-01Tabcdefghijklmn')).toBe('2026-05-01 abcde')
     expect(timeText('')).toBe('—')
   })

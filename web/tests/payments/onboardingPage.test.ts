@@ -11,6 +11,7 @@ import MerchantOnboardingForm from '../../payments/components/MerchantOnboarding
 import { wechatMerchantApi } from '../../payments/api'
 import { defaultDraft, readDraft, type MerchantDraft } from '../../payments/onboarding/draft'
 import { changedBinding, fieldView, newBinding, readinessNotice, STORED_PLACEHOLDER, timeText, withSubjectType } from '../../payments/onboarding/form'
+import { inTimeZone } from '../helpers/timeZone'
 import { previewType, TEXT_BAD_SIGN_URL, TEXT_ENABLED, useSensitiveAccess } from '../../payments/onboarding/sensitiveAccess'
 import { signInAs } from '../helpers/signIn'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
@@ -47,7 +48,7 @@ describe('form rules', () => {
     expect(readinessNotice('native_authorization_blocked', ' 授权被拒 ')).toEqual({ kind: 'error', title: '微信 Native 支付授权未生效', description: '授权被拒' })
     expect(readinessNotice('other', null)).toEqual({ kind: 'info', title: '正在自动添加至支付配置', description: '进件已完成，系统正在创建支付接入配置。' })
     expect([timeText(''), timeText('x'), timeText(null)]).toEqual(['-', '-', '-'])
-    expect(timeText('2026-12-16T08:05:00Z')).toMatch(/2026\/12\/16 \d{2}:05:00/)
+    expect(inTimeZone('America/New_York', () => timeText('2026-12-16T08:05:00Z'))).toBe('2026-12-16 16:05:00')
   })
 
   test.each<[string, number[], string, string | null]>([

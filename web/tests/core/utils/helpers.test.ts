@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
-import { businessDate, localDateTime, todayISO } from '../../../core/utils/dates'
+import { businessDate, businessDateTime } from '../../../core/utils/dates'
 import { useDebouncedText } from '../../../core/utils/debouncedText'
 import { parseMainlandIdCard } from '../../../core/utils/idCard'
 import { inTimeZone } from '../../helpers/timeZone'
@@ -14,32 +14,33 @@ function id18(region: string, birth: string, seq: string): string {
   return body + '10X98765432'[sum % 11]
 }
 
-describe('business date and UTC date', () => {
+describe('business date', () => {
   test.each([
-    ['2026-03-10T23:30:00Z', '2026-03-11', '2026-03-10'],
-    ['2026-03-10T15:59:59Z', '2026-03-10', '2026-03-10'],
-    ['2026-03-10T16:00:00Z', '2026-03-11', '2026-03-10'],
-    ['2024-12-31T20:00:00Z', '2025-01-01', '2024-12-31'],
-  ])('%s', (instant, business, utc) => {
-    expect(businessDate(new Date(instant))).toBe(business)
-    expect(todayISO(new Date(instant))).toBe(utc)
+    ['2026-03-10T23:30:00Z', '2026-03-11'],
+    ['2026-03-10T15:59:59Z', '2026-03-10'],
+    ['2026-03-10T16:00:00Z', '2026-03-11'],
+    ['2024-12-31T20:00:00Z', '2025-01-01'],
+  ])('%s', (instant, business) => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) expect(inTimeZone(zone, () => businessDate(new Date(instant)))).toBe(business)
   })
 })
 
-describe('localDateTime follows the computer zone', () => {
-  // 02:05:09 on 1 March in Shanghai
+describe('businessDateTime shows the agency\'s clock in every zone', () => {
   test.each([
-    ['America/New_York', '2026-02-28 13:05:09'],
-    ['UTC', '2026-02-28 18:05:09'],
-    ['Pacific/Kiritimati', '2026-03-01 08:05:09'],
-  ])('%s', (zone, shown) => {
-    expect(inTimeZone(zone, () => localDateTime('2026-03-01T02:05:09+08:00'))).toBe(shown)
-    // a zone-less text is already a local time
-    expect(inTimeZone(zone, () => localDateTime('2026-03-01T02:05:09'))).toBe('2026-03-01 02:05:09')
+    // 02:05:09 on 1 March in Shanghai, given with its offset or in UTC
+    ['2026-03-01T02:05:09+08:00', '2026-03-01 02:05:09'],
+    ['2026-02-28T18:05:09.250Z', '2026-03-01 02:05:09'],
+    ['2026-02-28 13:05:09-05:00', '2026-03-01 02:05:09'],
+    // a wall time without a zone is already the agency's
+    ['2026-03-01T02:05:09', '2026-03-01 02:05:09'],
+    ['2026-03-01 02:05', '2026-03-01 02:05:00'],
+    ['2026-03-01', '2026-03-01'],
+  ])('%s', (value, shown) => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) expect(inTimeZone(zone, () => businessDateTime(value))).toBe(shown)
   })
 
   test('nothing is a dash, a text that is no date stays', () => {
-    expect([localDateTime(''), localDateTime('  '), localDateTime(undefined), localDateTime(20260301), localDateTime(' 下周一 ')]).toEqual(['-', '-', '-', '-', '下周一'])
+    expect([businessDateTime(''), businessDateTime('  '), businessDateTime(undefined), businessDateTime(20260301), businessDateTime(' 下周一 ')]).toEqual(['-', '-', '-', '-', '下周一'])
   })
 })
 

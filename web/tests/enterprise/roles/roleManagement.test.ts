@@ -58,14 +58,14 @@ describe('save rules', () => {
       { role_id: 'b', code: '', name: '前台', description: ' ', permissions: ['b', 'c'], status: 'INACTIVE', created_at: '昨天' },
       { role_id: 'c', code: 'c1', name: '临时', is_system: true },
     ]
-    // the computer's own time, here New York's
+    // the agency's clock, also on a computer in New York
     const rows = inTimeZone('America/New_York', () => rules.roleListRows(records, 2, 20))
     expect(rows.map((r) => [r.index, r.label, r.code, r.description, r.type, r.counts, r.status, r.system])).toEqual([
       [21, '管理员', 'admin', '-', '系统角色', '1 / 2', '启用', true],
       [22, '前台', 'b', '-', '自定义角色', '0 / 2', '禁用', false],
       [23, '临时', 'c1', '-', '系统角色', '0 / 0', '启用', true],
     ])
-    expect(rows.map((r) => r.createdAt)).toEqual(['2026-02-28 23:05:06', '昨天', '-'])
+    expect(rows.map((r) => r.createdAt)).toEqual(['2026-03-01 12:05:06', '昨天', '-'])
     expect(rules.roleCards(records, 41, null, { role_code: 'finance', role: '财务' })).toEqual({
       total: '41', systemOnPage: '当前页系统角色 2 个', activeOnPage: '2', codes: '281', codesUsedOnPage: '当前页已使用 3 项', current: '财务',
     })

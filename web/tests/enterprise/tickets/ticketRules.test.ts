@@ -13,7 +13,7 @@ describe('ticket normalisation', () => {
     })
     expect(row).toMatchObject({
       id: 'TK1', ticket_id: 'TK1', subtitle: '无法登录', type: 'account', ticket_type: 'consultation', priority: 'medium', status: 'pending',
-      ticket_status: 'open', created_at: '2026-12-16 08:30:05', first_response_due_at: '2026-12-16 09:30:05', first_response_at: '',
+      ticket_status: 'open', created_at: '2026-12-16 08:30:05', first_response_due_at: '2026-12-16 17:30:05', first_response_at: '',
     })
     expect(row).not.toHaveProperty('satisfaction_score')
     expect([typeLabel(row.type), statusOf(row.status).label, slaLabel(row.sla_level)]).toEqual(['账号问题', '待处理', '加急'])
@@ -28,7 +28,8 @@ describe('ticket normalisation', () => {
   ])('satisfaction %j', (t, want) => expect(ticketRow(t).satisfaction_score).toBe(want))
 
   test.each([
-    ['2026-12-16T08:00:00Z', '2026-12-16 08:00:00'], ['2026-12-16T08:00:00.5-05:00', '2026-12-16 08:00:00'], ['2026-12-16 08:00', '2026-12-16 08:00'], ['', ''],
+    // the agency's clock; a time without a zone already is
+    ['2026-12-16T08:00:00Z', '2026-12-16 16:00:00'], ['2026-12-16T08:00:00.5-05:00', '2026-12-16 21:00:00'], ['2026-12-16 08:00', '2026-12-16 08:00:00'], ['', ''],
   ])('display time %s', (raw, want) => expect(displayTime(raw)).toBe(want))
 
   test('labels and codes both read for display; anything unknown as other, medium, pending', () => {
@@ -39,7 +40,7 @@ describe('ticket normalisation', () => {
   })
 
   test('reply rows', () => {
-    expect(replyRow({ reply_id: 'R1', content: '好', created_at: '2026-12-16T01:02:03Z' })).toEqual({ reply_id: 'R1', user_name: '当前用户', user_type: 'enterprise_user', content: '好', created_at: '2026-12-16 01:02:03' })
+    expect(replyRow({ reply_id: 'R1', content: '好', created_at: '2026-12-16T01:02:03Z' })).toEqual({ reply_id: 'R1', user_name: '当前用户', user_type: 'enterprise_user', content: '好', created_at: '2026-12-16 09:02:03' })
   })
 
   test.each([

@@ -97,10 +97,11 @@ describe('supplier rules', () => {
   })
 
   test.each<[unknown, string]>([
-    ['2026-12-16T15:05:09Z', '2026-12-16 10:05'],
+    // the agency's clock, whatever the computer's
+    ['2026-12-16T15:05:09Z', '2026-12-16 23:05'],
     ['2026-13-45T10:00:00', '2026-13-45 10:00'],
     ['', '-'],
-  ])('updated %j shows %j in New York', (value, shown) => {
+  ])('updated %j shows %j, also in New York', (value, shown) => {
     expect(inTimeZone('America/New_York', () => supplierTime(value))).toBe(shown)
   })
 

@@ -26,6 +26,7 @@ import {
   touristRows,
   TEXT_NO_ACCOUNT,
 } from '../../../orders/detail/rules'
+import { inTimeZone } from '../../helpers/timeZone'
 
 describe('labels', () => {
   test.each([
@@ -105,7 +106,7 @@ describe('sections and tabs', () => {
 
   test('the information and fee fields', () => {
     const info = Object.fromEntries(orderInfoFields(order).map((f) => [f.label, f.value]))
-    expect(info).toMatchObject({ 订单状态: '已完成', 联系人: '王芳', 出行日期: '2026-05-01', 返程日期: '-', 下单时间: '2026-04-01 08:09:10', 所属门店: '-' })
+    expect(info).toMatchObject({ 订单状态: '已完成', 联系人: '王芳', 出行日期: '2026-05-01', 返程日期: '-', 下单时间: '2026-04-01 16:09:10', 所属门店: '-' })
     const fees = Object.fromEntries(feeFields(order).map((f) => [f.label, f.value]))
     // no method on the order: the first payment's
     expect(fees).toMatchObject({ 订单总额: '￥12,800.00', 已登记收款: '￥1,280.50', 支付方式: '微信支付', 是否派车: '是', 订单类型: '-' })
@@ -117,7 +118,7 @@ describe('sections and tabs', () => {
     expect(detailList('[1, null, {"a": 1}, []]')).toEqual([{ a: 1 }])
     expect(touristRows(order)[0]).toMatchObject({ gender: '女', relation: '本人', type: '成人', id_card: '110105********345X', passport: 'E1234567', phone: '138****5678', price: '￥0.00', remark: '-' })
     expect(paymentRows(order)).toEqual([
-      { date: '2026-04-02 10:00:00', amount: '￥1,280.50', method: '微信支付', receipt: '-', account: TEXT_NO_ACCOUNT, status: '待财务确认', sync: '已同步', remark: '-' },
+      { date: '2026-04-02 18:00:00', amount: '￥1,280.50', method: '微信支付', receipt: '-', account: TEXT_NO_ACCOUNT, status: '待财务确认', sync: '已同步', remark: '-' },
     ])
   })
 
@@ -159,8 +160,8 @@ describe('the receipt', () => {
     expect(buildReceiptText(normalizeReceiptPrintSettings({}), bare)).toContain('青禾智能管理系统')
   })
 
-  test('the print moment is local time', () => {
-    expect(localMoment(new Date(2026, 0, 2, 3, 4, 5))).toBe('2026-01-02 03:04:05')
+  test('the print moment is the agency\'s clock', () => {
+    expect(inTimeZone('America/New_York', () => localMoment(new Date('2026-01-01T19:04:05Z')))).toBe('2026-01-02 03:04:05')
   })
 
   test('the page-print block shows only what the show flags allow, with the edited labels', () => {
