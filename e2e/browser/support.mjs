@@ -208,14 +208,20 @@ export async function pickOption(page, select, text, { typed, multiple = false }
  * that no earlier wait took: each toast ends one wait, so a second save's wait
  * is not ended by the first save's toast.
  */
-export function toastShown(page, text, timeout = 15000) {
-  return page.waitForFunction((t) => {
-    const taken = (window.__e2eToastsTaken ??= new Set())
-    const index = window.__e2eToasts.findIndex((s, i) => !taken.has(i) && s.includes(t))
-    if (index < 0) return false
-    taken.add(index)
-    return true
-  }, text, { timeout: hangMs(timeout) })
+export async function toastShown(page, text, timeout = 15000) {
+  try {
+    await page.waitForFunction((t) => {
+      const taken = (window.__e2eToastsTaken ??= new Set())
+      const index = window.__e2eToasts.findIndex((s, i) => !taken.has(i) && s.includes(t))
+      if (index < 0) return false
+      taken.add(index)
+      return true
+    }, text, { timeout: hangMs(timeout) })
+  } catch (error) {
+    // say what the page showed instead
+    const shown = await page.evaluate(() => [...(window.__e2eToasts ?? [])]).catch(() => [])
+    throw new Error(`no toast "${text}" within ${hangMs(timeout)} ms; toasts shown: ${JSON.stringify(shown)} (${error.message.split('\n')[0]})`)
+  }
 }
 
 /**
