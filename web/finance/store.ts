@@ -1,6 +1,7 @@
 // The `finance` store: the finance centre's rows. Every load raises its own counter and
 // remembers the page counter; an answer that comes after either moved is dropped, so a
 // previous page or query never lands in the current one.
+import { thenReadBack } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import type { ApiQuery } from '../core/api/types'
@@ -108,7 +109,8 @@ export const useFinanceStore = defineStore('finance', () => {
   async function transition(send: typeof financeApi.confirmFinancialRecord, id: string, remark: string): Promise<FinanceAnswer> {
     const page = pageRequestVersion.value
     const answer = await send(id, { audit_remark: remark })
-    if (pageRequestVersion.value === page) await loadFinancialRecords(true, { ...ledgerQuery.value, page: 1 })
+    // the transition is made: a failed reload must not read as its failure
+    if (pageRequestVersion.value === page) await thenReadBack(() => loadFinancialRecords(true, { ...ledgerQuery.value, page: 1 }))
     return answer
   }
 

@@ -5,7 +5,7 @@ import { ElMessage } from 'element-plus'
 import { businessDate } from '../../core/utils/dates'
 import { computed, reactive, ref, watch, type Ref } from 'vue'
 import { useRoute } from 'vue-router'
-import { refreshFailedText } from '../../core/utils/afterWrite'
+import { readBackFailedText, refreshFailedText } from '../../core/utils/afterWrite'
 import { useDebouncedText } from '../../core/utils/debouncedText'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { useAccess } from '../../shell/useAccess'
@@ -240,39 +240,25 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     }
   }
 
+  // A transition that went through is said as done, also when reading the ledger again failed.
+  const transitionOnce = (send: () => Promise<unknown>, done: string, failed: string) =>
+    once(async () => {
+      try {
+        await send()
+      } catch (caught) {
+        const notRead = readBackFailedText(caught, done, '账目')
+        if (!notRead) return void ElMessage.warning(messageOf(caught, failed))
+        ElMessage.warning(notRead)
+        return
+      }
+      ElMessage.success(done)
+      await reloadFromFirstPage()
+    })
+
   const confirmRecord = (row: FinanceRow) =>
-    once(async () => {
-      const label = row.type === 'expense' ? '确认支出' : '确认收款'
-      try {
-        await store.confirmFinancialRecord(row.id, '桌面端财务确认')
-        ElMessage.success(`${label}完成`)
-        await reloadFromFirstPage()
-      } catch (caught) {
-        ElMessage.warning(messageOf(caught, '财务确认失败'))
-      }
-    })
-
-  const rejectRecord = (row: FinanceRow) =>
-    once(async () => {
-      try {
-        await store.rejectFinancialRecord(row.id, '桌面端驳回，请补充凭证或核对金额')
-        ElMessage.success('已驳回该记录')
-        await reloadFromFirstPage()
-      } catch (caught) {
-        ElMessage.warning(messageOf(caught, '驳回失败'))
-      }
-    })
-
-  const voidRecord = (row: FinanceRow) =>
-    once(async () => {
-      try {
-        await store.voidFinancialRecord(row.id, '桌面端作废')
-        ElMessage.success('已作废该记录')
-        await reloadFromFirstPage()
-      } catch (caught) {
-        ElMessage.warning(messageOf(caught, '作废失败'))
-      }
-    })
+    transitionOnce(() => store.confirmFinancialRecord(row.id, '桌面端财务确认'), `${row.type === 'expense' ? '确认支出' : '确认收款'}完成`, '财务确认失败')
+  const rejectRecord = (row: FinanceRow) => transitionOnce(() => store.rejectFinancialRecord(row.id, '桌面端驳回，请补充凭证或核对金额'), '已驳回该记录', '驳回失败')
+  const voidRecord = (row: FinanceRow) => transitionOnce(() => store.voidFinancialRecord(row.id, '桌面端作废'), '已作废该记录', '作废失败')
 
   /** The order store's orders again; false (and warned) when that failed. */
   const reloadOrders = (done: string) =>

@@ -1,5 +1,6 @@
 // The finance store against the stand-in.
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { ReadBackFailed, readBackFailedText } from '../../core/utils/afterWrite'
 import { configureApiClient } from '../../core/api/client'
 import { resetAllStores } from '../../core/stores/container'
 import { useFinanceStore } from '../../finance/store'
@@ -86,6 +87,18 @@ describe.skipIf(!standInAvailable)('finance store against the stand-in', () => {
     await expect(store.voidFinancialRecord(next.id, '桌面端作废')).rejects.toMatchObject({ status: 409 })
     await expectConsole('error', notOkAnswer('POST', `/api/financial-records/${next.id}/void`, 409))
     expect(await logged('/api/financial-records')).toEqual([])
+  })
+
+  test('a transition made while the ledger could not be read again is not its failure', async () => {
+    const store = useFinanceStore()
+    await store.loadFinancialRecords(true, { status: 'pending' })
+    const target = store.ledgerRows[0]!
+    await standIn.rule({ method: 'GET', path: '/api/financial-records', fail: { status: 500, body: { code: 500, message: '账目服务维护中', data: null } }, times: 1 })
+    const caught = await store.confirmFinancialRecord(target.id, '桌面端财务确认').catch((error: unknown) => error)
+    expect(caught).toBeInstanceOf(ReadBackFailed)
+    expect(readBackFailedText(caught, '确认收款完成', '账目')).toBe('确认收款完成，账目刷新失败：账目服务维护中')
+    await expectConsole('error', / 500 /)
+    expect((await logged(`/api/financial-records/${target.id}/confirm`))).toHaveLength(1)
   })
 
   test('the receivable plan and invoices: rows, totals and summary', async () => {
