@@ -1,6 +1,7 @@
 // The approvals page: the list with tabs, filters, pages and ticks, the
 // statistics (one read at a time), creation with uploaded attachments, the
 // detail, decisions, the export, and the window's answers.
+import { readBackFailedText, thenReadBack } from '../../core/utils/afterWrite'
 import { ElMessageBox } from 'element-plus'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
@@ -206,7 +207,8 @@ export function useApprovals() {
     else if (kind === REJECT) await approvalRequestsApi.rejectApprovalRequest(id, remark.trim())
     else await approvalRequestsApi.withdrawApprovalRequest(id)
     void reloadAll()
-    const fresh = approvalRecord(await approvalRequestsApi.getApprovalRequest(id))
+    // made: a failed re-read says so (ReadBackFailed), never that the decision failed
+    const fresh = approvalRecord(await thenReadBack(() => approvalRequestsApi.getApprovalRequest(id)))
     if (shown.value?.id === id) shown.value = fresh
     return fresh
   }
@@ -219,7 +221,9 @@ export function useApprovals() {
       await act(kind, record.id, remark)
       toast('success', kind === WITHDRAW ? '审批已撤回' : `${kind}成功`)
     } catch (error) {
-      toast('error', errorText(error, kind === WITHDRAW ? '撤回审批失败' : '审批操作失败'))
+      const notRead = readBackFailedText(error, kind === WITHDRAW ? '审批已撤回' : `${kind}成功`, '审批')
+      if (notRead) toast('warning', notRead)
+      else toast('error', errorText(error, kind === WITHDRAW ? '撤回审批失败' : '审批操作失败'))
     } finally {
       acting.value = false
     }
@@ -253,7 +257,13 @@ export function useApprovals() {
       const id = (typeof s.dialog.recordId === 'string' && s.dialog.recordId) || (typeof v.recordID === 'string' ? v.recordID : '')
       if (label !== APPROVE && label !== REJECT && label !== WITHDRAW) return { success: false, message: '不支持的审批操作' }
       if (!id) return { success: false, message: '未找到审批记录' }
-      const fresh = await act(label, id, typeof v.remark === 'string' ? v.remark : '')
+      const fresh = await act(label, id, typeof v.remark === 'string' ? v.remark : '').catch((error: unknown) => {
+        const notRead = readBackFailedText(error, `${label}成功`, '审批')
+        if (!notRead) throw error
+        return notRead
+      })
+      // made but not read again: the window keeps what it shows and warns
+      if (typeof fresh === 'string') return { success: true, message: fresh }
       return { success: true, message: `${label}成功`, data: fresh }
     } catch (error) {
       return { success: false, message: errorText(error, '审批操作失败') }

@@ -18,6 +18,7 @@ import { FakeHost, uninstallHost } from '../../helpers/fakeHost'
 import { moduleActionAsker } from '../../helpers/moduleActions'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { expectConsole } from '../../helpers/console'
 import { waitUntil } from '../../helpers/wait'
 
 const types = approvalTypes([{ id: 'leave', name: '请假', code: 'leave' }, { id: 'r', name: '报销', code: 'reimbursement' }, { id: 'p', name: '采购申请', code: 'purchase' }, { id: 'x', name: '差旅报销' }])
@@ -130,6 +131,15 @@ describe.skipIf(!standInAvailable)('the approvals page against the stand-in', ()
     expect(await ask('审批通过', { recordID: pending.id, remark: '同意' }, { recordId: pending.id })).toMatchObject({ success: true, message: '审批通过成功', data: { id: pending.id, status: 'approved', remark: '同意' } })
     expect(await ask('审批撤回', {})).toMatchObject({ success: false, message: '未找到审批记录' })
     expect(await ask('归档审批', {})).toMatchObject({ success: false, message: '不支持的审批操作' })
+  })
+
+  test('a decision made while the request could not be read again is answered as made, once', async () => {
+    await open('manager')
+    const pending = page.rows.value.find((r) => r.status === 'pending' && r.id)!
+    await standIn.rule({ method: 'GET', path: `/api/approval-requests/${pending.id}`, fail: { status: 500, body: { code: 500, message: '审批服务维护中', data: null } }, times: 1 })
+    expect(await ask('审批通过', { recordID: pending.id, remark: '同意' }, { recordId: pending.id })).toEqual(expect.objectContaining({ success: true, message: '审批通过成功，审批刷新失败：审批服务维护中' }))
+    await expectConsole('error', / 500 /)
+    expect(await logged('POST', `/api/approval-requests/${pending.id}/approve`)).toHaveLength(1)
   })
 
   test('the workbench link opens 全部 with the status it names, else 待审批', async () => {
