@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('stores page in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -20,7 +20,6 @@ describe('stores page in Chromium', { skip: standInAvailable ? false : 'local-se
 
   const row = (name) => page.locator('.store-page__table .el-table__body-wrapper tr.el-table__row').filter({ has: page.locator('.store-page__title', { hasText: new RegExp(`^${name}$`) }) })
   const visibleItem = (text) => page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item', { hasText: text })
-  const option = (text) => page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item', { hasText: text }).first()
 
   test('create, add a member, appoint the manager, transfer-delete', async () => {
     await page.goto(`${run.site.url}/#/`)
@@ -52,17 +51,15 @@ describe('stores page in Chromium', { skip: standInAvailable ? false : 'local-se
     const drawer = page.locator('.store-detail').first()
     await drawer.getByText('浏览器门店 · 门店详情').waitFor()
     await drawer.locator('.store-detail__state', { hasText: '待补负责人' }).waitFor()
-    await drawer.locator('.store-detail__picker .el-select__wrapper').click()
-    await page.keyboard.type('张伟')
-    await option('张伟').click()
+    // the one pick of the suites: the option of the search's answer, the list closed after it
+    await pickOption(page, drawer.locator('.store-detail__picker'), '张伟', { typed: '张伟' })
     await drawer.locator('.store-detail__join-button').click()
     await toastShown(page, '员工已加入门店，其他门店关系未受影响')
     await drawer.locator('.store-detail__members tr.el-table__row', { hasText: '张伟' }).waitFor()
 
     await drawer.locator('.store-detail__appoint').click()
     const appoint = page.locator('.store-appoint').first()
-    await appoint.locator('.store-appoint__choice .el-select__wrapper').click()
-    await option('张伟').click()
+    await pickOption(page, appoint.locator('.store-appoint__choice'), '张伟')
     await appoint.locator('.store-appoint__confirm').click()
     await toastShown(page, '门店负责人已更新')
     await drawer.locator('.store-detail__state', { hasText: '有效成员' }).waitFor()
@@ -75,8 +72,7 @@ describe('stores page in Chromium', { skip: standInAvailable ? false : 'local-se
     await visibleItem('迁移并删除').click()
     const transfer = page.locator('.store-transfer').first()
     await transfer.getByText('删除“浏览器门店”前，需将员工成员关系 1 项迁移到其它启用门店。').waitFor()
-    await transfer.locator('.store-transfer__target .el-select__wrapper').click()
-    await option('海淀门店').click()
+    await pickOption(page, transfer.locator('.store-transfer__target'), '海淀门店')
     await checkLayout(page, 'store-transfer-browser')
     await transfer.locator('.store-transfer__confirm').click()
     const box = page.locator('.el-message-box')
@@ -142,8 +138,7 @@ describe('stores page in Chromium', { skip: standInAvailable ? false : 'local-se
     assert.ok(csv.some((l) => /,登录,.*,失败$/.test(l)), 'the seeded failed sign-in')
     await toastShown(page, `导出成功，共 ${csv.length - 1} 条`)
 
-    await page.locator('.log-page__type .el-select__wrapper').click()
-    await option('登录').click()
+    await pickOption(page, page.locator('.log-page__type'), '登录')
     await logRows.first().filter({ hasText: '登录' }).waitFor()
     await page.locator('.log-page__cleanup').click()
     const box = page.locator('.el-message-box')
