@@ -2,6 +2,7 @@
 // reference lists forms and filters offer, the owners, and the customers this
 // window wrote — and every customer write of the pages and the shell.
 // The lead half lives in leads/leadState.ts.
+import { thenReadBack } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { apiRequest } from '../core/api/client'
@@ -161,9 +162,10 @@ export const useCustomerStore = defineStore('customer', () => {
     return store(survivor)
   }
 
+  /** A failed read-back after the claim throws ReadBackFailed: the customer is claimed. */
   async function claimRemotePoolCustomer(id: string): Promise<CustomerRecord> {
     await customerPoolApi.claimPoolCustomer(id)
-    return store(await customersApi.getCustomer(id))
+    return store(await thenReadBack(() => customersApi.getCustomer(id)))
   }
 
   const leads = createLeadState(owners, store)

@@ -2,6 +2,7 @@
 // (the server keeps the daily limit), administrators' batch assignment, the
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
+import { readBackFailedText } from '../../core/utils/afterWrite'
 import { computed, reactive, ref, watch } from 'vue'
 import { isAdmin as isAdminUser } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -134,8 +135,11 @@ export function useCustomerPool() {
       toast('success', `已领取 ${row.customer_name}，客户将进入客户列表`)
       return true
     } catch (error) {
-      toast('error', errorText(error, '客户领取失败'))
-      return false
+      // claimed, only its record could not be read again
+      const notRead = readBackFailedText(error, `已领取 ${row.customer_name}`, '客户')
+      if (notRead) toast('warning', notRead)
+      else toast('error', errorText(error, '客户领取失败'))
+      return notRead !== undefined
     }
   }
 

@@ -1,6 +1,7 @@
 // The customer store against the stand-in.
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
+import { readBackFailedText } from '../../core/utils/afterWrite'
 import { customersApi } from '../../customers/api'
 import { customerRecord, customerUpdateBody, loadAllPages } from '../../customers/rules'
 import { useCustomerStore } from '../../customers/store'
@@ -146,5 +147,13 @@ describe.skipIf(!standInAvailable)('customer store against the stand-in', () => 
     const calls = (await standIn.requests()).map((r) => `${r.method} ${r.path}`)
     expect(calls.slice(-2)).toEqual([`POST /api/customer-pool/${claimed.customer_id}/claim`, `GET /api/customers/${claimed.customer_id}`])
     expect(store.getByID(claimed.customer_id)?.is_in_pool).toBe(false)
+
+    // claimed, but not read again: that is not a failed claim
+    const next = pool.data[1]!.customer_id
+    await standIn.rule({ method: 'GET', path: `/api/customers/${next}`, fail: { status: 500, body: { code: 500, message: '客户服务维护中', data: null } }, times: 1 })
+    const caught = await store.claimRemotePoolCustomer(next).catch((error: unknown) => error)
+    expect(readBackFailedText(caught, '已领取 客户', '客户')).toBe('已领取 客户，客户刷新失败：客户服务维护中')
+    await expectConsole('error', / 500 /)
+    expect((await customersApi.getCustomer(next)).is_in_pool).toBe(false)
   })
 })
