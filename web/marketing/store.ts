@@ -1,5 +1,6 @@
 // The `marketing` store: in the main window, the coupon and gift records of
 // the customers whose detail was opened, and redeeming a customer's gift.
+import { readBack, refreshFailedText } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { couponsApi } from './api'
@@ -9,6 +10,8 @@ export interface RedeemAnswer {
   success: boolean
   message: string
   records: CustomerCouponRecord[]
+  /** Redeemed, but the records could not be read again (the message says both). */
+  refreshFailed?: true
 }
 
 const REDEEMED = new Set(['redeemed', 'used', 'claimed_done', 'completed'])
@@ -44,8 +47,11 @@ export const useMarketingStore = defineStore('marketing', () => {
       return { success: false, message: '未找到礼品发放记录', records: stored ? recordsOf(stored.customer_id) : [] }
     }
     await couponsApi.redeemCouponRecord(stored.record_id)
-    const records = await loadCustomerCouponRecords(stored.customer_id)
-    return { success: true, message: '礼品已领取', records }
+    const after = await readBack(() => loadCustomerCouponRecords(stored.customer_id))
+    if (after.refreshed) return { success: true, message: '礼品已领取', records: after.value }
+    // redeemed: held as such, so a second press is refused here and not sent again
+    stored.status = '已领取'
+    return { success: true, message: refreshFailedText('礼品已领取', after.error, '礼品记录'), records: recordsOf(stored.customer_id), refreshFailed: true }
   }
 
   return { customerCoupons, getCustomerCouponByID, loadCustomerCouponRecords, redeemGiftRecord }

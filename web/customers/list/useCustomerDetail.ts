@@ -52,7 +52,7 @@ export function useCustomerDetail(may: (code: string) => boolean, refresh: () =>
   async function redeemGift(recordID: string): Promise<void> {
     try {
       const answer = await useMarketingStore().redeemGiftRecord(recordID)
-      toast(answer.success ? 'success' : 'warning', answer.message)
+      toast(answer.success && !answer.refreshFailed ? 'success' : 'warning', answer.message)
     } catch (error) {
       toast('warning', errorText(error, '礼品兑换失败'))
     }

@@ -117,4 +117,17 @@ describe.skipIf(!standInAvailable)('marketing store against the stand-in', () =>
     expect(store.customerCoupons).toEqual(records)
     await expectConsole('error', notOkAnswer('POST', `/api/coupon-records/${gift.record_id}/redeem`, 409))
   })
+
+  test('a gift redeemed while its records could not be read again: done, with a warning; a second press sends nothing', async () => {
+    const store = useMarketingStore()
+    const customer = await giftHolder()
+    const gift = (await store.loadCustomerCouponRecords(customer)).find((r) => r.record_type === '礼品' && r.tab === 'issue-records')!
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'GET', path: '/api/coupon-records*', fail: { status: 500, body: { code: 500, message: '礼品服务维护中', data: null } } })
+    expect(await store.redeemGiftRecord(gift.record_id)).toMatchObject({ success: true, refreshFailed: true, message: '礼品已领取，礼品记录刷新失败：礼品服务维护中' })
+    await standIn.clearRules()
+    await expectConsole('error', / 500 /, { optional: true })
+    expect(await store.redeemGiftRecord(gift.record_id)).toMatchObject({ success: false, message: '该礼品已领取，不能重复兑换' })
+    expect((await standIn.requests()).filter((r) => r.method === 'POST')).toHaveLength(1)
+  })
 })
