@@ -11,6 +11,11 @@ echo "vue-tsc"
 npx --no-install vue-tsc --noEmit -p tsconfig.json
 echo "eslint"
 npx --no-install eslint .
+# no circle of value imports in the front end or the stand-in (.madgerc: types
+# and lazy imports run nothing early, so they may close one)
+echo "module cycles"
+npx --no-install madge --circular --no-spinner --no-color --extensions ts,vue --ts-config tsconfig.json --exclude '^(node_modules|dist|tests)' .
+npx --no-install madge --circular --no-spinner --no-color --extensions ts --ts-config ../local-service/tsconfig.json ../local-service/src
 echo "vitest"
 # one worker more than this lane's share of the cores (TEST_CORES): much of a
 # file's time is spent waiting on its stand-in, which runs apart
