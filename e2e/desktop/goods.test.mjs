@@ -20,7 +20,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
   before(async () => {
     fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-goods-'))
     // the scripted save dialog answers the path of the batch template
-    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'batch-template')}\n`)
+    await writeFile(path.join(fixture, 'answers.txt'), `${path.join(fixture, 'batch-template')}\n${path.join(fixture, 'change-record')}\n`)
     program = await signedInProgram({ username: 'admin', desktop: { env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } } })
     ;({ service, driver, ui, bodyText, waitFor } = program)
   })
@@ -208,7 +208,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     for (const label of left) await invoke(driver, 'plugin:window|close', { label })
   })
 
-  test('batch maintenance at its size: ticked goods previewed and applied through main, the template saved as CSV, the change record refused', async () => {
+  test('batch maintenance at its size: ticked goods previewed and applied through main, the template saved as CSV, the change record as JSON', async () => {
     const { css, byText } = ui
     await switchToLabel(driver, 'main')
     await driver.executeScript("window.__goodsReloads = []; location.hash = '#/goods/products'")
@@ -236,7 +236,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     assert.equal(applies.length, 1)
     assert.deepEqual(applies[0].body.items.map((i) => i.status), ['inactive', 'inactive'])
 
-    // the template goes through the host's save dialog as a CSV file; the .json record is refused
+    // the template goes through the host's save dialog as a CSV file, the change record as JSON
     await (await byText('button', '下载模板')).click()
     const saved = path.join(fixture, 'batch-template.csv')
     await waitFor('the template file', async () => existsSync(saved))
@@ -244,7 +244,11 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     assert.equal(shown[0].suggested_name, '商品批量维护模板.csv')
     assert.equal(await readFile(saved, 'utf8'), '\ufeff系统SKU,商品名称,分类ID,封面地址,商品说明,条码,售价,积分价,最低现金,状态\n')
     await (await byText('button', '下载变更凭证')).click()
-    await waitFor('the host\'s refusal', async () => (await bodyText()).includes('仅支持导出 CSV、Excel 或 PDF 文件'))
+    const record = path.join(fixture, 'change-record.json')
+    await waitFor('the change record file', async () => existsSync(record))
+    assert.equal(JSON.parse(await readFile(record, 'utf8')).batch_id, trace)
+    const offered = (await readFile(path.join(fixture, 'answers.txt.shown'), 'utf8')).trim().split('\n').map((l) => JSON.parse(l))
+    assert.deepEqual([offered[1].suggested_name, offered[1].filter_label], [`商品维护-${trace}.json`, 'JSON 文件'])
 
     await switchToLabel(driver, 'main')
     await waitFor('the reload notice', async () => (await driver.executeScript('return window.__goodsReloads.length')) > 0)
