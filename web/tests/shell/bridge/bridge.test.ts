@@ -382,7 +382,8 @@ describe('main-window handler registry', () => {
       log.push('+a')
       return () => log.push('-a')
     })
-    registerMainWindowHandler('test-broken', () => {
+    // the registry is the worker's: every name registered here is taken out again below
+    const offBroken = registerMainWindowHandler('test-broken', () => {
       throw new Error('broken')
     })
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined)
@@ -398,6 +399,9 @@ describe('main-window handler registry', () => {
     expect(log).toEqual(['+a', '+b', '-b', '-a'])
     expect(error).toHaveBeenCalledWith('注册主窗口处理程序失败', 'test-broken', expect.any(Error))
     offA()
+    offBroken()
+    expect(mainWindowHandlerNames()).not.toEqual(expect.arrayContaining(['test-a']))
+    expect(mainWindowHandlerNames()).not.toContain('test-broken')
     error.mockRestore()
   })
 
