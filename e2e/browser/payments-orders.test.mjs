@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import zlib from 'node:zlib'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('payments and orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -174,11 +174,18 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await dialog.locator('.order-create').waitFor()
     await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
 
-    await dialog.locator('.customer-remote-select .el-select__wrapper').click()
-    await dialog.locator('.customer-remote-select input').fill(customer.phone)
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: customer.phone }).first().click()
-    await listsClosed()
-    await dialog.locator('.order-tourists__row').nth(1).waitFor({ timeout: 15000 })
+    const picked = async () => {
+      await dialog.locator('.customer-remote-select .el-select__wrapper').click()
+      await dialog.locator('.customer-remote-select input').fill(customer.phone)
+      await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: customer.phone }).first().click()
+      await listsClosed()
+      return dialog.locator('.order-tourists__row').nth(1).waitFor({ timeout: hangMs(7500) }).then(() => true, () => false)
+    }
+    // a click lost while the search's answer redrew the list is made once more; then say what the form shows
+    if (!(await picked()) && !(await picked())) {
+      const toasts = await page.evaluate(() => [...(window.__e2eToasts ?? [])])
+      assert.fail(`no relative among the tourists; the customer select shows "${await dialog.locator('.customer-remote-select').textContent()}", toasts: ${JSON.stringify(toasts)}`)
+    }
     const tourists = await dialog.locator('.order-tourists__row').count()
     assert.ok(tourists >= 2, 'the customer and its relatives')
 
