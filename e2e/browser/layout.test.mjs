@@ -18,6 +18,7 @@ describe('layout check in Chromium', () => {
   for (const fixture of layoutFixtures) {
     test(`${fixture.name}: ${fixture.expect ?? 'nothing found'}`, async () => {
       await page.setContent(fixture.html)
+      if (fixture.setup) await page.evaluate(fixture.setup)
       await saveScreenshot(page, `layout-fixture-${fixture.name}`)
       const { problems } = await layoutProblems(page)
       const kinds = [...new Set(problems.map((p) => p.kind))]

@@ -83,6 +83,7 @@ describe('what the desktop program shows', { skip: standInAvailable ? false : 'l
   test('the layout check catches each fault in the host\'s web view, and passes the clean pages', async () => {
     for (const fixture of layoutFixtures) {
       await driver.executeScript('document.open(); document.write(arguments[0]); document.close()', fixture.html)
+      if (fixture.setup) await driver.executeScript(fixture.setup)
       // the fixture drawn with its fonts, not a pause that a busy machine outlasts
       await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())))')
       await saveScreenshot(driver, `layout-fixture-${fixture.name}`)

@@ -1,5 +1,6 @@
 // Small pages for proving the layout check: a clean page, and one page per
-// fault, each with the kind of finding the check must give (null: none).
+// fault, each with the kind of finding the check must give (null: none);
+// `setup`, where given, is script run in the page once it is loaded.
 // They fit a window of 900 × 600 and are loaded by the browser and the
 // desktop suites alike.
 
@@ -93,6 +94,16 @@ export const layoutFixtures = [
       <div class="panel" style="overflow-x: auto"><table style="width: 1000px; table-layout: fixed; border-collapse: separate; border-spacing: 0"><tr>
         <td style="width: 300px">应付项目：地接费用</td><td style="width: 300px">供应商：云南山水</td><td style="width: 240px">￥12,800.00 应付金额</td>
         <td style="width: 160px; position: sticky; right: 0; background: #fff">详情 付款</td></tr></table></div></main>`),
+  },
+  {
+    // scrolled sideways, columns slide under the one that stays in place: that is the scroll, no fault
+    name: 'scrolled-under-fixed',
+    expect: null,
+    html: page(`<main><h1>意向客户</h1><button type="button">登记意向客户</button>
+      <div class="panel scrolled" style="overflow-x: auto"><table style="width: 1000px; table-layout: fixed; border-collapse: separate; border-spacing: 0"><tr>
+        <td style="width: 60px; position: sticky; left: 0; background: #fff">选择</td><td style="width: 100px">导入线索甲</td>
+        <td style="width: 140px">13700003333</td><td style="width: 700px">抖音 三亚 2 人</td></tr></table></div></main>`),
+    setup: "document.querySelector('.scrolled').scrollLeft = 130",
   },
   {
     // a table taller than the window: the bar under its last row is below the window's bottom edge

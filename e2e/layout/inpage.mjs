@@ -12,7 +12,8 @@
  * - `unreachable`: content outside the window or before a scroll origin, where no scroll reaches
  * - `no-scrollbar`: a box that scrolls sideways without a visible sideways scroll bar
  * - `covered`: columns that stay in place while a box scrolls sideways leave too little room for the rest
- * - `under-fixed`: text partly drawn under a column that stays in place (a sticky or fixed cell), a piece of it showing beside
+ * - `under-fixed`: text partly drawn under a column that stays in place (a sticky or fixed cell), a piece of it showing beside,
+ *   in a box at the start of its sideways scroll
  * - `bar-out-of-view`: a box in view scrolls sideways, but its sideways scroll bar lies outside the window
  * - `wrapped`: an identifier, a person's name or a status (marked `keep-line`) broken onto two lines
  * - `overlap`: text drawn over other text
@@ -298,7 +299,9 @@ export async function pageLayoutCheck(options) {
       const left = c.left + container.clientLeft
       const top = c.top + container.clientTop
       const view = { left, top, right: left + container.clientWidth, bottom: top + container.clientHeight }
-      stickies.push({ el, container, view, rect: el.getBoundingClientRect() })
+      // judged as the page first shows the box: once it is scrolled sideways (by a person, or by a
+      // click that brought a control into view) columns slide beneath the fixed ones by design
+      if (Math.abs(container.scrollLeft) <= TOL) stickies.push({ el, container, view, rect: el.getBoundingClientRect() })
     }
     const scroller = scrollers.find((entry) => entry.sx && entry.el.contains(el))
     if (!scroller) continue
