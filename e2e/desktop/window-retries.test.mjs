@@ -21,6 +21,8 @@ const FINANCE_ACTION_MS = 6000
 const LEAD_FORM_MS = 4000
 // the role-form window's own wait (10 s in the product, short enough to sit out)
 const ROLE_FORM_MS = 10_000
+// the order window's wait for main (60 s in the product)
+const ORDER_CREATE_MS = 6000
 
 const CASES = [
   {
@@ -133,6 +135,25 @@ const CASES = [
     records: async (p) => (await p.api(`intent-customers?keyword=${encodeURIComponent('13700009911')}`)).data,
   },
   {
+    kind: 'order-create',
+    name: '旅游订单 › 新增订单',
+    hash: '#/orders',
+    opener: '.module-page__create-order',
+    confirm: '.order-create-dialog__confirm',
+    timeoutText: '订单提交超时，请检查网络后使用原表单重试',
+    limitMs: ORDER_CREATE_MS,
+    post: '/api/orders',
+    async fill(p) {
+      await p.click(await p.waitFor('新客户', async () => (await p.driver.findElements(By.xpath('//label[contains(@class,"el-radio-button")][normalize-space(.)="新客户"]')))[0]))
+      await p.ui.typeInto(await p.ui.css('.order-create__new-name input'), '重试订单客')
+      await p.ui.typeInto(await p.ui.css('.order-create__phone input'), '13900009912')
+      await p.ui.typeInto(await p.ui.css('.order-create__id-card input'), '110101199003071234')
+      await p.choose('.order-create__route')
+      await p.choose('.order-create__departure')
+    },
+    records: async (p) => (await p.api(`orders?keyword=${encodeURIComponent('重试订单客')}&per_page=10`)).data,
+  },
+  {
     kind: 'finance-create',
     name: '财务中心 › 新增收支',
     hash: '#/finance/records',
@@ -155,7 +176,7 @@ describe('a window retried after its time-out writes once', { skip: ready ? fals
   let program, ctl
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS, financeActionMs: FINANCE_ACTION_MS, intentCustomerFormMs: LEAD_FORM_MS } } })
+    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS, financeActionMs: FINANCE_ACTION_MS, intentCustomerFormMs: LEAD_FORM_MS, orderCreateMs: ORDER_CREATE_MS } } })
     ctl = control(program.service.url)
   })
   after(async () => {

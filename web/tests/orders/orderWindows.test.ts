@@ -4,6 +4,7 @@
 // main-window answer.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
+import { MODULE_ACTION_REPEAT_MESSAGE } from '../../engine/moduleActionAnswerer'
 import { startOnlinePaymentResponder } from '../../payments/shellHandlers'
 import { orderOnlinePaymentTopic } from '../../payments/topics'
 import { startOrderBatchResponder, startOrderCreateResponder, TEXT_BATCH_DENIED, TEXT_CREATE_DENIED, TEXT_EDIT_MISMATCH } from '../../orders/shellHandlers'
@@ -111,10 +112,15 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     const request = { record, replyTo: 'main', requestID: 'create-order-1-a', resultReplyTo: WINDOW }
     const [answer] = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, request)
     expect(answer).toEqual({ to: WINDOW, payload: { requestID: 'create-order-1-a', replyTo: WINDOW } })
-    const all = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, requestID: 'create-order-1-b' })
+    // a second press makes a new provisional number; the form is the same
+    const all = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, record: { ...record, id: 'MV-261216-102', title: 'MV-261216-102' }, requestID: 'create-order-1-b' })
     expect(all[0]!.payload).toEqual({ requestID: 'create-order-1-b', replyTo: WINDOW })
+    // the repeat is answered from the first: one write reaches the service
     const posts = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders')
-    expect(posts).toHaveLength(2)
+    expect(posts).toHaveLength(1)
+    // the same key with other values is the window's mistake, not a new order
+    const changed = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, record: { ...record, total_amount: 900 }, requestID: 'create-order-1-c' })
+    expect(changed[0]!.payload.error).toBe(MODULE_ACTION_REPEAT_MESSAGE)
     const { api } = await import('../../app/api')
     expect((await api.listOrders({ keyword: '窗口客户' })).total).toBe(1)
 
