@@ -79,6 +79,11 @@ export const productDepartureTopic = defineBridgeTopic<ProductDepartureRequest, 
   isRequest: isProductDepartureRequest,
   isResult: isProductDepartureResult,
   echo: (request) => ({ action: request.action }),
+  // a create form sent again after the window's time-out is one departure
+  repeat: {
+    key: (request) => (request.action === 'create-departure' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: (request) => ({ productID: request.productID, departure: request.departure }),
+  },
 })
 
 export type ProductDepartureBody = Pick<ProductDepartureRequest, 'action' | 'productID'> & Partial<Pick<ProductDepartureRequest, 'page' | 'perPage' | 'departure' | 'idempotencyKey'>>

@@ -6,7 +6,8 @@ import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import type { PermissionSubject } from '../core/permissions'
 import { permits } from '../shell/useAccess'
 import { answerBridgeRequests, type BridgeRequestContext } from '../shell/bridge/answerer'
-import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/answerMemory'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory, fingerprintDigest, REPEAT_OTHER_VALUES_MESSAGE as MODULE_ACTION_REPEAT_MESSAGE, withoutSecrets } from '../shell/bridge/answerMemory'
+export { fingerprintDigest, valuesFingerprint } from '../shell/bridge/answerMemory'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
 import { actionValuesRefusal } from './actionField'
 import {
@@ -19,7 +20,7 @@ import {
 export type ModuleActionAnswer = Omit<ModuleActionResult, 'submissionId'>
 
 export const MODULE_ACTION_BUSY_MESSAGE = '操作正在提交，请勿重复提交'
-export const MODULE_ACTION_REPEAT_MESSAGE = '本次操作已经保存，请关闭窗口后重新发起新的操作'
+export { MODULE_ACTION_REPEAT_MESSAGE }
 export const MODULE_ACTION_DENIED_MESSAGE = '当前账号无权执行该操作'
 export const MODULE_ACTION_EMPTY_LABEL_MESSAGE = '当前页面无法处理该操作'
 
@@ -64,40 +65,6 @@ export interface ModuleActionAnswererOptions {
   failureMessage?: string
   /** Told when the page's listener could not be registered: its windows will get no answer. */
   onListenFailed?: () => void
-}
-
-/** Fields never kept in a remembered result. */
-const SECRET_FIELD = /(password|passwd|secret|private|token|credential|api_?key|account_?(no|number)|card_?(no|number)|bank_?account|cvv|pin)$/i
-
-function withoutSecrets(value: unknown, depth = 0): unknown {
-  if (depth > 6) return undefined
-  if (Array.isArray(value)) return value.map((item) => withoutSecrets(item, depth + 1))
-  if (value && typeof value === 'object') {
-    const copy: Record<string, unknown> = {}
-    for (const [key, member] of Object.entries(value)) {
-      if (!SECRET_FIELD.test(key)) copy[key] = withoutSecrets(member, depth + 1)
-    }
-    return copy
-  }
-  return value
-}
-
-/** The values' entries sorted by name, as JSON text. */
-export function valuesFingerprint(values: Record<string, unknown>): string {
-  return JSON.stringify(Object.entries(values).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
-}
-
-/** A digest of the fingerprint, so the remembered entry holds no submitted value (passwords included). */
-export async function fingerprintDigest(values: Record<string, unknown>): Promise<string> {
-  const bytes = new TextEncoder().encode(valuesFingerprint(values))
-  if (typeof crypto !== 'undefined' && crypto.subtle) {
-    const digest = await crypto.subtle.digest('SHA-256', bytes)
-    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('')
-  }
-  // no digest service (not a secure context): 64-bit FNV-1a, still never the values themselves
-  let hash = 0xcbf29ce484222325n
-  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n)
-  return `fnv-${hash.toString(16)}`
 }
 
 function errorText(error: unknown): string {

@@ -7,9 +7,7 @@ import { getAuthToken } from '../core/api/client'
 import { useSessionStore } from '../core/session/store'
 import { useCustomerStore } from '../customers/store'
 import { launchAfterSave } from '../payments/orderOnlinePaymentLauncher'
-import { fingerprintDigest, MODULE_ACTION_REPEAT_MESSAGE } from '../engine/moduleActionAnswerer'
 import { answerBridgeRequests, listenBridgeNotice } from '../shell/bridge/answerer'
-import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../shell/bridge/answerMemory'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { useAccess } from '../shell/useAccess'
 import { errorText, toast } from '../shell/workbench/toast'
@@ -42,18 +40,13 @@ export async function createOrderAndFollowUp(record: Doc): Promise<Doc> {
   return saved
 }
 
-function assertMaySave(request: OrderCreateComplete): boolean {
+export async function saveSubmittedOrder(request: OrderCreateComplete): Promise<void> {
   const session = useSessionStore()
   const editing = typeof request.editOrderID === 'string' && request.editOrderID !== ''
   const code = editing ? 'order.update' : 'order.create'
   if (!getAuthToken() || !session.authenticated || !useAccess().can(code)) {
     throw new Error(editing ? TEXT_UPDATE_DENIED : TEXT_CREATE_DENIED)
   }
-  return editing
-}
-
-export async function saveSubmittedOrder(request: OrderCreateComplete): Promise<void> {
-  const editing = assertMaySave(request)
   if (editing) {
     if (request.record.id !== request.editOrderID) throw new Error(TEXT_EDIT_MISMATCH)
     await useOrderStore().updateRemote(request.record)
@@ -64,26 +57,10 @@ export async function saveSubmittedOrder(request: OrderCreateComplete): Promise<
 }
 
 export function startOrderCreateResponder(): () => void {
-  // a window that sends its form again (after its own time-out, or a second press) gets the
-  // first answer, or waits for it: the order is created once, and the list and QR follow once
-  const memory = createAnswerMemory<Record<string, never>>({ keep: () => true })
   return answerBridgeRequests(orderCreateTopic, async (request) => {
     if (request.replyTo !== 'main') throw new Error(TEXT_CREATE_FAILED)
-    // the rights first: a kept answer is no way round them
-    const editing = assertMaySave(request)
-    const key = typeof request.record.idempotency_key === 'string' ? request.record.idempotency_key : ''
-    const save = async () => {
-      await saveSubmittedOrder(request)
-      return {} as Record<string, never>
-    }
-    if (!key || editing) return (await save()) as never
-    // the provisional number is made anew at each press: the form's values are what must match
-    const values = { ...request.record }
-    delete values.id
-    delete values.title
-    const answer = await memory.answer(key, await fingerprintDigest(values), save)
-    if (answer === ANSWERED_FOR_OTHER_VALUES) throw new Error(MODULE_ACTION_REPEAT_MESSAGE)
-    return answer as never
+    await saveSubmittedOrder(request)
+    return {} as never
   })
 }
 

@@ -51,6 +51,12 @@ export const orderCreateTopic = defineBridgeTopic<OrderCreateComplete, OrderCrea
   isResult: (v): v is OrderCreateResult =>
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
   echo: (request) => ({ replyTo: request.resultReplyTo }),
+  // a form sent again (the window's time-out, a second press) is one order: its key, its values
+  // without the provisional number, which each press makes anew
+  repeat: {
+    key: (request) => (!request.editOrderID && isRecord(request.record) && isText(request.record.idempotency_key) ? request.record.idempotency_key : ''),
+    values: ({ record: { id: _number, title: _shown, ...values } }) => values,
+  },
 })
 
 export interface OrderCreateOpen extends Record<string, unknown> {

@@ -30,6 +30,43 @@ export interface AnswerMemory<A> {
 
 export const ANSWER_MEMORY_LIMIT = 200
 
+/** The answer to a repeat whose key was already answered for other values. */
+export const REPEAT_OTHER_VALUES_MESSAGE = '本次操作已经保存，请关闭窗口后重新发起新的操作'
+
+/** Fields never kept in a remembered result. */
+const SECRET_FIELD = /(password|passwd|secret|private|token|credential|api_?key|account_?(no|number)|card_?(no|number)|bank_?account|cvv|pin)$/i
+
+export function withoutSecrets(value: unknown, depth = 0): unknown {
+  if (depth > 6) return undefined
+  if (Array.isArray(value)) return value.map((item) => withoutSecrets(item, depth + 1))
+  if (value && typeof value === 'object') {
+    const copy: Record<string, unknown> = {}
+    for (const [key, member] of Object.entries(value)) {
+      if (!SECRET_FIELD.test(key)) copy[key] = withoutSecrets(member, depth + 1)
+    }
+    return copy
+  }
+  return value
+}
+
+/** The values' entries sorted by name, as JSON text. */
+export function valuesFingerprint(values: Record<string, unknown>): string {
+  return JSON.stringify(Object.entries(values).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+}
+
+/** A digest of the fingerprint, so the remembered entry holds no submitted value (passwords included). */
+export async function fingerprintDigest(values: Record<string, unknown>): Promise<string> {
+  const bytes = new TextEncoder().encode(valuesFingerprint(values))
+  if (typeof crypto !== 'undefined' && crypto.subtle) {
+    const digest = await crypto.subtle.digest('SHA-256', bytes)
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('')
+  }
+  // no digest service (not a secure context): 64-bit FNV-1a, still never the values themselves
+  let hash = 0xcbf29ce484222325n
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n)
+  return `fnv-${hash.toString(16)}`
+}
+
 export function createAnswerMemory<A>(options: AnswerMemoryOptions<A>): AnswerMemory<A> {
   const kept = new Map<string, { digest: string; result: A }>()
   const running = new Map<string, { digest: string; answer: Promise<A> }>()

@@ -5,6 +5,7 @@ import { getCurrentInstance, onBeforeUnmount } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../../core/desktop/events'
 import { MAIN_WINDOW_LABEL, windowKindOf } from '../windows/labels'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory, fingerprintDigest, REPEAT_OTHER_VALUES_MESSAGE, withoutSecrets } from './answerMemory'
 import type { BridgeNotice, BridgePayload, BridgeTopic, SenderKinds } from './topics'
 
 export interface BridgeRequestContext {
@@ -66,6 +67,11 @@ export function failureAnswer(topic: BridgeTopic<never, never>, error: unknown):
   return topic.answerStyle === 'success' ? { success: false, message } : { error: message }
 }
 
+/** Whether an answer says the work was done (a kept answer is given to repeats). */
+function succeeded(topic: BridgeTopic<never, never>, answer: BridgePayload): boolean {
+  return topic.answerStyle === 'success' ? answer.success === true : !answer.error
+}
+
 /**
  * Answers the topic's requests until the returned function is called.
  * A request is ignored (no answer, no work) unless it passes the guard and
@@ -84,6 +90,22 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
     throw new Error(`answerer of ${topic.topic} takes a window kind the topic does not: ${narrow.join(', ')}`)
   }
   if (!isDesktopRuntime()) return () => undefined
+  const anyTopic = topic as unknown as BridgeTopic<never, never>
+  // one memory per answerer: a repeat of a keyed write gets the first success, or waits for it
+  const memory = topic.repeat ? createAnswerMemory<BridgePayload>({ keep: (answer) => succeeded(anyTopic, answer), stored: (answer) => withoutSecrets(answer) as BridgePayload }) : null
+  const work = async (request: Req, context: BridgeRequestContext): Promise<BridgePayload> => {
+    try {
+      return { ...(await handler(request, context)) }
+    } catch (error) {
+      return failureAnswer(anyTopic, error)
+    }
+  }
+  const answerOnce = async (request: Req, context: BridgeRequestContext): Promise<BridgePayload> => {
+    const key = memory && topic.repeat ? topic.repeat.key(request) : ''
+    if (!memory || !key) return work(request, context)
+    const answer = await memory.answer(key, await fingerprintDigest(topic.repeat!.values(request)), () => work(request, context))
+    return answer === ANSWERED_FOR_OTHER_VALUES ? failureAnswer({ ...anyTopic, fixedFailureMessage: true, failureMessage: REPEAT_OTHER_VALUES_MESSAGE }, null) : answer
+  }
   return scopedListener<unknown>(topic.requestEvent, ({ payload, source }) => {
     if (!topic.isRequest(payload)) return
     const request = payload
@@ -93,12 +115,7 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
     // the sender is the address
     const replyTo = source
     void (async () => {
-      let answer: BridgePayload
-      try {
-        answer = { ...(await handler(request, { replyTo, source })) }
-      } catch (error) {
-        answer = failureAnswer(topic as unknown as BridgeTopic<never, never>, error)
-      }
+      const answer = await answerOnce(request, { replyTo, source })
       const echoed = topic.echo ? topic.echo(request) : {}
       const message: BridgePayload = { ...answer, ...echoed }
       if (topic.correlation) message[topic.correlation] = request[topic.correlation]

@@ -69,12 +69,25 @@ export interface BridgeTopicDefinition<Req extends BridgePayload, Res extends Br
   echo?: (request: Req) => BridgePayload
   /** Some topics end in a failure answer rather than an error at the limit. */
   timeoutResult?: (request: Req) => Res
+  /**
+   * Writes a window may send again (after its own time-out, a lost answer, a
+   * second press): the key one opened form keeps ('' for none) and the values
+   * that must match. The answerer gives a repeat the first success, or waits
+   * for the first while it runs, so the work is done once.
+   */
+  repeat?: BridgeRepeat<Req>
+}
+
+export interface BridgeRepeat<Req> {
+  key: (request: Req) => string
+  values: (request: Req) => Record<string, unknown>
 }
 
 export interface BridgeTopic<Req extends BridgePayload = BridgePayload, Res extends BridgePayload = BridgePayload>
   extends Readonly<
-    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId'>>
+    Required<Omit<BridgeTopicDefinition<Req, Res>, 'matchesRequest' | 'echo' | 'timeoutResult' | 'newCorrelationId' | 'repeat'>>
   > {
+  readonly repeat?: BridgeRepeat<Req>
   readonly kind: 'topic'
   readonly requestEvent: string
   readonly resultEvent: string

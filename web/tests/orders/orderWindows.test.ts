@@ -130,7 +130,7 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     const strayFrom = host.mark()
     host.deliver(orderCreateTopic.requestEvent, { ...request, requestID: 'r4' }, 'dialog-action-1-1')
     session.user = { ...session.user, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
-    const denied = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, requestID: 'r5' })
+    const denied = await ask(host, orderCreateTopic.requestEvent, orderCreateTopic.resultEvent, { ...request, record: { ...record, idempotency_key: 'desktop-order:other-key' }, requestID: 'r5' })
     expect(answersSince(host, orderCreateTopic.resultEvent, strayFrom).map((a) => a.payload.requestID)).toEqual(['r5'])
     expect(denied[0]!.payload.error).toBe(TEXT_CREATE_DENIED)
     stop()

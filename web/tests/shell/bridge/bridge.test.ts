@@ -271,6 +271,50 @@ describe('answerer', () => {
     expect(handler).not.toHaveBeenCalled()
   })
 
+  test('a keyed write asked again is done once: a repeat waits for the first success, other values are refused, a failure may be tried again', async () => {
+    const keyed = defineBridgeTopic<EchoRequest & { key?: string }, EchoResult>({
+      ...echoTopic,
+      topic: 'test-echo:keyed',
+      repeat: { key: (req) => req.key ?? '', values: (req) => ({ text: req.text }) },
+    })
+    const host = new FakeHost()
+    host.install('main')
+    let release: () => void = () => undefined
+    const held = new Promise<void>((resolve) => (release = resolve))
+    const handler = vi.fn(async (req: EchoRequest) => {
+      if (req.text === 'fails') throw new Error('服务繁忙')
+      await held
+      return { success: true, message: '已保存', echoed: req.text }
+    })
+    const stop = answerBridgeRequests(keyed, handler)
+    await flush()
+    const answers = () => host.sent.filter((s) => s.event === keyed.resultEvent).map((s) => s.payload)
+    host.deliver(keyed.requestEvent, { requestID: 'r1', replyTo: WINDOW, text: 'hi', key: 'k1' }, WINDOW)
+    await flush()
+    // the window's time-out: it asks again while the first is still being worked on
+    host.deliver(keyed.requestEvent, { requestID: 'r2', replyTo: WINDOW, text: 'hi', key: 'k1' }, WINDOW)
+    await flush()
+    expect(handler).toHaveBeenCalledTimes(1)
+    expect(answers()).toEqual([])
+    release()
+    await host.next(keyed.resultEvent, (p) => (p as EchoResult).requestID === 'r2')
+    expect(answers()).toEqual([
+      { requestID: 'r1', success: true, message: '已保存', echoed: 'hi' },
+      { requestID: 'r2', success: true, message: '已保存', echoed: 'hi' },
+    ])
+    const ask = async (payload: Record<string, unknown>) => {
+      host.deliver(keyed.requestEvent, { replyTo: WINDOW, ...payload }, WINDOW)
+      return (await host.next(keyed.resultEvent, (p) => (p as EchoResult).requestID === payload.requestID)).payload
+    }
+    expect(await ask({ requestID: 'r3', text: 'other', key: 'k1' })).toEqual({ requestID: 'r3', success: false, message: '本次操作已经保存，请关闭窗口后重新发起新的操作' })
+    expect(await ask({ requestID: 'r4', text: 'fails', key: 'k2' })).toMatchObject({ success: false, message: '服务繁忙' })
+    expect(await ask({ requestID: 'r5', text: 'fails', key: 'k2' })).toMatchObject({ success: false, message: '服务繁忙' })
+    // without a key every request is its own work
+    expect(await ask({ requestID: 'r6', text: 'hi' })).toMatchObject({ success: true })
+    expect(handler).toHaveBeenCalledTimes(4)
+    stop()
+  })
+
   test('a topic that lets the main window ask itself answers it, and only it', async () => {
     const selfTopic = defineBridgeTopic<EchoRequest, EchoResult>({ ...echoTopic, topic: 'test-echo:own', from: ['main', 'action'] })
     const handler = vi.fn(() => ({ success: true, message: '' }))
