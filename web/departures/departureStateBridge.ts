@@ -86,6 +86,11 @@ export const departureMutationTopic = defineBridgeTopic<DepartureMutationRequest
   isResult: isDepartureMutationResult,
   matchesRequest: (request, result) => request.action === result.action && request.departureID === result.departureID,
   echo: (request) => ({ action: request.action, departureID: request.departureID, replyTo: request.replyTo }),
+  // a create form sent again is one departure
+  repeat: {
+    key: (request) => (request.action === 'save-departure' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: (request) => ({ departureID: request.departureID, departure: request.departure }),
+  },
 })
 
 async function emit(target: string, event: string, payload: Record<string, unknown>): Promise<boolean> {

@@ -46,4 +46,9 @@ export const ticketWindowTopic = defineBridgeTopic<TicketWindowAction, TicketWin
     isRecord(value) && filled(value.ticketID) && filled(value.replyTo) && typeof value.success === 'boolean' && isText(value.message),
   matchesRequest: (request, result) => request.ticketID === result.ticketID,
   echo: (request) => ({ ticketID: request.ticketID, replyTo: request.replyTo }),
+  // a reply or rating sent again with its form's key is posted once
+  repeat: {
+    key: (request) => (request.action !== 'close' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: ({ ticketID, action, content, score, comment }) => ({ ticketID, action, content, score, comment }),
+  },
 })
