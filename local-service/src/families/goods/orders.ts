@@ -524,6 +524,12 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     drain(db, id, operatorOf(ctx));
     return getRecord(db, GOODS_ORDERS, id)!;
   };
+  /** An order is acted on only by users acting for its store. */
+  const writableOrder = (ctx: RouteContext): StoredRecord => {
+    const rec = loadOrder(ctx);
+    requireStoreWrite(db, requireUser(ctx), text(rec.data.store_id));
+    return rec;
+  };
 
   // a quote changes nothing: never kept under a key the cart may carry
   addRoute(app, service, {
@@ -669,7 +675,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('PUT', 'goods-orders/:id', 'goods_order.update', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     if (!WAITING.includes(text(rec.data.status))) throw conflict('商品订单当前状态不能编辑');
     const body = bodyOf(ctx, 'GoodsOrderUpdateRequest', orderUpdateRules);
     const customerId = text(body.customer_id);
@@ -682,7 +688,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/cancel', 'goods_order.cancel', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const status = text(rec.data.status);
     if (!['reserving', ...WAITING].includes(status)) throw conflict('商品订单当前状态不能取消');
     if (list(rec.data.payments).some((p) => ['confirmed', 'finance_pending', 'pending'].includes(text(p.review_status)))) throw conflict('订单已有收款，请先办理退款');
@@ -698,7 +704,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/fulfill', 'goods_order.fulfill', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     if (rec.data.status !== 'paid') throw conflict('订单结清后才能交付');
     updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, status: 'fulfilling' });
     enqueue(db, rec.id, 'goods_order_fulfill.consume', rec.id, `${rec.id}:fulfil`);
@@ -706,7 +712,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/payments', 'goods_order.payment', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const order = rec.data;
     if (!WAITING.includes(text(order.status))) throw conflict('商品订单当前状态不能收款');
     const body = bodyOf(ctx, 'GoodsOrderPaymentRequest', paymentRules);
@@ -743,7 +749,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
 
   route('POST', 'goods-orders/:id/refunds', 'goods_order.refund', (ctx) => {
     const user = requireUser(ctx);
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const order = rec.data;
     if (!REFUNDABLE.includes(text(order.status))) throw conflict('商品订单当前状态不能售后');
     const body = bodyOf(ctx, 'GoodsOrderRefundRequest', refundRules);
@@ -785,7 +791,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/outbox/:eventId/replay', 'goods_order.outbox.replay', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const event = getRecord(db, GOODS_OUTBOX, ctx.params.eventId!);
     if (!event || event.data.order_id !== rec.id) throw notFound('后续处理记录不存在');
     if (!['failed', 'dead'].includes(text(event.data.status))) throw conflict('该处理步骤无需恢复');
