@@ -93,6 +93,7 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         return entry;
       });
       // the applicant is the signed-in user, whatever the body names (id and name, here and in content)
+      // and the approver is whoever decides: the one the applicant asks for stays in content only
       const applicant = user.row.real_name || user.row.username;
       const content: Doc = { ...raw, applicant_id: user.row.user_id, applicant_name: applicant, description, ...(leave ? {} : { amount }) };
       const id = crypto.randomUUID();
@@ -102,7 +103,7 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         const now = new Date().toISOString();
         const rec = insertRecord(db, REQUESTS, id, {
           request_id: id, request_no: nextRequestNo(db), title: input.title, type_id: type.id, type_code: type.data.code, type_name: type.data.name,
-          status: 'pending', applicant_id: user.row.user_id, applicant_name: applicant, approver_name: text(raw.approver_name),
+          status: 'pending', applicant_id: user.row.user_id, applicant_name: applicant, approver_name: '',
           approval_remark: '', amount: leave ? 0 : amount, description, content, attachments,
           history: [historyEntry(applicant, '提交审批申请')], reservation, created_at: now,
         });

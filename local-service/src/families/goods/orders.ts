@@ -524,6 +524,12 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     drain(db, id, operatorOf(ctx));
     return getRecord(db, GOODS_ORDERS, id)!;
   };
+  /** A handler named in the body is one of the agency's employees (none: the signed-in user's own). */
+  const handlerOf = (id: unknown, struct: string): string => {
+    const handler = text(id);
+    if (handler && !getRecord(db, 'employees', handler)) throw bad(struct, 'handler_id', 'exists');
+    return handler;
+  };
   /** An order is acted on only by users acting for its store. */
   const writableOrder = (ctx: RouteContext): StoredRecord => {
     const rec = loadOrder(ctx);
@@ -651,7 +657,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');
       if (text(body.expected_quote_hash) !== priced.hash) throw conflict('价格或库存已变化，请重新试算并核对后提交');
       const customer = customerFor(db, body);
-      const handler = text(body.handler_id);
+      const handler = handlerOf(body.handler_id, 'GoodsOrderRequest');
       const remark = text(body.remark);
       if (remark.length > 500) throw bad('GoodsOrderRequest', 'remark', 'max');
       const id = crypto.randomUUID();
@@ -683,7 +689,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const remark = text(body.remark);
     const name = customerId ? text(getRecord(db, CUSTOMERS, customerId)?.data.customer_name) : text(body.customer_name);
     if (!name) throw bad('GoodsOrderUpdateRequest', 'customer_name');
-    updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, customer_id: customerId || text(rec.data.customer_id), customer_name_snapshot: name, handler_id: text(body.handler_id) || text(rec.data.handler_id), remark });
+    updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, customer_id: customerId || text(rec.data.customer_id), customer_name_snapshot: name, handler_id: handlerOf(body.handler_id, 'GoodsOrderUpdateRequest') || text(rec.data.handler_id), remark });
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
 
