@@ -6,7 +6,7 @@ import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
-import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isInstant, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireNamedStore, requireRecordStore } from '../../users.ts';
 import { str } from '../customers/rules.ts';
@@ -50,8 +50,9 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     return { start_date: body.start_date, end_date: body.end_date };
   };
   const planDay = (event: StoredRecord, value: unknown): string => {
-    const day = shanghaiDay(value);
-    if (!day) throw new ApiError(400, '请选择客户参加日期和参加时段');
+    // a real day or instant only: the day of '2026-02-30' would read as a day of March
+    const day = isCalendarDate(value) || isInstant(value) ? shanghaiDay(value) : '';
+    if (!day) throw new ApiError(400, '请选择客户参加日期和参加时段', [{ field: 'attendance_date', message: '请选择客户参加日期和参加时段' }]);
     if (day < shanghaiDay(event.data.start_date) || day > shanghaiDay(event.data.end_date)) throw new ApiError(400, '参加日期不在活动日期范围内');
     return `${day}T00:00:00+08:00`;
   };
