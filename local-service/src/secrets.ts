@@ -31,3 +31,12 @@ export function shownPath(path: string): string {
   for (const pattern of SECRET_PATH_PARTS) if (pattern.test(path)) return path.replace(pattern, '$1***');
   return path;
 }
+
+/** A request address as a log line may show it: keys in the path and secret query values are "***". */
+export function shownUrl(url: string): string {
+  const at = url.indexOf('?');
+  if (at < 0) return shownPath(url);
+  const query = new URLSearchParams(url.slice(at + 1));
+  for (const key of new Set(query.keys())) if (isSecretField(key, query.get(key))) query.set(key, '***');
+  return `${shownPath(url.slice(0, at))}?${query.toString()}`;
+}
