@@ -199,6 +199,8 @@ describe('writes that name a store: a store-level role names only its own stores
     const invitation = async (store: string) => `/api/huixiao/invitations/${(await data('admin', 'POST', `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, {
       customer_name: '临时客户', customer_phone: String(++phone), store_id: store, auto_checkin: false, attendance_date: today, attendance_period: 'morning',
     })).invitation_id}`;
+    const customer = async (store: string) =>
+      `/api/customers/${(await data('admin', 'POST', '/api/customers', { customer_name: '跨店客户', phone: String(++phone), store_id: store })).customer_id}`;
     // [what, the record of a store, method, path below it, body, whether the own store's answer is a success too]
     const cases: [string, (store: string) => Promise<string>, string, string, unknown, boolean][] = [
       ['goods order edited', goodsOrder, 'PUT', '', { customer_name: '改名客户', remark: '跨店改' }, true],
@@ -216,6 +218,14 @@ describe('writes that name a store: a store-level role names only its own stores
       ['lead assigned', lead, 'POST', '/assign', { owner_id: userId('manager') }, true],
       ['lead followed up', lead, 'POST', '/follow-ups', { content: '跨店跟进' }, true],
       ['lead converted', lead, 'POST', '/convert', {}, true],
+      ['customer edited', customer, 'PUT', '', { remark: '跨店改' }, true],
+      ['customer deleted', customer, 'DELETE', '', undefined, true],
+      ['customer followed up', customer, 'POST', '/follow-ups', { content: '跨店跟进' }, true],
+      ['customer assigned', customer, 'POST', '/assign', { owner_id: userId('manager') }, true],
+      ['customer abandoned to the pool', customer, 'POST', '/abandon', { reason: '跨店' }, true],
+      ['relative added', customer, 'POST', '/relatives', { name: '亲属', relation: 'spouse' }, true],
+      ['customer balance adjusted', async (store) => (await customer(store)).replace('/customers/', '/customer-balances/'), 'POST', '/adjustments',
+        { direction: 'increase', amount: '1.00', reason: '跨店', client_request_id: key() }, true],
       ['invitation edited', invitation, 'PUT', '', { remark: '跨店改' }, true],
       ['invitation deleted', invitation, 'DELETE', '', undefined, true],
     ];
@@ -232,6 +242,11 @@ describe('writes that name a store: a store-level role names only its own stores
     const leads = [await lead(chaoyang), await lead(haidian)].map((p) => p.split('/').pop());
     const assigned = await data('manager', 'POST', '/api/intent-customers/batch-assign', { intent_customer_ids: leads, owner_id: userId('manager') });
     assert.equal(assigned.assigned_count, 1, 'the batch leaves the other store\'s lead alone');
+    const customers = [await customer(chaoyang), await customer(haidian)].map((p) => p.split('/').pop());
+    const batch = await data('manager', 'POST', '/api/customers/batch-assign', { customer_ids: customers, owner_id: userId('manager') });
+    assert.equal(batch.assigned_count, 1, 'the batch leaves the other store\'s customer alone');
+    const merged = await call('manager', 'POST', `/api/customers/${customers[1]}/merge`, { source_customer_id: customers[0] });
+    assert.deepEqual([merged.status, merged.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], 'nor merged into an own one');
   });
 
   test('a store the service does not know is refused for every user; the stored name is the store\'s', async () => {
