@@ -55,6 +55,7 @@ const rows: Row[] = [
   { family: 'customers', path: '/api/customers', field: 'birthday', bad: DAYS, good: '1990-02-28' },
   { family: 'customer follow-ups', path: firstCustomer, field: 'next_follow_date', bad: DAY_OR_TIME, good: '2026-12-20 09:30:00', body: (v) => ({ content: '回访', next_follow_date: v }) },
   { family: 'intent customers', path: '/api/intent-customers', field: 'travel_date', bad: DAYS.slice(0, 6), good: '2027-01-15', body: (v) => ({ name: '王五', phone: '13800001111', travel_date: v }) },
+  { family: 'intent customers', path: '/api/intent-customers', field: 'budget', bad: MONEY, good: 12000.5, body: (v) => ({ customer_name: '王五', phone: '13800001112', budget: v }) },
   { family: 'intent follow-ups', path: firstLead, field: 'next_follow_at', bad: DAY_OR_TIME, good: '2026-12-20', body: (v) => ({ content: '电话沟通', next_follow_at: v }) },
   { family: 'employees', path: '/api/employees', field: 'birthday', bad: DAYS, good: '1990-01-31' },
   { family: 'employees', path: '/api/employees', field: 'entry_date', bad: DAYS, good: '2026-01-05' },
