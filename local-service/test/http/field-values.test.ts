@@ -72,6 +72,7 @@ const rows: Row[] = [
   { family: 'messages', path: '/api/messages/send', field: 'scheduled_at', bad: INSTANTS, good: '2026-07-01T09:30:00+08:00' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'min_order_amount', bad: MONEY, good: 100 },
+  { family: 'coupon batches', path: '/api/coupon-batches', field: 'discount_value', bad: MONEY, good: 0.85 },
   { family: 'coupon packages', path: '/api/coupon-packages', field: 'end_date', bad: DAY_OR_TIME, good: '2026-12-31T23:59:59+08:00' },
   { family: 'marketing events', path: '/api/huixiao/events', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
   { family: 'cost claims', path: '/api/tour-cost-claims', field: 'expense_date', bad: DAY_OR_TIME, good: '2026-12-16', headers: KEYED },
