@@ -147,6 +147,11 @@ describe('writes that name a store: a store-level role names only its own stores
       source_store_id: haidian, destination_store_id: chaoyang, idempotency_key: key(), items: [{ sku_id: pillow, qty: 1 }],
     } : null)],
     ['a purchase of the store confirmed', 'POST', async (store) => `/api/goods-purchases/${store === chaoyang ? purchaseId('umbrella-draft') : (await data('admin', 'PUT', `/api/goods-purchases/${purchaseId('umbrella-draft')}`, { store_id: haidian, goods_supplier_id: supplierId('luggage'), items: [{ sku_id: skuId('umbrella'), qty: 10, unit_price: '18.00' }] })).purchase_id}/confirm`, async () => undefined],
+    ['store price', 'POST', async () => '/api/goods-orders/prices', async (store) => ({ scope_kind: 'store', target_id: store, sku_id: pillow, cash_price: '50.00', revision: 0 })],
+    ['price of a store\'s customer', 'POST', async () => '/api/goods-orders/prices', async (store) => ({
+      scope_kind: 'customer', sku_id: pillow, cash_price: '45.00', revision: 0,
+      target_id: (await data('admin', 'POST', '/api/customers', { customer_name: '价格客户', phone: store === chaoyang ? '13955550011' : '13955550012', store_id: store })).customer_id,
+    })],
     ['intent customer', 'POST', async () => '/api/intent-customers', async (store) => ({ customer_name: '跨店线索', phone: store === chaoyang ? '13933330001' : '13933330002', store_id: store })],
     ['finance record', 'POST', async () => '/api/financial-records', async (store) => ({ type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: store })],
     ['huixiao walk-in', 'POST', async () => `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, async (store) => ({
