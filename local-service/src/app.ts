@@ -16,6 +16,7 @@ import {
 } from './http/framework-errors.ts';
 import { addRoute, API_PREFIX, type Service } from './http/routes.ts';
 import { isSeeded, seed, seedDay } from './seed.ts';
+import { shownUrl } from './secrets.ts';
 import { families, registerFamilies } from './families/index.ts';
 
 export interface RunningService {
@@ -58,7 +59,10 @@ export async function buildService(options: ServiceOptions, hooks: BuildHooks = 
 
   const allowed = (origin: string) => originAllowed(options.corsOrigins, origin);
   const app = Fastify({
-    logger: options.logRequests ? { level: 'info' } : false,
+    // the log line shows the address without its keys and secret query values
+    logger: options.logRequests
+      ? { level: 'info', serializers: { req: (req) => ({ method: req.method, url: shownUrl(req.url), remoteAddress: req.ip }) } }
+      : false,
     clientErrorHandler,
     frameworkErrors: routerErrorHandler(allowed),
     // Held requests must not keep close() waiting.

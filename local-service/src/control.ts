@@ -9,7 +9,7 @@ import { MAX_JSON_DEPTH } from './http/framework-errors.ts';
 import { validateBody } from './http/validate.ts';
 import type { Service } from './http/routes.ts';
 import type { Family } from './families/family.ts';
-import { isSecretField } from './secrets.ts';
+import { isSecretField, shownPath } from './secrets.ts';
 import { userByName } from './users.ts';
 
 export interface Rule {
@@ -193,7 +193,7 @@ export class TestControl {
       const entry: LoggedRequest = {
         at: new Date().toISOString(),
         method: req.method,
-        path,
+        path: shownPath(path),
         query: redact({ ...(req.query as Record<string, unknown>) }) as Record<string, unknown>,
         hasAuthorization: typeof req.headers.authorization === 'string' && req.headers.authorization.length > 0,
         contentType: req.headers['content-type'] ?? null,
@@ -211,7 +211,7 @@ export class TestControl {
       const entry = (req as Tagged)[LOG];
       if (!entry) return;
       if (req.body !== undefined && !req.isMultipart()) entry.body = redact(req.body);
-      const rule = this.take(req.method, entry.path);
+      const rule = this.take(req.method, req.url.split('?')[0]);
       if (!rule) return;
       const dropped = () => this.droppedMeanwhile(req, reply);
       if (rule.delayHeadersMs) {

@@ -22,3 +22,21 @@ export function isSecretField(key: string, value: unknown, parent?: string): boo
   if (SECRET_GROUPS.has(key) && (value === null || typeof value !== 'object')) return value !== undefined && value !== null;
   return parent !== undefined && (SECRET_GROUPS.has(parent) || SECRET_IN_GROUP.has(`${parent}.${key}`));
 }
+
+/** Paths whose last part is itself a key: a voucher's access address opens the file without a token. */
+const SECRET_PATH_PARTS = [/^(\/api\/tour-cost-claims\/attachment-files\/)[^/]+$/];
+
+/** A request path as it may be shown: a key inside it becomes "***". */
+export function shownPath(path: string): string {
+  for (const pattern of SECRET_PATH_PARTS) if (pattern.test(path)) return path.replace(pattern, '$1***');
+  return path;
+}
+
+/** A request address as a log line may show it: keys in the path and secret query values are "***". */
+export function shownUrl(url: string): string {
+  const at = url.indexOf('?');
+  if (at < 0) return shownPath(url);
+  const query = new URLSearchParams(url.slice(at + 1));
+  for (const key of new Set(query.keys())) if (isSecretField(key, query.get(key))) query.set(key, '***');
+  return `${shownPath(url.slice(0, at))}?${query.toString()}`;
+}

@@ -1,6 +1,6 @@
 import type { DB } from './db.ts';
 import { ApiError } from './http/envelope.ts';
-import { allRecords, getRecord, type Doc } from './records.ts';
+import { allRecords, getRecord, type Doc, type StoredRecord } from './records.ts';
 import { ENTERPRISE_ID } from './seed.ts';
 
 export interface UserRow {
@@ -89,6 +89,22 @@ export const TEXT_OTHER_STORE = '权限不足，只能维护本人所属门店�
 export function requireStoreWrite(db: DB, user: AuthUser, storeId: string): void {
   const stores = actingStores(db, user);
   if (stores && !stores.includes(storeId)) throw new ApiError(403, TEXT_OTHER_STORE, null, { required_permission: null });
+}
+
+/** A stored record is written only by users acting for its store; a record of no store by anyone with the right. */
+export function requireRecordStore(db: DB, user: AuthUser, data: Doc): void {
+  const storeId = text(data.store_id);
+  if (storeId) requireStoreWrite(db, user, storeId);
+}
+
+export const TEXT_UNKNOWN_STORE = '门店不存在或已被删除，请重新选择';
+
+/** The store a write names: one that exists (400 otherwise, for every user) and that the user acts for. */
+export function requireNamedStore(db: DB, user: AuthUser, storeId: string): StoredRecord {
+  const store = getRecord(db, 'stores', storeId);
+  if (!store) throw new ApiError(400, TEXT_UNKNOWN_STORE, [{ field: 'store_id', message: TEXT_UNKNOWN_STORE }]);
+  requireStoreWrite(db, user, store.id);
+  return store;
 }
 
 /** The profile record of users/current and of the sign-in answer. */

@@ -183,3 +183,15 @@ test('a keyed write: a repeat while it runs is refused; killed with its key take
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the request log lines show addresses without their keys and secret query values', async () => {
+  const { child, base } = await start(process.execPath, ['--import', 'tsx', 'src/main.ts', '--port', '0', '--memory'], { LOCAL_SERVICE_LOG: '1' });
+  let out = '';
+  child.stdout!.on('data', (d) => (out += d));
+  child.stderr!.on('data', (d) => (out += d));
+  await fetch(`${base}/api/tour-cost-claims/attachment-files/LOG-TICKET-1`);
+  await fetch(`${base}/api/products?keyword=x&token=LOG-TOKEN-1`);
+  assert.equal(await stop(child), 0);
+  assert.ok(out.includes('/api/tour-cost-claims/attachment-files/***') && out.includes('/api/products?keyword=x&token=***'), out);
+  assert.ok(!out.includes('LOG-TICKET-1') && !out.includes('LOG-TOKEN-1'), out);
+});

@@ -38,6 +38,8 @@ describe('request log redaction', () => {
     const claimBody = { expense_category: 'tour_fee', cost_source: 'additional_cost', payee_type: 'temporary', payee_name: '临时收款人', temporary_payee_bank_account_no: '6222000077778888', requested_amount: 10, expense_date: '2026-12-01', description: '临时费用', business_attachments: [] };
     // [method, path, body, the secret texts, where they sit in the logged body]
     const cases: [string, string, Record<string, unknown>, string[], (body: any) => unknown[]][] = [
+      ['POST', '/api/users/login', { username: 'admin', password: 'Login-Secret-1', client_type: 'enterprise_desktop' }, ['Login-Secret-1'], (b) => [b.password]],
+      ['POST', merchantBase, { payload: draft('新建'), consent_version: 'v1' }, tagged(draft('新建')).map(([, , v]) => v), (b) => tagged(draft('新建')).map(([g, f]) => b.payload[g][f])],
       ['POST', '/api/users/change-password', { old_password: 'Old-Secret-1', new_password: 'New-Secret-1a' }, ['Old-Secret-1', 'New-Secret-1a'], (b) => [b.old_password, b.new_password]],
       ['POST', `/api/users/${userId('staff')}/reset-password`, { new_password: 'Reset-Secret-1a' }, ['Reset-Secret-1a'], (b) => [b.new_password]],
       ['POST', '/api/payments/tenant/payment-channel-applications', { platform_code: 'wechatpay', display_name: '微信', merchant_mode: 'direct', merchant_id: '1900000001', app_id: 'wx1', merchant_certificate_serial: 'S1', credentials: wechat }, Object.values(wechat), (b) => Object.values(b.credentials)],
@@ -64,6 +66,18 @@ describe('request log redaction', () => {
       const logged = JSON.stringify(entry);
       for (const s of secrets) assert.ok(!logged.includes(s), `${method} ${path} shows ${s}`);
     }
+  });
+
+  test('a key inside the address or the query is shown as *** too', async () => {
+    await service().call('DELETE', '/__control/requests');
+    await call('admin', 'GET', '/api/tour-cost-claims/attachment-files/VOUCHER-TICKET-1');
+    await call('admin', 'GET', '/api/products?keyword=x&token=QUERY-TOKEN-1');
+    const logged = await log();
+    assert.deepEqual(logged.map((e) => [e.path, e.query.token ?? null]), [
+      ['/api/tour-cost-claims/attachment-files/***', null],
+      ['/api/products', '***'],
+    ]);
+    assert.ok(!JSON.stringify(logged).includes('VOUCHER-TICKET-1') && !JSON.stringify(logged).includes('QUERY-TOKEN-1'));
   });
 
   test('the same names elsewhere stay readable: a supplier contact is no draft contact', async () => {

@@ -112,6 +112,23 @@ function send(reply: FastifyReply, status: number, payload: Envelope | typeof NO
   return reply.code(status).send(payload);
 }
 
+const FINISH = Symbol('finish');
+
+/** The writes of a handler that first waits (reads an upload, hashes): the layer runs them at once. */
+export interface Finish {
+  [FINISH]: () => unknown;
+}
+
+/**
+ * What a waiting handler returns instead of writing itself: `work` runs in one transaction
+ * with the remembered answer of a keyed request, so a crash keeps both or neither.
+ */
+export function finishWith(work: () => unknown): Finish {
+  return { [FINISH]: work };
+}
+
+const isFinish = (value: unknown): value is Finish => !!value && typeof value === 'object' && FINISH in value;
+
 function isThenable(value: unknown): value is PromiseLike<unknown> {
   return !!value && (typeof value === 'object' || typeof value === 'function') && typeof (value as PromiseLike<unknown>).then === 'function';
 }
@@ -157,12 +174,14 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
         throw err;
       };
 
+      const db = service.db;
       const key = idempotent ? idempotencyKey(req) : undefined;
       if (!key) {
         if (service.beforeWork && !(await service.beforeWork(req, reply))) return reply;
         let out: Outcome;
         try {
-          out = outcome(await route.handler(ctx));
+          const value = await route.handler(ctx);
+          out = outcome(isFinish(value) ? db.transaction(value[FINISH])() : value);
         } catch (err) {
           return failed(err);
         }
@@ -170,7 +189,6 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
       }
 
       // Same key + same request: the first answer again. Same key + another request: 409.
-      const db = service.db;
       const owner = user?.row.user_id ?? '';
       const compared = route.fingerprint ? await route.fingerprint(req) : req.body;
       const hash = crypto
@@ -211,18 +229,23 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
         };
         let out: Outcome;
         try {
-          // A handler that works at once writes in the same transaction as its remembered answer.
+          // A handler writes in the same transaction as its remembered answer: one that works at
+          // once inside this one, one that waits first in a second one around its finishWith.
           const first = db.transaction((): { done: Outcome } | { later: PromiseLike<unknown> } => {
             const result = route.handler(ctx);
             if (isThenable(result)) return { later: result };
-            const done = outcome(result);
+            const done = outcome(isFinish(result) ? result[FINISH]() : result);
             remember(done);
             return { done };
           })();
           if ('done' in first) out = first.done;
           else {
-            out = outcome(await first.later);
-            remember(out);
+            const value = await first.later;
+            out = db.transaction((): Outcome => {
+              const done = outcome(isFinish(value) ? value[FINISH]() : value);
+              remember(done);
+              return done;
+            })();
           }
         } catch (err) {
           // Only successful answers are kept: a failed attempt may be retried with the same key.

@@ -186,6 +186,18 @@ export function validateBody(
   return out;
 }
 
+/** Checks an object held in a body field against its rules; a violation names it (content.start_date). */
+export function validateNested(struct: string, field: string, value: unknown, rules: Rules): Record<string, unknown> {
+  try {
+    return validateBody(struct, value, rules);
+  } catch (e) {
+    if (e instanceof ApiError && Array.isArray(e.errors)) {
+      throw validationError(struct, (e.errors as FieldViolation[]).map((v) => ({ field: `${field}.${v.field}`, tag: v.tag })));
+    }
+    throw e;
+  }
+}
+
 /**
  * Checks each element of a list body field against its rules; a violation names the element
  * (items[2].qty). Whether the list is there at all is the body rules' concern.

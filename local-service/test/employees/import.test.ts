@@ -124,6 +124,32 @@ describe('employee import', () => {
     assert.equal(other.status, 409, other.text);
   });
 
+  test('a keyed import whose answer cannot be kept writes nothing, so its retry imports once', async () => {
+    // the service fails at the moment it keeps the answer, as a killed one would
+    const db = svc.running.db;
+    const prepare = db.prepare.bind(db);
+    let broken = true;
+    db.prepare = ((sql: string) => {
+      if (broken && /INTO idempotency/.test(sql)) {
+        broken = false;
+        throw new Error('disk gone');
+      }
+      return prepare(sql);
+    }) as typeof db.prepare;
+    try {
+      const file = await sheet([['', '断电甲', '男', '13912370003', '销售部', '朝阳总店', '员工', '']]);
+      const key = { 'x-idempotency-key': 'employee-import:crash-1' };
+      const named = async () => (await svc.call('GET', '/api/employees?keyword=断电甲', { token: tokens.admin })).json.data.data.length;
+      assert.equal((await post('admin', '', form(file, HAIDIAN), key)).status, 500);
+      assert.equal(await named(), 0, 'the rows went with the lost answer');
+      const retry = await post('admin', '', form(file, HAIDIAN), key);
+      assert.deepEqual([retry.status, retry.headers.get('idempotent-replayed'), retry.json?.data], [200, null, { imported: 1 }]);
+      assert.equal(await named(), 1);
+    } finally {
+      db.prepare = prepare;
+    }
+  });
+
   test('refusals: rights, privilege rules, template, file and size', async () => {
     const cases: { name: string; user: string; data: () => Promise<FormData>; status: number; check?: (json: any) => void }[] = [
       { name: 'no import right', user: 'staff', data: async () => form(await sheet([])), status: 403 },

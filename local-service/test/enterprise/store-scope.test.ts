@@ -5,7 +5,7 @@ import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts'
 import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
-const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager'], { scanDelayMs: 0 });
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager', 'finance'], { scanDelayMs: 0 });
 const svcCall = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
 
 const chaoyang = storeId('chaoyang');
@@ -147,6 +147,11 @@ describe('writes that name a store: a store-level role names only its own stores
       source_store_id: haidian, destination_store_id: chaoyang, idempotency_key: key(), items: [{ sku_id: pillow, qty: 1 }],
     } : null)],
     ['a purchase of the store confirmed', 'POST', async (store) => `/api/goods-purchases/${store === chaoyang ? purchaseId('umbrella-draft') : (await data('admin', 'PUT', `/api/goods-purchases/${purchaseId('umbrella-draft')}`, { store_id: haidian, goods_supplier_id: supplierId('luggage'), items: [{ sku_id: skuId('umbrella'), qty: 10, unit_price: '18.00' }] })).purchase_id}/confirm`, async () => undefined],
+    ['store price', 'POST', async () => '/api/goods-orders/prices', async (store) => ({ scope_kind: 'store', target_id: store, sku_id: pillow, cash_price: '50.00', revision: 0 })],
+    ['price of a store\'s customer', 'POST', async () => '/api/goods-orders/prices', async (store) => ({
+      scope_kind: 'customer', sku_id: pillow, cash_price: '45.00', revision: 0,
+      target_id: (await data('admin', 'POST', '/api/customers', { customer_name: '价格客户', phone: store === chaoyang ? '13955550011' : '13955550012', store_id: store })).customer_id,
+    })],
     ['intent customer', 'POST', async () => '/api/intent-customers', async (store) => ({ customer_name: '跨店线索', phone: store === chaoyang ? '13933330001' : '13933330002', store_id: store })],
     ['finance record', 'POST', async () => '/api/financial-records', async (store) => ({ type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: store })],
     ['huixiao walk-in', 'POST', async () => `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, async (store) => ({
@@ -181,6 +186,87 @@ describe('writes that name a store: a store-level role names only its own stores
       const own = await svcCall('manager', method, await path(haidian), ownBody, headers && { 'x-idempotency-key': `${headers['x-idempotency-key']}-own` });
       assert.ok(own.status === 200 || own.status === 204, `${what} for the own store: ${own.status} ${own.text}`);
     }
+  });
+
+  test('a stored record of another store is not acted on; the own store\'s is', async () => {
+    await managerHoldsEveryCode();
+    let phone = 13966660000;
+    const goodsOrder = async (store: string) => {
+      const cart = { store_id: store, items: [{ sku_id: pillow, qty: 1 }] };
+      const q = await data('admin', 'POST', '/api/goods-orders/quote', cart);
+      const made = await data('admin', 'POST', '/api/goods-orders', { ...cart, customer_name: '散客丙', customer_phone: '13900004444', customer_id_card: '110101199001011234', expected_quote_hash: q.quote_hash, idempotency_key: key() });
+      return `/api/goods-orders/${made.goods_order_id}`;
+    };
+    const tourOrder = async (store: string) =>
+      `/api/orders/${(await data('admin', 'POST', '/api/orders', { customer_name: '跨店客户', auto_create_customer: true, product_name: '自由行', total_amount: 100, store_id: store })).order_id}`;
+    const lead = async (store: string) =>
+      `/api/intent-customers/${(await data('admin', 'POST', '/api/intent-customers', { customer_name: '跨店线索', phone: String(++phone), store_id: store })).intent_customer_id}`;
+    const invitation = async (store: string) => `/api/huixiao/invitations/${(await data('admin', 'POST', `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, {
+      customer_name: '临时客户', customer_phone: String(++phone), store_id: store, auto_checkin: false, attendance_date: today, attendance_period: 'morning',
+    })).invitation_id}`;
+    const customer = async (store: string) =>
+      `/api/customers/${(await data('admin', 'POST', '/api/customers', { customer_name: '跨店客户', phone: String(++phone), store_id: store })).customer_id}`;
+    // [what, the record of a store, method, path below it, body, whether the own store's answer is a success too]
+    const cases: [string, (store: string) => Promise<string>, string, string, unknown, boolean][] = [
+      ['goods order edited', goodsOrder, 'PUT', '', { customer_name: '改名客户', remark: '跨店改' }, true],
+      ['goods order cancelled', goodsOrder, 'POST', '/cancel', {}, true],
+      ['goods order paid', goodsOrder, 'POST', '/payments', { method: 'cash', amount: '1.00', idempotency_key: key() }, false],
+      ['goods order fulfilled', goodsOrder, 'POST', '/fulfill', {}, false],
+      ['goods order refunded', goodsOrder, 'POST', '/refunds', { items: [], idempotency_key: key() }, false],
+      ['goods order step replayed', goodsOrder, 'POST', `/outbox/${key()}/replay`, {}, false],
+      ['tour order edited', tourOrder, 'PUT', '', { remark: '跨店改' }, true],
+      ['tour order deleted', tourOrder, 'DELETE', '', undefined, true],
+      ['tour order payment', tourOrder, 'POST', '/payments', { amount: 10, payment_date: today }, true],
+      ['tour order refund', tourOrder, 'POST', '/refunds', { refund_scope: 'order', amount: 0, reason: '客户申请退款' }, false],
+      ['lead edited', lead, 'PUT', '', { remark: '跨店改' }, true],
+      ['lead deleted', lead, 'DELETE', '', undefined, true],
+      ['lead assigned', lead, 'POST', '/assign', { owner_id: userId('manager') }, true],
+      ['lead followed up', lead, 'POST', '/follow-ups', { content: '跨店跟进' }, true],
+      ['lead converted', lead, 'POST', '/convert', {}, true],
+      ['customer edited', customer, 'PUT', '', { remark: '跨店改' }, true],
+      ['customer deleted', customer, 'DELETE', '', undefined, true],
+      ['customer followed up', customer, 'POST', '/follow-ups', { content: '跨店跟进' }, true],
+      ['customer assigned', customer, 'POST', '/assign', { owner_id: userId('manager') }, true],
+      ['customer abandoned to the pool', customer, 'POST', '/abandon', { reason: '跨店' }, true],
+      ['relative added', customer, 'POST', '/relatives', { name: '亲属', relation: 'spouse' }, true],
+      ['customer balance adjusted', async (store) => (await customer(store)).replace('/customers/', '/customer-balances/'), 'POST', '/adjustments',
+        { direction: 'increase', amount: '1.00', reason: '跨店', client_request_id: key() }, true],
+      ['invitation edited', invitation, 'PUT', '', { remark: '跨店改' }, true],
+      ['invitation deleted', invitation, 'DELETE', '', undefined, true],
+    ];
+    for (const [what, record, method, below, body, ownSucceeds] of cases) {
+      const other = await record(chaoyang);
+      const before = await call('admin', 'GET', other);
+      const res = await call('manager', method, other + below, body);
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
+      assert.deepEqual((await call('admin', 'GET', other)).json, before.json, `${what}: unchanged`);
+      if (!ownSucceeds) continue;
+      const own = await call('manager', method, (await record(haidian)) + below, body);
+      assert.ok(own.status === 200 || own.status === 204, `${what} of the own store: ${own.status} ${own.text}`);
+    }
+    const leads = [await lead(chaoyang), await lead(haidian)].map((p) => p.split('/').pop());
+    const assigned = await data('manager', 'POST', '/api/intent-customers/batch-assign', { intent_customer_ids: leads, owner_id: userId('manager') });
+    assert.equal(assigned.assigned_count, 1, 'the batch leaves the other store\'s lead alone');
+    const customers = [await customer(chaoyang), await customer(haidian)].map((p) => p.split('/').pop());
+    const batch = await data('manager', 'POST', '/api/customers/batch-assign', { customer_ids: customers, owner_id: userId('manager') });
+    assert.equal(batch.assigned_count, 1, 'the batch leaves the other store\'s customer alone');
+    const merged = await call('manager', 'POST', `/api/customers/${customers[1]}/merge`, { source_customer_id: customers[0] });
+    assert.deepEqual([merged.status, merged.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], 'nor merged into an own one');
+  });
+
+  test('a store the service does not know is refused for every user; the stored name is the store\'s', async () => {
+    const unknown = crypto.randomUUID();
+    const writes: [string, string, string, unknown][] = [
+      ['admin', 'POST', '/api/financial-records', { type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: unknown }],
+      ['finance', 'POST', '/api/financial-records', { type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: unknown }],
+      ['admin', 'POST', '/api/intent-customers', { customer_name: '无店线索', phone: '13977770001', store_id: unknown }],
+    ];
+    for (const [user, method, path, body] of writes) {
+      const res = await svcCall(user, method, path, body);
+      assert.deepEqual([res.status, res.json?.message], [400, '门店不存在或已被删除，请重新选择'], `${user} ${path}: ${res.text}`);
+    }
+    const named = await data('admin', 'POST', '/api/financial-records', { type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: haidian, store_name_snapshot: '别的名字' });
+    assert.equal(named.store_name_snapshot, '海淀门店');
   });
 
   test('a stored document of another store is not written; an employee does not leave or join one', async () => {

@@ -1,6 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { filterPlanNodes, ledgerStatistics, planSummary } from '../../src/families/finance/rules.ts';
+import { storeId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
 const { call, data } = useResetService(['admin', 'finance', 'manager', 'staff']);
@@ -98,7 +99,7 @@ describe('reconciliation filters', () => {
 
 describe('record creation', () => {
   const body = (over: Record<string, unknown> = {}) => ({
-    type: 'income', amount: 1288.46, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: 's1',
+    type: 'income', amount: 1288.46, description: '订单收款：门店现金', record_date: '2026-03-02', store_id: storeId('chaoyang'),
     store_name_snapshot: '朝阳总店', idempotency_key: 'desktop-financial-record:key-1', ...over,
   });
 

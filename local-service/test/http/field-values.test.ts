@@ -4,6 +4,7 @@
 // raises no complaint about it (other fields of the sparse body may still be missing).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { approvalTypeId } from '../../src/families/approval-types/seed.ts';
 import { employeeId, seedId } from '../../src/seed.ts';
 import { useResetService, type Answer } from '../helpers.ts';
 import { isCalendarDate, isInstant, isMoney } from '../../src/http/validate.ts';
@@ -33,6 +34,9 @@ interface Row {
 
 const offline = (extra: Record<string, unknown>) => ({ customer_name: '补录客户', contact_phone: '13900000002', product_name: '自定线路', order_type: 'offline_adjustment', total_amount: 100, ...extra });
 const firstLead = async () => `/api/intent-customers/${(await data('admin', 'GET', '/api/intent-customers?per_page=1')).data[0].intent_customer_id}/follow-ups`;
+const shanghaiToday = new Date(Date.now() + 8 * 3600_000).toISOString().slice(0, 10);
+const ongoingEvent = async () => `/api/huixiao/events/${(await data('admin', 'GET', '/api/huixiao/events?status=ongoing')).data[0].event_id}/invitations/temporary`;
+const approval = (code: string, content: Record<string, unknown>) => ({ type_id: approvalTypeId(code), title: '申请', content: { description: '事由', ...content } });
 const firstCustomer = async () => `/api/customers/${(await data('admin', 'GET', '/api/customers?per_page=1')).data[0].customer_id}/follow-ups`;
 
 const rows: Row[] = [
@@ -51,6 +55,7 @@ const rows: Row[] = [
   { family: 'customers', path: '/api/customers', field: 'birthday', bad: DAYS, good: '1990-02-28' },
   { family: 'customer follow-ups', path: firstCustomer, field: 'next_follow_date', bad: DAY_OR_TIME, good: '2026-12-20 09:30:00', body: (v) => ({ content: '回访', next_follow_date: v }) },
   { family: 'intent customers', path: '/api/intent-customers', field: 'travel_date', bad: DAYS.slice(0, 6), good: '2027-01-15', body: (v) => ({ name: '王五', phone: '13800001111', travel_date: v }) },
+  { family: 'intent customers', path: '/api/intent-customers', field: 'budget', bad: MONEY, good: 12000.5, body: (v) => ({ customer_name: '王五', phone: '13800001112', budget: v }) },
   { family: 'intent follow-ups', path: firstLead, field: 'next_follow_at', bad: DAY_OR_TIME, good: '2026-12-20', body: (v) => ({ content: '电话沟通', next_follow_at: v }) },
   { family: 'employees', path: '/api/employees', field: 'birthday', bad: DAYS, good: '1990-01-31' },
   { family: 'employees', path: '/api/employees', field: 'entry_date', bad: DAYS, good: '2026-01-05' },
@@ -67,6 +72,7 @@ const rows: Row[] = [
   { family: 'messages', path: '/api/messages/send', field: 'scheduled_at', bad: INSTANTS, good: '2026-07-01T09:30:00+08:00' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'min_order_amount', bad: MONEY, good: 100 },
+  { family: 'coupon batches', path: '/api/coupon-batches', field: 'discount_value', bad: MONEY, good: 0.85 },
   { family: 'coupon packages', path: '/api/coupon-packages', field: 'end_date', bad: DAY_OR_TIME, good: '2026-12-31T23:59:59+08:00' },
   { family: 'marketing events', path: '/api/huixiao/events', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
   { family: 'cost claims', path: '/api/tour-cost-claims', field: 'expense_date', bad: DAY_OR_TIME, good: '2026-12-16', headers: KEYED },
@@ -82,6 +88,15 @@ const rows: Row[] = [
   { family: 'goods orders', path: '/api/goods-orders', field: 'remark', bad: text(500), good: '门店自提' },
   { family: 'goods orders', path: '/api/goods-orders', field: 'items[0].qty', bad: ['1', 1.5], good: 1, body: (v) => ({ items: [{ sku_id: 'x', qty: v }] }) },
   { family: 'base-cost pools', path: '/api/product-base-cost-pools', field: 'remark', bad: text(500), good: '' },
+  { family: 'approval requests', path: '/api/approval-requests', field: 'content.start_date', bad: DAYS, good: '2026-12-16', body: (v) => approval('leave', { start_date: v }) },
+  { family: 'approval requests', path: '/api/approval-requests', field: 'content.end_date', bad: DAYS, good: '2026-12-17', body: (v) => approval('leave', { end_date: v }) },
+  { family: 'approval requests', path: '/api/approval-requests', field: 'content.amount', bad: MONEY, good: 12.5, body: (v) => approval('reimbursement', { amount: v }) },
+  { family: 'approval requests', path: '/api/approval-requests', field: 'content.description', bad: text(500), good: 'x'.repeat(500), body: (v) => approval('reimbursement', { description: v, amount: 1 }) },
+  { family: 'approval requests', path: '/api/approval-requests', field: 'content.handover_user_name', bad: text(50), good: '王海燕', body: (v) => approval('leave', { handover_user_name: v }) },
+  { family: 'marketing invitations', path: ongoingEvent, field: 'attendance_date', bad: DAYS, good: `${shanghaiToday}T00:00:00+08:00`,
+    body: (v) => ({ customer_name: '临时客户', customer_phone: '13900007777', attendance_date: v, attendance_period: 'morning' }) },
+  { family: 'ground agents', path: '/api/ground-agents', field: 'contract_start', bad: DAYS, good: '2026-01-01' },
+  { family: 'ground agents', path: '/api/ground-agents', field: 'contract_end', bad: DAYS, good: '2026-12-31' },
   { family: 'base-cost pools', path: '/api/product-base-cost-pools', field: 'items[0].category_name', bad: [{}, ['x'], 12], good: '大交通', body: (v) => ({ product_id: seedId('product:2'), items: [{ category_name: v, amount: '10.00' }] }) },
 ];
 

@@ -6,7 +6,7 @@ import type { FastifyInstance } from 'fastify';
 import { pageOfRows, queryText } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
-import { validateBody } from '../../http/validate.ts';
+import { validateBody, validateNested, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { AuthUser } from '../../users.ts';
 import { TYPES } from '../approval-types/rules.ts';
@@ -16,6 +16,20 @@ import {
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
 const money = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? Math.round(v * 100) / 100 : Number.isFinite(Number(v)) && text(v) ? Math.round(Number(v) * 100) / 100 : 0);
+
+const CONTENT_RULES: Rules = {
+  applicant_name: { type: 'string', max: 50 },
+  department: { type: 'string', max: 50 },
+  description: { type: 'string', max: 500 },
+  approver_name: { type: 'string', max: 50 },
+  amount: { type: 'money', min: 0, max: 100_000_000 },
+  leave_type: { type: 'string', max: 20 },
+  start_date: { type: 'date' },
+  end_date: { type: 'date' },
+  leave_days: { type: 'number', min: 0, max: 366 },
+  handover_user_name: { type: 'string', max: 50 },
+  contact_phone: { type: 'string', max: 30 },
+};
 
 export function registerApprovalRequests(app: FastifyInstance, service: Service): void {
   const { db } = service;
@@ -77,10 +91,12 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
       const type = getRecord(db, TYPES, input.type_id as string);
       if (!type || type.data.is_enabled === false) throw new ApiError(400, '审批类型不存在或已停用');
       const raw = input.content as Doc;
+      // the form's fields and limits; other keys of content are kept as sent
+      const checked = validateNested('ApprovalContent', 'content', raw, CONTENT_RULES);
       const leave = type.data.code === 'leave';
-      const description = text(raw.description);
+      const description = text(checked.description);
       if (!description) throw new ApiError(400, '请完整填写审批信息');
-      const amount = money(raw.amount);
+      const amount = money(checked.amount);
       if (!leave && !(amount > 0)) throw new ApiError(400, '请填写大于 0 的申请金额');
       if (leave && !text(raw.handover_user_name)) throw new ApiError(400, '请完整填写请假日期和工作交接人');
       const attachments = ((input.attachments ?? []) as unknown[]).map((a) => {
@@ -93,6 +109,7 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         return entry;
       });
       // the applicant is the signed-in user, whatever the body names (id and name, here and in content)
+      // and the approver is whoever decides: the one the applicant asks for stays in content only
       const applicant = user.row.real_name || user.row.username;
       const content: Doc = { ...raw, applicant_id: user.row.user_id, applicant_name: applicant, description, ...(leave ? {} : { amount }) };
       const id = crypto.randomUUID();
@@ -102,7 +119,7 @@ export function registerApprovalRequests(app: FastifyInstance, service: Service)
         const now = new Date().toISOString();
         const rec = insertRecord(db, REQUESTS, id, {
           request_id: id, request_no: nextRequestNo(db), title: input.title, type_id: type.id, type_code: type.data.code, type_name: type.data.name,
-          status: 'pending', applicant_id: user.row.user_id, applicant_name: applicant, approver_name: text(raw.approver_name),
+          status: 'pending', applicant_id: user.row.user_id, applicant_name: applicant, approver_name: '',
           approval_remark: '', amount: leave ? 0 : amount, description, content, attachments,
           history: [historyEntry(applicant, '提交审批申请')], reservation, created_at: now,
         });

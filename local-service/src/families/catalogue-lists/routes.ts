@@ -14,7 +14,7 @@ const GIFT_TYPE_ALIASES: Record<string, string> = { 实物礼品: 'physical', �
 const BATCH_FIELDS: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
   type: { type: 'string', required: true, oneof: ['fixed', 'percentage', 'direct'] },
-  discount_value: { type: 'number', required: true, min: 0 },
+  discount_value: { type: 'money', required: true, min: 0 },
   min_order_amount: { type: 'money', min: 0 },
   start_date: { type: 'datetime', wallTime: true },
   end_date: { type: 'datetime', wallTime: true },

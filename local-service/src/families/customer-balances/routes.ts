@@ -3,7 +3,7 @@
 import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { visibleCustomer } from '../customers/rules.ts';
+import { visibleCustomer, writableCustomer } from '../customers/rules.ts';
 import { adjust, adjustmentFields, ledgerLines, presentBalance, presentLedger } from './rules.ts';
 
 export function registerCustomerBalances(app: FastifyInstance, service: Service): void {
@@ -32,7 +32,7 @@ export function registerCustomerBalances(app: FastifyInstance, service: Service)
     permission: 'customer_balance.adjust',
     handler: (ctx) => {
       const user = requireUser(ctx);
-      const customer = visibleCustomer(db, user, ctx.params.id);
+      const customer = writableCustomer(db, user, ctx.params.id);
       const adjustment = adjustmentFields(customer.id, ctx.body);
       return db.transaction(() => adjust(db, customer.id, adjustment, user.row.real_name))();
     },

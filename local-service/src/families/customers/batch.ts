@@ -7,7 +7,7 @@ import { ApiError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isCalendarDate, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, type Doc } from '../../records.ts';
-import { requireStoreWrite, type AuthUser } from '../../users.ts';
+import { actingStores, requireStoreWrite, type AuthUser } from '../../users.ts';
 import { availableCents } from '../customer-balances/rules.ts';
 import { saveCustomer } from './routes.ts';
 import { CATEGORIES, CUSTOMERS, FOLLOW_UPS, RELATIVES, TAGS, canSeeCustomer, nowText, ownerOf, str, type Owner } from './rules.ts';
@@ -24,9 +24,14 @@ export function batchIds(body: unknown, field = 'customer_ids'): string[] {
   return [...new Set(ids as string[])];
 }
 
-/** The stored customers among `ids` the user may reach (outside the pool); unknown ids are left out. */
+/**
+ * The stored customers among `ids` the user may write (outside the pool, of a store the user acts
+ * for or of none); unknown ids and the others are left out.
+ */
 function reachable(db: DB, user: AuthUser, ids: string[]) {
-  return ids.map((id) => getRecord(db, CUSTOMERS, id)).filter((r) => r !== undefined && canSeeCustomer(user, r.data)) as NonNullable<ReturnType<typeof getRecord>>[];
+  const stores = actingStores(db, user);
+  const writable = (data: Doc) => !stores || !str(data.store_id) || stores.includes(str(data.store_id));
+  return ids.map((id) => getRecord(db, CUSTOMERS, id)).filter((r) => r !== undefined && canSeeCustomer(user, r.data) && writable(r.data)) as NonNullable<ReturnType<typeof getRecord>>[];
 }
 
 /** The store a batch writes its customers into: it exists and the user acts for it. */

@@ -34,6 +34,7 @@ import {
   relativeFields,
   str,
   visibleCustomer,
+  writableCustomer,
 } from './rules.ts';
 
 /** Writes a customer's new state, honouring a version the request names. */
@@ -225,7 +226,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     handler: (ctx) => {
       const user = requireUser(ctx);
       const version = expectedVersion(ctx);
-      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, user, visibleCustomer(db, user, ctx.params.id), ctx.body, version))());
+      return presentCustomer(db, db.transaction(() => updateCustomerFrom(db, user, writableCustomer(db, user, ctx.params.id), ctx.body, version))());
     },
   });
 
@@ -236,7 +237,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     handler: (ctx) => {
       const user = requireUser(ctx);
       db.transaction(() => {
-        const rec = visibleCustomer(db, user, ctx.params.id);
+        const rec = writableCustomer(db, user, ctx.params.id);
         if (availableCents(db, rec.id) !== 0) throw new ApiError(400, '客户余额不为零，不能删除');
         for (const collection of [RELATIVES, FOLLOW_UPS]) {
           for (const r of allRecords(db, collection).filter((x) => x.data.customer_id === rec.id)) deleteRecord(db, collection, r.id);
@@ -276,7 +277,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     handler: (ctx) => {
       const user = requireUser(ctx);
       db.transaction(() => {
-        const rec = visibleCustomer(db, user, ctx.params.id);
+        const rec = writableCustomer(db, user, ctx.params.id);
         saveCustomer(db, rec, {
           ...rec.data,
           is_in_pool: true,
@@ -306,7 +307,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     permission: 'customer.follow_up',
     handler: (ctx) => {
       const user = requireUser(ctx);
-      return db.transaction(() => addFollowUp(db, user, visibleCustomer(db, user, ctx.params.id), ctx.body))();
+      return db.transaction(() => addFollowUp(db, user, writableCustomer(db, user, ctx.params.id), ctx.body))();
     },
   });
 
@@ -320,7 +321,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
       const owner = ownerOf(db, input.owner_id as string);
       if (!owner) throw new ApiError(400, '负责员工不存在', [{ field: 'owner_id', message: '负责员工不存在' }]);
       const rec = db.transaction(() => {
-        const current = visibleCustomer(db, user, ctx.params.id);
+        const current = writableCustomer(db, user, ctx.params.id);
         return saveCustomer(db, current, { ...current.data, owner_id: owner.owner_id, owner_employee_id: owner.owner_employee_id });
       })();
       return presentCustomer(db, rec);
@@ -336,8 +337,8 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
       const input = validateBody('CustomerMergeRequest', ctx.body, { source_customer_id: { type: 'uuid', required: true } });
       if (input.source_customer_id === ctx.params.id) throw new ApiError(400, '不能将客户合并到其本身');
       const rec = db.transaction(() => {
-        const target = visibleCustomer(db, user, ctx.params.id);
-        const source = visibleCustomer(db, user, input.source_customer_id as string);
+        const target = writableCustomer(db, user, ctx.params.id);
+        const source = writableCustomer(db, user, input.source_customer_id as string);
         return merge(db, user, target, source);
       })();
       return presentCustomer(db, rec);
@@ -367,7 +368,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     path: 'customers/:id/relatives',
     permission: 'customer.update',
     handler: (ctx) => {
-      const customer = visibleCustomer(db, requireUser(ctx), ctx.params.id);
+      const customer = writableCustomer(db, requireUser(ctx), ctx.params.id);
       const fields = relativeFields(ctx.body);
       const id = crypto.randomUUID();
       return presentRelative(insertRecord(db, RELATIVES, id, { ...fields, relative_id: id, customer_id: customer.id, created_at: nowText() }));
@@ -379,7 +380,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     path: 'customers/:id/relatives/:relativeId',
     permission: 'customer.update',
     handler: (ctx) => {
-      const customer = visibleCustomer(db, requireUser(ctx), ctx.params.id);
+      const customer = writableCustomer(db, requireUser(ctx), ctx.params.id);
       const fields = relativeFields(ctx.body);
       const rec = db.transaction(() => {
         const current = relativeOf(customer.id, ctx.params.relativeId);
@@ -396,7 +397,7 @@ export function registerCustomers(app: FastifyInstance, service: Service): void 
     path: 'customers/:id/relatives/:relativeId',
     permission: 'customer.update',
     handler: (ctx) => {
-      const customer = visibleCustomer(db, requireUser(ctx), ctx.params.id);
+      const customer = writableCustomer(db, requireUser(ctx), ctx.params.id);
       deleteRecord(db, RELATIVES, relativeOf(customer.id, ctx.params.relativeId).id);
       return NO_CONTENT;
     },

@@ -5,7 +5,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { hasPermission, userById, type AuthUser } from '../../users.ts';
+import { hasPermission, requireRecordStore, userById, type AuthUser } from '../../users.ts';
 import { centsText } from '../customer-balances/rules.ts';
 
 export const CUSTOMERS = 'customers';
@@ -85,6 +85,13 @@ export function visibleCustomer(db: DB, user: AuthUser, id: string, options: { o
   if (!rec) throw new ApiError(404, 'record not found');
   if (canSeeCustomer(user, rec.data) || (options.orPool && canSeePoolCustomer(user, rec.data))) return rec;
   throw new ApiError(404, 'record not found');
+}
+
+/** A customer the user may write: reachable, and of a store the user acts for (or of none). */
+export function writableCustomer(db: DB, user: AuthUser, id: string): StoredRecord {
+  const rec = visibleCustomer(db, user, id);
+  requireRecordStore(db, user, rec.data);
+  return rec;
 }
 
 export function poolCustomer(db: DB, user: AuthUser, id: string): StoredRecord {

@@ -6,7 +6,7 @@ import { hashPassword, revokeAllTokens } from '../../auth.ts';
 import { filterConditions, registerCollection, type QueryFilter } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
-import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
+import { addRoute, finishWith, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireStoreWrite, userByName, userById, type AuthUser } from '../../users.ts';
@@ -240,17 +240,19 @@ export function registerEmployees(app: FastifyInstance, service: Service): void 
     fingerprint: uploadFingerprint,
     handler: async (ctx) => {
       const { user, plan } = await readImport(ctx);
-      const { created, updated } = writeImport(db, plan, (input, existing) => {
-        if (existing) {
-          save(existing, completeEmployee(db, user, { ...existing.data, ...input }, existing));
-          return;
-        }
-        const id = crypto.randomUUID();
-        const data = completeEmployee(db, user, input);
-        insertRecord(db, 'employees', id, { ...data, employee_id: id, created_at: new Date().toISOString() });
+      return finishWith(() => {
+        const { created, updated } = writeImport(db, plan, (input, existing) => {
+          if (existing) {
+            save(existing, completeEmployee(db, user, { ...existing.data, ...input }, existing));
+            return;
+          }
+          const id = crypto.randomUUID();
+          const data = completeEmployee(db, user, input);
+          insertRecord(db, 'employees', id, { ...data, employee_id: id, created_at: new Date().toISOString() });
+        });
+        // Without updates the count says it all; the client words that itself.
+        return updated ? { imported: created + updated, message: `员工导入完成：新增 ${created} 名，更新 ${updated} 名` } : { imported: created };
       });
-      // Without updates the count says it all; the client words that itself.
-      return updated ? { imported: created + updated, message: `员工导入完成：新增 ${created} 名，更新 ${updated} 名` } : { imported: created };
     },
   });
 

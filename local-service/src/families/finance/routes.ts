@@ -5,7 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { defaultPresent, pageOfRows, registerCollection } from '../../collections.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { requireStoreWrite } from '../../users.ts';
+import { requireNamedStore } from '../../users.ts';
 import { validateBody } from '../../http/validate.ts';
 import crypto from 'node:crypto';
 import { getRecord, insertRecord, updateRecord } from '../../records.ts';
@@ -95,7 +95,8 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
         source_service: { type: 'string', max: 100 },
         idempotency_key: { type: 'string', max: 200 },
       });
-      if (input.store_id) requireStoreWrite(db, user, String(input.store_id));
+      // the store's name is the store's own, not what the body calls it
+      const store = input.store_id ? requireNamedStore(db, user, String(input.store_id)) : undefined;
       const id = crypto.randomUUID();
       const description = String(input.description);
       const rec = insertRecord(db, LEDGER, id, {
@@ -111,8 +112,8 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
         ticket_no: input.ticket_no ?? '',
         remark: input.remark ?? '',
         source_service: input.source_service ?? '',
-        store_id: input.store_id ?? '',
-        store_name_snapshot: input.store_name_snapshot ?? '',
+        store_id: store?.id ?? '',
+        store_name_snapshot: typeof store?.data.store_name === 'string' ? store.data.store_name : '',
         operator_name: user.row.real_name,
         created_at: new Date().toISOString(),
       });

@@ -8,7 +8,7 @@ import { ApiError, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
+import { requireRecordStore, requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { averageCost, changeStock, type StockChange } from './stock.ts';
 import { cents, yuanText } from './money.ts';
@@ -279,6 +279,10 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
     if (!target) throw bad('GoodsPriceRuleRequest', 'target_id');
     const targetName = kind === 'store' ? text(getRecord(db, 'stores', target)?.data.store_name) : text(getRecord(db, 'customers', target)?.data.name);
     if (!targetName) throw bad('GoodsPriceRuleRequest', 'target_id', 'exists');
+    // a price of a store, or of a customer of a store, is set by users acting for that store
+    const user = requireUser(ctx);
+    if (kind === 'store') requireStoreWrite(db, user, target);
+    else requireRecordStore(db, user, getRecord(db, 'customers', target)!.data);
     const cashPrice = moneyField('GoodsPriceRuleRequest', 'cash_price', body.cash_price, 1);
     const revision = isInt(body.revision, 0) ? (body.revision as number) : 0;
     const id = `${kind}:${target}:${skuId}`;

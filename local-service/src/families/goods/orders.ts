@@ -524,6 +524,18 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     drain(db, id, operatorOf(ctx));
     return getRecord(db, GOODS_ORDERS, id)!;
   };
+  /** A handler named in the body is one of the agency's employees (none: the signed-in user's own). */
+  const handlerOf = (id: unknown, struct: string): string => {
+    const handler = text(id);
+    if (handler && !getRecord(db, 'employees', handler)) throw bad(struct, 'handler_id', 'exists');
+    return handler;
+  };
+  /** An order is acted on only by users acting for its store. */
+  const writableOrder = (ctx: RouteContext): StoredRecord => {
+    const rec = loadOrder(ctx);
+    requireStoreWrite(db, requireUser(ctx), text(rec.data.store_id));
+    return rec;
+  };
 
   // a quote changes nothing: never kept under a key the cart may carry
   addRoute(app, service, {
@@ -645,7 +657,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');
       if (text(body.expected_quote_hash) !== priced.hash) throw conflict('价格或库存已变化，请重新试算并核对后提交');
       const customer = customerFor(db, body);
-      const handler = text(body.handler_id);
+      const handler = handlerOf(body.handler_id, 'GoodsOrderRequest');
       const remark = text(body.remark);
       if (remark.length > 500) throw bad('GoodsOrderRequest', 'remark', 'max');
       const id = crypto.randomUUID();
@@ -669,7 +681,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('PUT', 'goods-orders/:id', 'goods_order.update', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     if (!WAITING.includes(text(rec.data.status))) throw conflict('商品订单当前状态不能编辑');
     const body = bodyOf(ctx, 'GoodsOrderUpdateRequest', orderUpdateRules);
     const customerId = text(body.customer_id);
@@ -677,12 +689,12 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const remark = text(body.remark);
     const name = customerId ? text(getRecord(db, CUSTOMERS, customerId)?.data.customer_name) : text(body.customer_name);
     if (!name) throw bad('GoodsOrderUpdateRequest', 'customer_name');
-    updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, customer_id: customerId || text(rec.data.customer_id), customer_name_snapshot: name, handler_id: text(body.handler_id) || text(rec.data.handler_id), remark });
+    updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, customer_id: customerId || text(rec.data.customer_id), customer_name_snapshot: name, handler_id: handlerOf(body.handler_id, 'GoodsOrderUpdateRequest') || text(rec.data.handler_id), remark });
     return presentOrder(db, getRecord(db, GOODS_ORDERS, rec.id)!);
   });
 
   route('POST', 'goods-orders/:id/cancel', 'goods_order.cancel', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const status = text(rec.data.status);
     if (!['reserving', ...WAITING].includes(status)) throw conflict('商品订单当前状态不能取消');
     if (list(rec.data.payments).some((p) => ['confirmed', 'finance_pending', 'pending'].includes(text(p.review_status)))) throw conflict('订单已有收款，请先办理退款');
@@ -698,7 +710,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/fulfill', 'goods_order.fulfill', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     if (rec.data.status !== 'paid') throw conflict('订单结清后才能交付');
     updateRecord(db, GOODS_ORDERS, rec.id, { ...rec.data, status: 'fulfilling' });
     enqueue(db, rec.id, 'goods_order_fulfill.consume', rec.id, `${rec.id}:fulfil`);
@@ -706,7 +718,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/payments', 'goods_order.payment', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const order = rec.data;
     if (!WAITING.includes(text(order.status))) throw conflict('商品订单当前状态不能收款');
     const body = bodyOf(ctx, 'GoodsOrderPaymentRequest', paymentRules);
@@ -743,7 +755,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
 
   route('POST', 'goods-orders/:id/refunds', 'goods_order.refund', (ctx) => {
     const user = requireUser(ctx);
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const order = rec.data;
     if (!REFUNDABLE.includes(text(order.status))) throw conflict('商品订单当前状态不能售后');
     const body = bodyOf(ctx, 'GoodsOrderRefundRequest', refundRules);
@@ -785,7 +797,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
   });
 
   route('POST', 'goods-orders/:id/outbox/:eventId/replay', 'goods_order.outbox.replay', (ctx) => {
-    const rec = loadOrder(ctx);
+    const rec = writableOrder(ctx);
     const event = getRecord(db, GOODS_OUTBOX, ctx.params.eventId!);
     if (!event || event.data.order_id !== rec.id) throw notFound('后续处理记录不存在');
     if (!['failed', 'dead'].includes(text(event.data.status))) throw conflict('该处理步骤无需恢复');

@@ -6,9 +6,9 @@ import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
-import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isInstant, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { hasPermission, requireStoreWrite } from '../../users.ts';
+import { hasPermission, requireNamedStore, requireRecordStore } from '../../users.ts';
 import { str } from '../customers/rules.ts';
 import { ORDERS } from '../orders/rules.ts';
 import {
@@ -50,8 +50,9 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     return { start_date: body.start_date, end_date: body.end_date };
   };
   const planDay = (event: StoredRecord, value: unknown): string => {
-    const day = shanghaiDay(value);
-    if (!day) throw new ApiError(400, '请选择客户参加日期和参加时段');
+    // a real day or instant only: the day of '2026-02-30' would read as a day of March
+    const day = isCalendarDate(value) || isInstant(value) ? shanghaiDay(value) : '';
+    if (!day) throw new ApiError(400, '请选择客户参加日期和参加时段', [{ field: 'attendance_date', message: '请选择客户参加日期和参加时段' }]);
     if (day < shanghaiDay(event.data.start_date) || day > shanghaiDay(event.data.end_date)) throw new ApiError(400, '参加日期不在活动日期范围内');
     return `${day}T00:00:00+08:00`;
   };
@@ -242,8 +243,7 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
       const day = planDay(event, body.attendance_date);
       if (body.auto_checkin === true) startedOnly(event);
       const store = str(body.store_id);
-      if (store && !getRecord(db, 'stores', store)) throw new ApiError(400, '门店不存在或已被删除，请重新选择');
-      if (store) requireStoreWrite(db, user, store);
+      if (store) requireNamedStore(db, user, store);
       const now = new Date().toISOString();
       return presentInvitation(insertRecord(db, INVITATIONS, crypto.randomUUID(), invitation(user, event, {
         customer_id: '', customer_name: body.customer_name, customer_phone: body.customer_phone, store_id: store,
@@ -261,6 +261,7 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
       const body = validateBody('HuixiaoInvitationUpdateRequest', ctx.body, { checkin_status: { type: 'string', oneof: ['checked_in'] }, ...planRules });
       const user = requireUser(ctx);
       const rec = load(INVITATIONS, ctx.params.id);
+      requireRecordStore(db, user, rec.data);
       const event = load(EVENTS, str(rec.data.event_id));
       const next: Doc = { ...rec.data };
       if (body.checkin_status === 'checked_in') {
@@ -283,7 +284,9 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     path: 'huixiao/invitations/:id',
     permission: 'huixiao.invitation.delete',
     handler: (ctx) => {
-      deleteRecord(db, INVITATIONS, load(INVITATIONS, ctx.params.id).id);
+      const rec = load(INVITATIONS, ctx.params.id);
+      requireRecordStore(db, requireUser(ctx), rec.data);
+      deleteRecord(db, INVITATIONS, rec.id);
       return NO_CONTENT;
     },
   });

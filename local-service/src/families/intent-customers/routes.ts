@@ -6,10 +6,10 @@ import type { FastifyInstance } from 'fastify';
 import { pageOfRows } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
-import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireStoreWrite, type AuthUser } from '../../users.ts';
+import { actingStores, requireNamedStore, requireRecordStore, type AuthUser } from '../../users.ts';
 import { batchIds } from '../customers/batch.ts';
 import { CUSTOMERS, nowText, ownerOf, presentCustomer, str } from '../customers/rules.ts';
 import { csvCell } from '../finance/rules.ts';
@@ -65,7 +65,12 @@ const EXPORT_COLUMNS: readonly [string, (l: Doc) => unknown][] = [
 
 export function registerIntentCustomers(app: FastifyInstance, service: Service): void {
   const { db } = service;
-
+  /** A stored lead is written only by users acting for its store. */
+  const writableLead = (ctx: RouteContext): StoredRecord => {
+    const rec = leadOf(db, ctx.params.id);
+    requireRecordStore(db, requireUser(ctx), rec.data);
+    return rec;
+  };
   addRoute(app, service, {
     method: 'GET',
     path: 'intent-customers',
@@ -118,11 +123,13 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       const owner = typeof body.owner_id === 'string' && body.owner_id ? ownerOf(db, body.owner_id) : undefined;
       if (!owner) throw new ApiError(400, '请选择负责人', [{ field: 'owner_id', message: '请选择负责人' }]);
       let assigned = 0;
+      const stores = actingStores(db, requireUser(ctx));
       db.transaction(() => {
         for (const id of ids) {
           const rec = allRecords(db, LEADS).find((r) => r.id === id);
-          // converted leads keep their owner
+          // converted leads keep their owner; leads of stores the user does not act for are left alone
           if (!rec || rec.data.status === 'converted') continue;
+          if (stores && str(rec.data.store_id) && !stores.includes(str(rec.data.store_id))) continue;
           save(db, rec, { ...rec.data, owner_id: owner.owner_id, owner_name: owner.owner_name });
           assigned += 1;
         }
@@ -184,7 +191,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
     handler: (ctx) => {
       const user = requireUser(ctx);
       const fields = leadFields(ctx.body, false);
-      if (typeof fields.store_id === 'string' && fields.store_id) requireStoreWrite(db, user, fields.store_id);
+      if (typeof fields.store_id === 'string' && fields.store_id) requireNamedStore(db, user, fields.store_id);
       return present(db.transaction(() => register(db, user, fields))());
     },
   });
@@ -197,9 +204,9 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       const fields = leadFields(ctx.body, true);
       return present(
         db.transaction(() => {
-          const rec = leadOf(db, ctx.params.id);
+          const rec = writableLead(ctx);
           notConverted(rec, '已转化意向客户不能编辑');
-          if (typeof fields.store_id === 'string' && fields.store_id && fields.store_id !== rec.data.store_id) requireStoreWrite(db, requireUser(ctx), fields.store_id);
+          if (typeof fields.store_id === 'string' && fields.store_id && fields.store_id !== rec.data.store_id) requireNamedStore(db, requireUser(ctx), fields.store_id);
           return save(db, rec, { ...rec.data, ...fields });
         })(),
       );
@@ -212,7 +219,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
     permission: 'intent_customer.delete',
     handler: (ctx) => {
       db.transaction(() => {
-        const rec = leadOf(db, ctx.params.id);
+        const rec = writableLead(ctx);
         notConverted(rec, '已转化意向客户不能删除');
         for (const f of allRecords(db, LEAD_FOLLOW_UPS).filter((x) => x.data.intent_customer_id === rec.id)) deleteRecord(db, LEAD_FOLLOW_UPS, f.id);
         deleteRecord(db, LEADS, rec.id);
@@ -231,7 +238,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       if (!owner) throw new ApiError(400, '请选择负责人', [{ field: 'owner_id', message: '请选择负责人' }]);
       return present(
         db.transaction(() => {
-          const rec = leadOf(db, ctx.params.id);
+          const rec = writableLead(ctx);
           notConverted(rec, '已转化意向客户不能重新分配');
           return save(db, rec, { ...rec.data, owner_id: owner.owner_id, owner_name: owner.owner_name });
         })(),
@@ -263,7 +270,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
       });
       const next = typeof input.next_follow_at === 'string' && input.next_follow_at ? input.next_follow_at : null;
       return db.transaction(() => {
-        const rec = leadOf(db, ctx.params.id);
+        const rec = writableLead(ctx);
         notConverted(rec, '已转化意向客户不能继续跟进');
         const id = crypto.randomUUID();
         const followUp = insertRecord(db, LEAD_FOLLOW_UPS, id, {
@@ -294,7 +301,7 @@ export function registerIntentCustomers(app: FastifyInstance, service: Service):
     handler: (ctx) => {
       const user = requireUser(ctx);
       const customer = db.transaction(() => {
-        const rec = leadOf(db, ctx.params.id);
+        const rec = writableLead(ctx);
         notConverted(rec, '该意向客户已完成转化');
         return convertLeadRecord(db, rec, user);
       })();

@@ -1,6 +1,6 @@
 // Leads: their fields, statuses and the list filters.
 import { ApiError } from '../../http/envelope.ts';
-import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
+import { isCalendarDate, isMoney, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import type { DB } from '../../db.ts';
 import { getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { str } from '../customers/rules.ts';
@@ -40,7 +40,7 @@ export function leadFields(body: unknown, partial: boolean): Doc {
   if ('budget' in input) {
     const b = input.budget;
     if (b === null || b === '') out.budget = null;
-    else if (typeof b !== 'number' || !Number.isFinite(b) || b < 0) throw new ApiError(400, '预算格式不正确', [{ field: 'budget', message: '预算格式不正确' }]);
+    else if (!isMoney(b) || b < 0) throw new ApiError(400, '预算格式不正确', [{ field: 'budget', message: '预算格式不正确' }]);
   }
   if (input.status === 'converted') throw new ApiError(400, '转化请使用转为正式客户', [{ field: 'status', message: '转化请使用转为正式客户' }]);
   return out;

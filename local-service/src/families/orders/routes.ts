@@ -5,7 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { intParam } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
-import { hasPermission } from '../../users.ts';
+import { hasPermission, requireRecordStore } from '../../users.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { book } from '../customer-balances/rules.ts';
@@ -356,6 +356,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       const input = validateBody('OrderRequest', ctx.body, orderBodyRules);
       const rec = db.transaction(() => {
         const existing = load(ctx.params.id);
+        requireRecordStore(db, user, existing.data);
         const data = prepareOrder(db, user, input, existing);
         const out = updateRecord(db, ORDERS, existing.id, { ...data, order_id: existing.id });
         if (out === 'missing' || out === 'conflict') throw notFound();
@@ -372,6 +373,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       db.transaction(() => {
         const existing = load(ctx.params.id);
+        requireRecordStore(db, requireUser(ctx), existing.data);
         if (paymentsOf(db, existing.id).length || refundsOf(db, existing.id).length) {
           throw new ApiError(400, '订单已有收款或退款记录，不能删除');
         }
@@ -399,6 +401,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       const input = validateBody('OrderPaymentRequest', ctx.body, paymentBodyRules);
       return db.transaction(() => {
         const order = load(ctx.params.id);
+        requireRecordStore(db, user, order.data);
         checkPayment(order.data, moneyOf(order.data, moneyIndex(db)(order.id)), Number(input.amount));
         return presentPayment(insertPayment(order.id, input, user.row.real_name));
       })();
@@ -435,6 +438,7 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       }
       return db.transaction(() => {
         const order = load(ctx.params.id);
+        requireRecordStore(db, user, order.data);
         if (['cancelled', 'revoked'].includes(String(order.data.status))) throw new ApiError(400, '当前订单已取消，不能发起退款');
         const money = moneyOf(order.data, moneyIndex(db)(order.id));
         const { amount, items } = checkRefund(input, refundEligibility(db, order, money), money);
