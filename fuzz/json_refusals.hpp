@@ -45,13 +45,43 @@ inline std::string canonical_decimal(std::string_view s) {
   return digits + "@" + std::to_string(power);
 }
 
-// The double's shortest text that reads back as it.
+// The "%e" text one unit of its last digit away: "7.12e-307" and -1 is
+// "7.11e-307", "9.9e2" and +1 is "1.00e3".
+inline std::string last_digit_neighbour(std::string_view text, int step) {
+  std::string sign;
+  if (text.front() == '-') {
+    sign = "-";
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (c != '.') digits += c;
+  const unsigned long long m = std::stoull(digits) + step;
+  if (m == 0) return std::string(text);
+  const std::string next = std::to_string(m);
+  const long long exponent = std::stoll(std::string(text.substr(e + 1))) +
+                             static_cast<long long>(next.size()) - static_cast<long long>(digits.size());
+  return sign + next.substr(0, 1) + (next.size() > 1 ? "." + next.substr(1) : "") + "e" + std::to_string(exponent);
+}
+
+// The double's shortest text that reads back as it, the nearest such when
+// several do. Next to a power of two the double's interval is lopsided: the
+// nearest text of a length can miss it while its neighbour above or below
+// reads back ("7.120236347223045e-307" is 2^-1017, the nearest 16 digits are
+// not).
 inline std::string shortest_text(double d) {
   char buffer[40];
-  for (int precision = 1;; ++precision) {
+  for (int precision = 1; precision < 17; ++precision) {
     std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, d);
-    if (precision == 17 || std::strtod(buffer, nullptr) == d) return buffer;
+    if (std::strtod(buffer, nullptr) == d) return buffer;
+    for (int step : {-1, 1}) {
+      const std::string neighbour = last_digit_neighbour(buffer, step);
+      if (std::strtod(neighbour.c_str(), nullptr) == d) return neighbour;
+    }
   }
+  std::snprintf(buffer, sizeof buffer, "%.16e", d);
+  return buffer;
 }
 
 struct Refusals {

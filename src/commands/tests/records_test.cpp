@@ -159,6 +159,7 @@ TEST(StrictJsonText, RefusesDuplicatesAndInexactNumbersAtEveryLevel) {
       {"[2.5e-324]", "无法按原值读取"},
       {"1.7976931348623159e308", "无法按原值读取"},
       {"1e400", "无法按原值读取"},
+      {"7.1202363472230444e-307", "无法按原值读取"},  // 2^-1017, one digit more than its shortest text
   };
   using Reader = void (*)(const std::string&);
   const std::pair<const char*, Reader> readers[] = {
@@ -181,7 +182,9 @@ TEST(StrictJsonText, RefusesDuplicatesAndInexactNumbersAtEveryLevel) {
     // Numbers a double keeps read, however they are written.
     for (const char* kept : {"0.1", "1e20", "100000000000000000000", "18446744073709552000", "-0.0", "5e-324",
                              "1.7976931348623157e308", "0e99999999999999999999", "18446744073709551615",
-                             "100e000000000000000000005"}) {
+                             "100e000000000000000000005",
+                             // 2^-1017 and -2^-705: the shortest text is not the nearest of its length
+                             "7.120236347223045e-307", "-5.940911144672375e-213"}) {
       std::string text = form;
       text.replace(text.find('%'), 1, kept);
       EXPECT_NO_THROW(reader(text)) << text;
