@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (!host::text::decode_utf8(offer->file_name)) std::abort();
   }
-  // a page let through holds no script, in any letter case
+  // a page let through holds no script element, in any letter case (handlers and addresses are
+  // the reader's table tests' to show)
   const std::span<const std::uint8_t> bytes(data, size);
   if (!host::export_content_problem("html", bytes)) {
     std::string lower = input;

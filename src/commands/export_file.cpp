@@ -103,6 +103,56 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/'; }
+bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':'; }
+
+// A saved page is opened later in a browser, where whatever it holds runs: it
+// may hold no element that runs or frames other content, no event-handler
+// attribute and no javascript: address. Its maker escapes the text, so only
+// markup is read. `lower` is the page in lower case.
+bool page_runs_script(std::string_view lower) {
+  static constexpr std::string_view kTags[] = {"script", "iframe", "frame", "frameset", "object", "embed", "applet"};
+  for (std::size_t at = lower.find('<'); at != std::string_view::npos; at = lower.find('<', at + 1)) {
+    std::size_t i = at + 1;
+    while (i < lower.size() && is_name_char(lower[i])) ++i;
+    const std::string_view name = lower.substr(at + 1, i - at - 1);
+    if (name.empty()) continue;
+    for (std::string_view tag : kTags)
+      if (name == tag) return true;
+    // the attributes up to the tag's end; a name starts after a blank or a quoted value
+    bool boundary = false;
+    while (i < lower.size() && lower[i] != '>') {
+      const char c = lower[i];
+      if (c == '"' || c == '\'') {
+        const std::size_t close = lower.find(c, i + 1);
+        if (close == std::string_view::npos) return true;  // an open quote: the rest is markup a browser may read
+        i = close + 1;
+        boundary = true;
+        continue;
+      }
+      if (is_space(c)) {
+        boundary = true;
+        ++i;
+        continue;
+      }
+      if (boundary && c == 'o' && i + 1 < lower.size() && lower[i + 1] == 'n') {
+        std::size_t j = i + 2;
+        while (j < lower.size() && is_name_char(lower[j])) ++j;
+        while (j < lower.size() && is_space(lower[j]) && lower[j] != '/') ++j;
+        if (j > i + 2 && j < lower.size() && lower[j] == '=') return true;
+      }
+      boundary = false;
+      ++i;
+    }
+    // an address in the tag; a browser skips blanks and control characters inside one
+    std::string squeezed;
+    for (char c : lower.substr(at, i - at))
+      if (static_cast<unsigned char>(c) > ' ') squeezed += c;
+    if (squeezed.find("javascript:") != std::string::npos || squeezed.find("vbscript:") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> export_content_problem(std::string_view extension, std::span<const std::uint8_t> content) {
@@ -118,7 +168,7 @@ std::optional<std::string> export_content_problem(std::string_view extension, st
   rest = text::trim_unicode_white_space(rest);
   const std::string lower = ascii_lower(rest);
   if (!lower.starts_with("<!doctype html") && !lower.starts_with("<html")) return std::string("导出文件内容不是网页");
-  if (lower.find("<script") != std::string::npos) return std::string("导出的网页不能包含脚本");
+  if (page_runs_script(lower)) return std::string("导出的网页不能包含脚本");
   return std::nullopt;
 }
 

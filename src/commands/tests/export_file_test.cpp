@@ -100,6 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"html", "<!doctype html><html lang=\"zh-CN\"><body><h1>商品销售凭证</h1></body></html>", nullptr},
         ContentCase{"html", "\xEF\xBB\xBF \n<HTML><body>&lt;script&gt;</body></HTML>", nullptr},
         ContentCase{"html", "<!doctype html><body><SCRIPT>alert(1)</SCRIPT></body>", "导出的网页不能包含脚本"},
+        // script without a script element: handlers, addresses and frames run as well
+        ContentCase{"html", "<!doctype html><body><img src=x onerror=alert(1)></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "<!doctype html><body><svg/onload = \"alert(1)\"></svg></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "<!doctype html><body><img src=\"x\"OnError=alert(1)></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "<!doctype html><body><a href=\"java\tscript:alert(1)\">凭证</a></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "<!doctype html><body><iframe srcdoc=\"x\"></iframe></body>", "导出的网页不能包含脚本"},
+        ContentCase{"html", "<!doctype html><body><object data=\"x.swf\"></object></body>", "导出的网页不能包含脚本"},
+        // text about handlers, and attributes that only start like one, are no script
+        ContentCase{"html", "<!doctype html><body><p data-note=\"onerror=1\" class=\"online\">商品 onerror=1 &lt;iframe&gt; javascript:教程</p></body>", nullptr},
+        ContentCase{"html", "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\"></head><body><table><tr><td>旅行收纳包</td></tr></table></body></html>", nullptr},
         ContentCase{"html", "PK\x03\x04 not a page", "导出文件内容不是网页"},
         ContentCase{"html", "<!doctype html>\xFF", "导出文件内容不是有效的文本"},
         ContentCase{"json", "{\n  \"batch_id\": \"b1\",\n  \"items\": [1, 2]\n}", nullptr},
