@@ -22,7 +22,10 @@ import {
   isMutationRequest,
   isRelativeMutationRequest,
 } from '../../customers/topics'
+import { useCustomerStore } from '../../customers/store'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
+import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -191,6 +194,74 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const [again] = await ask(customerMutationTopic.requestEvent, customerMutationTopic.resultEvent, request)
     expect(typeof again!.payload.error).toBe('string')
     expect((await standIn.requests()).filter((r) => r.method === 'POST')).toEqual([])
+  })
+
+  test.each([
+    ['a claim', 'customer-pool', '客户'],
+    ['a gift redemption', 'gift', '客户'],
+    ['a relative', 'customers', '关系人列表'],
+  ] as const)('%s that went through but could not be read back answers as done, not as an error', async (_name, kind, what) => {
+    let id: string
+    let request: Record<string, unknown>
+    let topic: typeof customerMutationTopic | typeof customerRelativeMutationTopic = customerMutationTopic
+    let readPath: string
+    let done: RegExp
+    if (kind === 'customer-pool') {
+      const row = (await customerPoolApi.listCustomerPool({ per_page: 1 })).data[0]!
+      id = String(row.customer_id)
+      request = { action: 'claim', customer: { customer_id: id, customer_name: String(row.customer_name) }, replyTo: WINDOW }
+      readPath = `/api/customers/${id}`
+      done = new RegExp(`^已领取${String(row.customer_name)}，客户刷新失败：`)
+    } else if (kind === 'gift') {
+      const rows = (await customersApi.listCustomers({ per_page: 40 })).data
+      const issued = (await Promise.all(rows.map((row) => couponsApi.listCouponIssueRecords({ customer_id: String(row.customer_id), per_page: 50 })))).flatMap((page) => page.data)
+      const gift = issued.find((r) => r.record_type === 'gift' && r.status === 'pending')!
+      id = String(gift.customer_id)
+      request = { action: 'redeem-gift', customer: { customer_id: id, customer_name: '甲' }, recordID: String(gift.record_id), replyTo: WINDOW }
+      readPath = `/api/customers/${id}`
+      done = /^甲：礼品已领取，客户刷新失败：/
+    } else {
+      id = customerId
+      topic = customerRelativeMutationTopic
+      request = { action: 'create', customerID: id, relative: { name: '读回失败', relation: 'son' }, replyTo: WINDOW }
+      readPath = `/api/customers/${id}/relatives`
+      done = /^关系人已添加，关系人列表刷新失败：/
+    }
+    await standIn.rule({ method: 'GET', path: readPath, fail: { status: 500, body: { message: '读取失败' } } })
+    try {
+      const [answer] = await ask(topic.requestEvent, topic.resultEvent, request)
+      await expectConsole('error', new RegExp(`^GET \\S+${readPath} 500 `))
+      expect(answer!.payload.error).toBeUndefined()
+      expect(String(answer!.payload.refreshFailed)).toMatch(done)
+      expect(String(answer!.payload.refreshFailed)).toContain(what)
+    } finally {
+      await standIn.clearRules()
+    }
+    const writes = (await standIn.requests()).filter((r) => r.method === 'POST')
+    expect(writes).toHaveLength(1)
+  })
+
+  test('a follow-up whose customer cannot be read back afterwards answers as saved', async () => {
+    const store = useCustomerStore()
+    const row = (await customersApi.listCustomers({ per_page: 1 })).data[0]!
+    const id = String(row.customer_id)
+    await standIn.rule({ method: 'POST', path: `/api/customers/${id}/follow-ups`, holdUntilReleased: true, times: 1 })
+    const since = host.mark()
+    host.deliver(customerFollowUpTopic.requestEvent, { customerID: id, replyTo: WINDOW, submission: { content: '读回失败的跟进' } }, WINDOW)
+    await waitUntil('the follow-up to be held', async () => expect((await standIn.held()).waiting).toBe(1))
+    // meanwhile the list the main window holds moved on without this customer
+    store.items = []
+    await standIn.rule({ method: 'GET', path: `/api/customers/${id}`, fail: { status: 500, body: { message: '读取失败' } } })
+    await standIn.release()
+    try {
+      await host.next(customerFollowUpTopic.resultEvent, undefined, since)
+      await expectConsole('error', new RegExp(`^GET \\S+/api/customers/${id} 500 `))
+    } finally {
+      await standIn.clearRules()
+    }
+    const [answer] = answersSince(customerFollowUpTopic.resultEvent, since)
+    expect(answer!.payload.error).toBeUndefined()
+    expect(answer!.payload.refreshFailed).toBe(`${String(row.customer_name)}的跟进已保存，客户刷新失败：读取失败`)
   })
 
   test('rights are checked again: a save without customer.update, a claim without customer_pool.claim', async () => {
