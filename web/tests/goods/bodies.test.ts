@@ -14,6 +14,7 @@ import { readGoodsWindowPayload } from '../../goods/window/modes'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
+import { expectConsole } from '../helpers/console'
 
 type Body = { submit: () => Promise<{ action: string; data: unknown }> }
 const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods'))
@@ -67,6 +68,24 @@ describe.skipIf(!standInAvailable)('goods window bodies', () => {
     await standIn.clearRequests()
     await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('销售价需为最多两位小数的非负金额')
     expect(await writes()).toEqual([])
+  })
+
+  test('the goods form: goods saved but its status refused is said as saved; the repeat sends only the status', async () => {
+    const goods = (await apiRequest<{ data: Record<string, unknown>[] }>('goods', { query: { keyword: '东南亚流量卡' } })).data[0]!
+    const payload = readGoodsWindowPayload({ mode: 'goods-form', id: goods.goods_id, categories: [] })!
+    const wrapper = mount(GoodsFormBody, { props: { payload, record: goods, bridge: true }, attachTo: document.body })
+    const setup = (wrapper.vm as unknown as { $: { setupState: { form: Record<string, unknown> } } }).$.setupState
+    Object.assign(setup.form, { status: setup.form.status === 'inactive' ? 'active' : 'inactive', description: '改过的说明' })
+    const statusPath = `/api/goods/${String(goods.goods_id)}/status`
+    await standIn.rule({ method: 'POST', path: statusPath, fail: { status: 500, body: { message: '状态服务暂不可用' } }, times: 1 })
+    await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('商品资料已保存，状态修改失败：状态服务暂不可用')
+    await expectConsole('error', /status 500 /, { optional: true })
+    await standIn.clearRequests()
+    asked = []
+    await (wrapper.vm as unknown as Body).submit()
+    expect(asked).toEqual(['confirm-risk', 'update-goods-status'])
+    expect((await writes()).map((r) => `${r.method} ${r.path}`)).toEqual([`POST ${statusPath}`])
+    expect((await apiRequest<Record<string, unknown>>(`goods/${String(goods.goods_id)}`)).description).toBe('改过的说明')
   })
 
   test('a stock-in whose answer was lost is retried with the same key and books once', async () => {
