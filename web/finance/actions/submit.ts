@@ -86,7 +86,13 @@ export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow |
         await ops.approveInvoiceApplication(id, { remark: '桌面端确认开具' })
         memory.approvedID = id
       }
-      return ops.issueInvoiceApplication(id, invoiceIssueBody(form), memory.key)
+      try {
+        return await ops.issueInvoiceApplication(id, invoiceIssueBody(form), memory.key)
+      } catch (caught) {
+        // the approval stays made: said so, so the retry is read as issuing only
+        if (memory.approvedID !== id) throw caught
+        throw new Error(`发票申请已审批，开具失败：${caught instanceof Error && caught.message.trim() ? caught.message : '请重试'}`)
+      }
     }
     case 'invoice-void':
       fail(invoiceVoidProblem(row, form))

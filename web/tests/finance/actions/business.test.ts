@@ -151,7 +151,7 @@ describe('the body of each mode', () => {
     const m = memory()
     const pending = row({ recordKind: 'invoice', status: 'pending' })
     const f = form({ invoiceNo: ' FP1 ', issueDate: '2026-03-06' })
-    await expect(submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })).rejects.toThrow('超时')
+    await expect(submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })).rejects.toThrow('发票申请已审批，开具失败：超时')
     issueFails = false
     await submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })
     expect(names()).toEqual(['approveInvoiceApplication', 'issueInvoiceApplication', 'issueInvoiceApplication'])
