@@ -5,7 +5,7 @@ import { configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { customerPoolApi, customersApi } from '../../customers/api'
 import { couponsApi } from '../../marketing/api'
-import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain } from '../../customers/customerDetailBridge'
+import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain, relativeMutationThroughMain } from '../../customers/customerDetailBridge'
 import {
   startAssociationsResponder,
   startFollowUpResponder,
@@ -100,6 +100,15 @@ describe('the window side', () => {
   ])('a follow-up answered with %s fails with its text', async (_name, answer, message) => {
     mainAnswering(customerFollowUpTopic.requestEvent, customerFollowUpTopic.resultEvent, (p) => ({ customerID: p.customerID, replyTo: p.replyTo, ...answer }))
     await expect(followUpThroughMain('c1', { content: '回访' }, WINDOW)).rejects.toThrow(message)
+  })
+
+  test.each([
+    ['a claim', customerMutationTopic, () => mutationThroughMain('claim', { customer_id: 'c1' } as never, WINDOW)],
+    ['a follow-up', customerFollowUpTopic, () => followUpThroughMain('c1', { content: '回访' }, WINDOW)],
+    ['a relative', customerRelativeMutationTopic, () => relativeMutationThroughMain('create', 'c1', WINDOW, { relative: { name: '李', relation: 'son' } })],
+  ] as const)('%s main made but could not read back comes out as done with its text, not as a failure', async (_name, topic, ask) => {
+    mainAnswering(topic.requestEvent, topic.resultEvent, (p) => ({ action: p.action, customerID: 'c1', replyTo: p.replyTo, refreshFailed: '已领取王芳，客户刷新失败：超时' }))
+    await expect(ask()).resolves.toEqual({ refreshFailed: '已领取王芳，客户刷新失败：超时' })
   })
 
   test('without a label nothing is sent', async () => {
