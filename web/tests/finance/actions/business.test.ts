@@ -143,6 +143,8 @@ describe('the body of each mode', () => {
     expect(keys()[0]).toMatch(/^desktop-payable-payment:r1:\d+$/)
     expect(keys()[1]).toBe(keys()[0])
     expect(m.payableKey).toBe('')
+    // the voucher went up once: the retry sends the attachment already scanned
+    expect(calls.filter(([n]) => n === 'uploadControlledFile')).toHaveLength(1)
   })
 
   test('issuing a pending invoice approves it first, once: a retry goes straight to issuing', async () => {
