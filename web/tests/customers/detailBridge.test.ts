@@ -1,6 +1,6 @@
 // The customer-detail window's topics: their guards, the window side through a
 // fake main window, and the main window's answers against the stand-in.
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { customerPoolApi, customersApi } from '../../customers/api'
@@ -305,5 +305,47 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const [genuine] = await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW })
     expect(genuine!.to).toBe(WINDOW)
     expect(answersSince(customerAssociationsTopic.resultEvent, strayFrom)).toHaveLength(1)
+  })
+})
+
+describe('the detail window', () => {
+  test.each([
+    ['a claim: warned as done and the window closes', 'claim', true],
+    ['a save: warned as done and the associations read again', 'save', false],
+  ] as const)('%s when main made it but could not read it back', async (_name, action, closes) => {
+    const { ElMessage } = await import('element-plus')
+    const said: Array<[string, string]> = []
+    for (const kind of ['success', 'warning', 'error'] as const) vi.spyOn(ElMessage, kind).mockImplementation(((m: string) => void said.push([kind, m])) as never)
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const asked: string[] = []
+    host.bridge('main').listen(customerMutationTopic.requestEvent, ({ payload }) => {
+      const p = payload as { action: string; replyTo: string }
+      setTimeout(() => host.deliver(customerMutationTopic.resultEvent, { action: p.action, customerID: 'c1', replyTo: p.replyTo, refreshFailed: '已领取王芳，客户刷新失败：超时' }, 'main'), 0)
+    })
+    host.bridge('main').listen(customerAssociationsTopic.requestEvent, ({ payload }) => {
+      const p = payload as { customerID: string; replyTo: string }
+      asked.push(p.customerID)
+      const associations = { customerID: 'c1', profile: {}, orders: [], followUps: [], relatives: [], couponIssueRecords: [], couponUsageRecords: [] }
+      setTimeout(() => host.deliver(customerAssociationsTopic.resultEvent, { customerID: p.customerID, replyTo: p.replyTo, associations }, 'main'), 0)
+    })
+    const { createRouter, createMemoryHistory } = await import('vue-router')
+    const { encodeDialogPayload } = await import('../../shell/windows/payload')
+    const { mount } = await import('@vue/test-utils')
+    const View = (await import('../../customers/views/CustomerDetailWindowView.vue')).default
+    const CustomerDetailDialog = (await import('../../customers/detail/CustomerDetailDialog.vue')).default
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/desktop-dialog/customer-detail', component: View }] })
+    await router.push({ path: '/desktop-dialog/customer-detail', query: { payload: encodeDialogPayload({ customer: { customer_id: 'c1', customer_name: '王芳' } }) } })
+    await router.isReady()
+    const { createPinia } = await import('pinia')
+    const { WebModeDialog } = await import('../../core/ui/WebModeDialog')
+    const wrapper = mount(View, { global: { plugins: [router, createPinia()], components: { ElDialog: WebModeDialog } }, attachTo: document.body })
+    await waitUntil('the first associations', () => expect(wrapper.findComponent(CustomerDetailDialog).props('associations')).not.toBeNull())
+    wrapper.findComponent(CustomerDetailDialog).vm.$emit(action, { customer_id: 'c1', customer_name: '王芳' })
+    await waitUntil('the notice', () => expect(said).toEqual([['warning', '已领取王芳，客户刷新失败：超时']]))
+    if (closes) await waitUntil('the window to close', () => expect(host.calls.some((c) => c.cmd === 'plugin:window|close')).toBe(true))
+    else await waitUntil('the associations read again', () => expect(asked).toHaveLength(2))
+    wrapper.unmount()
+    vi.restoreAllMocks()
   })
 })
