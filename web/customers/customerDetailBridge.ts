@@ -97,6 +97,13 @@ export async function askMain<Res extends BridgePayload>(topic: BridgeTopic<neve
   return answer
 }
 
+/** Main's answer to a write that went through but could not be read back: the text to show instead of the success. */
+export interface NotRefreshed {
+  refreshFailed: string
+}
+export const notRefreshed = (value: unknown): value is NotRefreshed => isRecord(value) && typeof value.refreshFailed === 'string' && value.refreshFailed !== ''
+const notRefreshedOf = (answer: unknown): NotRefreshed | null => (notRefreshed(answer) ? { refreshFailed: answer.refreshFailed } : null)
+
 const recordOf = (value: unknown, fallback: string): CustomerRecord => {
   if (!hasCustomer({ customer: value })) throw new Error(fallback)
   return value as CustomerRecord
@@ -114,9 +121,9 @@ export async function mutationThroughMain(
   customer: CustomerRecord,
   ownLabel: string,
   extra: { ownerID?: string; sourceCustomerID?: string; recordID?: string } = {},
-): Promise<CustomerRecord> {
+): Promise<CustomerRecord | NotRefreshed> {
   const answer = await askMain(customerMutationTopic as never, { action, customer: { ...customer }, ...extra }, ownLabel)
-  return recordOf((answer as { customer?: unknown }).customer, customerMutationTopic.failureMessage)
+  return notRefreshedOf(answer) ?? recordOf((answer as { customer?: unknown }).customer, customerMutationTopic.failureMessage)
 }
 
 export async function followUpThroughMain(
@@ -124,9 +131,9 @@ export async function followUpThroughMain(
   submission: { content: string; type?: string; next_follow_date?: string },
   ownLabel: string,
   idempotencyKey = '',
-): Promise<CustomerRecord> {
+): Promise<CustomerRecord | NotRefreshed> {
   const answer = await askMain(customerFollowUpTopic as never, { customerID, submission, ...(idempotencyKey ? { idempotencyKey } : {}) }, ownLabel)
-  return recordOf((answer as { customer?: unknown }).customer, customerFollowUpTopic.failureMessage)
+  return notRefreshedOf(answer) ?? recordOf((answer as { customer?: unknown }).customer, customerFollowUpTopic.failureMessage)
 }
 
 export async function relativeMutationThroughMain(
@@ -134,8 +141,10 @@ export async function relativeMutationThroughMain(
   customerID: string,
   ownLabel: string,
   extra: { relative?: Record<string, unknown>; relativeID?: string; idempotencyKey?: string },
-): Promise<Record<string, unknown>[]> {
+): Promise<Record<string, unknown>[] | NotRefreshed> {
   const answer = await askMain(customerRelativeMutationTopic as never, { action, customerID, ...extra }, ownLabel)
+  const unread = notRefreshedOf(answer)
+  if (unread) return unread
   const relatives = (answer as { relatives?: unknown }).relatives
   if (!Array.isArray(relatives)) throw new Error(customerRelativeMutationTopic.failureMessage)
   return relatives as Record<string, unknown>[]

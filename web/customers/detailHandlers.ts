@@ -1,6 +1,7 @@
 // The main window's answers to the customer-detail window and its small
 // window: associations, customer writes, follow-ups, relative writes and
 // recording playback. Each re-checks the right of the operation it runs.
+import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
 import { couponsApi } from '../marketing/api'
 import { useMarketingStore } from '../marketing/store'
 import { ordersApi } from '../orders/api'
@@ -22,6 +23,9 @@ import {
   customerMutationTopic,
   customerPlaybackTopic,
   customerRelativeMutationTopic,
+  followUpDoneText,
+  mutationDoneText,
+  relativeDoneText,
   type MutationRequest,
 } from './topics'
 import type { CustomerRecord } from './types'
@@ -33,6 +37,27 @@ const dataOf = (page: unknown): Row[] => {
 }
 
 const formKey = (key: unknown): string => (typeof key === 'string' ? key.trim() : '')
+
+/**
+ * Runs a write and its read-back: when only the read-back failed the answer
+ * says the write is done (`refreshFailed`), never that it failed, so the
+ * window does not send it again.
+ */
+async function written<T>(work: () => Promise<T>, done: () => string, what: string): Promise<T | { refreshFailed: string }> {
+  try {
+    return await work()
+  } catch (error) {
+    const notRead = readBackFailedText(error, done(), what)
+    if (notRead === undefined) throw error
+    return { refreshFailed: notRead }
+  }
+}
+
+/** A customer after a write: the one held, else read afresh (a failed read is ReadBackFailed). */
+async function customerAfterWrite(id: string): Promise<CustomerRecord> {
+  const store = useCustomerStore()
+  return store.getByID(id) ?? store.save(customerRecord(await thenReadBack(() => customersApi.getCustomer(id))))
+}
 
 /** Throws the refusal unless the signed-in user holds `code` now. */
 function requireRight(code: string): void {
@@ -98,31 +123,37 @@ export function startMutationResponder(): () => void {
     customerId: (request) => request.customer.customer_id,
     work: async (request, id) => {
       requireRight(mutationRight(request))
-      const store = useCustomerStore()
-      let saved: CustomerRecord | undefined
-      if (request.action === 'claim') saved = await store.claimRemotePoolCustomer(id)
-      else if (request.action === 'assign-owner') saved = await store.assignRemoteCustomer(id, String(request.ownerID).trim())
-      else if (request.action === 'redeem-gift') {
-        // the store redeems only records it holds: this customer's, read afresh
-        const marketing = useMarketingStore()
-        await marketing.loadCustomerCouponRecords(id)
-        const redeemed = await marketing.redeemGiftRecord(String(request.recordID).trim())
-        if (!redeemed.success) throw new Error(redeemed.message)
-        saved = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
-      } else if (request.action === 'merge') {
-        const source = String(request.sourceCustomerID).trim()
-        if (!isWellFormedId(source) || source === id) throw new Error(TEXT_INVALID_CUSTOMER)
-        saved = await store.mergeRemoteCustomer(id, source)
-      } else {
-        const record = customerRecord(request.customer)
-        const body = customerUpdateBody(record)
-        saved = record.is_in_pool ? await store.updateRemotePoolCustomer(id, body) : await store.updateRemoteCustomer(id, body)
-      }
-      if (!saved?.customer_id) throw new Error(TEXT_NOT_UPDATED)
-      inPageDetail?.(saved)
-      return { customer: saved as unknown as Row }
+      const name = typeof request.customer.customer_name === 'string' ? request.customer.customer_name : ''
+      return written(() => mutationAnswer(request, id), () => mutationDoneText(request.action, name), '客户')
     },
   })
+}
+
+async function mutationAnswer(request: MutationRequest, id: string): Promise<{ customer: Row } | { refreshFailed: string }> {
+  const store = useCustomerStore()
+  let saved: CustomerRecord | undefined
+  if (request.action === 'claim') saved = await store.claimRemotePoolCustomer(id)
+  else if (request.action === 'assign-owner') saved = await store.assignRemoteCustomer(id, String(request.ownerID).trim())
+  else if (request.action === 'redeem-gift') {
+    // the store redeems only records it holds: this customer's, read afresh
+    const marketing = useMarketingStore()
+    await marketing.loadCustomerCouponRecords(id)
+    const redeemed = await marketing.redeemGiftRecord(String(request.recordID).trim())
+    if (!redeemed.success) throw new Error(redeemed.message)
+    if (redeemed.refreshFailed) return { refreshFailed: redeemed.message }
+    saved = await customerAfterWrite(id)
+  } else if (request.action === 'merge') {
+    const source = String(request.sourceCustomerID).trim()
+    if (!isWellFormedId(source) || source === id) throw new Error(TEXT_INVALID_CUSTOMER)
+    saved = await store.mergeRemoteCustomer(id, source)
+  } else {
+    const record = customerRecord(request.customer)
+    const body = customerUpdateBody(record)
+    saved = record.is_in_pool ? await store.updateRemotePoolCustomer(id, body) : await store.updateRemoteCustomer(id, body)
+  }
+  if (!saved?.customer_id) throw new Error(TEXT_NOT_UPDATED)
+  inPageDetail?.(saved)
+  return { customer: saved as unknown as Row }
 }
 
 export function startFollowUpResponder(): () => void {
@@ -137,8 +168,7 @@ export function startFollowUpResponder(): () => void {
       // a pool customer's follow-up belongs to the pool, as its save does
       const body = { content: content.trim(), ...(type ? { type } : {}), ...(next_follow_date ? { next_follow_date } : {}) }
       await store.createRemoteFollowUp(id, body, known.is_in_pool, formKey(request.idempotencyKey))
-      const customer = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
-      return { customer: customer as unknown as Row }
+      return written(async () => ({ customer: (await customerAfterWrite(id)) as unknown as Row }), () => followUpDoneText(known.customer_name), '客户')
     },
   })
 }
@@ -158,8 +188,14 @@ export function startRelativeMutationResponder(): () => void {
         if (!relativeId) throw new Error(TEXT_RELATIVE_MISSING)
         await customersApi.updateCustomerRelative(id, relativeId, { ...relativeWriteBody(customerRelative(request.relative)) })
       } else throw new Error(TEXT_RELATIVE_INCOMPLETE)
-      const list = await customersApi.listCustomerRelatives(id)
-      return { relatives: Array.isArray(list) ? list : [] }
+      return written(
+        async () => {
+          const list = await thenReadBack(() => customersApi.listCustomerRelatives(id))
+          return { relatives: Array.isArray(list) ? list : [] }
+        },
+        () => relativeDoneText(request.action),
+        '关系人列表',
+      )
     },
   })
 }

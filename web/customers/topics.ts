@@ -191,6 +191,14 @@ export const TEXT_FOLLOW_UP_FAILED = '跟进保存失败'
 export const TEXT_PLAYBACK_FAILED = '获取录音失败'
 export const TEXT_RELATIVE_SAVE_FAILED = '关系人保存失败'
 export const TEXT_RELATIVE_MISSING = '未找到待编辑的关系人'
+
+// What a window says once a write is done; main builds its done-but-not-refreshed text from the same.
+const MUTATION_DONE: Record<string, string> = { 'assign-owner': '负责人已分配', merge: '客户已合并', save: '资料已保存', 'redeem-gift': '礼品已领取' }
+export const mutationDoneText = (action: string, name: string): string =>
+  action === 'claim' ? `已领取${name}` : `${name}：${MUTATION_DONE[action] ?? '资料已保存'}`
+export const followUpDoneText = (name: string): string => `${name}的跟进已保存`
+export const RELATIVE_DONE = { create: '已添加', update: '已保存', delete: '已删除' } as const
+export const relativeDoneText = (action: string): string => `关系人${RELATIVE_DONE[action as keyof typeof RELATIVE_DONE] ?? '已保存'}`
 export const TEXT_RELATIVE_INCOMPLETE = '关系人操作参数不完整'
 export const TEXT_DETAIL_CLOSED = '客户详情窗口已关闭'
 
@@ -240,6 +248,8 @@ export interface MutationResult extends Record<string, unknown> {
   replyTo: string
   customer?: unknown
   error?: unknown
+  /** The write went through, reading it back failed: what the window says instead of its success. */
+  refreshFailed?: string
 }
 
 export function isMutationRequest(v: unknown): v is MutationRequest {
@@ -263,7 +273,7 @@ export const customerMutationTopic = defineBridgeTopic<MutationRequest, Mutation
   answerStyle: 'error',
   isRequest: isMutationRequest,
   isResult: (v): v is MutationResult =>
-    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v),
+    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v || isText(v.refreshFailed)),
   matchesRequest: (request, result) => request.customer.customer_id === result.customerID && request.action === result.action,
   echo: (request) => ({ action: request.action, customerID: request.customer.customer_id, replyTo: request.replyTo }),
 })
@@ -280,6 +290,8 @@ export interface FollowUpResult extends Record<string, unknown> {
   replyTo: string
   customer?: unknown
   error?: unknown
+  /** The write went through, reading it back failed: what the window says instead of its success. */
+  refreshFailed?: string
 }
 
 export const customerFollowUpTopic = defineBridgeTopic<FollowUpRequest, FollowUpResult>({
@@ -302,7 +314,8 @@ export const customerFollowUpTopic = defineBridgeTopic<FollowUpRequest, FollowUp
     (v.submission.type === undefined || isText(v.submission.type)) &&
     (v.submission.next_follow_date === undefined || isText(v.submission.next_follow_date)) &&
     (v.idempotencyKey === undefined || isText(v.idempotencyKey)),
-  isResult: (v): v is FollowUpResult => isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v),
+  isResult: (v): v is FollowUpResult =>
+    isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v || isText(v.refreshFailed)),
   matchesRequest: (request, result) => request.customerID === result.customerID,
   echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
 })
@@ -324,6 +337,8 @@ export interface RelativeMutationResult extends Record<string, unknown> {
   replyTo: string
   relatives?: unknown
   error?: unknown
+  /** The write went through, reading it back failed: what the window says instead of its success. */
+  refreshFailed?: string
 }
 
 export function isRelativeMutationRequest(v: unknown): v is RelativeMutationRequest {
@@ -348,7 +363,7 @@ export const customerRelativeMutationTopic = defineBridgeTopic<RelativeMutationR
   answerStyle: 'error',
   isRequest: isRelativeMutationRequest,
   isResult: (v): v is RelativeMutationResult =>
-    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (Array.isArray(v.relatives) || 'error' in v),
+    isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (Array.isArray(v.relatives) || 'error' in v || isText(v.refreshFailed)),
   matchesRequest: (request, result) => request.customerID === result.customerID && request.action === result.action,
   echo: (request) => ({ action: request.action, customerID: request.customerID, replyTo: request.replyTo }),
 })

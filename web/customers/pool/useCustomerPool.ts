@@ -378,21 +378,28 @@ export function useCustomerPool() {
   }
 
   async function saveDetail(record: CustomerRecord): Promise<void> {
+    let saved: CustomerRecord
     try {
-      const saved = await store.updateRemotePoolCustomer(record.customer_id, customerUpdateBody(record))
-      selected.value = copyCustomerRecord(saved)
-      toast('success', `${saved.customer_name}的资料已保存`)
-      // a pending text goes out as an in-pool follow-up too
-      const pending = followText.value.trim()
-      if (pending) {
+      saved = await store.updateRemotePoolCustomer(record.customer_id, customerUpdateBody(record))
+    } catch (error) {
+      return void toast('error', errorText(error, '公海客户资料保存失败'))
+    }
+    selected.value = copyCustomerRecord(saved)
+    const done = `${saved.customer_name}的资料已保存`
+    // a pending text goes out as an in-pool follow-up too; its failure leaves the saved profile said as saved
+    const pending = followText.value.trim()
+    if (pending) {
+      try {
         await store.createRemoteFollowUp(saved.customer_id, { content: pending, type: '其他' }, true, followKey)
         followText.value = ''
         followKey = newFormKey('customer-pool-follow-up')
+      } catch (error) {
+        refresh()
+        return void toast('error', `${done}，跟进保存失败：${errorText(error, '请重试')}`)
       }
-      refresh()
-    } catch (error) {
-      toast('error', errorText(error, '公海客户资料保存失败'))
     }
+    toast('success', done)
+    refresh()
   }
 
   async function claimDetail(record: CustomerRecord): Promise<void> {

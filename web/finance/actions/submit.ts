@@ -30,6 +30,8 @@ export interface DialogMemory {
   payableKey: string
   /** The application whose approval already succeeded. */
   approvedID: string
+  /** The voucher uploaded and scanned for the file chosen: a retry with that file does not upload it again. */
+  voucher?: { file: File; scene: string; attachment: unknown }
 }
 
 export interface SubmitContext {
@@ -48,7 +50,12 @@ export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow |
   const { ops, memory } = ctx
   const upload = async (): Promise<unknown[]> => {
     const scene = voucherScene(mode, form)
-    return scene ? [await uploadVoucher(ops, ctx.file, scene, ctx.wait)] : []
+    if (!scene) return []
+    const kept = memory.voucher
+    if (ctx.file && kept && kept.file === ctx.file && kept.scene === scene) return [kept.attachment]
+    const attachment = await uploadVoucher(ops, ctx.file, scene, ctx.wait)
+    if (ctx.file) memory.voucher = { file: ctx.file, scene, attachment }
+    return [attachment]
   }
   switch (mode) {
     case 'receivable-payment': {
@@ -86,7 +93,13 @@ export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow |
         await ops.approveInvoiceApplication(id, { remark: '桌面端确认开具' })
         memory.approvedID = id
       }
-      return ops.issueInvoiceApplication(id, invoiceIssueBody(form), memory.key)
+      try {
+        return await ops.issueInvoiceApplication(id, invoiceIssueBody(form), memory.key)
+      } catch (caught) {
+        // the approval stays made: said so, so the retry is read as issuing only
+        if (memory.approvedID !== id) throw caught
+        throw new Error(`发票申请已审批，开具失败：${caught instanceof Error && caught.message.trim() ? caught.message : '请重试'}`)
+      }
     }
     case 'invoice-void':
       fail(invoiceVoidProblem(row, form))

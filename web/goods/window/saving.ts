@@ -24,6 +24,20 @@ export class GoodsSaveCancelled extends Error {
   }
 }
 
+/**
+ * A save whose main write went through and a later step of it failed: the
+ * outcome says both, and the lists reload, since what went through changed them.
+ */
+export class GoodsSavedPartly extends Error {
+  constructor(
+    readonly action: GoodsAction,
+    message: string,
+  ) {
+    super(message)
+    this.name = 'GoodsSavedPartly'
+  }
+}
+
 export type MessageBoxAsk = (question: Required<RiskQuestion>) => Promise<boolean>
 
 const messageBoxAsk: MessageBoxAsk = (q) =>
@@ -65,7 +79,12 @@ export async function sendReloadsAfter(action: GoodsAction, createdOrderID?: str
   await Promise.all(goodsReloadScopes(action).map((scope) => sendGoodsReload(scope, scope === 'orders' ? createdOrderID : undefined)))
 }
 
-export type SaveOutcome = { kind: 'saved'; data: unknown } | { kind: 'cancelled'; message: string } | { kind: 'failed'; message: string } | { kind: 'busy' }
+export type SaveOutcome =
+  | { kind: 'saved'; data: unknown }
+  | { kind: 'partial'; message: string }
+  | { kind: 'cancelled'; message: string }
+  | { kind: 'failed'; message: string }
+  | { kind: 'busy' }
 
 export interface SaveWork {
   /** The action that saved, and its answer. */
@@ -84,6 +103,10 @@ export function useGoodsSave(notify = true): { busy: Ref<boolean>; save: (work: 
       return { kind: 'saved', data: done.data }
     } catch (error) {
       if (error instanceof GoodsSaveCancelled) return { kind: 'cancelled', message: error.message }
+      if (error instanceof GoodsSavedPartly) {
+        if (notify) await sendReloadsAfter(error.action).catch(() => undefined)
+        return { kind: 'partial', message: error.message }
+      }
       return { kind: 'failed', message: error instanceof Error && error.message ? error.message : TEXT_SAVE_FAILED }
     } finally {
       busy.value = false

@@ -125,6 +125,8 @@ export function useActivityEvents() {
     dialog.saving = true
     const existing = dialog.editing || dialog.createdId
     let id = existing
+    const done = existing && !dialog.createdId ? '活动已更新' : '活动已创建'
+    let eventSaved = false
     try {
       if (existing) await marketingEventsApi.updateHuixiaoEvent(existing, body)
       else {
@@ -132,13 +134,15 @@ export function useActivityEvents() {
         id = String(made?.event_id ?? made?.id ?? '')
         dialog.createdId = id
       }
+      eventSaved = true
       const current = rowsOf(await marketingEventsApi.listHuixiaoEventProducts(id))
       const diff = productDifference(current, wanted)
       await Promise.all(diff.remove.map((productId) => marketingEventsApi.deleteHuixiaoEventProduct(id, productId)))
       for (const p of diff.add) await marketingEventsApi.addHuixiaoEventProduct(id, p)
     } catch (error) {
       dialog.saving = false
-      toast('error', errorText(error, '保存活动失败'))
+      // the event itself went through: only its products are said as not saved
+      toast('error', eventSaved ? `${done}，活动产品未全部保存：${errorText(error, '请重试')}` : errorText(error, '保存活动失败'))
       // the true state, not the form's hope
       if (id) {
         await loadDetail(id).catch(() => undefined)
@@ -156,7 +160,7 @@ export function useActivityEvents() {
     await loadDetail(id).catch(() => undefined)
     panelKey.value += 1
     drawerOpen.value = true
-    toast('success', existing && !dialog.createdId ? '活动已更新' : '活动已创建')
+    toast('success', done)
   }
 
   // the form window's submissions; a repeat under the same opening continues
@@ -178,10 +182,18 @@ export function useActivityEvents() {
         saved = { eventId: String(made?.event_id ?? made?.id ?? ''), added: new Set() }
         windowSaves.set(key, saved)
       }
-      for (const p of request.products) {
-        if (saved.added.has(p.product_id)) continue
-        await marketingEventsApi.addHuixiaoEventProduct(saved.eventId, p)
-        saved.added.add(p.product_id)
+      try {
+        for (const p of request.products) {
+          if (saved.added.has(p.product_id)) continue
+          await marketingEventsApi.addHuixiaoEventProduct(saved.eventId, p)
+          saved.added.add(p.product_id)
+        }
+      } catch (error) {
+        // the event is made: a repeat adds only the products still missing
+        state.page = 1
+        void load()
+        const missing = request.products.filter((p) => !saved.added.has(p.product_id)).length
+        return { success: false, message: `活动已创建，${missing} 个活动产品未添加：${errorText(error, '请重试')}` }
       }
     }
     state.page = 1

@@ -3,15 +3,17 @@
 // again here before anything reaches the server.
 import { accountApi } from './api'
 import type { ServerUserRecord } from '../../core/api/session'
-import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../bridge/answerer'
 import { avatarFile, avatarProblem, nameProblem, newPasswordProblem, type AccountSettingsRequest } from './rules'
+import { AvatarSavedNameFailed, saveAccountProfile } from './saveProfile'
 import { accountSettingsTopic } from './topics'
 
 export interface AccountSettingsAnswer {
   success: boolean
   message: string
   user?: ServerUserRecord
+  /** On a failure: the avatar went through (the window drops its chosen file). */
+  avatarSaved?: boolean
 }
 
 /** Does the work of one checked request; throws with the text the window shows. */
@@ -27,12 +29,12 @@ export async function handleAccountSettingsRequest(request: AccountSettingsReque
       const avatarIssue = avatarProblem(file)
       if (avatarIssue) throw new Error(avatarIssue)
     }
-    const session = useSessionStore()
-    // the upload comes first: a failed upload leaves the name as it was
-    if (file) session.updateCurrentUser(await accountApi.uploadCurrentUserAvatar(file, file.name))
-    const user = await accountApi.updateCurrentUserProfile(realName)
-    session.updateCurrentUser(user)
-    return { success: true, message: '账号资料已保存', user }
+    try {
+      return { success: true, message: '账号资料已保存', user: await saveAccountProfile(realName, file) }
+    } catch (error) {
+      if (error instanceof AvatarSavedNameFailed) return { success: false, message: error.message, user: error.user, avatarSaved: true }
+      throw error
+    }
   }
   const oldPassword = String(request.oldPassword ?? '')
   const newPassword = String(request.newPassword ?? '')
@@ -46,7 +48,7 @@ export async function handleAccountSettingsRequest(request: AccountSettingsReque
 /** Installs the permanent handler; gives the function that removes it. */
 export function installAccountSettingsHandler(): () => void {
   return answerBridgeRequests(accountSettingsTopic, async (request) => {
-    const answer = await handleAccountSettingsRequest(request)
-    return answer.user ? { success: answer.success, message: answer.message, user: answer.user } : { success: answer.success, message: answer.message }
+    const { success, message, user, avatarSaved } = await handleAccountSettingsRequest(request)
+    return { success, message, ...(user ? { user } : {}), ...(avatarSaved ? { avatarSaved } : {}) }
   })
 }

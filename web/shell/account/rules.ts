@@ -76,6 +76,8 @@ export interface AccountSettingsResult {
   success: boolean
   message: string
   user?: Record<string, unknown>
+  /** On a failed profile save: the avatar went through, only the name failed. */
+  avatarSaved?: boolean
 }
 
 const isText = (value: unknown): value is string => typeof value === 'string'

@@ -10,6 +10,7 @@ import { configureApiClient } from '../../core/api/client'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
+import { expectConsole } from '../helpers/console'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../shell/workbench/toast', async (original) => ({
@@ -103,6 +104,25 @@ describe.skipIf(!standInAvailable)('batch outcomes against the stand-in', () => 
     await standIn.rule({ method: 'POST', path: '/api/customer-pool/batch-assign', ...answered(null) })
     await pool.confirmAssign()
     expect(toasts.at(-1)).toEqual(['warning', '批量分配已提交，服务端未返回分配数量，已重新加载公海列表，请核对这 1 位客户'])
+    await flushPromises()
+    wrapper.unmount()
+  })
+
+  test('pool detail: a profile saved whose follow-up then fails is said as saved; the follow-up is kept for the retry', async () => {
+    const { wrapper, made: pool } = await host(() => useCustomerPool(), (p) => p.start())
+    await waitUntil('the pool', () => expect(pool.rows.value.length).toBeGreaterThan(0))
+    const row = pool.rows.value[0]!
+    pool.followText.value = '补充的跟进'
+    const path = `/api/customer-pool/${row.customer_id}/follow-ups`
+    await standIn.rule({ method: 'POST', path, fail: { status: 500, body: { message: '跟进服务暂不可用' } }, times: 1 })
+    await pool.saveDetail(row)
+    await expectConsole('error', /follow-ups 500 /)
+    expect(toasts).toEqual([['error', `${row.customer_name}的资料已保存，跟进保存失败：跟进服务暂不可用`]])
+    expect(pool.followText.value).toBe('补充的跟进')
+    await pool.saveDetail(row)
+    expect(toasts.at(-1)).toEqual(['success', `${row.customer_name}的资料已保存`])
+    expect(await asked('POST', path)).toHaveLength(2)
+    expect(pool.followText.value).toBe('')
     await flushPromises()
     wrapper.unmount()
   })

@@ -1,11 +1,11 @@
 // The customer-detail window's topics: their guards, the window side through a
 // fake main window, and the main window's answers against the stand-in.
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { customerPoolApi, customersApi } from '../../customers/api'
 import { couponsApi } from '../../marketing/api'
-import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain } from '../../customers/customerDetailBridge'
+import { followUpThroughMain, fromSecondaryWindow, mutationThroughMain, playbackThroughMain, relativeMutationThroughMain } from '../../customers/customerDetailBridge'
 import {
   startAssociationsResponder,
   startFollowUpResponder,
@@ -22,7 +22,10 @@ import {
   isMutationRequest,
   isRelativeMutationRequest,
 } from '../../customers/topics'
+import { useCustomerStore } from '../../customers/store'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
+import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
@@ -97,6 +100,15 @@ describe('the window side', () => {
   ])('a follow-up answered with %s fails with its text', async (_name, answer, message) => {
     mainAnswering(customerFollowUpTopic.requestEvent, customerFollowUpTopic.resultEvent, (p) => ({ customerID: p.customerID, replyTo: p.replyTo, ...answer }))
     await expect(followUpThroughMain('c1', { content: '回访' }, WINDOW)).rejects.toThrow(message)
+  })
+
+  test.each([
+    ['a claim', customerMutationTopic, () => mutationThroughMain('claim', { customer_id: 'c1' } as never, WINDOW)],
+    ['a follow-up', customerFollowUpTopic, () => followUpThroughMain('c1', { content: '回访' }, WINDOW)],
+    ['a relative', customerRelativeMutationTopic, () => relativeMutationThroughMain('create', 'c1', WINDOW, { relative: { name: '李', relation: 'son' } })],
+  ] as const)('%s main made but could not read back comes out as done with its text, not as a failure', async (_name, topic, ask) => {
+    mainAnswering(topic.requestEvent, topic.resultEvent, (p) => ({ action: p.action, customerID: 'c1', replyTo: p.replyTo, refreshFailed: '已领取王芳，客户刷新失败：超时' }))
+    await expect(ask()).resolves.toEqual({ refreshFailed: '已领取王芳，客户刷新失败：超时' })
   })
 
   test('without a label nothing is sent', async () => {
@@ -193,6 +205,74 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     expect((await standIn.requests()).filter((r) => r.method === 'POST')).toEqual([])
   })
 
+  test.each([
+    ['a claim', 'customer-pool', '客户'],
+    ['a gift redemption', 'gift', '客户'],
+    ['a relative', 'customers', '关系人列表'],
+  ] as const)('%s that went through but could not be read back answers as done, not as an error', async (_name, kind, what) => {
+    let id: string
+    let request: Record<string, unknown>
+    let topic: typeof customerMutationTopic | typeof customerRelativeMutationTopic = customerMutationTopic
+    let readPath: string
+    let done: RegExp
+    if (kind === 'customer-pool') {
+      const row = (await customerPoolApi.listCustomerPool({ per_page: 1 })).data[0]!
+      id = String(row.customer_id)
+      request = { action: 'claim', customer: { customer_id: id, customer_name: String(row.customer_name) }, replyTo: WINDOW }
+      readPath = `/api/customers/${id}`
+      done = new RegExp(`^已领取${String(row.customer_name)}，客户刷新失败：`)
+    } else if (kind === 'gift') {
+      const rows = (await customersApi.listCustomers({ per_page: 40 })).data
+      const issued = (await Promise.all(rows.map((row) => couponsApi.listCouponIssueRecords({ customer_id: String(row.customer_id), per_page: 50 })))).flatMap((page) => page.data)
+      const gift = issued.find((r) => r.record_type === 'gift' && r.status === 'pending')!
+      id = String(gift.customer_id)
+      request = { action: 'redeem-gift', customer: { customer_id: id, customer_name: '甲' }, recordID: String(gift.record_id), replyTo: WINDOW }
+      readPath = `/api/customers/${id}`
+      done = /^甲：礼品已领取，客户刷新失败：/
+    } else {
+      id = customerId
+      topic = customerRelativeMutationTopic
+      request = { action: 'create', customerID: id, relative: { name: '读回失败', relation: 'son' }, replyTo: WINDOW }
+      readPath = `/api/customers/${id}/relatives`
+      done = /^关系人已添加，关系人列表刷新失败：/
+    }
+    await standIn.rule({ method: 'GET', path: readPath, fail: { status: 500, body: { message: '读取失败' } } })
+    try {
+      const [answer] = await ask(topic.requestEvent, topic.resultEvent, request)
+      await expectConsole('error', new RegExp(`^GET \\S+${readPath} 500 `))
+      expect(answer!.payload.error).toBeUndefined()
+      expect(String(answer!.payload.refreshFailed)).toMatch(done)
+      expect(String(answer!.payload.refreshFailed)).toContain(what)
+    } finally {
+      await standIn.clearRules()
+    }
+    const writes = (await standIn.requests()).filter((r) => r.method === 'POST')
+    expect(writes).toHaveLength(1)
+  })
+
+  test('a follow-up whose customer cannot be read back afterwards answers as saved', async () => {
+    const store = useCustomerStore()
+    const row = (await customersApi.listCustomers({ per_page: 1 })).data[0]!
+    const id = String(row.customer_id)
+    await standIn.rule({ method: 'POST', path: `/api/customers/${id}/follow-ups`, holdUntilReleased: true, times: 1 })
+    const since = host.mark()
+    host.deliver(customerFollowUpTopic.requestEvent, { customerID: id, replyTo: WINDOW, submission: { content: '读回失败的跟进' } }, WINDOW)
+    await waitUntil('the follow-up to be held', async () => expect((await standIn.held()).waiting).toBe(1))
+    // meanwhile the list the main window holds moved on without this customer
+    store.items = []
+    await standIn.rule({ method: 'GET', path: `/api/customers/${id}`, fail: { status: 500, body: { message: '读取失败' } } })
+    await standIn.release()
+    try {
+      await host.next(customerFollowUpTopic.resultEvent, undefined, since)
+      await expectConsole('error', new RegExp(`^GET \\S+/api/customers/${id} 500 `))
+    } finally {
+      await standIn.clearRules()
+    }
+    const [answer] = answersSince(customerFollowUpTopic.resultEvent, since)
+    expect(answer!.payload.error).toBeUndefined()
+    expect(answer!.payload.refreshFailed).toBe(`${String(row.customer_name)}的跟进已保存，客户刷新失败：读取失败`)
+  })
+
   test('rights are checked again: a save without customer.update, a claim without customer_pool.claim', async () => {
     const session = useSessionStore()
     session.user = { ...session.user!, is_root: false, role_code: 'staff', permission_codes: ['customer.view'] }
@@ -225,5 +305,47 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const [genuine] = await ask(customerAssociationsTopic.requestEvent, customerAssociationsTopic.resultEvent, { customerID: customerId, replyTo: WINDOW })
     expect(genuine!.to).toBe(WINDOW)
     expect(answersSince(customerAssociationsTopic.resultEvent, strayFrom)).toHaveLength(1)
+  })
+})
+
+describe('the detail window', () => {
+  test.each([
+    ['a claim: warned as done and the window closes', 'claim', true],
+    ['a save: warned as done and the associations read again', 'save', false],
+  ] as const)('%s when main made it but could not read it back', async (_name, action, closes) => {
+    const { ElMessage } = await import('element-plus')
+    const said: Array<[string, string]> = []
+    for (const kind of ['success', 'warning', 'error'] as const) vi.spyOn(ElMessage, kind).mockImplementation(((m: string) => void said.push([kind, m])) as never)
+    const host = new FakeHost()
+    host.install(WINDOW)
+    const asked: string[] = []
+    host.bridge('main').listen(customerMutationTopic.requestEvent, ({ payload }) => {
+      const p = payload as { action: string; replyTo: string }
+      setTimeout(() => host.deliver(customerMutationTopic.resultEvent, { action: p.action, customerID: 'c1', replyTo: p.replyTo, refreshFailed: '已领取王芳，客户刷新失败：超时' }, 'main'), 0)
+    })
+    host.bridge('main').listen(customerAssociationsTopic.requestEvent, ({ payload }) => {
+      const p = payload as { customerID: string; replyTo: string }
+      asked.push(p.customerID)
+      const associations = { customerID: 'c1', profile: {}, orders: [], followUps: [], relatives: [], couponIssueRecords: [], couponUsageRecords: [] }
+      setTimeout(() => host.deliver(customerAssociationsTopic.resultEvent, { customerID: p.customerID, replyTo: p.replyTo, associations }, 'main'), 0)
+    })
+    const { createRouter, createMemoryHistory } = await import('vue-router')
+    const { encodeDialogPayload } = await import('../../shell/windows/payload')
+    const { mount } = await import('@vue/test-utils')
+    const View = (await import('../../customers/views/CustomerDetailWindowView.vue')).default
+    const CustomerDetailDialog = (await import('../../customers/detail/CustomerDetailDialog.vue')).default
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/desktop-dialog/customer-detail', component: View }] })
+    await router.push({ path: '/desktop-dialog/customer-detail', query: { payload: encodeDialogPayload({ customer: { customer_id: 'c1', customer_name: '王芳' } }) } })
+    await router.isReady()
+    const { createPinia } = await import('pinia')
+    const { WebModeDialog } = await import('../../core/ui/WebModeDialog')
+    const wrapper = mount(View, { global: { plugins: [router, createPinia()], components: { ElDialog: WebModeDialog } }, attachTo: document.body })
+    await waitUntil('the first associations', () => expect(wrapper.findComponent(CustomerDetailDialog).props('associations')).not.toBeNull())
+    wrapper.findComponent(CustomerDetailDialog).vm.$emit(action, { customer_id: 'c1', customer_name: '王芳' })
+    await waitUntil('the notice', () => expect(said).toEqual([['warning', '已领取王芳，客户刷新失败：超时']]))
+    if (closes) await waitUntil('the window to close', () => expect(host.calls.some((c) => c.cmd === 'plugin:window|close')).toBe(true))
+    else await waitUntil('the associations read again', () => expect(asked).toHaveLength(2))
+    wrapper.unmount()
+    vi.restoreAllMocks()
   })
 })

@@ -2,7 +2,7 @@
 // runs the main window's dispatcher: the goods form's order of requests, and a stock-in whose
 // first answer is lost booking the stock once.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest'
 import { apiRequest, configureApiClient } from '../../core/api/client'
 import GoodsFormBody from '../../goods/catalogue/GoodsFormBody.vue'
 import { runGoodsAction } from '../../goods/dispatcher'
@@ -14,6 +14,14 @@ import { readGoodsWindowPayload } from '../../goods/window/modes'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
+import { expectConsole } from '../helpers/console'
+
+const toasts: Array<[string, string]> = []
+vi.mock('../../shell/workbench/toast', async (original) => ({
+  ...(await original<typeof import('../../shell/workbench/toast')>()),
+  toast: (kind: string, message: string) => toasts.push([kind, message]),
+}))
+const GoodsDocumentAttachments = (await import('../../goods/purchases/GoodsDocumentAttachments.vue')).default
 
 type Body = { submit: () => Promise<{ action: string; data: unknown }> }
 const writes = async () => (await standIn.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods'))
@@ -69,6 +77,24 @@ describe.skipIf(!standInAvailable)('goods window bodies', () => {
     expect(await writes()).toEqual([])
   })
 
+  test('the goods form: goods saved but its status refused is said as saved; the repeat sends only the status', async () => {
+    const goods = (await apiRequest<{ data: Record<string, unknown>[] }>('goods', { query: { keyword: '东南亚流量卡' } })).data[0]!
+    const payload = readGoodsWindowPayload({ mode: 'goods-form', id: goods.goods_id, categories: [] })!
+    const wrapper = mount(GoodsFormBody, { props: { payload, record: goods, bridge: true }, attachTo: document.body })
+    const setup = (wrapper.vm as unknown as { $: { setupState: { form: Record<string, unknown> } } }).$.setupState
+    Object.assign(setup.form, { status: setup.form.status === 'inactive' ? 'active' : 'inactive', description: '改过的说明' })
+    const statusPath = `/api/goods/${String(goods.goods_id)}/status`
+    await standIn.rule({ method: 'POST', path: statusPath, fail: { status: 500, body: { message: '状态服务暂不可用' } }, times: 1 })
+    await expect((wrapper.vm as unknown as Body).submit()).rejects.toThrow('商品资料已保存，状态修改失败：状态服务暂不可用')
+    await expectConsole('error', /status 500 /, { optional: true })
+    await standIn.clearRequests()
+    asked = []
+    await (wrapper.vm as unknown as Body).submit()
+    expect(asked).toEqual(['confirm-risk', 'update-goods-status'])
+    expect((await writes()).map((r) => `${r.method} ${r.path}`)).toEqual([`POST ${statusPath}`])
+    expect((await apiRequest<Record<string, unknown>>(`goods/${String(goods.goods_id)}`)).description).toBe('改过的说明')
+  })
+
   test('a stock-in whose answer was lost is retried with the same key and books once', async () => {
     const stores = await apiRequest<{ store_id: string; store_name: string }[]>('stores')
     const payload = readGoodsWindowPayload({
@@ -114,5 +140,30 @@ describe.skipIf(!standInAvailable)('goods window bodies', () => {
     await (wrapper.vm as unknown as Body).submit()
     const put = (await writes()).filter((r) => r.method === 'PUT')
     expect(put.map((r) => (r.body as { items: Record<string, unknown>[] }).items.map((i) => [i.sku_id, i.qty, i.unit_price]))).toEqual([lines])
+  })
+
+  test('an attachment uploaded whose link then fails is said as uploaded; choosing it again only links it', async () => {
+    const purchase = (await apiRequest<{ data: Record<string, unknown>[] }>('goods-purchases', { query: { status: 'draft' } })).data[0]!
+    const id = String(purchase.purchase_id)
+    const wrapper = mount(GoodsDocumentAttachments, { props: { type: 'purchase', id, bridge: false, editable: true }, attachTo: document.body })
+    await flushPromises()
+    toasts.length = 0
+    const file = new File(['a,b\n1,2\n'], '对账单.csv', { type: 'text/csv', lastModified: 1 })
+    const choose = async () => {
+      const input = wrapper.find('input[type="file"]')
+      Object.defineProperty(input.element, 'files', { value: [file], configurable: true })
+      await input.trigger('change')
+    }
+    const linkPath = `/api/goods-purchases/${id}/attachments`
+    await standIn.rule({ method: 'POST', path: linkPath, fail: { status: 500, body: { message: '附件服务暂不可用' } }, times: 1 })
+    await standIn.clearRequests()
+    await choose()
+    await waitUntil('the partial notice', () => expect(toasts).toEqual([['warning', expect.stringMatching(/^附件已上传，关联到当前单据失败：/)]]))
+    await expectConsole('error', /attachments 500 /)
+    await choose()
+    await waitUntil('the link', () => expect(toasts.at(-1)).toEqual(['success', '附件已关联到当前单据']))
+    const posts = (await standIn.requests()).filter((r) => r.method === 'POST').map((r) => r.path)
+    expect(posts).toEqual(['/api/files/upload', linkPath, linkPath])
+    wrapper.unmount()
   })
 })

@@ -4,8 +4,10 @@ import { afterEach, describe, expect, test } from 'vitest'
 import { installGoodsRequester } from '../../goods/goodsDialogBridge'
 import { goodsReloadNotice } from '../../goods/topics'
 import { furtherPayload, furtherSize, modePrimary, modeRead, modeSize, modeTitle, readGoodsWindowPayload, type GoodsWindowMode } from '../../goods/window/modes'
-import { askRisk, confirmOrCancel, useGoodsSave } from '../../goods/window/saving'
+import { askRisk, confirmOrCancel, GoodsSavedPartly, useGoodsSave } from '../../goods/window/saving'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
+import { goodsReloadScopes } from '../../goods/dialogActions'
 
 afterEach(() => uninstallHost())
 
@@ -93,6 +95,10 @@ describe('questions and saves', () => {
     expect(await save({ run: async () => Promise.reject(new Error('')) })).toEqual({ kind: 'failed', message: '商品单据保存未完成，请检查必填项、数量和金额' })
     expect(await save({ run: async () => Promise.reject(new Error('可冻结数量不足')) })).toEqual({ kind: 'failed', message: '可冻结数量不足' })
     expect(reloads()).toEqual(['goods', 'purchases', 'inventory'])
+    // the goods went through, its status did not: said so, and the goods lists reload
+    const partly = await save({ run: async () => Promise.reject(new GoodsSavedPartly('update-goods', '商品资料已保存，状态修改失败：x')) })
+    expect(partly).toEqual({ kind: 'partial', message: '商品资料已保存，状态修改失败：x' })
+    await waitUntil('the goods reload', () => expect(reloads().slice(3)).toEqual(goodsReloadScopes('update-goods')))
     remove()
   })
 })

@@ -1,6 +1,6 @@
 import { mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
-import { afterEach, describe, expect, test } from 'vitest'
+import { afterEach, describe, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { configureApiClient } from '../../core/api/client'
 import { WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
@@ -9,6 +9,16 @@ import { decodeDialogPayload } from '../../shell/windows/payload'
 import { FakeHost, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { expectConsole } from '../helpers/console'
+import { moduleActionAsker } from '../helpers/moduleActions'
+import { marketingEventsApi } from '../../marketing/api'
+import { PAGE_KEY, SAVE_LABEL } from '../../marketing/events/rules'
+
+const toasts: Array<[string, string]> = []
+vi.mock('../../shell/workbench/toast', async (original) => ({
+  ...(await original<typeof import('../../shell/workbench/toast')>()),
+  toast: (kind: string, message: string) => toasts.push([kind, message]),
+}))
 import { createdProducts, eventActionModel, eventDetail, eventRow, formProducts, productChoice, productDifference, rangeText, TEXT_PRODUCT_ROW } from '../../marketing/events/rules'
 
 const choices = [productChoice({ product_id: 'p1', product_name: '三亚', adult_price: 3000 }), productChoice({ id: 'p2', name: '丽江' }), productChoice({ id: 'p3' })]
@@ -82,6 +92,53 @@ describe.skipIf(!standInAvailable)('the events page opening its form', () => {
     expect(page.dialog.open).toBe(true)
     expect(sent.idempotencyKey).toMatch(/\S/)
     expect(page.dialog.key).toBe(sent.idempotencyKey)
+    wrapper.unmount()
+  })
+
+  async function mountPage() {
+    await standIn.reset()
+    await signInAs('admin')
+    host = new FakeHost()
+    host.install('main')
+    let page!: ReturnType<typeof useActivityEvents>
+    const wrapper = mount(defineComponent({ setup: () => ((page = useActivityEvents()), () => h('div')) }), { global: { plugins: [getActivePinia()!] } })
+    await page.load()
+    toasts.length = 0
+    return { page, wrapper }
+  }
+  let host: FakeHost
+
+  test('an event updated in the page whose products then fail is said as updated, its products as not saved', async () => {
+    const { page, wrapper } = await mountPage()
+    const event = page.rows.value[0]!
+    const choice = page.choices.value[0]!
+    Object.assign(page.dialog, { open: true, editing: event.event_id, key: 'k-page', createdId: '' })
+    page.form.value = { name: '改过的活动', startDate: '2026-05-01', endDate: '2026-05-02', location: '', description: '', rows: [{ productID: choice.id, price: 10 }] }
+    await standIn.rule({ method: 'GET', path: `/api/huixiao/events/${event.event_id}/products`, fail: { status: 500, body: { message: '产品服务暂不可用' } }, times: 1 })
+    await page.saveForm()
+    await expectConsole('error', /products 500 /)
+    expect(toasts[0]).toEqual(['error', '活动已更新，活动产品未全部保存：产品服务暂不可用'])
+    expect(toasts.map(([, m]) => m)).not.toContain('保存活动失败')
+    expect(String((await marketingEventsApi.getHuixiaoEvent(event.event_id)).name)).toBe('改过的活动')
+    wrapper.unmount()
+  })
+
+  test('a window creation whose product additions fail is said as created; the repeat adds only what is missing', async () => {
+    const { page, wrapper } = await mountPage()
+    const { ask } = moduleActionAsker(() => host, 'dialog-action-1700000000000-1', PAGE_KEY)
+    const ids = page.choices.value.slice(0, 2).map((c) => c.id)
+    expect(ids).toHaveLength(2)
+    const values = { name: '窗口新活动', start_date: '2026-05-01', end_date: '2026-05-02', product_ids: ids }
+    await standIn.rule({ method: 'POST', path: '/api/huixiao/events/*', fail: { status: 500, body: { message: '产品服务暂不可用' } }, times: 1 })
+    const first = await ask(SAVE_LABEL, values, { idempotencyKey: 'k-window' })
+    await expectConsole('error', /products 500 /)
+    expect(first).toMatchObject({ success: false, message: '活动已创建，2 个活动产品未添加：产品服务暂不可用' })
+    const again = await ask(SAVE_LABEL, values, { idempotencyKey: 'k-window' })
+    expect(again).toMatchObject({ success: true, message: '活动已创建' })
+    const made = (await marketingEventsApi.listHuixiaoEvents({ keyword: '窗口新活动', page: 1, per_page: 20 })).data as Array<Record<string, unknown>>
+    expect(made).toHaveLength(1)
+    const products = (await marketingEventsApi.listHuixiaoEventProducts(String(made[0]!.event_id))) as unknown as Array<Record<string, unknown>>
+    expect(products.map((p) => p.product_id).sort()).toEqual([...ids].sort())
     wrapper.unmount()
   })
 })

@@ -143,6 +143,8 @@ describe('the body of each mode', () => {
     expect(keys()[0]).toMatch(/^desktop-payable-payment:r1:\d+$/)
     expect(keys()[1]).toBe(keys()[0])
     expect(m.payableKey).toBe('')
+    // the voucher went up once: the retry sends the attachment already scanned
+    expect(calls.filter(([n]) => n === 'uploadControlledFile')).toHaveLength(1)
   })
 
   test('issuing a pending invoice approves it first, once: a retry goes straight to issuing', async () => {
@@ -151,7 +153,7 @@ describe('the body of each mode', () => {
     const m = memory()
     const pending = row({ recordKind: 'invoice', status: 'pending' })
     const f = form({ invoiceNo: ' FP1 ', issueDate: '2026-03-06' })
-    await expect(submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })).rejects.toThrow('超时')
+    await expect(submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })).rejects.toThrow('发票申请已审批，开具失败：超时')
     issueFails = false
     await submitBusinessAction('invoice-issue', pending, f, { ops, file: null, memory: m, applicantName: '' })
     expect(names()).toEqual(['approveInvoiceApplication', 'issueInvoiceApplication', 'issueInvoiceApplication'])

@@ -193,6 +193,19 @@ describe('main-window handler', () => {
     expect(profile).not.toHaveBeenCalled()
   })
 
+  test('the avatar went through but the name failed: said so, with the saved avatar; a failed upload stays a plain failure', async () => {
+    const upload = vi.spyOn(accountApi, 'uploadCurrentUserAvatar').mockResolvedValueOnce({ user_id: 'u1', real_name: '旧名', avatar: '/uploads/new.png' })
+    vi.spyOn(accountApi, 'updateCurrentUserProfile').mockRejectedValue(new Error('姓名含有敏感词'))
+    const avatar = { fileName: 'b.png', fileDataBase64: btoa('png!'), fileType: 'image/png' }
+    const partly = await ask({ action: 'update-profile', requestID: 'q1', replyTo: WINDOW, realName: '新名', avatar })
+    expect(partly.payload).toMatchObject({ success: false, message: '头像已保存，姓名保存失败：姓名含有敏感词', avatarSaved: true, user: { avatar: '/uploads/new.png' } })
+    expect(useSessionStore().user.avatar).toContain('/uploads/new.png')
+    upload.mockRejectedValueOnce(new Error('上传失败'))
+    const failed = await ask({ action: 'update-profile', requestID: 'q2', replyTo: WINDOW, realName: '新名', avatar })
+    expect(failed.payload).toMatchObject({ success: false, message: '上传失败' })
+    expect(failed.payload).not.toHaveProperty('avatarSaved')
+  })
+
   test('password: re-checked, then the server error reaches the window', async () => {
     const change = vi.spyOn(accountApi, 'changeCurrentUserPassword').mockRejectedValue(new Error('原密码不正确'))
     const weak = await ask({ action: 'change-password', requestID: 'p1', replyTo: WINDOW, oldPassword: 'x', newPassword: 'weakpass' })
@@ -269,6 +282,19 @@ describe('AccountSettingsWindowView', () => {
     expect(toasts).toEqual([['success', '账号资料已保存']])
   })
 
+  test('a profile answer whose avatar went through drops the chosen file and shows the saved avatar; a plain failure keeps it', async () => {
+    const { form } = await mountWindow({ user: { phone: '1', name: 'a', role: '', avatar: '' } })
+    for (const [n, extra] of [[1, {}], [2, { avatarSaved: true, user: { real_name: 'a', avatar: '/uploads/new.png' } }]] as const) {
+      form.vm.$emit('saveProfile', { realName: 'b', avatarFile: null })
+      await waitUntil('a profile request', () => expect(requests()).toHaveLength(n))
+      const { requestID } = requests()[n - 1]!.payload as { requestID: string }
+      host.deliver('larkspan:account-settings:result', { action: 'update-profile', requestID, replyTo: WINDOW, success: false, message: `失败${n}`, ...extra }, 'main')
+      await waitUntil('the error toast', () => expect(toasts.at(-1)).toEqual(['error', `失败${n}`]))
+    }
+    expect(form.props('avatarSavedToken')).toBe(1)
+    expect(form.props('avatar')).toBe('/uploads/new.png')
+  })
+
   test('a password change that fails on the server shows its message; without a payload user the profile is refused', async () => {
     const { form } = await mountWindow({ user: { phone: '1', name: 'a', role: '', avatar: '' } })
     form.vm.$emit('changePassword', { oldPassword: 'wrong', newPassword: 'New12345a' })
@@ -285,5 +311,39 @@ describe('AccountSettingsWindowView', () => {
     await flush()
     expect(toasts.at(-1)).toEqual(['error', '未找到当前账号资料'])
     expect(requests()).toHaveLength(1)
+  })
+})
+
+describe('AccountSettingsDialog', () => {
+  beforeEach(() => {
+    toasts.length = 0
+    setActivePinia(createPinia())
+  })
+  afterEach(() => vi.restoreAllMocks())
+
+  test('an avatar saved before the name failed is said as saved and not uploaded again by the next save', async () => {
+    const upload = vi.spyOn(accountApi, 'uploadCurrentUserAvatar').mockResolvedValue({ user_id: 'u1', real_name: '旧名', avatar: '/uploads/new.png' })
+    const profile = vi
+      .spyOn(accountApi, 'updateCurrentUserProfile')
+      .mockRejectedValueOnce(new Error('网络中断'))
+      .mockImplementation(async (name) => ({ user_id: 'u1', real_name: name, avatar: '/uploads/new.png' }))
+    const Dialog = (await import('../../../shell/account/AccountSettingsDialog.vue')).default
+    const wrapper = mount(Dialog, { attachTo: document.body })
+    await waitUntil('the form', () => expect(wrapper.findComponent(AccountSettingsForm).exists()).toBe(true))
+    const form = wrapper.findComponent(AccountSettingsForm)
+    const input = form.find('input[type="file"]')
+    Object.defineProperty(input.element, 'files', { value: [new File(['png'], 'a.png', { type: 'image/png' })], configurable: true })
+    await input.trigger('change')
+    await form.findAll('input').find((i) => i.attributes('placeholder') === '请输入姓名')!.setValue('新名')
+    const save = () => form.findAll('button').find((b) => b.text() === '保存资料')!.trigger('click')
+    await save()
+    await waitUntil('the partial failure', () => expect(toasts).toEqual([['error', '头像已保存，姓名保存失败：网络中断']]))
+    expect(useSessionStore().user.avatar).toContain('/uploads/new.png')
+    await waitUntil('the form to unlock', () => expect(form.props('profileSaving')).toBe(false))
+    await save()
+    await waitUntil('the success', () => expect(toasts.at(-1)).toEqual(['success', '账号资料已保存']))
+    expect(upload).toHaveBeenCalledOnce()
+    expect(profile.mock.calls).toEqual([['新名'], ['新名']])
+    wrapper.unmount()
   })
 })
