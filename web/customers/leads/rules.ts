@@ -153,7 +153,7 @@ export function leadFormFrom(lead: LeadRecord): LeadForm {
 
 /** A count or budget typed out of range is refused, not made 0 by the body. */
 export function leadNumbersProblem(form: Pick<LeadForm, 'travelerCount' | 'budget'>): string | null {
-  return numberRefusal(form.travelerCount, { label: '出行人数', min: 0, decimals: 0 }) ?? numberRefusal(form.budget, { label: '预算', min: 0 })
+  return numberRefusal(form.travelerCount, { label: '出行人数', min: 0, decimals: 0 }) ?? numberRefusal(form.budget, { label: '预算', min: 0, decimals: 2 })
 }
 
 export function intentCustomerWriteBody(form: LeadForm, lead?: LeadRecord): Record<string, unknown> {

@@ -56,6 +56,8 @@ describe('lead status and times', () => {
     [-3, null, '出行人数不能小于 0'],
     [2.5, null, '出行人数必须是整数'],
     [2, -1, '预算不能小于 0'],
+    // the service takes money to the cent
+    [2, 12.345, '预算最多保留 2 位小数'],
   ])('the save refuses a count %s or budget %s as typed (the body would make it 0)', (travelerCount, budget, refusal) => {
     expect(leadNumbersProblem({ travelerCount: travelerCount as number, budget })).toBe(refusal)
   })
