@@ -177,6 +177,12 @@ describe('every role can finish what it is offered', { concurrency: LANES, skip:
       return scope.locator('button:visible').filter({ hasText: action.text }).first()
     }
 
+    // what playwright last saw in the way of a click (a covering element, an unstable box)
+    const clickLog = (error) => {
+      const last = String(error.message ?? '').split('\n').filter((line) => /intercepts pointer events|not stable|not visible|outside of the viewport|not enabled/.test(line)).pop()
+      return last ? `; ${last.trim()}` : ''
+    }
+
     async function walkPage(title, where) {
       const before = await marks()
       const hash = await openEntry(title)
@@ -187,7 +193,8 @@ describe('every role can finish what it is offered', { concurrency: LANES, skip:
         const button = buttonAt(action)
         if (!(await button.count())) continue
         const mark = await marks()
-        await button.click({ timeout: hangMs(5000) }).catch((error) => fault(`${at}: not clickable (${error.message.split('\n')[0]})`))
+        // a hang limit, not a speed: on a busy machine a loading mask or a closing dialog lifts late
+        await button.click({ timeout: hangMs(30000) }).catch((error) => fault(`${at}: not clickable (${error.message.split('\n')[0]}${clickLog(error)})`))
         await quiet()
         for (const p of await problemsSince(mark, at)) fault(`${at}: ${p}`)
         if ((await page.locator(OPENED).count()) > 0) await layout(`walk-${username}-${title}-${action.text}`)
