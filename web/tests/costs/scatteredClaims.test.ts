@@ -75,8 +75,10 @@ describe('save and submit in the main window', () => {
     const { ops, context, form } = await filled()
     expect(context.stores.length).toBeGreaterThan(0)
     await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
-    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('服务暂不可用')
+    // the claim was made: said so, not as a failed save
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('成本报账已保存为草稿，提交至应付管理失败：服务暂不可用')
     await expectConsole('error', /submit 500/)
+    expect((await costClaimsApi.listCostClaims({ order_id: orderId })).map((c) => c.status)).toEqual(['draft'])
     // a newly opened window asks through fresh operations; the memory is the main window's
     const again = scatteredOperations(orderId, { canCreate: true })
     const claim = await again.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
@@ -89,6 +91,21 @@ describe('save and submit in the main window', () => {
     await expectConsole('error', /submit 500/)
     expect(Object.keys(useScatteredClaimMemory().drafts)).toEqual([orderId])
     await signInAs('planner')
+    expect(useScatteredClaimMemory().drafts).toEqual({})
+  })
+
+  test('an edited claim whose submission failed is submitted by the retry under its new version', async () => {
+    const { ops, form } = await filled()
+    const first = await ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
+    const rejected = (await family('reject', { claim_id: first.claim_id })) as Record<string, unknown>
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
+    const edit = scatteredSaveRequest({ ...form, requested_amount: 300 }, rejected, false, '')
+    await expect(ops.saveAndSubmit(edit)).rejects.toThrow('成本报账已保存为草稿，提交至应付管理失败：服务暂不可用')
+    await expectConsole('error', /submit 500/)
+    // the window resends what it sent: the claim's old version
+    const claim = await ops.saveAndSubmit(edit)
+    expect([claim.claim_id, claim.status, claim.requested_amount]).toEqual([first.claim_id, 'pending_finance', 300])
+    expect(await creates()).toBe(1)
     expect(useScatteredClaimMemory().drafts).toEqual({})
   })
 
