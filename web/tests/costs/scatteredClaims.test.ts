@@ -8,9 +8,12 @@ import { costClaimsApi } from '../../costs/api'
 import { useScatteredClaimMemory } from '../../costs/scattered/memory'
 import { scatteredOperations, TEXT_SAVE_RUNNING } from '../../costs/scattered/operations'
 import { newScatteredForm, scatteredClaimProblem, scatteredSaveRequest, waitScatteredScan, type ScatteredClaimForm } from '../../costs/scattered/rules'
+import { useScatteredWorkspace } from '../../costs/scattered/useScatteredWorkspace'
+import type { ScatteredOperations } from '../../costs/scattered/operations'
+import { useSessionStore } from '../../core/session/store'
 import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
-import { signInAs } from '../helpers/signIn'
+import { freshStores, signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
 
 const PDF = '%PDF-1.4 scattered'
@@ -47,6 +50,32 @@ describe('rules', () => {
     const read = async () => answers[Math.min(reads++, answers.length - 1)]!
     await expect(waitScatteredScan(read, clock).then(() => '', (e: Error) => e.message)).resolves.toBe(outcome)
     expect(reads).toBe(expectedReads)
+  })
+})
+
+describe('row actions of the workspace', () => {
+  const all = { canView: true, canCreate: true, canWithdraw: true, canUpload: true }
+  // the service withdraws only its applicant's claim, and takes an edit from the applicant or an administrator
+  test.each<[string, Record<string, unknown>, { role?: string; perms?: Partial<typeof all> }, { edit: boolean; withdraw: boolean }]>([
+    ['own pending claim', { status: 'pending_finance', applicant_id: 'u1' }, {}, { edit: false, withdraw: true }],
+    ['another’s pending claim', { status: 'pending_finance', applicant_id: 'u2' }, {}, { edit: false, withdraw: false }],
+    ['own rejected claim', { status: 'rejected', applicant_id: 'u1' }, {}, { edit: true, withdraw: false }],
+    ['another’s rejected claim', { status: 'rejected', applicant_id: 'u2' }, {}, { edit: false, withdraw: false }],
+    ['another’s rejected claim, for an administrator', { status: 'rejected', applicant_id: 'u2' }, { role: 'admin' }, { edit: true, withdraw: false }],
+    ['own draft without the right to write', { status: 'draft', applicant_id: 'u1' }, { perms: { canCreate: false } }, { edit: false, withdraw: false }],
+  ])('%s', async (_n, claim, who, offered) => {
+    freshStores()
+    const session = useSessionStore()
+    session.user = { ...session.user, user_id: 'u1', is_root: false, role_code: who.role ?? 'planner', permission_codes: [] }
+    const calls: string[] = []
+    const operations = { withdraw: async () => (calls.push('withdraw'), {}), getDetail: async () => (calls.push('get'), claim) } as unknown as ScatteredOperations
+    const toast = { success: () => undefined, warning: () => undefined, error: () => undefined }
+    const w = useScatteredWorkspace({ orderId: () => 'o1', permissions: () => ({ ...all, ...who.perms }), operations: () => operations, changed: () => undefined, toast, confirm: async () => true })
+    expect(w.offers(claim)).toEqual(offered)
+    // a stale button does not reach the service either
+    await w.withdraw({ ...claim, claim_id: 'c1' })
+    await w.openEdit({ ...claim, claim_id: 'c1' })
+    expect(calls).toEqual([...(offered.withdraw ? ['withdraw'] : []), ...(offered.edit ? ['get'] : [])])
   })
 })
 
