@@ -84,11 +84,11 @@ export function claimOffers(claim: Doc, rights: CostClaimRights | null | undefin
 }
 
 /**
- * A claim saved (created, or its draft updated) whose submission then failed is there as a
- * draft: the user is told so, not that the whole save failed, and a retry submits that draft.
+ * A claim saved (created, or its draft updated) whose submission then failed exists with what
+ * was saved: the user is told so, not that the whole save failed, and a retry submits it.
  */
 export function claimSubmitFailedText(reason: unknown): string {
-  return `成本报账已保存为草稿，提交至应付管理失败：${failureText(reason, '请重新提交')}`
+  return `成本报账已保存，提交至应付管理失败：${failureText(reason, '请重新提交')}`
 }
 
 /** Cents of a yuan amount (number or text); NaN and blanks count 0. */

@@ -216,7 +216,7 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
       try {
         submitted = (await options.request({ action: 'submit', claimID: id, payload: { version: rememberedVersion } })).claim
       } catch (error) {
-        // the claim is saved as a draft, and the retry submits it
+        // the claim is saved, and the retry submits it
         options.toast.error(claimSubmitFailedText(error))
         return
       }

@@ -1,7 +1,7 @@
 // The scattered-tour claim operations as the main window does them: the in-page workspace
 // calls them directly, the window through the plan page's answers. Save and submit runs once
 // per order at a time and remembers a draft whose submission failed; that failure says the
-// claim is saved as a draft, and the next attempt submits that draft.
+// claim is saved, and the next attempt submits that draft.
 import { loadReferenceLists } from '../../core/api/references'
 import { apiRequest, pathSegment } from '../../core/api/client'
 import { filesApi } from '../../core/api/files'

@@ -89,7 +89,7 @@ describe('departure cost claims through the main window', () => {
     await w.submit()
     await expectConsole('error', /submit 500/)
     // the claim was made: said so, not as a failed save
-    expect(toasts.at(-1)).toBe('error:成本报账已保存为草稿，提交至应付管理失败：服务暂不可用')
+    expect(toasts.at(-1)).toBe('error:成本报账已保存，提交至应付管理失败：服务暂不可用')
     expect(w.view.value).toBe('form')
     expect((await costClaimsApi.listCostClaims({ departure_id: departureID })).map((c) => c.status)).toEqual(['draft'])
     await w.submit()

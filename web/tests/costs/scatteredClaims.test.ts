@@ -105,7 +105,7 @@ describe('save and submit in the main window', () => {
     expect(context.stores.length).toBeGreaterThan(0)
     await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
     // the claim was made: said so, not as a failed save
-    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('成本报账已保存为草稿，提交至应付管理失败：服务暂不可用')
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('成本报账已保存，提交至应付管理失败：服务暂不可用')
     await expectConsole('error', /submit 500/)
     expect((await costClaimsApi.listCostClaims({ order_id: orderId })).map((c) => c.status)).toEqual(['draft'])
     // a newly opened window asks through fresh operations; the memory is the main window's
@@ -129,7 +129,7 @@ describe('save and submit in the main window', () => {
     const rejected = (await family('reject', { claim_id: first.claim_id })) as Record<string, unknown>
     await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
     const edit = scatteredSaveRequest({ ...form, requested_amount: 300 }, rejected, false, '')
-    await expect(ops.saveAndSubmit(edit)).rejects.toThrow('成本报账已保存为草稿，提交至应付管理失败：服务暂不可用')
+    await expect(ops.saveAndSubmit(edit)).rejects.toThrow('成本报账已保存，提交至应付管理失败：服务暂不可用')
     await expectConsole('error', /submit 500/)
     // the window resends what it sent: the claim's old version
     const claim = await ops.saveAndSubmit(edit)
