@@ -61,6 +61,18 @@ export function orderOpenForPayment(order: Doc): number {
   return Math.max(0, Math.round((total - taken) * 100) / 100)
 }
 
+/**
+ * Whether the service takes a refund request: something confirmed is left to refund, or nothing
+ * was ever collected (a refund of nothing, which closes at once). With money waiting for finance
+ * or all of it refunded or being refunded there is nothing it would take.
+ */
+export function orderRefundable(order: Doc): boolean {
+  const confirmed = num(order.confirmed_payment_amount ?? order.paid_amount)
+  const available = Math.round((confirmed - num(order.refunded_amount) - num(order.processing_refund_amount)) * 100) / 100
+  const collected = confirmed > 0 || num(order.pending_payment_amount) > 0 || num(order.processing_refund_amount) > 0
+  return available > 0 || !collected
+}
+
 /** Whether the order carries a payment or refund of any state (the service then keeps it). */
 export function orderHasMoneyRecords(order: Doc): boolean {
   if (listed(order.payments) || listed(order.refunds)) return true
@@ -74,7 +86,7 @@ export function orderActionOffered(action: Pick<ListAction, 'key'>, order: Doc):
     case 'payment_order':
       return !NO_PAYMENT_STATES.includes(statusOf(order)) && orderOpenForPayment(order) > 0
     case 'refund_order':
-      return !NO_REFUND_STATES.includes(statusOf(order))
+      return !NO_REFUND_STATES.includes(statusOf(order)) && orderRefundable(order)
     case 'delete_order':
       return !orderHasMoneyRecords(order)
     default:
