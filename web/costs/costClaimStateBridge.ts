@@ -5,6 +5,7 @@ import { emitEventTo, listenEvent, type Unlisten } from '../core/desktop/events'
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { defineBridgeNotice, defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
+import type { CostClaimRights } from './rules'
 
 type Doc = Record<string, unknown>
 
@@ -39,6 +40,8 @@ export interface CostClaimResult extends Record<string, unknown> {
   departureID: string
   replyTo: string
   claims?: Doc[]
+  /** With `claims`: what the user may do. */
+  rights?: CostClaimRights
   claim?: Doc
   context?: CostClaimContext
   attachment?: Doc

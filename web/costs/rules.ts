@@ -3,6 +3,7 @@
 // scan wait of the departure path and ticket addresses.
 import { resolveApiAssetURL } from '../core/api/client'
 import { realClock, type Clock } from '../core/utils/clock'
+import { failureText } from '../shell/pickers/remoteSearch'
 
 type Doc = Record<string, unknown>
 
@@ -51,6 +52,44 @@ export const paymentStateLabel = (status: unknown): string => {
 
 export const EDITABLE_STATES = ['draft', 'rejected', 'withdrawn']
 export const isEditable = (status: unknown) => EDITABLE_STATES.includes(String(status ?? ''))
+
+/** Writing a claim: every claim carries a business voucher, which only a file.create holder uploads. */
+export const CLAIM_WRITE_CODES = ['tour_cost_claim.create', 'file.create'] as const
+
+/** What the main window tells a claim window the user may do (with the list). */
+export interface CostClaimRights {
+  create: boolean
+  withdraw: boolean
+  /** The signed-in user: only a claim's applicant withdraws it, and edits it unless an administrator. */
+  userID: string
+  admin: boolean
+}
+
+/** The rights as a window reads them from the main window's answer; anything malformed is none. */
+export function costClaimRights(v: unknown): CostClaimRights | null {
+  if (!v || typeof v !== 'object') return null
+  const r = v as Record<string, unknown>
+  if (typeof r.create !== 'boolean' || typeof r.withdraw !== 'boolean' || typeof r.userID !== 'string' || typeof r.admin !== 'boolean') return null
+  return { create: r.create, withdraw: r.withdraw, userID: r.userID, admin: r.admin }
+}
+
+/** The row actions the service takes for this user on the claim in its state. */
+export function claimOffers(claim: Doc, rights: CostClaimRights | null | undefined): { edit: boolean; withdraw: boolean } {
+  if (!rights) return { edit: false, withdraw: false }
+  const own = String(claim.applicant_id ?? '') === rights.userID
+  return {
+    edit: rights.create && isEditable(claim.status) && (own || rights.admin),
+    withdraw: rights.withdraw && claim.status === 'pending_finance' && own,
+  }
+}
+
+/**
+ * A claim saved (created, or its draft updated) whose submission then failed exists with what
+ * was saved: the user is told so, not that the whole save failed, and a retry submits it.
+ */
+export function claimSubmitFailedText(reason: unknown): string {
+  return `成本报账已保存，提交至应付管理失败：${failureText(reason, '请重新提交')}`
+}
 
 /** Cents of a yuan amount (number or text); NaN and blanks count 0. */
 export function cents(value: unknown): number {

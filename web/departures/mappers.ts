@@ -258,6 +258,7 @@ export function departureRecord(source: Doc, parts: { tourists?: unknown; agenci
     financeItems: financeItems(agencies),
   }
   if (leaderId) record.leaderId = leaderId
+  if (source.order_count !== undefined && source.order_count !== null) record.orderCount = num(source.order_count)
   if (text(source.accounting_status).toLowerCase() === 'settled') record.settled = true
   const income = optionalNumber(source.settled_income)
   const cost = optionalNumber(source.settled_cost)

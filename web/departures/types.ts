@@ -159,6 +159,8 @@ export interface DepartureRecord {
   accountingStatus: AccountingStatus
   /** Present when the service has settled the departure for good (accountingStatus still reads pending). */
   settled?: true
+  /** The open orders on it, when the service counted them (the list does). */
+  orderCount?: number
   leaderName: string
   leaderId?: string
   operatorName: string

@@ -10,20 +10,23 @@ import { workbenchApi } from '../../shell/workbench/api'
 import { answerBridgeRequests, useBridgeAnswerer, type BridgeAnswerBody } from '../../shell/bridge/answerer'
 import { costClaimsApi } from '../api'
 import { costClaimTopic, type CostClaimRequest, type CostClaimResult } from '../costClaimStateBridge'
-import { decodeWindowVoucher, realClock, TEXT_VOUCHER_TYPE, waitDepartureScan, type Clock } from '../rules'
+import { CLAIM_WRITE_CODES, decodeWindowVoucher, realClock, TEXT_VOUCHER_TYPE, waitDepartureScan, type Clock } from '../rules'
+import type { Can } from '../../shell/useAccess'
 
 type Doc = Record<string, unknown>
 type Answer = BridgeAnswerBody<CostClaimResult>
 
 export interface CostClaimAnswerContext {
-  can: (code: string) => boolean
+  can: Can
+  /** The signed-in user, told to the window with the list (who may withdraw or edit a claim). */
+  user?: () => { userID: string; admin: boolean }
   clock?: Clock
 }
 
 const fail = (message: string): never => {
   throw new Error(message)
 }
-const need = (context: CostClaimAnswerContext, code: string, message: string) => {
+const need = (context: CostClaimAnswerContext, code: string | readonly string[], message: string) => {
   if (!context.can(code)) fail(message)
 }
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
@@ -67,13 +70,16 @@ export async function departureCostClaimAnswer(request: CostClaimRequest, contex
   switch (request.action) {
     case 'list':
       need(context, 'tour_cost_claim.view', '当前账号暂无查看成本报账权限')
-      return { claims: ((await costClaimsApi.listCostClaims({ departure_id: departure })) ?? []).map((c) => ({ ...c })) }
+      return {
+        claims: ((await costClaimsApi.listCostClaims({ departure_id: departure })) ?? []).map((c) => ({ ...c })),
+        rights: { create: context.can(CLAIM_WRITE_CODES), withdraw: context.can('tour_cost_claim.withdraw'), userID: '', admin: false, ...context.user?.() },
+      }
     case 'get':
       need(context, 'tour_cost_claim.view', '当前账号暂无查看成本报账权限')
       if (!claimID) fail('未找到成本报账单')
       return { claim: claimOf(await costClaimsApi.getCostClaim(claimID)) }
     case 'load-context': {
-      need(context, 'tour_cost_claim.create', '当前账号暂无提交成本报账权限')
+      need(context, CLAIM_WRITE_CODES, '当前账号暂无提交成本报账权限')
       const lists = await loadReferenceLists({
         stores: () => claimStores(),
         payables: () => costClaimsApi.listCostClaimPayableOptions({ departure_id: departure }),
@@ -100,18 +106,18 @@ export async function departureCostClaimAnswer(request: CostClaimRequest, contex
       return { ticket: { ...(await costClaimsApi.issueCostClaimAttachmentTicket(claimID, fileId)) } }
     }
     case 'create': {
-      need(context, 'tour_cost_claim.create', '当前账号暂无提交成本报账权限')
+      need(context, CLAIM_WRITE_CODES, '当前账号暂无提交成本报账权限')
       if (!payload) fail('成本报账参数不完整')
       const key = text(payload!.idempotency_key).trim()
       if (!key) fail('成本报账请求标识缺失，请重新打开窗口')
       return { claim: claimOf(await costClaimsApi.createCostClaim({ ...payload, idempotency_key: key, departure_id: departure }, key)) }
     }
     case 'update':
-      need(context, 'tour_cost_claim.create', '当前账号暂无提交成本报账权限')
+      need(context, CLAIM_WRITE_CODES, '当前账号暂无提交成本报账权限')
       if (!claimID || !payload) fail('成本报账参数不完整')
       return { claim: claimOf(await costClaimsApi.updateCostClaimDraft(claimID, { ...payload, departure_id: departure })) }
     case 'submit':
-      need(context, 'tour_cost_claim.create', '当前账号暂无提交成本报账权限')
+      need(context, CLAIM_WRITE_CODES, '当前账号暂无提交成本报账权限')
       if (!claimID || !payload) fail('成本报账参数不完整')
       return { claim: claimOf(await costClaimsApi.submitCostClaim(claimID, Number(payload!.version) || 0)) }
     case 'withdraw':

@@ -1,10 +1,14 @@
 // The departure cost-claim window's state: list, form and detail, each write through the
-// departure page in the main window. A failed submission keeps the claim it made and its
-// version, so a retry reads the claim first and updates that draft instead of creating again.
+// departure page in the main window, which says with the list what the user may do. A failed
+// submission keeps the claim it made and its version, so a retry reads the claim first and
+// updates that draft instead of creating again; a claim saved but not submitted is said so.
 import { computed, reactive, ref } from 'vue'
 import { failureText } from '../../shell/pickers/remoteSearch'
 import type { CostClaimBody, CostClaimContext, CostClaimResult } from '../costClaimStateBridge'
 import {
+  claimOffers,
+  costClaimRights,
+  claimSubmitFailedText,
   claimSums,
   readVoucherBase64,
   isEditable,
@@ -14,6 +18,7 @@ import {
   supplierOption,
   ticketAddress,
   windowVoucherProblem,
+  type CostClaimRights,
   type Voucher,
 } from '../rules'
 import { departureClaimBody, departureClaimFormFrom, departureClaimProblem, newDepartureClaimForm, type DepartureClaimForm } from './form'
@@ -38,6 +43,8 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
   const newKey = options.newKey ?? (() => crypto.randomUUID())
   const view = ref<ClaimView>('list')
   const claims = ref<Doc[]>([])
+  // none until the main window answers the list: nothing is offered before
+  const rights = ref<CostClaimRights | null>(null)
   const loading = ref(false)
   const context = ref<CostClaimContext>({ stores: [], payables: [], suppliers: [] })
   const form = reactive<DepartureClaimForm>(newDepartureClaimForm([]))
@@ -54,11 +61,15 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
   const stores = computed(() => context.value.stores.map(storeOption))
   const payables = computed(() => context.value.payables.map(payableOption))
   const suppliers = computed(() => context.value.suppliers.map(supplierOption))
+  const mayCreate = computed(() => rights.value?.create === true)
+  const offers = (claim: Doc) => claimOffers(claim, rights.value)
 
   async function loadList(): Promise<void> {
     loading.value = true
     try {
-      claims.value = (await options.request({ action: 'list' })).claims ?? []
+      const answer = await options.request({ action: 'list' })
+      claims.value = answer.claims ?? []
+      rights.value = costClaimRights(answer.rights)
     } catch (error) {
       options.toast.error(failureText(error, '加载成本报账失败'))
     } finally {
@@ -201,7 +212,14 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
       editing.value = claim
       rememberedVersion = versionOf(claim)
       const id = text(claim.claim_id)
-      const submitted = (await options.request({ action: 'submit', claimID: id, payload: { version: rememberedVersion } })).claim
+      let submitted: Doc | undefined
+      try {
+        submitted = (await options.request({ action: 'submit', claimID: id, payload: { version: rememberedVersion } })).claim
+      } catch (error) {
+        // the claim is saved, and the retry submits it
+        options.toast.error(claimSubmitFailedText(error))
+        return
+      }
       rememberedVersion = null
       options.notify()
       options.toast.success('成本报账已提交至应付管理')
@@ -240,7 +258,7 @@ export function useDepartureClaimWindow(options: ClaimWindowOptions) {
   }
 
   return {
-    view, claims, loading, context, form, editing, detail, submitting, uploading, withdrawing, sums, stores, payables, suppliers,
+    view, claims, loading, rights, mayCreate, offers, context, form, editing, detail, submitting, uploading, withdrawing, sums, stores, payables, suppliers,
     loadList, openCreate, openEdit, openDetail, backToList, choosePayable, chooseSupplier, chooseStore, upload, removeVoucher, submit, confirmWithdraw, openVoucher,
   }
 }

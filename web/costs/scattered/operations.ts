@@ -1,13 +1,14 @@
 // The scattered-tour claim operations as the main window does them: the in-page workspace
 // calls them directly, the window through the plan page's answers. Save and submit runs once
-// per order at a time and remembers a draft whose submission failed.
+// per order at a time and remembers a draft whose submission failed; that failure says the
+// claim is saved, and the next attempt submits that draft.
 import { loadReferenceLists } from '../../core/api/references'
 import { apiRequest, pathSegment } from '../../core/api/client'
 import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
 import { workbenchApi } from '../../shell/workbench/api'
 import { costClaimsApi } from '../api'
-import { decodeWindowVoucher, realClock, type Clock } from '../rules'
+import { claimSubmitFailedText, decodeWindowVoucher, realClock, type Clock } from '../rules'
 import { useScatteredClaimMemory } from './memory'
 import { SCATTERED_TYPE_TEXT, waitScatteredScan, type SaveRequest } from './rules'
 
@@ -67,15 +68,25 @@ export function scatteredOperations(orderId: string, options: { canCreate: boole
       try {
         const payload = { ...request.payload, order_id: orderId }
         const remembered = memory.drafts[orderId]
-        let saved: Doc
-        if (request.claim_id) saved = await costClaimsApi.updateCostClaimDraft(request.claim_id, { ...payload, version: Number(request.version) || 0 })
-        else if (remembered) saved = await costClaimsApi.updateCostClaimDraft(remembered.claimID, { ...payload, version: remembered.version })
-        else saved = await costClaimsApi.createCostClaim(payload, memory.keyFor(orderId))
+        // the order's remembered draft is this save's unless it edits another claim
+        const owns = !request.claim_id || !remembered || remembered.claimID === request.claim_id
+        const target = request.claim_id
+          ? { claimID: request.claim_id, version: remembered?.claimID === request.claim_id ? remembered.version : Number(request.version) || 0 }
+          : remembered
+        const saved = target
+          ? await costClaimsApi.updateCostClaimDraft(target.claimID, { ...payload, version: target.version })
+          : await costClaimsApi.createCostClaim(payload, memory.keyFor(orderId))
         const claimID = text(saved?.claim_id)
         if (!claimID) throw new Error('成本报账保存返回异常')
-        if (!request.claim_id) memory.remember(orderId, { claimID, version: Number(saved.version) || 0 })
-        const submitted = await costClaimsApi.submitCostClaim(claimID, Number(saved.version) || 0)
-        memory.forget(orderId)
+        // an edited draft's version moved on too: its retry names the new one
+        if (owns) memory.remember(orderId, { claimID, version: Number(saved.version) || 0 })
+        let submitted: Doc
+        try {
+          submitted = await costClaimsApi.submitCostClaim(claimID, Number(saved.version) || 0)
+        } catch (error) {
+          throw new Error(claimSubmitFailedText(error))
+        }
+        if (owns) memory.forget(orderId)
         return { ...submitted }
       } finally {
         memory.end(orderId)

@@ -147,4 +147,3 @@ export async function waitScatteredScan(read: () => Promise<Doc>, clock: Clock =
   throw new Error('业务凭证仍在安全扫描，请稍后重试')
 }
 
-export const isEditableState = (status: unknown) => ['draft', 'rejected', 'withdrawn'].includes(text(status))

@@ -1,9 +1,12 @@
 // The scattered-tour claim workspace's state: the order's claims with their sums, the form
 // with its dependent fields and the suspected-duplicate acknowledgement, and a claim's detail.
+// A row offers 撤回 and 修改并提交 only where the service takes them for the signed-in user.
 import { computed, reactive, ref } from 'vue'
 import { resolveOriginURL } from '../../core/api/client'
+import { isAdmin } from '../../core/permissions'
+import { useSessionStore } from '../../core/session/store'
 import { failureText } from '../../shell/pickers/remoteSearch'
-import { claimSums, readVoucherBase64, ticketAddress, openTicketAddress, payableOption, type Voucher } from '../rules'
+import { claimOffers, claimSums, readVoucherBase64, ticketAddress, openTicketAddress, payableOption, type Voucher } from '../rules'
 import type { ScatteredContext, ScatteredOperations } from './operations'
 import {
   accountOptions,
@@ -51,6 +54,11 @@ export function useScatteredWorkspace(o: WorkspaceOptions) {
   const stores = computed(() => context.value.stores.map(scatteredStoreOption))
   const suppliers = computed(() => context.value.suppliers.map(scatteredSupplierOption))
   const payables = computed(() => context.value.payableOptions.map(payableOption))
+  const session = useSessionStore()
+  const offers = (claim: Doc) => {
+    const p = o.permissions()
+    return claimOffers(claim, { create: p.canCreate, withdraw: p.canWithdraw, userID: text(session.user?.user_id), admin: isAdmin(session.user) })
+  }
 
   async function load(): Promise<void> {
     view.value = 'list'
@@ -88,7 +96,7 @@ export function useScatteredWorkspace(o: WorkspaceOptions) {
   }
 
   async function openEdit(row: Doc): Promise<void> {
-    if (!o.permissions().canCreate || saving.value) return
+    if (!offers(row).edit || saving.value) return
     try {
       const claim = await o.operations().getDetail(text(row.claim_id))
       Object.assign(form, scatteredFormFrom(o.orderId(), claim))
@@ -194,6 +202,7 @@ export function useScatteredWorkspace(o: WorkspaceOptions) {
   }
 
   async function withdraw(row: Doc): Promise<void> {
+    if (!offers(row).withdraw) return
     if (!(await o.confirm(`确认撤回成本报账“${text(row.claim_no) || '当前单据'}”吗？`, '撤回成本报账'))) return
     try {
       await o.operations().withdraw(text(row.claim_id), Number(row.version) || 0)
@@ -215,7 +224,7 @@ export function useScatteredWorkspace(o: WorkspaceOptions) {
   }
 
   return {
-    view, context, loading, saving, uploading, form, editing, detail, accounts, accountsFailed, acknowledging, sums, stores, suppliers, payables,
+    view, context, loading, saving, uploading, form, editing, detail, accounts, accountsFailed, acknowledging, sums, stores, suppliers, payables, offers,
     load, openCreate, openEdit, openDetail, chooseSupplier, choosePayeeType, chooseSource, choosePayable, upload, removeVoucher, submit, withdraw, openVoucher,
     back: () => (view.value = 'list'),
   }

@@ -69,6 +69,18 @@ export function planCards(departures: readonly DepartureRecord[], today = busine
   ]
 }
 
+/**
+ * Why the service would refuse to delete the departure, or '' (删除团期 is offered only then):
+ * it keeps a departure with open orders or with tourists on its roster. A list row knows its
+ * orders; the roster comes with the full record.
+ */
+export function deleteRefusal(departure: Pick<DepartureRecord, 'orderCount' | 'tourists'>): string {
+  if ((departure.orderCount ?? 0) > 0) return '该团期已有订单，不能删除'
+  // with no open order every tourist listed is a registered one
+  if (departure.tourists.length > 0) return '该团期已登记游客，不能删除'
+  return ''
+}
+
 /** DEP- and the largest trailing number among the page's ids plus one, three digits at least. */
 export function nextDepartureId(ids: readonly string[]): string {
   let largest = 0

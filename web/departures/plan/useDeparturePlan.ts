@@ -20,7 +20,7 @@ import { useDepartureStore } from '../store'
 import { useDepartureMutationAnswerer } from '../departureMutationAnswers'
 import { departureWindowSize, departureWindowTitle, type DepartureWindowMode } from '../windowRules'
 import type { DepartureFinance, DepartureRecord } from '../types'
-import { emptyPlanFilters, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, type PlanTab } from './planRules'
+import { deleteRefusal, emptyPlanFilters, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, type PlanTab } from './planRules'
 
 export type RecordDialogMode = 'create' | 'edit' | 'detail'
 export type RecordDialogTab = 'basic' | 'tourists' | 'arrangements'
@@ -317,6 +317,14 @@ export function useDeparturePlan() {
   }
 
   async function remove(row: DepartureRecord): Promise<void> {
+    // the list row does not carry the roster: the full record says whether tourists are registered
+    const full = deleteRefusal(row) ? row : await loadFull(row)
+    if (!full) return
+    const refusal = deleteRefusal(full)
+    if (refusal) {
+      ElMessage.info(refusal)
+      return
+    }
     const confirmed = await askToConfirm({ title: '删除团期', message: `确定删除团期“${row.productName}（${row.tourCode}）”吗？`, confirmText: '确定删除', cancelText: '取消', danger: true })
     if (!confirmed) return
     try {

@@ -1,14 +1,20 @@
-// The order list's actions: which are shown (each needs its permission), how
-// row actions are laid out, the payment form's window size and its values
-// taken from the order.
+// The order list's actions: which are shown (each needs its permission, and a
+// row action also an order the service will take it for), how row actions are
+// laid out, the payment form's window size and its values taken from the order.
 import type { PermissionSubject } from '../../core/permissions'
-import { permits } from '../../shell/useAccess'
+import { permits, type Codes } from '../../shell/useAccess'
 import { orderPaymentMethodCode } from '../../orders/codes'
 import { orderActionPermission } from '../actionPermission'
 import type { ActionDialogModel, ActionValues } from '../actionField'
 import type { ListAction } from '../modulePages'
 
 type Doc = Record<string, unknown>
+
+const num = (v: unknown) => {
+  const x = typeof v === 'number' ? v : Number(v)
+  return Number.isFinite(x) ? x : 0
+}
+const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
 
 export const ORDER_TOOLBAR_ACTIONS: readonly ListAction[] = [
   { key: 'export_orders', label: '导出订单', kind: 'detail' },
@@ -27,9 +33,70 @@ export const ORDER_ROW_ACTIONS: readonly ListAction[] = [
   { key: 'delete_order', label: '删除', kind: 'review', danger: true },
 ]
 
+/**
+ * Every code an action needs: its own, and for a refund also the refund view, since the
+ * refund form reads the order's refund eligibility before anything can be submitted.
+ */
+export function orderActionCodes(action: Pick<ListAction, 'key' | 'label' | 'kind'>): Codes {
+  const code = orderActionPermission(action)
+  return code === 'order.refund.create' ? [code, 'order.refund.view'] : code
+}
+
 /** The actions the user may use; the others are not shown anywhere. */
 export function permittedActions(actions: readonly ListAction[], user: PermissionSubject | null | undefined, roleCodes?: readonly string[]): ListAction[] {
-  return actions.filter((action) => permits(user, orderActionPermission(action), roleCodes))
+  return actions.filter((action) => permits(user, orderActionCodes(action), roleCodes))
+}
+
+// the states in which the service takes no payment, and no refund
+const NO_PAYMENT_STATES = ['cancelled', 'revoked', 'refunded']
+const NO_REFUND_STATES = ['cancelled', 'revoked']
+
+const statusOf = (order: Doc) => text(order.status_code) || text(order.status)
+const listed = (v: unknown) => Array.isArray(v) && v.length > 0
+
+/** What the service still takes as payment: total − confirmed − waiting for finance − refunded. */
+export function orderOpenForPayment(order: Doc): number {
+  const total = num(order.total_amount ?? order.amount)
+  const taken = num(order.confirmed_payment_amount ?? order.paid_amount) + num(order.pending_payment_amount) + num(order.refunded_amount)
+  return Math.max(0, Math.round((total - taken) * 100) / 100)
+}
+
+/**
+ * Whether the service takes a refund request: something confirmed is left to refund, or nothing
+ * was ever collected (a refund of nothing, which closes at once). With money waiting for finance
+ * or all of it refunded or being refunded there is nothing it would take.
+ */
+export function orderRefundable(order: Doc): boolean {
+  const confirmed = num(order.confirmed_payment_amount ?? order.paid_amount)
+  const available = Math.round((confirmed - num(order.refunded_amount) - num(order.processing_refund_amount)) * 100) / 100
+  const collected = confirmed > 0 || num(order.pending_payment_amount) > 0 || num(order.processing_refund_amount) > 0
+  return available > 0 || !collected
+}
+
+/** Whether the order carries a payment or refund of any state (the service then keeps it). */
+export function orderHasMoneyRecords(order: Doc): boolean {
+  if (listed(order.payments) || listed(order.refunds)) return true
+  const sums = [order.paid_amount, order.confirmed_payment_amount, order.pending_payment_amount, order.received_amount, order.refunded_amount, order.processing_refund_amount]
+  return sums.some((v) => num(v) > 0)
+}
+
+/** Whether the service takes the row action for this order in its current state. */
+export function orderActionOffered(action: Pick<ListAction, 'key'>, order: Doc): boolean {
+  switch (action.key) {
+    case 'payment_order':
+      return !NO_PAYMENT_STATES.includes(statusOf(order)) && orderOpenForPayment(order) > 0
+    case 'refund_order':
+      return !NO_REFUND_STATES.includes(statusOf(order)) && orderRefundable(order)
+    case 'delete_order':
+      return !orderHasMoneyRecords(order)
+    default:
+      return true
+  }
+}
+
+/** The permitted row actions the order's state allows; the others are not shown for that row. */
+export function offeredRowActions(actions: readonly ListAction[], order: Doc): ListAction[] {
+  return actions.filter((action) => orderActionOffered(action, order))
 }
 
 /**
@@ -67,11 +134,6 @@ export function actionWindowSize(form: Pick<ActionDialogModel, 'width'>): { widt
   return { width: Number.isFinite(px) && px > 0 ? Math.max(680, px + 80) : 680, height: 720, minWidth: 640, minHeight: 520 }
 }
 
-const num = (v: unknown) => {
-  const x = typeof v === 'number' ? v : Number(v)
-  return Number.isFinite(x) ? x : 0
-}
-const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
 
 /** What is still to collect: the row's remaining amount, else total − collected − refunded. */
 export function orderRemaining(order: Doc): number {

@@ -30,6 +30,7 @@ import {
   ORDER_BATCH_ACTIONS,
   ORDER_ROW_ACTIONS,
   ORDER_TOOLBAR_ACTIONS,
+  offeredRowActions,
   paymentFormValues,
   permittedActions,
   rowClickAction,
@@ -76,6 +77,9 @@ export function useOrderActions(page: OrderListContext) {
   const batch = permitted(ORDER_BATCH_ACTIONS)
   const rowActions = permitted(ORDER_ROW_ACTIONS)
   const actionWidth = computed(() => actionColumnWidth(rowActions.value))
+  /** The row actions shown for one order: permitted, and taken by the service in its state. */
+  const rowActionsFor = (row: Doc) => offeredRowActions(rowActions.value, row)
+  const offeredFor = (row: Doc, label: string) => rowActionsFor(row).find((a) => a.label === label)
   const canCreate = computed(() => toolbar.value.some((a) => a.key === 'create_order'))
 
   const afterSave = (saved: ModuleRow) => {
@@ -149,7 +153,9 @@ export function useOrderActions(page: OrderListContext) {
     const definition = page.definition()
     if (!definition) return
     page.select(row)
-    const payload = buildOrderDetail(definition, row, { label: chosen.label, kind: chosen.kind })
+    const built = buildOrderDetail(definition, row, { label: chosen.label, kind: chosen.kind })
+    // the detail offers only what the list offers for this order
+    const payload = { ...built, secondaryActions: (built.secondaryActions ?? []).filter((label) => !!offeredFor(row, label)) }
     await openModuleDetail(payload, (shown) => Object.assign(detail, { payload: shown, open: true }))
   }
 
@@ -223,6 +229,8 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   function onRowAction(row: ModuleRow, chosen: ListAction): void {
+    // a button drawn before the order changed
+    if (!rowActionsFor(row).some((a) => a.key === chosen.key)) return
     if (chosen.danger || chosen.label.includes('删除')) {
       void confirmDelete(row)
       return
@@ -328,7 +336,8 @@ export function useOrderActions(page: OrderListContext) {
         void page.exportRows([row], '导出订单')
         return
       }
-      const chosen = rowActions.value.find((a) => a.label === notice.actionLabel)
+      const chosen = offeredFor(row, notice.actionLabel)
+      if (!chosen) return
       void openAction(notice.actionLabel, row, chosen)
     },
   )
@@ -347,12 +356,14 @@ export function useOrderActions(page: OrderListContext) {
       void page.exportRows([selected], label)
       return
     }
+    const chosen = offeredFor(selected, label)
+    if (!chosen) return
     detail.open = false
-    void openAction(label, selected, rowActions.value.find((a) => a.label === label))
+    void openAction(label, selected, chosen)
   }
 
   return {
-    formOpen, batchOpen, editing, opening, busy, canCreate, toolbar, batch, rowActions, actionWidth, detail, action, refund,
+    formOpen, batchOpen, editing, opening, busy, canCreate, toolbar, batch, rowActions, rowActionsFor, actionWidth, detail, action, refund,
     openCreate, openBatch, afterBatch, submitInPage, openAction, onToolbar, onRowAction, onRowClick, onDetailAction, submitAction, runSubmission,
   }
 }

@@ -12,8 +12,13 @@ import {
   accountInactive, accountProblem, existingAccountBody, groundAgentRecord, newAccountBody, supplierBody, unreadAccountsProblem, type GroundAgentRecord, type SupplierBankAccount,
 } from './rules'
 
-/** A supplier as the page holds it; `accountsUnavailable` when its accounts could not be read. */
-export type HeldGroundAgent = GroundAgentRecord & { accountsUnavailable?: boolean }
+export const TEXT_NO_ACCOUNT_MANAGE = '当前账号暂无维护收款账户权限'
+
+/**
+ * A supplier as the page holds it; `accountsUnavailable` when its accounts could not be read,
+ * `accountsReadOnly` when the user may see them but not maintain them (the form shows them only).
+ */
+export type HeldGroundAgent = GroundAgentRecord & { accountsUnavailable?: boolean; accountsReadOnly?: boolean }
 
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : isRecord(v) && Array.isArray(v.data) ? v.data : [])
 const unavailable = (error: unknown) => error instanceof ApiRequestError && error.status === 503
@@ -33,6 +38,8 @@ export interface SaveOptions {
   formKey?: string
   /** Whether the user may read accounts (else they are neither read nor written back). */
   canReadAccounts?: boolean
+  /** Whether the user may maintain accounts (else the accounts are left as the service holds them). */
+  canManageAccounts?: boolean
 }
 
 export const useGroundAgentStore = defineStore('ground-agent', () => {
@@ -110,13 +117,14 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
 
   async function save(agent: HeldGroundAgent, options: SaveOptions = {}): Promise<HeldGroundAgent> {
     const canRead = options.canReadAccounts !== false
+    const canManage = options.canManageAccounts !== false
     if (agent.agent_id) {
       // what would fail half-way is refused before anything is written
-      const problem = unreadAccountsProblem(canRead ? agent : { ...agent, accountsUnavailable: true }) || accountProblem(agent.bank_accounts)
+      const problem = canManage ? unreadAccountsProblem(canRead ? agent : { ...agent, accountsUnavailable: true }) || accountProblem(agent.bank_accounts) : ''
       if (problem) throw new Error(problem)
       await groundAgentsApi.update(agent.agent_id, supplierBody(agent))
       // accounts that were never read are left as they are, never disabled for looking absent
-      if (canRead && !agent.accountsUnavailable) {
+      if (canManage && canRead && !agent.accountsUnavailable) {
         try {
           await syncBankAccounts(agent.agent_id, agent.bank_accounts, options.formKey)
         } catch (error) {
@@ -127,6 +135,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
       const id = agent.agent_id
       return loadDetail(id, canRead).catch(() => put({ ...groundAgentRecord({ ...supplierBody(agent), agent_id: id }), accountsUnavailable: true }))
     }
+    if (!canManage && agent.bank_accounts.length > 0) throw new Error(TEXT_NO_ACCOUNT_MANAGE)
     const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
     const created = groundAgentRecord(answer)
     // created with its accounts: a failed read-back does not make the creation a failure either

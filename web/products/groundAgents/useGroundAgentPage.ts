@@ -22,6 +22,10 @@ export function useGroundAgentPage() {
   const { can } = useAccess()
   const canView = computed(() => ['ground_agent.view', 'ground_agent.update', 'ground_agent.delete'].some(can))
   const canReadAccounts = () => ['ground_agent.bank_account.view', 'tour_cost_claim.create', 'finance.payable.pay'].some(can)
+  const canManageAccounts = () => can('ground_agent.bank_account.manage')
+  /** The supplier as the form gets it: accounts only shown to a user who may not maintain them. */
+  const forForm = (agent: HeldGroundAgent): HeldGroundAgent => ({ ...agent, accountsReadOnly: !canManageAccounts() })
+  const loadForForm = async (agentId: string) => forForm(structuredClone({ ...(await store.loadDetail(agentId, canReadAccounts())) }))
 
   const filters = reactive(emptyGroundAgentFilters())
   const page = ref(1)
@@ -69,7 +73,7 @@ export function useGroundAgentPage() {
       ElMessage.warning('暂无添加供应商权限')
       return
     }
-    await openForm(newGroundAgent())
+    await openForm(forForm(newGroundAgent()))
   }
 
   async function openEdit(row: HeldGroundAgent): Promise<void> {
@@ -78,7 +82,7 @@ export function useGroundAgentPage() {
       return
     }
     try {
-      await openForm(structuredClone({ ...(await store.loadDetail(row.agent_id, canReadAccounts())) }))
+      await openForm(await loadForForm(row.agent_id))
     } catch (error) {
       ElMessage.error(failureText(error, '加载供应商详情失败'))
     }
@@ -92,7 +96,7 @@ export function useGroundAgentPage() {
     const problem = supplierProblem(agent, checkStatus)
     if (problem) throw new Error(problem)
     try {
-      await store.save(agent, { formKey: key, canReadAccounts: canReadAccounts() })
+      await store.save(agent, { formKey: key, canReadAccounts: canReadAccounts(), canManageAccounts: canManageAccounts() })
     } catch (error) {
       // the supplier itself changed: the list shows it before the failure is said
       if (error instanceof GroundAgentPartialSave) {
@@ -117,7 +121,7 @@ export function useGroundAgentPage() {
       // half saved: the form shows what the service now holds, so a second save starts from it
       if (error instanceof GroundAgentPartialSave) {
         try {
-          form.agent = structuredClone({ ...(await store.loadDetail(error.agentId, canReadAccounts())) })
+          form.agent = await loadForForm(error.agentId)
         } catch (reload) {
           ElMessage.error(failureText(reload, '加载供应商详情失败'))
           form.open = false

@@ -4,7 +4,7 @@
 // the store list for a claimant without store.view, and rights checked in main.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
-import { hasPermission } from '../../core/permissions'
+import { permits, type Codes } from '../../shell/useAccess'
 import { useSessionStore } from '../../core/session/store'
 import { costClaimsApi } from '../../costs/api'
 import { departuresApi } from '../../departures/api'
@@ -27,7 +27,7 @@ let stop: () => void = () => undefined
 let departureID = ''
 const family = (op: string, body: Record<string, unknown>) => control(currentStandInUrl()).family('tour-cost-claims', op, body)
 
-async function signedIn(username: string) {
+async function signedIn(username: string, without: readonly string[] = []) {
   await standIn.reset()
   await signInAs('planner')
   const page = await departuresApi.listDepartures({ per_page: 1 })
@@ -35,7 +35,10 @@ async function signedIn(username: string) {
   const session = username === 'planner' ? useSessionStore() : await signInAs(username)
   host = new FakeHost()
   host.install('main')
-  stop = answerDepartureCostClaims({ can: (code) => hasPermission(useSessionStore().user, code) })
+  const user = () => useSessionStore().user
+  // `without`: rights the user is taken to lack
+  const can = (codes: Codes) => permits(user(), codes) && !(typeof codes === 'string' ? [codes] : codes).some((c) => without.includes(c))
+  stop = answerDepartureCostClaims({ can, user: () => ({ userID: String(user().user_id), admin: false }) })
   return session
 }
 
@@ -85,8 +88,10 @@ describe('departure cost claims through the main window', () => {
     await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
     await w.submit()
     await expectConsole('error', /submit 500/)
-    expect(toasts.at(-1)).toBe('error:服务暂不可用')
+    // the claim was made: said so, not as a failed save
+    expect(toasts.at(-1)).toBe('error:成本报账已保存，提交至应付管理失败：服务暂不可用')
     expect(w.view.value).toBe('form')
+    expect((await costClaimsApi.listCostClaims({ departure_id: departureID })).map((c) => c.status)).toEqual(['draft'])
     await w.submit()
     expect(toasts.at(-1)).toBe('ok:成本报账已提交至应付管理')
     const claims = await costClaimsApi.listCostClaims({ departure_id: departureID })
@@ -132,6 +137,27 @@ describe('departure cost claims through the main window', () => {
     expect(context.stores.every((s) => 'is_current_user_primary' in s)).toBe(true)
     expect(context.suppliers.length).toBeGreaterThan(0)
   })
+})
+
+// what the window offers follows what main tells with the list, and main refuses the same
+test.each<[string, string[], { create: boolean; withdraw: boolean }]>([
+  ['every right', [], { create: true, withdraw: true }],
+  ['no file.create: no voucher, so no claim', ['file.create'], { create: false, withdraw: true }],
+  ['no tour_cost_claim.create', ['tour_cost_claim.create'], { create: false, withdraw: true }],
+  ['no withdraw', ['tour_cost_claim.withdraw'], { create: true, withdraw: false }],
+])('window offers with %s', async (_n, without, offered) => {
+  await signedIn('planner', without)
+  const { w, client } = openWindow()
+  await client.ready
+  await w.loadList()
+  expect(w.mayCreate.value).toBe(offered.create)
+  const own = { status: 'pending_finance', applicant_id: String(useSessionStore().user.user_id) }
+  expect(w.offers(own).withdraw).toBe(offered.withdraw)
+  expect(w.offers({ ...own, status: 'draft' }).edit).toBe(offered.create)
+  if (!offered.create) {
+    await expect(client.request({ action: 'create', payload: { idempotency_key: 'k' } })).rejects.toThrow('当前账号暂无提交成本报账权限')
+    await expect(client.request({ action: 'load-context' })).rejects.toThrow('当前账号暂无提交成本报账权限')
+  }
 })
 
 test('main re-checks the rights and the sender', async () => {

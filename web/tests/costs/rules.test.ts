@@ -4,7 +4,9 @@ import { describe, expect, test, vi } from 'vitest'
 import { departureClaimBody, departureClaimProblem, newDepartureClaimForm, type DepartureClaimForm } from '../../costs/departure/form'
 import {
   categoryLabel,
+  claimOffers,
   claimSums,
+  costClaimRights,
   decodeWindowVoucher,
   departureClaimState,
   MAX_VOUCHER_BYTES,
@@ -22,6 +24,25 @@ const b64 = (bytes: number[]) => btoa(String.fromCharCode(...bytes))
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0]
 const PDF = [...'%PDF-1.4'].map((c) => c.charCodeAt(0))
 const WEBP = [...'RIFF'].map((c) => c.charCodeAt(0)).concat([0, 0, 0, 0], [...'WEBP'].map((c) => c.charCodeAt(0)))
+
+describe('row actions offered for a claim', () => {
+  const all = { create: true, withdraw: true, userID: 'u1', admin: false }
+  // edit (修改并提交), withdraw (撤回)
+  test.each<[string, Record<string, unknown>, unknown, [boolean, boolean]]>([
+    ['own pending claim', { status: 'pending_finance', applicant_id: 'u1' }, all, [false, true]],
+    ['own rejected claim', { status: 'rejected', applicant_id: 'u1' }, all, [true, false]],
+    ['own draft', { status: 'draft', applicant_id: 'u1' }, all, [true, false]],
+    ['own approved claim', { status: 'approved', applicant_id: 'u1' }, all, [false, false]],
+    ['someone else’s pending claim', { status: 'pending_finance', applicant_id: 'u2' }, all, [false, false]],
+    ['someone else’s draft', { status: 'draft', applicant_id: 'u2' }, all, [false, false]],
+    ['someone else’s draft, for an administrator', { status: 'draft', applicant_id: 'u2' }, { ...all, admin: true }, [true, false]],
+    ['someone else’s pending claim, for an administrator', { status: 'pending_finance', applicant_id: 'u2' }, { ...all, admin: true }, [false, false]],
+    ['without the right to write claims', { status: 'draft', applicant_id: 'u1' }, { ...all, create: false }, [false, false]],
+    ['without the right to withdraw', { status: 'pending_finance', applicant_id: 'u1' }, { ...all, withdraw: false }, [false, false]],
+    ['no rights told', { status: 'draft', applicant_id: 'u1' }, undefined, [false, false]],
+    ['rights malformed', { status: 'draft', applicant_id: 'u1' }, { create: 'yes', withdraw: true, userID: 'u1', admin: false }, [false, false]],
+  ])('%s', (_n, claim, rights, [edit, withdraw]) => expect(claimOffers(claim, costClaimRights(rights))).toEqual({ edit, withdraw }))
+})
 
 describe('texts and sums', () => {
   test.each<[string, Record<string, unknown>[], [number, number, number]]>([

@@ -8,9 +8,12 @@ import { costClaimsApi } from '../../costs/api'
 import { useScatteredClaimMemory } from '../../costs/scattered/memory'
 import { scatteredOperations, TEXT_SAVE_RUNNING } from '../../costs/scattered/operations'
 import { newScatteredForm, scatteredClaimProblem, scatteredSaveRequest, waitScatteredScan, type ScatteredClaimForm } from '../../costs/scattered/rules'
+import { useScatteredWorkspace } from '../../costs/scattered/useScatteredWorkspace'
+import type { ScatteredOperations } from '../../costs/scattered/operations'
+import { useSessionStore } from '../../core/session/store'
 import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
-import { signInAs } from '../helpers/signIn'
+import { freshStores, signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
 
 const PDF = '%PDF-1.4 scattered'
@@ -50,6 +53,32 @@ describe('rules', () => {
   })
 })
 
+describe('row actions of the workspace', () => {
+  const all = { canView: true, canCreate: true, canWithdraw: true, canUpload: true }
+  // the service withdraws only its applicant's claim, and takes an edit from the applicant or an administrator
+  test.each<[string, Record<string, unknown>, { role?: string; perms?: Partial<typeof all> }, { edit: boolean; withdraw: boolean }]>([
+    ['own pending claim', { status: 'pending_finance', applicant_id: 'u1' }, {}, { edit: false, withdraw: true }],
+    ['another’s pending claim', { status: 'pending_finance', applicant_id: 'u2' }, {}, { edit: false, withdraw: false }],
+    ['own rejected claim', { status: 'rejected', applicant_id: 'u1' }, {}, { edit: true, withdraw: false }],
+    ['another’s rejected claim', { status: 'rejected', applicant_id: 'u2' }, {}, { edit: false, withdraw: false }],
+    ['another’s rejected claim, for an administrator', { status: 'rejected', applicant_id: 'u2' }, { role: 'admin' }, { edit: true, withdraw: false }],
+    ['own draft without the right to write', { status: 'draft', applicant_id: 'u1' }, { perms: { canCreate: false } }, { edit: false, withdraw: false }],
+  ])('%s', async (_n, claim, who, offered) => {
+    freshStores()
+    const session = useSessionStore()
+    session.user = { ...session.user, user_id: 'u1', is_root: false, role_code: who.role ?? 'planner', permission_codes: [] }
+    const calls: string[] = []
+    const operations = { withdraw: async () => (calls.push('withdraw'), {}), getDetail: async () => (calls.push('get'), claim) } as unknown as ScatteredOperations
+    const toast = { success: () => undefined, warning: () => undefined, error: () => undefined }
+    const w = useScatteredWorkspace({ orderId: () => 'o1', permissions: () => ({ ...all, ...who.perms }), operations: () => operations, changed: () => undefined, toast, confirm: async () => true })
+    expect(w.offers(claim)).toEqual(offered)
+    // a stale button does not reach the service either
+    await w.withdraw({ ...claim, claim_id: 'c1' })
+    await w.openEdit({ ...claim, claim_id: 'c1' })
+    expect(calls).toEqual([...(offered.withdraw ? ['withdraw'] : []), ...(offered.edit ? ['get'] : [])])
+  })
+})
+
 describe('save and submit in the main window', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
   let orderId = ''
@@ -75,8 +104,10 @@ describe('save and submit in the main window', () => {
     const { ops, context, form } = await filled()
     expect(context.stores.length).toBeGreaterThan(0)
     await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
-    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('服务暂不可用')
+    // the claim was made: said so, not as a failed save
+    await expect(ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))).rejects.toThrow('成本报账已保存，提交至应付管理失败：服务暂不可用')
     await expectConsole('error', /submit 500/)
+    expect((await costClaimsApi.listCostClaims({ order_id: orderId })).map((c) => c.status)).toEqual(['draft'])
     // a newly opened window asks through fresh operations; the memory is the main window's
     const again = scatteredOperations(orderId, { canCreate: true })
     const claim = await again.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
@@ -89,6 +120,21 @@ describe('save and submit in the main window', () => {
     await expectConsole('error', /submit 500/)
     expect(Object.keys(useScatteredClaimMemory().drafts)).toEqual([orderId])
     await signInAs('planner')
+    expect(useScatteredClaimMemory().drafts).toEqual({})
+  })
+
+  test('an edited claim whose submission failed is submitted by the retry under its new version', async () => {
+    const { ops, form } = await filled()
+    const first = await ops.saveAndSubmit(scatteredSaveRequest(form, null, false, ''))
+    const rejected = (await family('reject', { claim_id: first.claim_id })) as Record<string, unknown>
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims/*', fail: { status: 500, body: { code: 500, message: '服务暂不可用' } }, times: 1 })
+    const edit = scatteredSaveRequest({ ...form, requested_amount: 300 }, rejected, false, '')
+    await expect(ops.saveAndSubmit(edit)).rejects.toThrow('成本报账已保存，提交至应付管理失败：服务暂不可用')
+    await expectConsole('error', /submit 500/)
+    // the window resends what it sent: the claim's old version
+    const claim = await ops.saveAndSubmit(edit)
+    expect([claim.claim_id, claim.status, claim.requested_amount]).toEqual([first.claim_id, 'pending_finance', 300])
+    expect(await creates()).toBe(1)
     expect(useScatteredClaimMemory().drafts).toEqual({})
   })
 

@@ -1,13 +1,22 @@
 // The departure plan page's rules: query, figures, new ids, route line,
 // export rows and name, the calendar's first month.
 import { describe, expect, test } from 'vitest'
-import { newDepartureRecord } from '../../departures/mappers'
-import { calendarStart, emptyPlanFilters, expectedProfit, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, routeLine } from '../../departures/plan/planRules'
+import { departureRecord, newDepartureRecord } from '../../departures/mappers'
+import { calendarStart, deleteRefusal, emptyPlanFilters, expectedProfit, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, routeLine } from '../../departures/plan/planRules'
 import type { DepartureRecord } from '../../departures/types'
 
 const dep = (change: Partial<DepartureRecord>): DepartureRecord => ({ ...newDepartureRecord('d', '2026-07-10'), ...change })
 
 describe('plan rules', () => {
+  // 删除团期 is offered only where the service deletes: no open order, nobody on the roster
+  test.each<[string, Record<string, unknown>, unknown[], string]>([
+    ['a departure without orders or roster', { departure_id: 'd', order_count: 0 }, [], ''],
+    ['open orders as the list counts them', { departure_id: 'd', order_count: 2 }, [], '该团期已有订单，不能删除'],
+    ['orders counted, tourists too', { departure_id: 'd', order_count: 1 }, [{ order_tourist_id: 't', name: '王一' }], '该团期已有订单，不能删除'],
+    ['registered tourists on the full record', { departure_id: 'd', order_count: 0 }, [{ roster_id: 'r', name: '李二' }], '该团期已登记游客，不能删除'],
+    ['a record without the count', { departure_id: 'd' }, [], ''],
+  ])('delete: %s', (_n, source, tourists, refusal) => expect(deleteRefusal(departureRecord(source, { tourists }))).toBe(refusal))
+
   test.each([
     ['all', {}, { page: 1, per_page: 5 }],
     ['full', { keyword: '  云南 ', status: 'recruiting' }, { page: 1, per_page: 5, keyword: '云南', desktop_status: 'recruiting', desktop_tab: 'full' }],

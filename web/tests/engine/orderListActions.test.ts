@@ -8,6 +8,7 @@ import {
   actionWindowSize,
   ORDER_ROW_ACTIONS,
   ORDER_TOOLBAR_ACTIONS,
+  offeredRowActions,
   orderRemaining,
   paymentFormValues,
   permittedActions,
@@ -25,7 +26,9 @@ describe('permitted actions', () => {
     [['order.view'], [], ['detail']],
     [['order.view', 'order.export'], ['export_orders'], ['detail']],
     [['order.view', 'order.create'], ['create_order', 'batch_order'], ['detail', 'payment_order']],
-    [['order.update', 'order.refund.create'], [], ['edit_order', 'refund_order']],
+    // the refund form reads the refund eligibility first: without its view the refund cannot be finished
+    [['order.update', 'order.refund.create'], [], ['edit_order']],
+    [['order.update', 'order.refund.create', 'order.refund.view'], [], ['edit_order', 'refund_order']],
     [['order.delete', 'finance.order_settlement.view'], [], ['finalize_order_settlement', 'delete_order']],
   ])('%j', (codes, toolbar, rows) => {
     expect(keys(permittedActions(ORDER_TOOLBAR_ACTIONS, user(codes)))).toEqual(toolbar)
@@ -50,6 +53,30 @@ describe('permitted actions', () => {
   test('a click on a row opens the first detail action', () => {
     expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['order.update']))).label).toBe('详情')
     expect(rowClickAction(permittedActions(ORDER_ROW_ACTIONS, user(['finance.order_settlement.view']))).label).toBe('最终结算')
+  })
+})
+
+describe('row actions offered for the order', () => {
+  const all = ORDER_ROW_ACTIONS
+  const order = (status: string, money: Record<string, unknown> = {}) => ({ status_code: status, total_amount: 1000, ...money })
+  // payment, refund, delete: whether each is offered
+  test.each<[string, Record<string, unknown>, [boolean, boolean, boolean]]>([
+    ['pending, nothing collected', order('pending'), [true, true, true]],
+    ['cancelled', order('cancelled'), [false, false, true]],
+    ['revoked', order('revoked'), [false, false, true]],
+    ['refunded with its refund', order('refunded', { paid_amount: 1000, refunded_amount: 1000 }), [false, false, false]],
+    ['part paid', order('deposit_paid', { paid_amount: 300 }), [true, true, false]],
+    ['paid in full', order('group_fee_paid', { paid_amount: 1000 }), [false, true, false]],
+    ['the rest waiting for finance', order('pending', { pending_payment_amount: 1000 }), [false, false, false]],
+    ['part waiting for finance, part confirmed', order('deposit_paid', { paid_amount: 200, pending_payment_amount: 300 }), [true, true, false]],
+    ['a refund in process of all collected', order('refunding', { paid_amount: 600, processing_refund_amount: 600 }), [true, false, false]],
+    ['a refund in process of part', order('refunding', { paid_amount: 600, processing_refund_amount: 200 }), [true, true, false]],
+    ['payments listed in the detail', order('pending', { payments: [{ payment_id: 'p' }] }), [true, true, false]],
+    ['a raw order (status as stored)', { status: 'cancelled', total_amount: 1000 }, [false, false, true]],
+  ])('%s', (_n, row, [pay, refund, remove]) => {
+    const shown = keys(offeredRowActions(all, row))
+    expect([shown.includes('payment_order'), shown.includes('refund_order'), shown.includes('delete_order')]).toEqual([pay, refund, remove])
+    expect(shown).toEqual(expect.arrayContaining(['detail', 'finalize_order_settlement', 'edit_order']))
   })
 })
 

@@ -2,7 +2,7 @@
 // against the stand-in (the account calls in their order, from its log).
 import { beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
-import { GroundAgentPartialSave, useGroundAgentStore } from '../../products/groundAgents/groundAgentWindowBridge'
+import { GroundAgentPartialSave, TEXT_NO_ACCOUNT_MANAGE, useGroundAgentStore } from '../../products/groundAgents/groundAgentWindowBridge'
 import {
   accountProblem, contractPeriod, existingAccountBody, groundAgentRecord, newAccountBody, newBankAccount, newGroundAgent, ratingText, supplierBankAccount,
   supplierProblem, supplierTypeLabel, type SupplierBankAccount,
@@ -124,6 +124,22 @@ describe.skipIf(!standInAvailable)('the ground-agent store against the stand-in'
     await expect(store.save(unread)).rejects.toThrow('收款账户暂时无法读取，本次不能保存收款账户，请稍后重新打开后再维护')
     expect(await calls(made.agent_id)).toEqual([])
     expect((await store.loadDetail(made.agent_id)).remark).toBe('')
+  })
+
+  test('without the right to maintain accounts the supplier is saved and its accounts left as the service holds them; a new supplier with accounts is refused before writing', async () => {
+    const store = useGroundAgentStore()
+    const made = await store.save({ ...newGroundAgent(), name: `只看账户 ${Date.now()}`, contact_person: '王', contact_phone: '13800001111', bank_accounts: [account({ account_alias: '甲' })] })
+    await standIn.clearRequests()
+    const changed = { ...made, remark: '只改资料', bank_accounts: [{ ...made.bank_accounts[0]!, account_alias: '改名' }, account({ account_alias: '新增', account_no: '11223344' })] }
+    await store.save(changed, { canManageAccounts: false })
+    expect(await calls(made.agent_id)).toEqual(['PUT /'])
+    const after = await store.loadDetail(made.agent_id)
+    expect([after.remark, after.bank_accounts.map((a) => a.account_alias)]).toEqual(['只改资料', ['甲']])
+    await standIn.clearRequests()
+    const fresh = { ...newGroundAgent(), name: `新供应商 ${Date.now()}`, contact_person: '李', contact_phone: '13800002222' }
+    await expect(store.save({ ...fresh, bank_accounts: [account({})] }, { canManageAccounts: false })).rejects.toThrow(TEXT_NO_ACCOUNT_MANAGE)
+    expect((await standIn.requests()).filter((r) => r.method === 'POST').length).toBe(0)
+    expect((await store.save(fresh, { canManageAccounts: false })).agent_id).not.toBe('')
   })
 
   test('accounts failing after the supplier was written say so: the supplier saved, the accounts not', async () => {
