@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, loadsDone, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -120,18 +120,20 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
   const cells = async (r) => (await r.locator('td').allInnerTexts()).map((t) => t.trim())
   async function inventoryRows(keyword) {
     await page.goto(`${run.site.url}/#/goods/inventory`)
+    // the page changes to the inventory (which empties its filters) and its first load ends:
+    // only then is a typed keyword the page's own
+    await page.locator('.goods-centre__low').waitFor()
+    await loadsDone(page)
+    await page.locator('.goods-centre__keyword input').fill(keyword)
+    await page.locator('.goods-centre__keyword input').press('Enter')
     const only = (k) => {
       const shown = [...document.querySelectorAll('.goods-centre__table .el-table__body-wrapper tr.el-table__row')]
       return shown.length > 0 && shown.every((r) => r.innerText.includes(k))
     }
-    // the page's own first load may still reset the filters: search until only the goods shows
-    for (let attempt = 0; ; attempt += 1) {
-      await page.locator('.goods-centre__keyword input').fill(keyword)
-      await page.locator('.goods-centre__keyword input').press('Enter')
-      const shown = await page.waitForFunction(only, keyword, { timeout: 5000 }).then(() => true, () => false)
-      if (shown) break
-      assert.ok(attempt < 3, `no rows of ${keyword}`)
-    }
+    await page.waitForFunction(only, keyword).catch(async (error) => {
+      const rows = await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').allInnerTexts()
+      throw new Error(`no rows of ${keyword} alone; the table shows ${JSON.stringify(rows.slice(0, 5))}`, { cause: error })
+    })
     return page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
   }
   const closeDialog = () => dialog().locator('.goods-fallback__close').first().click()
@@ -173,7 +175,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     // the reloaded row: its price and no draft status (上架 alone is also the draft row's button)
     await settled('the goods on sale in the list', async () => {
       const onSale = await row('旅行收纳包').first().innerText()
-      assert.ok(onSale.includes('上架') && onSale.includes('¥29.90') && !onSale.includes('草稿'), onSale)
+      assert.ok(onSale.includes('上架') && onSale.includes('¥29.90') && !onSale.includes('草稿'), onSale + (await row('旅行收纳包').first().innerHTML()))
     })
     const writes = (await run.ctl.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods/') && !r.path.includes('categories'))
     assert.deepEqual(writes.slice(-2).map((r) => [r.method, r.path.endsWith('/status'), 'status' in (r.body ?? {})]), [['PUT', false, false], ['POST', true, true]])
