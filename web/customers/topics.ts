@@ -318,6 +318,11 @@ export const customerFollowUpTopic = defineBridgeTopic<FollowUpRequest, FollowUp
     isRecord(v) && isText(v.customerID) && isText(v.replyTo) && (isRecord(v.customer) || 'error' in v || isText(v.refreshFailed)),
   matchesRequest: (request, result) => request.customerID === result.customerID,
   echo: (request) => ({ customerID: request.customerID, replyTo: request.replyTo }),
+  // a follow-up form sent again is one follow-up
+  repeat: {
+    key: (request) => (isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: (request) => ({ customerID: request.customerID, submission: request.submission }),
+  },
 })
 
 export type RelativeMutationAction = 'create' | 'update' | 'delete'
@@ -366,6 +371,11 @@ export const customerRelativeMutationTopic = defineBridgeTopic<RelativeMutationR
     isRecord(v) && isText(v.action) && isText(v.customerID) && isText(v.replyTo) && (Array.isArray(v.relatives) || 'error' in v || isText(v.refreshFailed)),
   matchesRequest: (request, result) => request.customerID === result.customerID && request.action === result.action,
   echo: (request) => ({ action: request.action, customerID: request.customerID, replyTo: request.replyTo }),
+  // a relative form's creation sent again is one relative
+  repeat: {
+    key: (request) => (request.action === 'create' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: (request) => ({ customerID: request.customerID, relative: request.relative }),
+  },
 })
 
 export interface PlaybackRequest extends Record<string, unknown> {

@@ -76,6 +76,11 @@ export const tourProductWindowTopic = defineBridgeTopic<TourProductSubmission, T
   answerStyle: 'success',
   isRequest: isTourProductSubmission,
   isResult: isTourProductSubmissionResult,
+  // a product or tour-type form sent again with its key is saved once
+  repeat: {
+    key: (request) => (request.action !== 'remove-tour-type' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
+    values: ({ action, productId, record, tourType }) => ({ action, productId, record, tourType }),
+  },
 })
 
 type SubmissionBody = Omit<TourProductSubmission, 'submissionId' | 'sourceWindowLabel'>

@@ -182,8 +182,9 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     expect(first!.payload.error).toBeUndefined()
     const [again] = await ask(topic.requestEvent, topic.resultEvent, payload)
     expect(again!.payload.error).toBeUndefined()
+    // main answers the repeat from the first: one write reaches the service
     const posts = (await standIn.requests()).filter((r) => r.method === 'POST')
-    expect(posts).toHaveLength(2)
+    expect(posts).toHaveLength(1)
     const written = topic === customerFollowUpTopic
       ? (await customersApi.listCustomerFollowUps(id, { per_page: 500 })).data.filter((f) => f.content === '重发的跟进')
       : (await customersApi.listCustomerRelatives(id)).filter((r) => r.name === '重发关系人')
