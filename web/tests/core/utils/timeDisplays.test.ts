@@ -1,0 +1,80 @@
+// Every page's display of a service time goes through the one formatter set:
+// a wall time without an offset is the agency's clock and is never shifted by
+// the computer's zone; an instant reads in Asia/Shanghai.
+import { describe, expect, test } from 'vitest'
+import { logTime } from '../../../enterprise/logs/logRules'
+import { messageTime } from '../../../messages/rules'
+import { updatedText } from '../../../finance/accounts'
+import { recordVoucher } from '../../../finance/recordVoucher'
+import { reportRow } from '../../../office/reports/rules'
+import { attendanceRow, clockText } from '../../../office/attendance/rules'
+import { dateTimeText } from '../../../marketing/coupons/rules'
+import { planTime } from '../../../departures/scattered/rules'
+import { reservationUntilText } from '../../../departures/ledger'
+import { timeText } from '../../../payments/onboarding/form'
+import { formatDateOnly } from '../../../enterprise/employees/employeeDisplay'
+import { datePart } from '../../../orders/codes'
+import { dateText } from '../../../departures/mappers'
+import { dateOf } from '../../../finance/rows'
+import { orderRows } from '../../../customers/detail/rules'
+import { localMinuteText } from '../../../customers/rules'
+import { scheduleFromTodo } from '../../../shell/workbench/model'
+import { exportRow } from '../../../shell/workbench/exportRecords'
+import type { FinancialRecord } from '../../../shell/workbench/api'
+import { pickerRow } from '../../../marketing/invitationPicker'
+import { giftRow } from '../../../marketing/coupons/rules'
+import { inTimeZone } from '../../helpers/timeZone'
+
+const WALL = '2026-12-16 23:30:00'
+const WALL_T = '2026-12-16T23:30:00'
+const INSTANT = '2026-12-16T17:30:00Z' // 2026-12-17 01:30 in Shanghai
+
+const voucher = (at: string) => {
+  const v = recordVoucher({ record_id: 'r1', record_date: at, created_at: at, amount: 1 })
+  return [v.fields.find((f) => f.label === '记账日期')?.value, v.createdAt]
+}
+
+describe('service times on every page read on the agency\'s clock', () => {
+  test.each<[string, (v: string) => unknown, string, unknown, unknown]>([
+    ['operation log', logTime, WALL, WALL, '2026-12-17 01:30:00'],
+    ['message', messageTime, WALL, WALL, '2026-12-17 01:30:00'],
+    ['receiving account update', updatedText, WALL, WALL, '2026-12-17 01:30:00'],
+    ['record voucher', voucher, WALL, ['2026-12-16', WALL], ['2026-12-17', '2026-12-17 01:30:00']],
+    ['work report', (v) => reportRow({ created_at: v }).created_at, WALL, WALL, '2026-12-17 01:30:00'],
+    ['attendance clock', clockText, WALL, '23:30', '01:30'],
+    ['attendance record', (v) => attendanceRow({ created_at: v }).created_at, WALL, WALL, '2026-12-17 01:30:00'],
+    ['coupon time', dateTimeText, WALL, WALL, '2026-12-17 01:30:00'],
+    ['scattered plan', planTime, WALL_T, WALL, '2026-12-17 01:30:00'],
+    ['reserved until', reservationUntilText, WALL_T, WALL, '2026-12-17 01:30:00'],
+    ['merchant onboarding', timeText, WALL_T, WALL, '2026-12-17 01:30:00'],
+  ])('%s', (_name, show, wall, wallShown, instantShown) => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
+      expect(inTimeZone(zone, () => [show(wall), show(INSTANT)])).toEqual([wallShown, instantShown])
+    }
+  })
+})
+
+describe('the date of a service time is the agency\'s date', () => {
+  const todo = (due: string) => scheduleFromTodo({ id: 't1', title: '回访', description: '', completed: false, readonly: false, due_date: due, priority: '' })
+  test.each<[string, (v: string) => unknown, unknown, unknown]>([
+    ['employee record', formatDateOnly, '2026-12-16', '2026-12-17'],
+    ['order record', datePart, '2026-12-16', '2026-12-17'],
+    ['departure', dateText, '2026-12-16', '2026-12-17'],
+    ['finance row', dateOf, '2026-12-16', '2026-12-17'],
+    ['customer\'s orders', (v) => { const [row] = orderRows({ orders: [{ departure_date: v, created_at: v }] }); return [row?.departure, row?.orderedAt] }, ['2026-12-16', '2026-12-16'], ['2026-12-17', '2026-12-17']],
+    ['workbench schedule', (v) => { const e = todo(v); return [e?.date, e?.time] }, ['2026-12-16', '23:30'], ['2026-12-17', '01:30']],
+    ['workbench record export', (v) => exportRow({ record_date: v } as FinancialRecord)[1], '2026-12-16', '2026-12-17'],
+    ['invitation picker', (v) => pickerRow({ customer_id: 'c1', last_follow_up_at: v }, new Set()).lastFollowUp, '2026-12-16', '2026-12-17'],
+    ['gift claim end', (v) => giftRow({ gift_id: 'g1', claim_end_at: v }).claim_end_at, '2026-12-16', '2026-12-17'],
+  ])('%s', (_name, show, wallShown, instantShown) => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
+      expect(inTimeZone(zone, () => [show(WALL), show(INSTANT)])).toEqual([wallShown, instantShown])
+    }
+  })
+
+  test('a follow-up written without the service\'s time takes the agency\'s minute', () => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
+      expect(inTimeZone(zone, () => localMinuteText(new Date(INSTANT)))).toBe('2026-12-17 01:30')
+    }
+  })
+})
