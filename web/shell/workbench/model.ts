@@ -1,5 +1,6 @@
 // What the workbench shows, derived from the server's answers: store options,
 // todos and schedules, table rows, reminders, figure cards and drill-downs.
+import { businessClock, businessDateOf } from '../../core/utils/dates'
 import type { LocationQueryRaw } from 'vue-router'
 import type { Answer, FinancialRecord, TodoRecord } from './api'
 import { PERIOD_PREFIX, type Tone, type WorkbenchPeriod, type WorkbenchType } from './config'
@@ -121,8 +122,8 @@ export function scheduleFromTodo(todo: Todo): ScheduleEntry | null {
   const due = todo.due_date
   return {
     id: todo.id,
-    date: due.slice(0, 10),
-    time: due.includes('T') ? due.slice(11, 16) : '全天',
+    date: businessDateOf(due, { empty: '' }),
+    time: businessClock(due, { empty: '全天', other: '全天' }),
     title: todo.title,
     description: todoDescription(todo),
     status: todo.completed ? '已完成' : todo.readonly ? '系统任务' : '待处理',
