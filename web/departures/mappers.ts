@@ -1,5 +1,5 @@
 // Reading departures and their parts from the server and writing them back.
-import { businessDateOf } from '../core/utils/dates'
+import { businessDate, businessDateOf } from '../core/utils/dates'
 import type {
   AccountingStatus,
   CapacityOrder,
@@ -266,8 +266,8 @@ export function departureRecord(source: Doc, parts: { tourists?: unknown; agenci
   return record
 }
 
-/** A new departure for a form; today's date from the UTC calendar. */
-export function newDepartureRecord(id: string, today = new Date().toISOString().slice(0, 10)): DepartureRecord {
+/** A new departure for a form, departing on the agency's today. */
+export function newDepartureRecord(id: string, today = businessDate()): DepartureRecord {
   return {
     id,
     productId: '',

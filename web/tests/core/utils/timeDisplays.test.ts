@@ -1,7 +1,7 @@
 // Every page's display of a service time goes through the one formatter set:
 // a wall time without an offset is the agency's clock and is never shifted by
 // the computer's zone; an instant reads in Asia/Shanghai.
-import { describe, expect, test } from 'vitest'
+import { afterEach, describe, expect, test, vi } from 'vitest'
 import { logTime } from '../../../enterprise/logs/logRules'
 import { messageTime } from '../../../messages/rules'
 import { updatedText } from '../../../finance/accounts'
@@ -23,6 +23,9 @@ import { exportRow } from '../../../shell/workbench/exportRecords'
 import type { FinancialRecord } from '../../../shell/workbench/api'
 import { pickerRow } from '../../../marketing/invitationPicker'
 import { giftRow } from '../../../marketing/coupons/rules'
+import { newDepartureRecord } from '../../../departures/mappers'
+import { currentMonth } from '../../../finance/payroll'
+import { orderExportFileName } from '../../../engine/orderList/listConfig'
 import { inTimeZone } from '../../helpers/timeZone'
 
 const WALL = '2026-12-16 23:30:00'
@@ -76,5 +79,18 @@ describe('the date of a service time is the agency\'s date', () => {
     for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
       expect(inTimeZone(zone, () => localMinuteText(new Date(INSTANT)))).toBe('2026-12-17 01:30')
     }
+  })
+})
+
+describe('today is the agency\'s date', () => {
+  afterEach(() => vi.useRealTimers())
+  test.each<[string, () => unknown, unknown]>([
+    ['a new departure departs today', () => newDepartureRecord('d1').departureDate, '2026-12-01'],
+    ['the payroll month', () => currentMonth(), '2026-12'],
+    ['the order export\'s name', () => orderExportFileName(), 'orders_20261201_013000.xlsx'],
+  ])('%s', (_name, read, shown) => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date('2026-11-30T17:30:00Z')) // 12-01 01:30 in Shanghai
+    expect(read()).toEqual(shown)
   })
 })
