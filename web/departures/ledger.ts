@@ -106,7 +106,7 @@ export function ledgerHeadingLine(finance: DepartureFinance | undefined, departu
   if (s.accountingStatus) parts.push(`核算状态：${ledgerAccountingLabel(s.accountingStatus)}`)
   if (s.bookedSeats || s.totalSeats) parts.push(`报名：${s.bookedSeats}/${s.totalSeats}`)
   if (s.accountingStatus === 'settled') {
-    if (s.settledAt) parts.push(`审结时间：${s.settledAt}`)
+    if (s.settledAt) parts.push(`审结时间：${businessDateTime(s.settledAt)}`)
     if (s.settledBy) parts.push(`审结人：${s.settledBy}`)
   }
   return parts.length ? parts.join(' · ') : '-'

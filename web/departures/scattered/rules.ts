@@ -204,7 +204,7 @@ export function planCsvRows(plans: readonly ScatteredTourPlan[]): CsvValue[][] {
       p.order_no, p.store_name, p.customer_name, p.contact_phone, p.product_name, p.destination, p.departure_date, p.return_date,
       p.adult_count, p.child_count, p.baby_count, travellers(p), p.total_amount, p.confirmed_payment_amount,
       fullyPaid(p) ? '已确认全款' : '未确认全款', PLAN_STATE_LABELS[p.scattered_plan_status], p.travel_days ?? '', p.cost_amount,
-      p.decision_by ?? '', p.decision_at ?? '', p.decision_remark ?? '',
+      p.decision_by ?? '', planTime(p.decision_at), p.decision_remark ?? '',
     ]),
   ]
 }

@@ -26,6 +26,11 @@ import { giftRow } from '../../../marketing/coupons/rules'
 import { newDepartureRecord } from '../../../departures/mappers'
 import { currentMonth } from '../../../finance/payroll'
 import { orderExportFileName } from '../../../engine/orderList/listConfig'
+import { intentExpiryText } from '../../../payments/rules'
+import { ledgerHeadingLine } from '../../../departures/ledger'
+import { departureFinance } from '../../../departures/mappers'
+import { PLAN_CSV_HEADER, planCsvRows, scatteredTourPlan } from '../../../departures/scattered/rules'
+import { acquisitionLine, activityLine } from '../../../customers/detail/profile'
 import { inTimeZone } from '../../helpers/timeZone'
 
 const WALL = '2026-12-16 23:30:00'
@@ -92,5 +97,21 @@ describe('today is the agency\'s date', () => {
     vi.useFakeTimers({ toFake: ['Date'] })
     vi.setSystemTime(new Date('2026-11-30T17:30:00Z')) // 12-01 01:30 in Shanghai
     expect(read()).toEqual(shown)
+  })
+})
+
+describe('no raw instant reaches a page or an export', () => {
+  test.each<[string, (v: string) => unknown]>([
+    ['payment QR expiry', (v) => intentExpiryText({ expires_at: v })],
+    ['departure ledger heading', (v) => ledgerHeadingLine(departureFinance('d1', { accounting_status: 'settled', settled_at: v }, [], []), null)],
+    ['scattered plan CSV 处理时间', (v) => planCsvRows([scatteredTourPlan({ order_no: 'SO1', scattered_plan_status: 'confirmed', scattered_plan_confirmed_at: v })])[1]![PLAN_CSV_HEADER.indexOf('处理时间')]],
+    ['customer coupon acquisition', (v) => acquisitionLine({ issue_method_text: '手动发放', issued_at: v })],
+    ['customer activity', (v) => activityLine({ activity_type_text: '出游说明会', invitation_time: v })],
+  ])('%s', (_name, show) => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
+      const shown = String(inTimeZone(zone, () => show('2026-12-16T22:51:51.200Z')))
+      expect(shown).toContain('2026-12-17 06:51:51')
+      expect(shown).not.toMatch(/T\d{2}:|Z\b/)
+    }
   })
 })
