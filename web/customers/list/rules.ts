@@ -319,3 +319,6 @@ export function quickOrderRecord(customer: CustomerRecord, values: QuickOrderVal
     },
   }
 }
+
+/** The customer list export's file name, dated by the agency's calendar. */
+export const customerExportName = (now: Date = new Date()) => `客户列表-${businessDate(now)}.csv`

@@ -1,6 +1,6 @@
 // Code sets and display rules of employee records; every rule reads codes
 // case-insensitively.
-import { businessDateOf } from '../../core/utils/dates'
+import { businessDate, businessDateOf } from '../../core/utils/dates'
 import { isAdmin, roleLabel } from '../../core/permissions'
 
 export type EmployeeStatus = 'active' | 'probation' | 'resigned' | 'suspended'
@@ -60,3 +60,6 @@ export function formatMoneyYuan(value: unknown): string {
 }
 
 export const formatDateOnly = (value: unknown): string => businessDateOf(value)
+
+/** The employee export's file name, dated by the agency's calendar. */
+export const employeeExportName = (now: Date = new Date()) => `员工列表-${businessDate(now)}.xlsx`

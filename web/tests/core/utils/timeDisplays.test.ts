@@ -31,6 +31,8 @@ import { ledgerHeadingLine } from '../../../departures/ledger'
 import { departureFinance } from '../../../departures/mappers'
 import { PLAN_CSV_HEADER, planCsvRows, scatteredTourPlan } from '../../../departures/scattered/rules'
 import { acquisitionLine, activityLine } from '../../../customers/detail/profile'
+import { customerExportName } from '../../../customers/list/rules'
+import { employeeExportName } from '../../../enterprise/employees/employeeDisplay'
 import { inTimeZone } from '../../helpers/timeZone'
 
 const WALL = '2026-12-16 23:30:00'
@@ -93,6 +95,8 @@ describe('today is the agency\'s date', () => {
     ['a new departure departs today', () => newDepartureRecord('d1').departureDate, '2026-12-01'],
     ['the payroll month', () => currentMonth(), '2026-12'],
     ['the order export\'s name', () => orderExportFileName(), 'orders_20261201_013000.xlsx'],
+    ['the customer export\'s name', () => customerExportName(), '客户列表-2026-12-01.csv'],
+    ['the employee export\'s name', () => employeeExportName(), '员工列表-2026-12-01.xlsx'],
   ])('%s', (_name, read, shown) => {
     vi.useFakeTimers({ toFake: ['Date'] })
     vi.setSystemTime(new Date('2026-11-30T17:30:00Z')) // 12-01 01:30 in Shanghai
