@@ -1,6 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { leadsApi } from '../../customers/leads/leadState'
+import { leadFollowUp, leadsApi } from '../../customers/leads/leadState'
 import {
   TOO_MANY_OWNERS,
   emptyLeadForm,
@@ -32,6 +32,7 @@ describe('lead status and times', () => {
     ['2026-12-01 08:30:00', '2026-12-01 08:30:00'],
     ['', ''],
   ])('time %s', (value, shown) => {
+    expect(leadFollowUp({ created_at: value, next_follow_at: value })).toMatchObject({ created_at: shown, next_follow_date: shown.slice(0, 10) })
     expect(leadTime(value)).toBe(shown)
   })
 
