@@ -1,6 +1,6 @@
 // Leads as the page keeps them: statuses, the normalised record, the write
 // body, the page's owner-keyword query and the import file.
-import { businessDateTime } from '../../core/utils/dates'
+import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { csvRecords } from '../list/batch'
 import type { CustomerOwner } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
@@ -98,7 +98,7 @@ export function intentCustomerRecord(server: Record<string, unknown>, owners: re
     category: source || '其他',
     lead_source: source || '其他',
     desired_destination: destination,
-    travel_date: text(server.travel_date).slice(0, 10),
+    travel_date: businessDateOf(text(server.travel_date), { empty: '' }),
     traveler_count: num(server.traveler_count),
     budget,
     expected_amount: budget,
