@@ -26,6 +26,15 @@ export function formatCalendarDate({ year, month, day }: CalendarDate): string {
   return `${pad(year, 4)}-${pad(month)}-${pad(day)}`
 }
 
+/** A calendar date moved by whole days (month and year ends included); no zone involved. */
+export function addCalendarDays({ year, month, day }: CalendarDate, days: number): CalendarDate {
+  const at = new Date(Date.UTC(year, month - 1, day + days))
+  return { year: at.getUTCFullYear(), month: at.getUTCMonth() + 1, day: at.getUTCDate() }
+}
+
+/** 0 for Sunday to 6 for Saturday. */
+export const calendarWeekday = ({ year, month, day }: CalendarDate): number => new Date(Date.UTC(year, month - 1, day)).getUTCDay()
+
 /** Today's (or the given instant's) date in Asia/Shanghai as YYYY-MM-DD. */
 export function businessDate(instant: Date | number = Date.now()): string {
   return formatCalendarDate(shanghaiCalendarDate(instant))

@@ -1,6 +1,6 @@
 // The customer list's pure rules: the list query, the figure cards, the table's
 // texts, the create form's checks and body, and the quick order's estimate.
-import { businessDate, formatCalendarDate, shanghaiCalendarDate } from '../../core/utils/dates'
+import { addCalendarDays, businessDate, formatCalendarDate, shanghaiCalendarDate } from '../../core/utils/dates'
 import { isWellFormedId } from '../rules'
 import type { CustomerOwner, CustomerRecord, ReferenceOption } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
@@ -47,8 +47,7 @@ export function emptyFilters(): CustomerListFilters {
 /** Today in Asia/Shanghai minus `days`, on the calendar (month and year ends included). */
 export function shanghaiDaysAgo(days: number, now: Date | number = Date.now()): string {
   const today = shanghaiCalendarDate(now)
-  const at = new Date(Date.UTC(today.year, today.month - 1, today.day - days))
-  return formatCalendarDate({ year: at.getUTCFullYear(), month: at.getUTCMonth() + 1, day: at.getUTCDate() })
+  return formatCalendarDate(addCalendarDays(today, -days))
 }
 
 type Query = Record<string, string | number | boolean>

@@ -1,21 +1,12 @@
 // Calendar dates of the workbench: the agency's (Asia/Shanghai) calendar, whatever the computer's zone.
-import { formatCalendarDate, shanghaiCalendarDate, type CalendarDate } from '../../core/utils/dates'
+import { addCalendarDays as addDays, calendarWeekday, formatCalendarDate, shanghaiCalendarDate, type CalendarDate } from '../../core/utils/dates'
 import type { WorkbenchPeriod } from './config'
 
-// a calendar date carried as its UTC midnight, so the arithmetic needs no zone
-const carried = ({ year, month, day }: CalendarDate) => new Date(Date.UTC(year, month - 1, day))
-
-export function addDays(date: CalendarDate, days: number): CalendarDate {
-  const at = carried({ ...date, day: date.day + days })
-  return { year: at.getUTCFullYear(), month: at.getUTCMonth() + 1, day: at.getUTCDate() }
-}
-
-/** 0 for Sunday to 6 for Saturday. */
-export const weekdayOf = (date: CalendarDate): number => carried(date).getUTCDay()
+export { addDays }
 
 /** The Monday of the date's week; a Sunday belongs to the week that began six days before. */
 export function mondayOf(date: CalendarDate): CalendarDate {
-  return addDays(date, -((weekdayOf(date) + 6) % 7))
+  return addDays(date, -((calendarWeekday(date) + 6) % 7))
 }
 
 export function firstOfMonth(date: CalendarDate): CalendarDate {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { businessClock, businessDateOf, businessDateTime } from '../../../core/utils/dates'
+import { addCalendarDays, businessClock, businessDateOf, businessDateTime, calendarWeekday } from '../../../core/utils/dates'
 import { inTimeZone } from '../../helpers/timeZone'
 
 const ZONES = ['America/New_York', 'UTC', 'Pacific/Kiritimati']
@@ -46,5 +46,17 @@ describe('one formatter set on the agency\'s clock', () => {
     }
     expect([businessDateTime('下周一', { other: '-' }), businessDateOf('junk', { other: '-' }), businessClock('2026-12-16', { other: '' })]).toEqual(['-', '-', ''])
     expect(businessDateTime('2026-12-16T17:30:00Z', { other: '-' })).toBe('2026-12-17 01:30:00')
+  })
+})
+
+describe('calendar arithmetic needs no zone', () => {
+  test.each([
+    [{ year: 2026, month: 12, day: 28 }, 7, { year: 2027, month: 1, day: 4 }, 1],
+    [{ year: 2026, month: 3, day: 1 }, -1, { year: 2026, month: 2, day: 28 }, 6],
+    [{ year: 2028, month: 2, day: 28 }, 1, { year: 2028, month: 2, day: 29 }, 2],
+  ])('%j %+d', (date, days, moved, weekday) => {
+    for (const zone of ZONES) {
+      expect(inTimeZone(zone, () => [addCalendarDays(date, days), calendarWeekday(moved)])).toEqual([moved, weekday])
+    }
   })
 })
