@@ -218,7 +218,7 @@ export function employeeReminders(tasks: Answer | null, dashboard: Answer | null
   const alerts = obj(fromTasks && typeof fromTasks === 'object' ? fromTasks : dashboard?.customer_alerts)
   const reminders: Reminder[] = []
   for (const entry of list(alerts.follow_ups).slice(0, 2).map(obj)) {
-    const date = firstText(entry.next_follow_date, text(entry.next_follow_at).slice(0, 10))
+    const date = firstText(entry.next_follow_date, businessDateOf(entry.next_follow_at, { empty: '' }))
     reminders.push({
       title: `${customerName(entry)}待跟进`,
       description: date ? `下次跟进日期：${date}` : '请及时补充跟进记录',

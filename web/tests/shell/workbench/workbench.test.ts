@@ -280,6 +280,8 @@ describe('rows, todos and reminders', () => {
       { title: '己重点回访', description: '请安排重点回访', tone: 'danger' },
     ])
     expect(employeeReminders(null, { customer_alerts: { follow_ups: [{ name: 'X' }] } })[0]!.title).toBe('X待跟进')
+    // a follow-up instant is due on the agency's date
+    expect(employeeReminders(null, { customer_alerts: { follow_ups: [{ name: 'Y', next_follow_at: '2026-12-16T17:30:00Z' }] } })[0]!.description).toBe('下次跟进日期：2026-12-17')
   })
 
   test('summary reminders add the hot product only when there is one', () => {
