@@ -27,8 +27,7 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
 
 /** `YYYY-MM-DD HH:mm:ss` in the agency's clock, else "-". */
 export function ledgerTime(value: unknown): string {
-  const shown = businessDateTime(textOf(value))
-  return /^\d{4}-\d{2}-\d{2}/.test(shown) ? shown : '-'
+  return businessDateTime(textOf(value), { other: '-' })
 }
 
 export function balanceLedgerEntry(server: unknown, index = 0): BalanceLedgerEntry {

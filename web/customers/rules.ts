@@ -1,6 +1,7 @@
 // Pure customer rules: reading a server customer into a `CustomerRecord`, its
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
+import { businessDateTime } from '../core/utils/dates'
 import type {
   CustomerCustomFields,
   CustomerFollowUp,
@@ -198,8 +199,7 @@ export function copyCustomerRecord(record: CustomerRecord): CustomerRecord {
 
 /** Local `YYYY-MM-DD HH:mm` of one instant (date and time from the same clock). */
 export function localMinuteText(at: Date = new Date()): string {
-  const pad = (n: number) => String(n).padStart(2, '0')
-  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())} ${pad(at.getHours())}:${pad(at.getMinutes())}`
+  return businessDateTime(at).slice(0, 16)
 }
 
 /** A server follow-up as the store keeps it; `now` gives the time when the server sent none. */

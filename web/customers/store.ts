@@ -2,6 +2,7 @@
 // reference lists forms and filters offer, the owners, and the customers this
 // window wrote — and every customer write of the pages and the shell.
 // The lead half lives in leads/leadState.ts.
+import { businessDateOf } from '../core/utils/dates'
 import { thenReadBack } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
@@ -143,8 +144,8 @@ export const useCustomerStore = defineStore('customer', () => {
       patched.follow_ups = [followUp, ...(patched.follow_ups ?? [])]
       patched.follow_up_count = (patched.follow_up_count ?? 0) + 1
       patched.last_follow_up_at = at
-      patched.last_follow_up_date = at.slice(0, 10)
-      patched.last_interaction_date = at.slice(0, 10)
+      patched.last_follow_up_date = businessDateOf(at, { empty: '' })
+      patched.last_interaction_date = patched.last_follow_up_date
       patched.custom_fields = { ...patched.custom_fields, next_action: next ? `下次跟进：${next}` : followUp.content }
       save(patched)
     }

@@ -1,6 +1,6 @@
 // Rules of the capacity dialog and the departure ledger: preselection and
 // seats, reserved-order paging and times, the ledger's figures and labels.
-import { shanghaiDateTime } from '../core/utils/dates'
+import { businessDateTime } from '../core/utils/dates'
 import { isCapacitySelectable } from './mappers'
 import type { CapacityOrder, DepartureFinance, DepartureRecord } from './types'
 
@@ -23,10 +23,7 @@ export function lastPage(total: number, size: number): number {
 /** "预留截止": Asia/Shanghai `YYYY-MM-DD HH:mm:ss`; an unreadable text with its T as a blank, cut to 19; empty "-". */
 export function reservationUntilText(value: string): string {
   const raw = (value ?? '').trim()
-  if (!raw) return '-'
-  const ms = Date.parse(raw)
-  if (!Number.isFinite(ms)) return raw.replace('T', ' ').slice(0, 19)
-  return shanghaiDateTime(ms)
+  return businessDateTime(raw, { other: raw.replace('T', ' ').slice(0, 19) })
 }
 
 /** Tag type of a reserved order's status label. */
@@ -109,7 +106,7 @@ export function ledgerHeadingLine(finance: DepartureFinance | undefined, departu
   if (s.accountingStatus) parts.push(`核算状态：${ledgerAccountingLabel(s.accountingStatus)}`)
   if (s.bookedSeats || s.totalSeats) parts.push(`报名：${s.bookedSeats}/${s.totalSeats}`)
   if (s.accountingStatus === 'settled') {
-    if (s.settledAt) parts.push(`审结时间：${s.settledAt}`)
+    if (s.settledAt) parts.push(`审结时间：${businessDateTime(s.settledAt)}`)
     if (s.settledBy) parts.push(`审结人：${s.settledBy}`)
   }
   return parts.length ? parts.join(' · ') : '-'

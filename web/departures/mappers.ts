@@ -1,4 +1,5 @@
 // Reading departures and their parts from the server and writing them back.
+import { businessDate, businessDateOf } from '../core/utils/dates'
 import type {
   AccountingStatus,
   CapacityOrder,
@@ -34,11 +35,8 @@ export function num(value: unknown): number {
   return Number.isFinite(n) ? n : 0
 }
 
-/** The date part of a date-time text; other texts as they are. */
-export function dateText(value: unknown): string {
-  const t = text(value)
-  return t.includes('T') ? t.slice(0, 10) : t
-}
+/** The agency's date of a date or time; other texts as they are. */
+export const dateText = (value: unknown): string => businessDateOf(text(value), { empty: '' })
 
 /** The first field present (not undefined or null). */
 function first(source: Doc, ...fields: string[]): unknown {
@@ -269,8 +267,8 @@ export function departureRecord(source: Doc, parts: { tourists?: unknown; agenci
   return record
 }
 
-/** A new departure for a form; today's date from the UTC calendar. */
-export function newDepartureRecord(id: string, today = new Date().toISOString().slice(0, 10)): DepartureRecord {
+/** A new departure for a form, departing on the agency's today. */
+export function newDepartureRecord(id: string, today = businessDate()): DepartureRecord {
   return {
     id,
     productId: '',

@@ -1,7 +1,7 @@
 // Receiving accounts: the list query, the form's checks and bodies, the status changes each
 // status offers and the balance overview. The account number is sent once at creation and
 // never kept: it leaves the form as soon as a save went through.
-import { businessDate, shanghaiDateTime } from '../core/utils/dates'
+import { businessDate, businessDateTime } from '../core/utils/dates'
 import type { ActionField } from '../engine/actionField'
 import { text } from './rows'
 
@@ -139,10 +139,7 @@ export const amountText = (v: unknown) => {
   const n = typeof v === 'number' ? v : v === null || v === undefined || v === '' ? Number.NaN : Number(v)
   return Number.isFinite(n) ? grouped.format(n) : '-'
 }
-export const updatedText = (v: unknown) => {
-  const t = Date.parse(text(v))
-  return Number.isNaN(t) ? text(v) || '-' : shanghaiDateTime(t)
-}
+export const updatedText = (v: unknown) => businessDateTime(v)
 
 export function balanceLines(balance: Record<string, unknown>): string[] {
   return [

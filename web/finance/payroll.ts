@@ -4,7 +4,7 @@
 import type { ActionField, SelectOption } from '../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../engine/moduleDetail'
 import { text } from './rows'
-import { businessDateTime } from '../core/utils/dates'
+import { businessDate, businessDateTime } from '../core/utils/dates'
 
 export const PAYROLL_PAGE_KEY = 'finance-salaries'
 export const NEW_SALARY_LABEL = '新增薪资明细'
@@ -85,10 +85,9 @@ export function pageSummary(rows: readonly Salary[]): { amount: string; pending:
   return { amount: moneyText(cents / 100), pending: rows.filter((r) => !isPaid(r)).length }
 }
 
-const pad = (n: number) => String(n).padStart(2, '0')
-/** This month on the local calendar, YYYY-MM. */
+/** This month on the agency's calendar, YYYY-MM. */
 export function currentMonth(now: Date = new Date()): string {
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}`
+  return businessDate(now).slice(0, 7)
 }
 export const validMonth = (v: unknown) => typeof v === 'string' && /^\d{4}-(0[1-9]|1[0-2])$/.test(v)
 

@@ -1,6 +1,6 @@
 // The printed income/expense voucher (收支凭证) of a ledger record, the detail's lines, and the
 // print style. The style is built only from the two fixed paper sizes, never from record text.
-import { businessDate, shanghaiDateTime } from '../core/utils/dates'
+import { businessDateOf, businessDateTime } from '../core/utils/dates'
 import { statusLabel } from './center/rules'
 import { PAYMENT_METHOD_LABELS, text, type FinanceRow } from './rows'
 
@@ -52,16 +52,8 @@ const money = (v: unknown) => {
   const n = typeof v === 'number' ? v : Number(v)
   return (Number.isFinite(n) ? Math.abs(n) : 0).toFixed(2)
 }
-const shanghaiDate = (v: unknown) => {
-  const s = text(v)
-  if (/^\d{4}-\d{2}-\d{2}$/.test(s)) return s
-  const t = Date.parse(s)
-  return Number.isNaN(t) ? s : businessDate(t)
-}
-const shanghaiMoment = (v: unknown) => {
-  const t = Date.parse(text(v))
-  return Number.isNaN(t) ? text(v) : shanghaiDateTime(t)
-}
+const shanghaiDate = (v: unknown) => businessDateOf(v, { empty: '' })
+const shanghaiMoment = (v: unknown) => businessDateTime(v, { empty: '' })
 const account = (v: unknown) => {
   const a = v && typeof v === 'object' ? (v as Record<string, unknown>) : {}
   return [text(a.account_alias) || text(a.bank_name), text(a.masked_account_no)].filter(Boolean).join(' ')

@@ -1,4 +1,4 @@
-import { businessDate } from '../core/utils/dates'
+import { businessDate, businessDateOf } from '../core/utils/dates'
 // Server records of finance as the finance centre's one row shape, and the reconciliation and
 // receivable-plan rows built from them. Pure: every rule here has its table of cases.
 
@@ -76,11 +76,8 @@ export function amount(value: unknown): number {
   return Number.isFinite(n) ? n : 0
 }
 
-/** A date cut to `YYYY-MM-DD` when it carries a time. */
-export function dateOf(value: unknown): string {
-  const t = text(value)
-  return /^\d{4}-\d{2}-\d{2}[T ]/.test(t) ? t.slice(0, 10) : t
-}
+/** The agency's `YYYY-MM-DD` of a date or time; other texts as they are. */
+export const dateOf = (value: unknown): string => businessDateOf(text(value), { empty: '' })
 
 const lower = (value: unknown) => text(value).toLowerCase()
 

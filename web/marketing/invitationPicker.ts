@@ -1,4 +1,5 @@
 // The customer picker of invitations: its filters, the customers query and its rows.
+import { businessDateOf } from '../core/utils/dates'
 import type { ApiQuery } from '../core/api/types'
 
 type Row = Record<string, unknown>
@@ -44,7 +45,7 @@ export function pickerRow(server: Row, invited: ReadonlySet<string>): PickerRow 
     name: text(server.customer_name) || text(server.name) || '未命名客户',
     phone: text(server.contact_phone) || text(server.phone),
     level: text(server.category_name) || text(server.customer_level) || '未分级',
-    lastFollowUp: follow ? follow.slice(0, 10) : '—',
+    lastFollowUp: businessDateOf(follow, { empty: '—' }),
     invited: invited.has(id),
   }
 }

@@ -2,7 +2,7 @@
 // Asia/Shanghai, the six normalisers (inbox message, type, template, send log,
 // automatic rule, task log), the rules' push settings and body, and the
 // summary the cards show.
-import { shanghaiDateTime } from '../core/utils/dates'
+import { businessDateTime } from '../core/utils/dates'
 import type { ModuleRow } from '../engine/modulePages'
 import type { MessageTaskLog } from './store'
 
@@ -66,13 +66,7 @@ export function serverChannels(channels: readonly string[]): string[] {
 // ---- times ----
 
 /** `YYYY-MM-DD HH:mm:ss` in Asia/Shanghai; a text that is no time stays as it is; empty stays empty. */
-export function messageTime(value: unknown): string {
-  const raw = typeof value === 'string' ? value.trim() : typeof value === 'number' ? String(value) : ''
-  if (!raw) return ''
-  const at = new Date(raw)
-  if (Number.isNaN(at.getTime())) return raw
-  return shanghaiDateTime(at)
-}
+export const messageTime = (value: unknown): string => businessDateTime(value, { empty: '' })
 
 // ---- rule vocabulary and push settings ----
 

@@ -1,6 +1,7 @@
 // The order code sets with their Chinese labels: order types and their tabs,
 // order statuses and their filter groups, collection states and payment
 // methods.
+import { businessDateOf } from '../core/utils/dates'
 
 /** Trimmed text of a string or number; anything else the empty text. */
 export function text(value: unknown): string {
@@ -20,11 +21,8 @@ export function money2(value: number): number {
   return Math.round((value + Number.EPSILON) * 100) / 100
 }
 
-/** The first ten characters of a text that begins with a date; other texts unchanged. */
-export function datePart(value: unknown): string {
-  const t = text(value)
-  return /^\d{4}-\d{2}-\d{2}/.test(t) ? t.slice(0, 10) : t
-}
+/** The agency's date of a date or time; other texts unchanged. */
+export const datePart = (value: unknown): string => businessDateOf(text(value), { empty: '' })
 
 export type OrderTab = 'confirmed' | 'reserved' | 'offline_adjustment'
 

@@ -1,6 +1,7 @@
 // Online collection rules: which channels may collect orders and how they are
 // named, the receivable nodes offered, the limits of one collection, the
 // intent body and its key, and the payment order states.
+import { businessDateTime } from '../core/utils/dates'
 import { prefixedRequestId } from '../shell/bridge/ids'
 
 type Doc = Record<string, unknown>
@@ -206,6 +207,9 @@ export function intentStatus(intent: PaymentIntent | null | undefined): string {
 export function intentStatusLabel(code: string): string {
   return INTENT_STATUS[code] ?? code
 }
+
+/** "有效期至" of a payment QR: the intent's expiry on the agency's clock. */
+export const intentExpiryText = (intent: Doc): string => businessDateTime(intent.expires_at)
 
 export const isPaidStatus = (code: string) => code === 'paid' || code === 'succeeded'
 /** States after which polling has nothing more to learn. */

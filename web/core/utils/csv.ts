@@ -1,5 +1,7 @@
 // CSV that is safe to open in spreadsheet programs: BOM, CR LF, quoting and a
 // guard against texts that would run as formulas.
+import { businessDateTime } from './dates'
+
 export type CsvValue = string | number | boolean | null | undefined | Date
 
 const FORMULA_START = /^[=+\-@\u0000-\u001f\u007f]|^[ \u00a0]+[=+\-@]/
@@ -28,7 +30,8 @@ export function plainDecimal(value: number): string {
 export function csvCell(value: CsvValue): string {
   if (value === null || value === undefined) return ''
   if (typeof value === 'number') return Number.isFinite(value) ? plainDecimal(value) : ''
-  const text = value instanceof Date ? value.toISOString() : String(value)
+  // a time goes out as the agency's clock, never as a raw instant
+  const text = value instanceof Date ? businessDateTime(value, { empty: '' }) : String(value)
   return FORMULA_START.test(text) ? `'${text}` : text
 }
 

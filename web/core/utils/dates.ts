@@ -26,6 +26,15 @@ export function formatCalendarDate({ year, month, day }: CalendarDate): string {
   return `${pad(year, 4)}-${pad(month)}-${pad(day)}`
 }
 
+/** A calendar date moved by whole days (month and year ends included); no zone involved. */
+export function addCalendarDays({ year, month, day }: CalendarDate, days: number): CalendarDate {
+  const at = new Date(Date.UTC(year, month - 1, day + days))
+  return { year: at.getUTCFullYear(), month: at.getUTCMonth() + 1, day: at.getUTCDate() }
+}
+
+/** 0 for Sunday to 6 for Saturday. */
+export const calendarWeekday = ({ year, month, day }: CalendarDate): number => new Date(Date.UTC(year, month - 1, day)).getUTCDay()
+
 /** Today's (or the given instant's) date in Asia/Shanghai as YYYY-MM-DD. */
 export function businessDate(instant: Date | number = Date.now()): string {
   return formatCalendarDate(shanghaiCalendarDate(instant))
@@ -50,18 +59,67 @@ export function shanghaiDateTime(instant: Date | number): string {
 
 // a wall time with no zone: already the agency's clock, shown as it stands
 const WALL_TIME = /^(\d{4}-\d{2}-\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(?:\.\d+)?)?$/
+// an instant: a date and a time with its offset (nothing looser, so no junk is read in the computer's zone)
+const INSTANT = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2})(?::(\d{2})(\.\d+)?)?\s*(Z|[+-]\d{2}:?\d{2})$/i
+
+export interface BusinessTextOptions {
+  /** Shown for an empty value; "-" unless given. */
+  empty?: string
+  /** Shown for a text that is no date; the text itself unless given. */
+  other?: string
+}
+
+type Reading = { kind: 'empty' } | { kind: 'other'; raw: string } | { kind: 'time'; date: string; time?: string }
+
+/** A service value read on the agency's clock: its date and, when it has one, its `HH:mm:ss`. */
+function readBusinessTime(value: unknown): Reading {
+  if (value instanceof Date) {
+    if (Number.isNaN(value.getTime())) return { kind: 'empty' }
+    const shown = shanghaiDateTime(value)
+    return { kind: 'time', date: shown.slice(0, 10), time: shown.slice(11) }
+  }
+  const raw = typeof value === 'string' ? value.trim() : ''
+  if (!raw) return { kind: 'empty' }
+  const wall = WALL_TIME.exec(raw)
+  if (wall) return { kind: 'time', date: wall[1]!, time: wall[2] === undefined ? undefined : `${wall[2]}:${wall[3]}:${wall[4] ?? '00'}` }
+  const instant = INSTANT.exec(raw)
+  if (instant) {
+    const zone = instant[5]!.toUpperCase() === 'Z' ? 'Z' : instant[5]!.replace(/^([+-]\d{2}):?(\d{2})$/, '$1:$2')
+    const at = Date.parse(`${instant[1]}T${instant[2]}:${instant[3] ?? '00'}${instant[4] ?? ''}${zone}`)
+    if (!Number.isNaN(at)) return readBusinessTime(new Date(at))
+  }
+  return { kind: 'other', raw }
+}
+
+function shownOr(reading: Reading, options: BusinessTextOptions, shown: (date: string, time?: string) => string | undefined): string {
+  if (reading.kind === 'empty') return options.empty ?? '-'
+  const text = reading.kind === 'time' ? shown(reading.date, reading.time) : undefined
+  if (text !== undefined) return text
+  const raw = reading.kind === 'other' ? reading.raw : reading.time === undefined ? reading.date : `${reading.date} ${reading.time}`
+  return options.other ?? raw
+}
 
 /**
  * A service time as `YYYY-MM-DD HH:mm:ss` in the agency's clock (Asia/Shanghai),
- * whatever the computer's zone: an instant with its offset is converted, a
- * wall time without one is shown as it stands (a date alone stays a date);
- * a text that is no date stays as it is, "-" when empty.
+ * whatever the computer's zone: an instant (a `Date`, or a text with its offset)
+ * is converted, a wall time without one is shown as it stands (a date alone
+ * stays a date); a text that is no date stays as it is, "-" when empty.
  */
-export function businessDateTime(value: unknown): string {
+export function businessDateTime(value: unknown, options: BusinessTextOptions = {}): string {
+  return shownOr(readBusinessTime(value), options, (date, time) => (time === undefined ? date : `${date} ${time}`))
+}
+
+/** The agency's calendar date (`YYYY-MM-DD`) of a service time or date; otherwise as `businessDateTime`. */
+export function businessDateOf(value: unknown, options: BusinessTextOptions = {}): string {
+  return shownOr(readBusinessTime(value), options, (date) => date)
+}
+
+/**
+ * The agency's clock (`HH:mm`) of a service time; a bare `H:mm`/`HH:mm` stays;
+ * a date alone or a text that is no time is shown as `options.other` (else as it is).
+ */
+export function businessClock(value: unknown, options: BusinessTextOptions = {}): string {
   const raw = typeof value === 'string' ? value.trim() : ''
-  if (!raw) return '-'
-  const wall = WALL_TIME.exec(raw)
-  if (wall) return wall[2] === undefined ? wall[1]! : `${wall[1]} ${wall[2]}:${wall[3]}:${wall[4] ?? '00'}`
-  const at = Date.parse(raw)
-  return Number.isNaN(at) ? raw : shanghaiDateTime(at)
+  if (/^\d{1,2}:\d{2}$/.test(raw)) return raw
+  return shownOr(readBusinessTime(value), options, (_date, time) => time?.slice(0, 5))
 }

@@ -1,9 +1,19 @@
 // The 画像 tab's readings of the profile analytics merged into the working copy.
+import { businessDateTime } from '../../core/utils/dates'
 import { CUSTOMER_STATUS_LABELS, customerSourceLabel, textOf } from '../rules'
 import type { CustomerRecord } from '../types'
 import { ageYears, genderLabel, isRow, rowsOf as rows, yuan } from './rules'
 
 type Row = Record<string, unknown>
+/** Texts joined with " · ", "-" when none. */
+export const joined = (...parts: unknown[]) => parts.map(textOf).filter(Boolean).join(' · ') || '-'
+const shownTime = (value: unknown) => businessDateTime(textOf(value), { empty: '' })
+
+/** A coupon acquisition's line: how, where and when (on the agency's clock). */
+export const acquisitionLine = (record: Record<string, unknown>) => joined(record.issue_method_text, record.scene_text, shownTime(record.issued_at))
+/** An activity record's line: its type and date or invitation time (on the agency's clock). */
+export const activityLine = (record: Record<string, unknown>) => joined(record.activity_type_text, shownTime(textOf(record.activity_date) || textOf(record.invitation_time)))
+
 const num = (value: unknown): number => {
   const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN
   return Number.isFinite(n) ? n : 0

@@ -1,7 +1,7 @@
 // Pure rules of the customer detail: merging the loaded records into the
 // working copy, the extra fields, the order, gift and coupon rows, and the
 // texts of the cards and the base tab.
-import { businessDate } from '../../core/utils/dates'
+import { businessDate, businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { customerRelative } from '../relations'
 import { CUSTOMER_STATUS_LABELS, copyCustomerRecord, customerSourceLabel, textOf } from '../rules'
 import type { CustomerRecord, ReferenceOption } from '../types'
@@ -170,16 +170,8 @@ export const tagChips = (record: CustomerRecord): string[] =>
 
 // ---- texts ----
 
-/** `YYYY-MM-DD HH:mm:ss` from a text starting with a date and a time ("T" or a blank between). */
-export function fullTime(value: unknown): string {
-  let text = textOf(value)
-  if (!text) return '-'
-  // an instant with its offset reads in business time (UTC+8 all year); bare times stay as sent
-  const instant = /^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/i.test(text) ? Date.parse(text) : NaN
-  if (Number.isFinite(instant)) text = new Date(instant + 8 * 3600 * 1000).toISOString().replace('T', ' ').slice(0, 19)
-  const m = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text)
-  return m ? `${m[1]} ${m[2]}:${m[3]}:${m[4] ?? '00'}` : text
-}
+/** A time as `YYYY-MM-DD HH:mm:ss` on the agency's clock; "-" when empty. */
+export const fullTime = (value: unknown): string => businessDateTime(textOf(value))
 
 export function yuan(value: unknown): string {
   const n = numberOf(value)
@@ -288,9 +280,9 @@ export function orderRows(record: Row): DetailOrderRow[] {
       key: orderKey(row) || `order-${i}`,
       orderNo: first(row, ['order_no', 'orderNo', 'no']) || '-',
       route: first(row, ['product_name', 'route_name', 'line_name', 'productName']) || '-',
-      departure: first(row, ['departure_date', 'departureDate', 'travel_date']).slice(0, 10) || '-',
+      departure: businessDateOf(first(row, ['departure_date', 'departureDate', 'travel_date'])),
       amount: yuan(first(row, ['total_amount', 'amount', 'pay_amount'])),
-      orderedAt: first(row, ['order_date', 'created_at', 'createdAt']).slice(0, 10) || '-',
+      orderedAt: businessDateOf(first(row, ['order_date', 'created_at', 'createdAt'])),
       status: ORDER_STATUS[code] ?? (status || '-'),
       tone: ['cancelled', 'refunding', 'refunded'].includes(code) ? 'danger' : code === 'completed' ? 'success' : 'warning',
       raw: row,

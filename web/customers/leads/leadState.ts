@@ -1,6 +1,7 @@
 // The lead half of the `customer` store: the numbered page and its summary,
 // cached details, sources and follow-ups, and every lead write with its
 // closing message (list and detail suffixes after the reload).
+import { businessDateOf } from '../../core/utils/dates'
 import { ref, type Ref } from 'vue'
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../../core/api/client'
 import type { ApiQuery } from '../../core/api/types'
@@ -45,7 +46,7 @@ export const leadFollowUp = (r: Row): LeadFollowUp => ({
   actor_name: String(r.user_name || '当前操作人'),
   created_at: leadTime(r.created_at),
   content: String(r.content ?? ''),
-  next_follow_date: String(r.next_follow_at ?? '').slice(0, 10),
+  next_follow_date: businessDateOf(r.next_follow_at, { empty: '' }),
   channel: String(r.type || '其他'),
 })
 

@@ -1,5 +1,6 @@
 // Leads as the page keeps them: statuses, the normalised record, the write
 // body, the page's owner-keyword query and the import file.
+import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { csvRecords } from '../list/batch'
 import type { CustomerOwner } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
@@ -30,11 +31,8 @@ export function leadStatusLabel(value: unknown): string {
 
 export const leadPageStatus = (code: string) => LEAD_STATUSES.find((s) => s.code === code) ?? { code, stored: code, label: code, tone: '' as const }
 
-/** Server times as `YYYY-MM-DD HH:mm:ss`: "T" as a blank, fractions with their zone and a final Z dropped. */
-export function leadTime(value: unknown): string {
-  const t = typeof value === 'string' ? value.trim() : ''
-  return t.replace('T', ' ').replace(/\.\d+(?:Z|[+-]\d{2}:?\d{2})?$/, '').replace(/Z$/, '')
-}
+/** Server times as `YYYY-MM-DD HH:mm:ss` on the agency's clock; empty stays empty. */
+export const leadTime = (value: unknown): string => businessDateTime(value, { empty: '' })
 
 const num = (v: unknown) => {
   const n = Number(v)
@@ -100,7 +98,7 @@ export function intentCustomerRecord(server: Record<string, unknown>, owners: re
     category: source || '其他',
     lead_source: source || '其他',
     desired_destination: destination,
-    travel_date: text(server.travel_date).slice(0, 10),
+    travel_date: businessDateOf(text(server.travel_date), { empty: '' }),
     traveler_count: num(server.traveler_count),
     budget,
     expected_amount: budget,

@@ -1,6 +1,6 @@
 // The customer list's pure rules: the list query, the figure cards, the table's
 // texts, the create form's checks and body, and the quick order's estimate.
-import { shanghaiCalendarDate, type CalendarDate } from '../../core/utils/dates'
+import { addCalendarDays, businessDate, formatCalendarDate, shanghaiCalendarDate } from '../../core/utils/dates'
 import { isWellFormedId } from '../rules'
 import type { CustomerOwner, CustomerRecord, ReferenceOption } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
@@ -43,14 +43,11 @@ export function emptyFilters(): CustomerListFilters {
   }
 }
 
-const pad = (n: number) => String(n).padStart(2, '0')
-const dateText = ({ year, month, day }: CalendarDate) => `${year}-${pad(month)}-${pad(day)}`
 
 /** Today in Asia/Shanghai minus `days`, on the calendar (month and year ends included). */
 export function shanghaiDaysAgo(days: number, now: Date | number = Date.now()): string {
   const today = shanghaiCalendarDate(now)
-  const at = new Date(Date.UTC(today.year, today.month - 1, today.day - days))
-  return dateText({ year: at.getUTCFullYear(), month: at.getUTCMonth() + 1, day: at.getUTCDate() })
+  return formatCalendarDate(addCalendarDays(today, -days))
 }
 
 type Query = Record<string, string | number | boolean>
@@ -60,7 +57,7 @@ export function statusConditions(status: CustomerListStatus, now: Date | number 
   if (status === 'pending') return { no_follow_since: shanghaiDaysAgo(30, now) }
   if (status === 'birthday') {
     const today = shanghaiCalendarDate(now)
-    return { birthday_month: today.month, no_follow_since: dateText({ ...today, day: 1 }) }
+    return { birthday_month: today.month, no_follow_since: formatCalendarDate({ ...today, day: 1 }) }
   }
   return {}
 }
@@ -253,7 +250,6 @@ export interface QuickOrderValues {
   remark: string
 }
 
-const localDate = (at: Date) => `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`
 
 export function quickOrderDefaults(record: CustomerRecord, ownerNames: readonly string[], now: Date = new Date()): QuickOrderValues {
   const destination = text(record.custom_fields?.wanted_destination) || text(record.latest_destination)
@@ -264,7 +260,7 @@ export function quickOrderDefaults(record: CustomerRecord, ownerNames: readonly 
     order_type: 'confirmed',
     product_name: destination ? `${destination} 快速下单` : '',
     destination,
-    departure_date: localDate(now),
+    departure_date: businessDate(now),
     quantity: 1,
     total_amount: estimate,
     settlement_amount: settlementOf(estimate),
@@ -308,7 +304,7 @@ export function quickOrderRecord(customer: CustomerRecord, values: QuickOrderVal
       destination,
       quantity,
       amount,
-      order_date: localDate(now),
+      order_date: businessDate(now),
       order_status: status,
       status,
       paid_amount: uncollected ? 0 : deposit,
@@ -322,3 +318,6 @@ export function quickOrderRecord(customer: CustomerRecord, values: QuickOrderVal
     },
   }
 }
+
+/** The customer list export's file name, dated by the agency's calendar. */
+export const customerExportName = (now: Date = new Date()) => `客户列表-${businessDate(now)}.csv`

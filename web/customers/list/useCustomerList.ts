@@ -41,13 +41,13 @@ import {
   statusConditions,
   summaryCards,
   createCustomerBody,
+  customerExportName,
   type CustomerListStatus,
   type CustomerSummary,
   type QuickOrderValues,
 } from './rules'
 
 const routeText = (v: unknown) => (Array.isArray(v) ? String(v[0] ?? '') : typeof v === 'string' ? v : '')
-const localDate = (at = new Date()) => `${at.getFullYear()}-${String(at.getMonth() + 1).padStart(2, '0')}-${String(at.getDate()).padStart(2, '0')}`
 
 export function useCustomerList(premiumOnly: () => boolean) {
   const store = useCustomerStore()
@@ -343,7 +343,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
         if (answer.data.length === 0 || n * 100 >= (Number(answer.total) || 0)) break
       }
       const file = await store.exportCustomers(ids)
-      if (await saveExportFile(file, `客户列表-${localDate()}.csv`)) toast('success', '客户档案已导出')
+      if (await saveExportFile(file, customerExportName())) toast('success', '客户档案已导出')
     } catch (error) {
       toast('error', errorText(error, '导出客户失败'))
     } finally {

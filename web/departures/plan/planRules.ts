@@ -117,8 +117,8 @@ export function planCsvName(today = businessDate()): string {
   return `团期计划_${today.replace(/-/g, '')}.csv`
 }
 
-/** The month the calendar opens on: the business date's (local midnight of its first day). */
-export function calendarStart(today = businessDate()): Date {
-  const [y, m] = today.split('-').map(Number)
-  return new Date(y!, (m ?? 1) - 1, 1)
+/** The day the calendar opens on and marks: the business date, as the calendar's local midnight of it. */
+export function calendarDay(today = businessDate()): Date {
+  const [y, m, d] = today.split('-').map(Number)
+  return new Date(y!, (m ?? 1) - 1, d ?? 1)
 }

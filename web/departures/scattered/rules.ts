@@ -1,7 +1,7 @@
 // Scattered-tour plans (散客计划): one plan per order recorded after the fact, its
 // labels, money with two decimals, the list query and the export rows.
 import type { CsvValue } from '../../core/utils/csv'
-import { businessDate, shanghaiDateTime } from '../../core/utils/dates'
+import { businessDate, businessDateTime } from '../../core/utils/dates'
 
 type Doc = Record<string, unknown>
 
@@ -204,7 +204,7 @@ export function planCsvRows(plans: readonly ScatteredTourPlan[]): CsvValue[][] {
       p.order_no, p.store_name, p.customer_name, p.contact_phone, p.product_name, p.destination, p.departure_date, p.return_date,
       p.adult_count, p.child_count, p.baby_count, travellers(p), p.total_amount, p.confirmed_payment_amount,
       fullyPaid(p) ? '已确认全款' : '未确认全款', PLAN_STATE_LABELS[p.scattered_plan_status], p.travel_days ?? '', p.cost_amount,
-      p.decision_by ?? '', p.decision_at ?? '', p.decision_remark ?? '',
+      p.decision_by ?? '', planTime(p.decision_at), p.decision_remark ?? '',
     ]),
   ]
 }
@@ -214,9 +214,4 @@ export const PLAN_TITLES: Readonly<Record<PlanWindowMode, string>> = { confirm: 
 export const PLAN_WINDOW_SIZE = { width: 1080, height: 760, minWidth: 920, minHeight: 620 } as const
 
 /** A server instant (ISO with a zone) shown in business time; other texts as they are. */
-export function planTime(value: string | undefined): string {
-  const v = (value ?? '').trim()
-  if (!/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/.test(v)) return v
-  const at = Date.parse(v)
-  return Number.isNaN(at) ? v : shanghaiDateTime(at)
-}
+export const planTime = (value: string | undefined): string => businessDateTime(value, { empty: '' })

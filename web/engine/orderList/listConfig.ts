@@ -1,6 +1,7 @@
 // The order list's configuration and its pure rules: filters, columns,
 // statistics cards, the list query, cell texts, store options and the
 // export file name.
+import { businessDateTime } from '../../core/utils/dates'
 import type { ApiQuery } from '../../core/api/types'
 import type { ModuleColumn, ModuleFilter, ModuleListConfig, ModuleRow, StatCard, Tone } from '../modulePages'
 
@@ -253,9 +254,9 @@ export function exportOrderIds(rows: readonly ModuleRow[]): string[] {
   return [...new Set(ids)]
 }
 
-const pad = (n: number) => String(n).padStart(2, '0')
 
-/** `orders_YYYYMMDD_HHMMSS.xlsx` from the local date and time. */
+/** `orders_YYYYMMDD_HHMMSS.xlsx` on the agency's clock. */
 export function orderExportFileName(at = new Date()): string {
-  return `orders_${at.getFullYear()}${pad(at.getMonth() + 1)}${pad(at.getDate())}_${pad(at.getHours())}${pad(at.getMinutes())}${pad(at.getSeconds())}.xlsx`
+  const [date = '', time = ''] = businessDateTime(at).split(' ')
+  return `orders_${date.replaceAll('-', '')}_${time.replaceAll(':', '')}.xlsx`
 }

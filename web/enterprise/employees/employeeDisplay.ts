@@ -1,5 +1,6 @@
 // Code sets and display rules of employee records; every rule reads codes
 // case-insensitively.
+import { businessDate, businessDateOf } from '../../core/utils/dates'
 import { isAdmin, roleLabel } from '../../core/permissions'
 
 export type EmployeeStatus = 'active' | 'probation' | 'resigned' | 'suspended'
@@ -58,7 +59,7 @@ export function formatMoneyYuan(value: unknown): string {
   return `¥${yuan.format(Number.isFinite(n) ? n : 0)}`
 }
 
-export function formatDateOnly(value: unknown): string {
-  const text = typeof value === 'string' ? value.trim() : ''
-  return text ? text.slice(0, 10) : '-'
-}
+export const formatDateOnly = (value: unknown): string => businessDateOf(value)
+
+/** The employee export's file name, dated by the agency's calendar. */
+export const employeeExportName = (now: Date = new Date()) => `员工列表-${businessDate(now)}.xlsx`

@@ -1,6 +1,7 @@
 // Sales tasks of an employee and the employee detail's queries: progress from the sales
 // statistics, the target texts, the write body, the save checks, and the checks of a
 // detail-table query before anything is asked.
+import { businessDate } from '../../core/utils/dates'
 import { formatMoneyYuan } from './employeeDisplay'
 import { numberRefusal } from '../../core/ui/numberField'
 
@@ -105,11 +106,8 @@ export interface TaskForm {
   end_date: string
 }
 
-/** Today as a UTC date (the form's default dates). */
-export const utcToday = (now = new Date()) => now.toISOString().slice(0, 10)
-
 export function taskFormOf(task: ServerSalesTask | null, now = new Date()): TaskForm {
-  if (!task) return { task_id: '', task_name: '', target_type: 'amount', target_value: null, product_id: '', start_date: utcToday(now), end_date: utcToday(now) }
+  if (!task) return { task_id: '', task_name: '', target_type: 'amount', target_value: null, product_id: '', start_date: businessDate(now), end_date: businessDate(now) }
   const type = targetTypeOf(task)
   return {
     task_id: str(task.task_id),

@@ -14,7 +14,7 @@ import { errorText, toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type EmployeeAccountAnswer, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerRoleRecord, type ServerStoreRecord } from '../api'
-import { normalizeAccountStatus, isEmployeeAdmin } from './employeeDisplay'
+import { employeeExportName, normalizeAccountStatus, isEmployeeAdmin } from './employeeDisplay'
 import {
   employeeSaveProblem,
   employeeWriteBody,
@@ -476,7 +476,7 @@ export function useEmployeeManagement() {
     if (!can('employee.export')) return void toast('warning', '当前账号暂无导出员工权限')
     try {
       const blob = await enterpriseApi.exportEmployees(listQuery())
-      const saved = await saveExportFile(blob, `员工列表-${new Date().toISOString().slice(0, 10)}.xlsx`)
+      const saved = await saveExportFile(blob, employeeExportName())
       if (saved) toast('success', '员工列表导出成功')
     } catch (error) {
       toast('error', errorText(error, '导出员工失败'))

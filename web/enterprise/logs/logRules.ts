@@ -1,6 +1,6 @@
 // Operation-log rows: how an entry reads (operator, type, content, time, address, result),
 // the list query, the CSV lines and the clean-up answer.
-import { shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateTime } from '../../core/utils/dates'
 
 export const LOG_TYPES = [
   ['login', '登录'], ['logout', '登出'], ['create', '添加'], ['send', '发送'], ['read', '标记已读'], ['update', '编辑'],
@@ -41,13 +41,8 @@ export interface LogFilters {
 
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
 
-/** `YYYY-MM-DD HH:mm:ss` in Asia/Shanghai; a text that is no date stays as it is. */
-export function logTime(value: unknown): string {
-  const raw = text(value).trim()
-  if (!raw) return ''
-  const at = Date.parse(raw)
-  return Number.isNaN(at) ? raw : shanghaiDateTime(at)
-}
+/** `YYYY-MM-DD HH:mm:ss` in Asia/Shanghai; a text that is no date stays as it is; empty stays empty. */
+export const logTime = (value: unknown): string => businessDateTime(value, { empty: '' })
 
 export function logRow(entry: Record<string, unknown>): LogRow {
   const t = (k: string) => text(entry[k])

@@ -1,6 +1,7 @@
 // The stores page: list with overview and cards, the store form, status, primary mark,
 // transfer-delete, and the shown store's team and manager. Forms open in action windows and the
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
+import { businessDateOf } from '../../core/utils/dates'
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { isAdmin } from '../../core/permissions'
@@ -335,7 +336,7 @@ export function useStoreManagement() {
           field('primary', '主门店', s.is_primary === true ? '是' : '否'), field('manager', '负责人', managerName(s) || '-'),
           { ...field('manager_state', '负责人状态', state.value?.label ?? '-'), tone: state.value?.tone ?? 'info' },
           field('phone', '联系电话', orDash(s.phone)), field('employee_count', '员工数', String(Number(s.employee_count) || 0)),
-          field('created_at', '创建时间', text(s.created_at).slice(0, 10) || '-'), field('address', '地址', orDash(s.address)),
+          field('created_at', '创建时间', businessDateOf(text(s.created_at))), field('address', '地址', orDash(s.address)),
         ],
       }],
       tabs: [{

@@ -2,7 +2,7 @@
 // query of each tab, the export and the batch's record-detail description.
 import type { ApiQuery } from '../../core/api/types'
 import { csvCell, type CsvValue } from '../../core/utils/csv'
-import { shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
 
 type Row = Record<string, unknown>
@@ -11,7 +11,7 @@ export const num = (v: unknown): number => {
   const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN
   return Number.isFinite(n) ? n : 0
 }
-const day10 = (v: unknown) => text(v).slice(0, 10)
+const day10 = (v: unknown) => businessDateOf(text(v), { empty: '' })
 
 export const PAGE_KEY = 'customer-coupons'
 export const BATCH_DETAIL_WINDOW = { width: 860, height: 720, minWidth: 760, minHeight: 620 } as const
@@ -251,9 +251,7 @@ export function dateTimeText(value: unknown): string {
   const t = text(value)
   if (!t) return '-'
   if (t.includes(' 至 ')) return t.split(' 至 ').map((half) => (half.trim() ? dateTimeText(half) : '')).join(' 至 ')
-  if (/^\d{4}-\d{2}-\d{2}$/.test(t)) return t
-  const ms = Date.parse(t)
-  return Number.isFinite(ms) ? shanghaiDateTime(ms) : t
+  return businessDateTime(t)
 }
 export const rowTime = (row: Row) => dateTimeText(text(row.created_at) || text(row.valid_period))
 

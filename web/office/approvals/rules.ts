@@ -2,7 +2,7 @@
 // create form's checks and body, the statistics cards, the list query and the
 // CSV export.
 import { csvCell, type CsvValue } from '../../core/utils/csv'
-import { shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateTime } from '../../core/utils/dates'
 import type { ApprovalType } from './types'
 import { numberRefusal } from '../../core/ui/numberField'
 
@@ -49,7 +49,6 @@ function listOf(v: unknown): Row[] {
   return Array.isArray(v) ? v.filter((x): x is Row => !!x && typeof x === 'object') : []
 }
 
-const ZONED = /T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/i
 /**
  * Asia/Shanghai `YYYY-MM-DD HH:mm` of a zoned instant; any other text (a zone-less
  * time is already Shanghai's) with "T" read as a space and its fraction and zone
@@ -58,8 +57,8 @@ const ZONED = /T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})$/i
 export function approvalTime(v: unknown): string {
   const raw = text(v)
   if (!raw) return '-'
-  const at = new Date(raw)
-  if (ZONED.test(raw) && !Number.isNaN(at.getTime())) return shanghaiDateTime(at).slice(0, 16)
+  const shown = businessDateTime(raw, { other: '' })
+  if (shown) return /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/.test(shown) ? shown.slice(0, 16) : shown
   const plain = raw.replace('T', ' ').replace(/\.\d+/, '').replace(/(Z|[+-]\d{2}:?\d{2})$/i, '')
   return /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/.test(plain) ? plain.slice(0, 16) : plain
 }

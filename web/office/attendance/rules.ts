@@ -2,7 +2,7 @@
 // panel and clock button, the list query, correction checks, the CSV rows and
 // the device position. The server decides every status.
 import type { CsvValue } from '../../core/utils/csv'
-import { businessDate, shanghaiDateTime } from '../../core/utils/dates'
+import { businessClock, businessDate, businessDateTime } from '../../core/utils/dates'
 
 type Row = Record<string, unknown>
 export const ADMIN_ONLY = '当前账号暂无编辑考勤权限'
@@ -27,16 +27,12 @@ const HHMM = /^([01]\d|2[0-3]):([0-5]\d)$/
 
 /** A clock value as `HH:mm` in Asia/Shanghai; `HH:mm` and texts that are no date stay as they are. */
 export function clockText(value: unknown): string {
-  const t = text(value)
-  if (!t || /^\d{1,2}:\d{2}$/.test(t)) return t
-  const ms = Date.parse(t)
-  return Number.isNaN(ms) ? t : shanghaiDateTime(ms).slice(11, 16)
+  return businessClock(value, { empty: '' })
 }
 /** A date-time as `YYYY-MM-DD HH:mm:00` in Asia/Shanghai. */
 function stampText(value: unknown): string {
-  const t = text(value)
-  const ms = Date.parse(t)
-  return !t || Number.isNaN(ms) ? t : `${shanghaiDateTime(ms).slice(0, 16)}:00`
+  const shown = businessDateTime(value, { empty: '' })
+  return /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/.test(shown) ? `${shown.slice(0, 16)}:00` : shown
 }
 
 export interface AttendanceRow {

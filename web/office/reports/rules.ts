@@ -1,5 +1,5 @@
 // Work reports: types, the row, the submit checks and body, the detail fields.
-import { shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateTime } from '../../core/utils/dates'
 
 type Row = Record<string, unknown>
 export const REPORT_TYPES = [
@@ -12,11 +12,7 @@ export type ReportType = (typeof REPORT_TYPES)[number]['value']
 export const reportType = (v: unknown) => REPORT_TYPES.find((t) => t.value === v) ?? REPORT_TYPES[0]
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
-const stamp = (v: unknown) => {
-  const t = text(v)
-  const ms = Date.parse(t)
-  return !t || Number.isNaN(ms) ? t : shanghaiDateTime(ms)
-}
+const stamp = (v: unknown) => businessDateTime(v, { empty: '' })
 
 export interface ReportRow {
   id: string

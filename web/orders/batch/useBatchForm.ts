@@ -12,7 +12,7 @@ import { useProductStore } from '../../products/store'
 import { ordersApi } from '../api'
 import { isUuid } from '../codes'
 import { couponOptions, isCouponEligible, couponCode } from '../form/coupons'
-import { departureLabel, departureOfRoute, isDepartureBookable, localToday } from '../form/departures'
+import { departureLabel, departureOfRoute, isDepartureBookable } from '../form/departures'
 import { text } from '../form/money'
 import {
   batchBody, mergeResults, newRowKey, newTouristKey, resultStatus, rowSubtotal, rowsToSend,
@@ -142,9 +142,8 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
   const routeOptions = computed(() => routes.value.map((p) => ({ value: text(p.id), label: text(p.title) || text(p.product_name) })))
   const route = computed<Doc | null>(() => (offline.value ? null : routes.value.find((p) => text(p.id) === common.product_id) ?? null))
   const departureOptions = computed(() => {
-    const today = localToday()
     return departures.value
-      .filter((d) => (common.product_id ? departureOfRoute(d, route.value, common.product_id) : true) && isDepartureBookable(d, today))
+      .filter((d) => (common.product_id ? departureOfRoute(d, route.value, common.product_id) : true) && isDepartureBookable(d))
       .map((d) => ({ value: text(d.id), label: departureLabel(d, true), record: d }))
   })
   const departure = computed<Doc | null>(() => (offline.value ? null : departureOptions.value.find((d) => d.value === common.departure_id)?.record ?? null))

@@ -1,7 +1,7 @@
 // What the order detail shows: label tables, lists and objects that may arrive as JSON
 // text, masked numbers, account lines, the sections and tabs, and the receipt's values.
 // Numbers are masked here, before anything is rendered; nothing here logs.
-import { businessDateTime, shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { normalizeReceiptPrintSettings, receiptShowFlag, type ReceiptParameter, type ReceiptPrintSettings, type ReceiptValues } from '../../enterprise/receiptPrint'
 import { orderTypeLabel } from '../codes'
 import { settlementMoney } from '../settlement/rules'
@@ -154,8 +154,8 @@ export function refundAccountText(refund: Doc): string {
 
 export const detailMoney = (value: unknown) => settlementMoney(value)
 
-/** The first 10 characters with "T" read as a space. */
-export const detailDate = (value: unknown) => orDash(text(value).replace('T', ' ').slice(0, 10))
+// the agency's calendar date, also of an instant the service sends for a date
+export const detailDate = (value: unknown) => businessDateOf(text(value))
 // in the agency's clock: the service's instants carry their offset
 export const detailTime = (value: unknown) => businessDateTime(text(value))
 
@@ -164,11 +164,6 @@ const num = (value: unknown) => {
   return Number.isFinite(n) ? n : 0
 }
 const truthy = (value: unknown) => value === true || value === 1 || (typeof value === 'string' && /^(true|1|yes|是)$/i.test(value.trim()))
-
-/** An instant in the agency's clock, `YYYY-MM-DD HH:mm:ss`. */
-export function localMoment(at: Date): string {
-  return shanghaiDateTime(at)
-}
 
 export interface LabelledValue {
   key: string

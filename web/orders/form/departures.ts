@@ -1,4 +1,5 @@
 // Routes and departures offered by the order forms: the bookable rule.
+import { businessDate } from '../../core/utils/dates'
 import { text } from './money'
 
 type Doc = Record<string, unknown>
@@ -10,14 +11,8 @@ export function remainingSeats(departure: Doc): number {
   return Math.max(0, n(departure.maxCapacity) - n(departure.confirmedCount) - n(departure.pendingCount))
 }
 
-/** Today's date on the computer's own calendar. */
-export function localToday(now = new Date()): string {
-  const p = (x: number) => String(x).padStart(2, '0')
-  return `${now.getFullYear()}-${p(now.getMonth() + 1)}-${p(now.getDate())}`
-}
-
-/** Open, with seats left, not before today (the edited order's own departure always passes). */
-export function isDepartureBookable(departure: Doc, today: string, ownDepartureId = ''): boolean {
+/** Open, with seats left, not before the agency's today (the edited order's own departure always passes). */
+export function isDepartureBookable(departure: Doc, today = businessDate(), ownDepartureId = ''): boolean {
   if (ownDepartureId && text(departure.id) === ownDepartureId) return true
   if (NOT_BOOKABLE.includes(text(departure.status))) return false
   if (remainingSeats(departure) <= 0) return false

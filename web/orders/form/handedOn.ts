@@ -1,5 +1,6 @@
 // The record the order form hands to its caller (read by the order store's
 // write body, the online-collection launcher and the shell).
+import { businessDate } from '../../core/utils/dates'
 import { markOnlinePayment } from '../../payments/orderOnlinePaymentLauncher'
 import { BALANCE_MIXED, COLLECTION_STATUSES, MIXED, OFFLINE_METHODS, collectionAmounts, onlineBinding, type MethodChoice } from './collection'
 import { preservePrices, type SignatureSide } from './edit'
@@ -28,10 +29,9 @@ export interface HandOnContext {
   now?: Date
 }
 
-/** "MV-" + two-digit year, month and day of the local date + "-" + the last three digits of the milliseconds. */
+/** "MV-" + two-digit year, month and day of the agency's date + "-" + the last three digits of the milliseconds. */
 export function provisionalNumber(now = new Date()): string {
-  const p = (x: number) => String(x).padStart(2, '0')
-  return `MV-${p(now.getFullYear() % 100)}${p(now.getMonth() + 1)}${p(now.getDate())}-${String(now.getTime() % 1000).padStart(3, '0')}`
+  return `MV-${businessDate(now).slice(2).replaceAll('-', '')}-${String(now.getTime() % 1000).padStart(3, '0')}`
 }
 
 function methodLabel(form: OrderFormState, entries: number, choices: readonly MethodChoice[], editing: Doc | null): string {

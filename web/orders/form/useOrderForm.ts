@@ -31,7 +31,7 @@ import {
   typeOtherPart,
 } from './collection'
 import { couponOptions as buildCouponOptions } from './coupons'
-import { departureLabel, departureOfRoute, isDepartureBookable, localToday, routesOffered } from './departures'
+import { departureLabel, departureOfRoute, isDepartureBookable, routesOffered } from './departures'
 import { EDIT_PREFIX, editAdjustment, normalizeOrderType, storedSignatureSide, type SignatureSide } from './edit'
 import { handedOnRecord } from './handedOn'
 import { m, mp, nonNegative, num0, text } from './money'
@@ -156,10 +156,9 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     return list
   })
   const departureOptions = computed(() => {
-    const today = localToday()
     const ownId = editing.value ? `${EDIT_PREFIX.departure}${text(editing.value.id)}` : ''
     const list = departures.value
-      .filter((d) => departureOfRoute(d, product.value, form.product_id) && isDepartureBookable(d, today))
+      .filter((d) => departureOfRoute(d, product.value, form.product_id) && isDepartureBookable(d))
       .map((d) => ({ value: text(d.id), label: departureLabel(d) }))
     if (editing.value && form.product_id === `${EDIT_PREFIX.product}${text(editing.value.id)}`) {
       list.unshift({ value: ownId, label: text(editing.value.departure_name) || text(editing.value.departure_id) })

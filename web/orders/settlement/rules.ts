@@ -93,6 +93,24 @@ const text = (value: unknown) => (typeof value === 'string' ? value.trim() : typ
 export const settlementStatusLabel = (status: unknown) => SETTLEMENT_STATUS_LABELS[text(status)] ?? '-'
 export const precheckStatusLabel = (status: unknown) => PRECHECK_STATUS_LABELS[text(status)] ?? text(status)
 export const lineTypeLabel = (type: unknown) => LINE_TYPE_LABELS[text(type)] ?? text(type)
+
+const SOURCE_TYPE_LABELS: Readonly<Record<string, string>> = {
+  order: '订单',
+  order_payment: '订单收款',
+  order_refund: '订单退款',
+  coupon: '优惠券',
+  product_base_cost_pool: '线路基础成本',
+  departure_cost_claim: '团期报账',
+  manual: '手工录入',
+}
+/** A settlement line's source type in Chinese; "-" when empty. */
+export const sourceTypeLabel = (type: unknown) => SOURCE_TYPE_LABELS[text(type)] ?? (text(type) || '-')
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i
+/** A source document as a short reference: a UUID by its first eight characters, other references as they are. */
+export const sourceReference = (id: unknown) => {
+  const t = text(id)
+  return UUID.test(t) ? `${t.slice(0, 8)}…` : t || '-'
+}
 export const calculationMethodLabel = (method: unknown) => CALCULATION_METHOD_LABELS[text(method)] ?? '阶梯规则'
 export const commissionStatusLabel = (status: unknown) => COMMISSION_STATUS_LABELS[text(status)] ?? '-'
 

@@ -93,6 +93,20 @@ export const EDITABLE_STATUSES = ['draft', 'platform_rejected', 'wechat_submit_f
 export const isEditableStatus = (status: unknown) => typeof status === 'string' && EDITABLE_STATUSES.includes(status)
 export const statusLabel = (status: unknown) => (typeof status === 'string' && STATUS_LABELS[status]) || (status ? String(status) : '暂无申请')
 
+const EVENT_LABELS: Record<string, string> = {
+  draft_created: '创建进件草稿',
+  submitted_for_platform_review: '提交平台审核',
+  platform_review_withdrawn: '撤回平台审核',
+  native_authorization_confirmed: '已确认 Native 支付授权',
+}
+/** A timeline event's label; a status move names the new status; a code without a label is a plain "状态更新". */
+export function eventLabel(type: unknown): string {
+  const code = typeof type === 'string' ? type.trim() : ''
+  if (EVENT_LABELS[code]) return EVENT_LABELS[code]
+  const moved = /^status_(.+)$/.exec(code)?.[1]
+  return moved && STATUS_LABELS[moved] ? `状态更新：${STATUS_LABELS[moved]}` : '状态更新'
+}
+
 export function statusTone(status: unknown): 'success' | 'danger' | 'warn' | 'muted' {
   const s = typeof status === 'string' ? status : ''
   if (s === 'wechat_finished') return 'success'

@@ -1,7 +1,7 @@
 // The application form's rules: its steps, the reactions of the subject type and of a WeChat
 // binding's type and relation, new list entries, the placeholder of a stored sensitive field,
 // and the page's readiness notice and times.
-import { businessDateTime, shanghaiDateTime } from '../../core/utils/dates'
+import { businessDateTime } from '../../core/utils/dates'
 import { isMarker, type MerchantDraft } from './draft'
 
 type Doc = Record<string, unknown>
@@ -134,7 +134,5 @@ export const awaitsNativeConfirmation = (readiness: unknown) =>
 
 /** A time in the agency's clock, `YYYY-MM-DD HH:mm:ss`; "-" when empty or invalid. */
 export function timeText(value: unknown): string {
-  if (typeof value === 'number') return Number.isFinite(value) ? shanghaiDateTime(value) : '-'
-  const shown = businessDateTime(value)
-  return /^\d{4}-\d{2}-\d{2}/.test(shown) ? shown : '-'
+  return businessDateTime(typeof value === 'number' ? new Date(value) : value, { other: '-' })
 }

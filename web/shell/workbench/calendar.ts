@@ -1,18 +1,19 @@
-// Month grid of the schedule calendar (weeks from Monday, local dates).
-import { addDays, localDate, mondayOf } from './dates'
+// Month grid of the schedule calendar (weeks from Monday, the agency's calendar).
+import { businessDate, formatCalendarDate } from '../../core/utils/dates'
+import { addDays, mondayOf } from './dates'
 import type { ScheduleEntry } from './model'
 
 export function parseLocalDate(text: string): Date | null {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text)
   if (!m) return null
   const date = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]))
-  return localDate(date) === text ? date : null
+  return formatCalendarDate({ year: date.getFullYear(), month: date.getMonth() + 1, day: date.getDate() }) === text ? date : null
 }
 
-/** The first entry's date, else today. */
+/** The first entry's date, else the agency's today. */
 export function anchorDate(schedules: readonly ScheduleEntry[], now: Date = new Date()): string {
   for (const entry of schedules) if (parseLocalDate(entry.date)) return entry.date
-  return localDate(now)
+  return businessDate(now)
 }
 
 export interface CalendarDay {
@@ -23,10 +24,10 @@ export interface CalendarDay {
 
 /** Six weeks covering the month of `year`/`month` (1-12). */
 export function monthGrid(year: number, month: number): CalendarDay[] {
-  const start = mondayOf(new Date(year, month - 1, 1))
+  const start = mondayOf({ year, month, day: 1 })
   return Array.from({ length: 42 }, (_, i) => {
     const date = addDays(start, i)
-    return { date: localDate(date), day: date.getDate(), inMonth: date.getMonth() === month - 1 }
+    return { date: formatCalendarDate(date), day: date.day, inMonth: date.month === month }
   })
 }
 

@@ -1,23 +1,16 @@
-// Local calendar dates of the workbench (the computer's own zone, not the business zone).
+// Calendar dates of the workbench: the agency's (Asia/Shanghai) calendar, whatever the computer's zone.
+import { addCalendarDays as addDays, calendarWeekday, formatCalendarDate, shanghaiCalendarDate, type CalendarDate } from '../../core/utils/dates'
 import type { WorkbenchPeriod } from './config'
 
-const pad = (n: number, width = 2) => String(n).padStart(width, '0')
-
-export function localDate(date: Date): string {
-  return `${pad(date.getFullYear(), 4)}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`
-}
-
-export function addDays(date: Date, days: number): Date {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate() + days)
-}
+export { addDays }
 
 /** The Monday of the date's week; a Sunday belongs to the week that began six days before. */
-export function mondayOf(date: Date): Date {
-  return addDays(date, -((date.getDay() + 6) % 7))
+export function mondayOf(date: CalendarDate): CalendarDate {
+  return addDays(date, -((calendarWeekday(date) + 6) % 7))
 }
 
-export function firstOfMonth(date: Date): Date {
-  return new Date(date.getFullYear(), date.getMonth(), 1)
+export function firstOfMonth(date: CalendarDate): CalendarDate {
+  return { ...date, day: 1 }
 }
 
 export interface DateRange {
@@ -26,8 +19,9 @@ export interface DateRange {
 }
 
 export function periodRange(period: WorkbenchPeriod, now: Date = new Date()): DateRange {
-  const start = period === 'today' ? now : period === 'week' ? mondayOf(now) : firstOfMonth(now)
-  return { start_date: localDate(start), end_date: localDate(now) }
+  const today = shanghaiCalendarDate(now)
+  const start = period === 'today' ? today : period === 'week' ? mondayOf(today) : firstOfMonth(today)
+  return { start_date: formatCalendarDate(start), end_date: formatCalendarDate(today) }
 }
 
 /** The admin range when both ends are set, else the period's range. */
@@ -42,10 +36,12 @@ export function requestRange(
 }
 
 export function defaultAdminRange(now: Date = new Date()): [string, string] {
-  return [localDate(firstOfMonth(now)), localDate(now)]
+  const today = shanghaiCalendarDate(now)
+  return [formatCalendarDate(firstOfMonth(today)), formatCalendarDate(today)]
 }
 
 /** The next seven days from today, for the departures drill-down. */
 export function nextWeekRange(now: Date = new Date()): DateRange {
-  return { start_date: localDate(now), end_date: localDate(addDays(now, 7)) }
+  const today = shanghaiCalendarDate(now)
+  return { start_date: formatCalendarDate(today), end_date: formatCalendarDate(addDays(today, 7)) }
 }

@@ -1,4 +1,5 @@
 // "导出流水": every page of the filtered financial records as one CSV file.
+import { businessDateOf } from '../../core/utils/dates'
 import type { ApiPage, ApiQuery } from '../../core/api'
 import { plainDecimal, type CsvValue } from '../../core/utils/csv'
 import type { FinancialRecord } from './api'
@@ -70,7 +71,7 @@ export function exportRow(record: FinancialRecord): CsvValue[] {
   const status = text(record.status)
   return [
     first(record.record_id, record.id),
-    first(record.record_date, record.created_at).slice(0, 10),
+    businessDateOf(first(record.record_date, record.created_at), { empty: '' }),
     first(record.description, record.product_name, record.project_name),
     isExpense(record) ? '支出' : '收入',
     first(record.category_name),

@@ -1,5 +1,6 @@
 // What the workbench shows, derived from the server's answers: store options,
 // todos and schedules, table rows, reminders, figure cards and drill-downs.
+import { businessClock, businessDateOf } from '../../core/utils/dates'
 import type { LocationQueryRaw } from 'vue-router'
 import type { Answer, FinancialRecord, TodoRecord } from './api'
 import { PERIOD_PREFIX, type Tone, type WorkbenchPeriod, type WorkbenchType } from './config'
@@ -121,8 +122,8 @@ export function scheduleFromTodo(todo: Todo): ScheduleEntry | null {
   const due = todo.due_date
   return {
     id: todo.id,
-    date: due.slice(0, 10),
-    time: due.includes('T') ? due.slice(11, 16) : '全天',
+    date: businessDateOf(due, { empty: '' }),
+    time: businessClock(due, { empty: '全天', other: '全天' }),
     title: todo.title,
     description: todoDescription(todo),
     status: todo.completed ? '已完成' : todo.readonly ? '系统任务' : '待处理',
@@ -217,7 +218,7 @@ export function employeeReminders(tasks: Answer | null, dashboard: Answer | null
   const alerts = obj(fromTasks && typeof fromTasks === 'object' ? fromTasks : dashboard?.customer_alerts)
   const reminders: Reminder[] = []
   for (const entry of list(alerts.follow_ups).slice(0, 2).map(obj)) {
-    const date = firstText(entry.next_follow_date, text(entry.next_follow_at).slice(0, 10))
+    const date = firstText(entry.next_follow_date, businessDateOf(entry.next_follow_at, { empty: '' }))
     reminders.push({
       title: `${customerName(entry)}待跟进`,
       description: date ? `下次跟进日期：${date}` : '请及时补充跟进记录',

@@ -1,6 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { leadsApi } from '../../customers/leads/leadState'
+import { leadFollowUp, leadsApi } from '../../customers/leads/leadState'
 import {
   TOO_MANY_OWNERS,
   emptyLeadForm,
@@ -25,12 +25,14 @@ describe('lead status and times', () => {
   })
 
   test.each([
-    ['2026-12-01T08:30:00.123Z', '2026-12-01 08:30:00'],
+    // an instant reads on the agency's clock (UTC+8)
+    ['2026-12-01T08:30:00.123Z', '2026-12-01 16:30:00'],
     ['2026-12-01T08:30:00.5+08:00', '2026-12-01 08:30:00'],
-    ['2026-12-01T08:30:00Z', '2026-12-01 08:30:00'],
+    ['2026-12-01T17:30:00Z', '2026-12-02 01:30:00'],
     ['2026-12-01 08:30:00', '2026-12-01 08:30:00'],
     ['', ''],
   ])('time %s', (value, shown) => {
+    expect(leadFollowUp({ created_at: value, next_follow_at: value })).toMatchObject({ created_at: shown, next_follow_date: shown.slice(0, 10) })
     expect(leadTime(value)).toBe(shown)
   })
 
@@ -38,6 +40,8 @@ describe('lead status and times', () => {
     const owners = [{ id: 'u1', name: '张伟' }]
     const a = intentCustomerRecord({ intent_customer_id: 'l1', customer_name: '陆明轩', phone: '137', source: '', intended_destination: '三亚', owner_id: 'u1', status: 'lost', budget: '3000', travel_date: '2027-01-02T00:00:00Z' }, owners)
     expect([a.owner_name, a.subtitle, a.lead_source, a.tab, a.tone, a.budget, a.travel_date]).toEqual(['张伟', '137 · 想了解三亚', '其他', 'invalid', 'danger', 3000, '2027-01-02'])
+    // a travel date sent as Shanghai's midnight in UTC is still that day
+    expect(intentCustomerRecord({ intent_customer_id: 'l4', travel_date: '2027-01-01T16:00:00Z' }).travel_date).toBe('2027-01-02')
     expect(intentCustomerRecord({ intent_customer_id: 'l2', owner_id: 'u9', status: 'converted' }, owners)).toMatchObject({ owner_name: '已分配', tab: 'converted', tags: ['已转化'] })
     expect(intentCustomerRecord({ intent_customer_id: 'l3' })).toMatchObject({ owner_name: '未分配', status: '新线索', tab: 'new', tone: 'warn' })
   })

@@ -147,8 +147,10 @@ describe('quick order', () => {
     custom_fields: { wanted_destination: '三亚' },
   })
 
-  test('defaults: the wanted destination, the first owner name, today on the local calendar', () => {
-    const values = quickOrderDefaults(customer, ['李娜'], new Date(2026, 2, 31, 23, 50))
+  test('defaults: the wanted destination, the first owner name, today on the agency\'s calendar', () => {
+    // 23:50 in Shanghai on 31 March; ten minutes after midnight there it is April, still March in UTC
+    expect(quickOrderDefaults(customer, ['李娜'], new Date('2026-03-31T16:10:00Z')).departure_date).toBe('2026-04-01')
+    const values = quickOrderDefaults(customer, ['李娜'], new Date('2026-03-31T15:50:00Z'))
     expect(values).toMatchObject({ product_name: '三亚 快速下单', destination: '三亚', departure_date: '2026-03-31', total_amount: 9800, settlement_amount: 8036, handler_id: '李娜' })
   })
 

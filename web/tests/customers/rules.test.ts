@@ -148,8 +148,8 @@ describe('owners and follow-ups', () => {
   })
 
   test('a follow-up without time takes date and time from one clock', () => {
-    // 23:30 local on the last day of a month: a UTC date could be the next day
-    const at = new Date(2026, 0, 31, 23, 30)
+    // 23:30 in Shanghai on the last day of a month, still 15:30 in UTC: the agency's clock for both
+    const at = new Date('2026-01-31T15:30:00Z')
     expect(localMinuteText(at)).toBe('2026-01-31 23:30')
     expect(customerFollowUp({ id: 'f1', content: '回访', next_follow_up_at: '2026-02-03', follow_up_type: 'phone' }, () => at)).toEqual({
       follow_up_id: 'f1', actor_name: '当前操作人', created_at: '2026-01-31 23:30', content: '回访', next_follow_date: '2026-02-03', channel: 'phone',

@@ -2,6 +2,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { readBackFailedText } from '../../core/utils/afterWrite'
+import { businessDateOf } from '../../core/utils/dates'
 import { customersApi } from '../../customers/api'
 import { customerRecord, customerUpdateBody, loadAllPages } from '../../customers/rules'
 import { useCustomerStore } from '../../customers/store'
@@ -103,7 +104,8 @@ describe.skipIf(!standInAvailable)('customer store against the stand-in', () => 
     expect(held.follow_ups?.[0]).toMatchObject({ content: '首次回访', actor_name: '系统管理员', channel: 'phone' })
     expect(held.follow_up_count).toBe((before.follow_up_count ?? 0) + 1)
     expect(held.custom_fields.next_action).toBe('下次跟进：2030-05-06')
-    expect(held.last_follow_up_date).toBe(held.last_follow_up_at.slice(0, 10))
+    // the agency's date of the follow-up's instant, whatever the hour in UTC
+    expect(held.last_follow_up_date).toBe(businessDateOf(held.last_follow_up_at))
     // the store keeps its own copy of what it is given
     const given = { ...held, custom_fields: { ...held.custom_fields, tag_ids: ['t1'] }, follow_ups: [...(held.follow_ups ?? [])] }
     store.save(given)

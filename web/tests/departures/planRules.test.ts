@@ -1,8 +1,8 @@
 // The departure plan page's rules: query, figures, new ids, route line,
 // export rows and name, the calendar's first month.
-import { describe, expect, test } from 'vitest'
+import { describe, expect, test, vi } from 'vitest'
 import { departureRecord, newDepartureRecord } from '../../departures/mappers'
-import { calendarStart, deleteRefusal, emptyPlanFilters, expectedProfit, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, routeLine } from '../../departures/plan/planRules'
+import { calendarDay, deleteRefusal, emptyPlanFilters, expectedProfit, nextDepartureId, planCards, planCsvName, planCsvRows, planQuery, routeLine } from '../../departures/plan/planRules'
 import type { DepartureRecord } from '../../departures/types'
 
 const dep = (change: Partial<DepartureRecord>): DepartureRecord => ({ ...newDepartureRecord('d', '2026-07-10'), ...change })
@@ -55,8 +55,16 @@ describe('plan rules', () => {
     expect(planCsvName('2027-01-01')).toBe('团期计划_20270101.csv')
   })
 
-  test('the calendar opens on the business month, not a fixed one', () => {
-    const start = calendarStart('2027-03-15')
-    expect([start.getFullYear(), start.getMonth(), start.getDate()]).toEqual([2027, 2, 1])
+  test('the calendar opens on and marks the business date, not the first of its month', () => {
+    const start = calendarDay('2027-03-15')
+    expect([start.getFullYear(), start.getMonth(), start.getDate()]).toEqual([2027, 2, 15])
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date('2026-12-16T17:30:00Z')) // 12-17 01:30 in Shanghai
+    try {
+      const today = calendarDay()
+      expect([today.getFullYear(), today.getMonth(), today.getDate()]).toEqual([2026, 11, 17])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })

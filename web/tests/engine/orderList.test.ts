@@ -135,6 +135,6 @@ describe('order list pieces', () => {
   test('export ids and the file name', () => {
     const rows = [{ order_id: ' a ' }, { id: 'b' }, { order_id: 'a' }, { id: '' }] as unknown as ModuleRow[]
     expect(exportOrderIds(rows)).toEqual(['a', 'b'])
-    expect(orderExportFileName(new Date(2026, 0, 2, 3, 4, 5))).toBe('orders_20260102_030405.xlsx')
+    expect(orderExportFileName(new Date('2026-01-01T19:04:05Z'))).toBe('orders_20260102_030405.xlsx') // 03:04:05 in Shanghai
   })
 })

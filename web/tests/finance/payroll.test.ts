@@ -61,9 +61,10 @@ describe('salary amounts', () => {
 })
 
 describe('salary list', () => {
-  const now = new Date(2026, 0, 31, 23, 30)
-  test('the default month is the local calendar month', () => {
+  const now = new Date('2026-01-31T15:30:00Z') // 23:30 on 31 January in Shanghai
+  test('the default month is the agency\'s calendar month', () => {
     expect(currentMonth(now)).toBe('2026-01')
+    expect(currentMonth(new Date('2026-01-31T16:30:00Z'))).toBe('2026-02')
     expect(defaultFilters(now)).toMatchObject({ month: '2026-01', employee: 'all', status: 'all', min: null })
   })
 

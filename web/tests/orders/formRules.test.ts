@@ -1,7 +1,7 @@
 // The order form's rules: money, price options and defaults, the bookable
 // rule, coupons, edit adjustment and pricing signature, collection amounts and
 // the balance split, the order of the checks, the handed-on record, tourists.
-import { describe, expect, test } from 'vitest'
+import { afterEach, describe, expect, test, vi } from 'vitest'
 import { orderWriteBody } from '../../orders/record'
 import { orderFormCheck, type CheckContext } from '../../orders/form/checks'
 import { collectionAmounts, methodChoices, newBalancePaymentKey, recomputeSplit, typeBalancePart, typeOtherPart, type CollectionForm } from '../../orders/form/collection'
@@ -12,6 +12,7 @@ import { handedOnRecord, provisionalNumber } from '../../orders/form/handedOn'
 import { m, mp } from '../../orders/form/money'
 import { applyOption, defaultOption, productPriceOptions, reapply, retype, touristSettlementCost } from '../../orders/form/priceOptions'
 import { DEFAULT_FEE_PACKAGES, type OrderFormState } from '../../orders/form/state'
+import { inTimeZone } from '../helpers/timeZone'
 import { cleanIdCard, readRelative, samePerson, suggestedTourists, type TouristEntry } from '../../orders/form/tourists'
 
 describe('money', () => {
@@ -108,6 +109,14 @@ describe('bookable departures', () => {
     ['absent numbers', { maxCapacity: undefined, confirmedCount: undefined, pendingCount: undefined }, false],
   ])('%s', (_name, over, bookable) => {
     expect(isDepartureBookable(d(over), today)).toBe(bookable)
+  })
+  describe('on the agency\'s calendar', () => {
+    afterEach(() => vi.useRealTimers())
+    test('without a given today, one that is over in Shanghai is not offered', () => {
+      vi.useFakeTimers({ toFake: ['Date'] })
+      vi.setSystemTime(new Date('2026-12-16T17:30:00Z')) // 12-17 01:30 in Shanghai
+      expect([isDepartureBookable(d({ departureDate: '2026-12-16' })), isDepartureBookable(d({ departureDate: '2026-12-17' }))]).toEqual([false, true])
+    })
   })
   test('the edited order\'s own departure always passes; labels', () => {
     expect(isDepartureBookable(d({ status: 'full' }), today, 'd1')).toBe(true)
@@ -329,7 +338,8 @@ describe('the handed-on record', () => {
     expect(r).not.toHaveProperty('idempotency_key')
     expect(handedOnRecord(form({}), { editing, customerName: 'x', chosenCustomer: null, product: null, selected: [tourist()], priceOptions: [], packages: [{ ...DEFAULT_FEE_PACKAGES[2]!, quantity: 1 }], total: 1088, methodChoices: [], orderKey: 'k' }, side)).toMatchObject({ preserve_order_items: 'true' })
     expect(() => handedOnRecord(form({}), { editing, customerName: 'x', chosenCustomer: null, product: null, selected: [tourist({ tourist_price: 999 })], priceOptions: [], packages: [], total: 999, methodChoices: [], orderKey: 'k' }, { ...side, tourists: [tourist({ tourist_price: 999 })], packages: [], total: 999 })).toThrow(REPRICE_REFUSAL)
-    expect(provisionalNumber(new Date(2031, 0, 2, 0, 0, 0, 7))).toBe('MV-310102-007')
+    // 00:00:00.007 on 2 January in Shanghai, still 1 January in UTC and New York
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) expect(inTimeZone(zone, () => provisionalNumber(new Date('2031-01-01T16:00:00.007Z')))).toBe('MV-310102-007')
   })
 })
 

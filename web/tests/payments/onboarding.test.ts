@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import MerchantOnboardingMaterials from '../../payments/components/MerchantOnboardingMaterials.vue'
 import { configureApiClient } from '../../core/api/client'
 import { ifMatch, wechatMerchantApi } from '../../payments/api'
-import { canCreate, defaultDraft, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
+import { canCreate, defaultDraft, eventLabel, readDraft, statusLabel, statusTone } from '../../payments/onboarding/draft'
 import { checkedSigningURL, materialFileProblem, materialLabel, requiredMaterials, scanLabel, sizeText } from '../../payments/onboarding/materials'
 import { AUTOSAVE_MS, CONFLICT_TEXT, useMerchantDraft, type Timers } from '../../payments/onboarding/useMerchantDraft'
 import { expectConsole } from '../helpers/console'
@@ -52,6 +52,16 @@ describe('draft rules', () => {
   ])('status %s', (status, label, tone) => {
     expect([statusLabel(status), statusTone(status)]).toEqual([label, tone])
   })
+
+  test.each([
+    ['draft_created', '创建进件草稿'],
+    ['submitted_for_platform_review', '提交平台审核'],
+    ['platform_review_withdrawn', '撤回平台审核'],
+    ['native_authorization_confirmed', '已确认 Native 支付授权'],
+    ['status_wechat_auditing', '状态更新：微信审核中'],
+    ['status_odd', '状态更新'],
+    ['', '状态更新'],
+  ])('timeline event %s reads %s', (type, label) => expect(eventLabel(type)).toBe(label))
 
   test('If-Match only above version 0', () => {
     expect([ifMatch(0), ifMatch(-1), ifMatch(3)]).toEqual([undefined, undefined, { 'If-Match': '3' }])

@@ -38,6 +38,8 @@ describe('csvCell', () => {
     [undefined, ''],
     ['普通文本', '普通文本'],
     ['a = b', 'a = b'],
+    [new Date('2026-12-16T17:30:00Z'), '2026-12-17 01:30:00'],
+    [new Date(Number.NaN), ''],
   ])('%j → %j', (value, expected) => expect(csvCell(value)).toBe(expected))
 })
 

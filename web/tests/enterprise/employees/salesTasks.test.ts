@@ -71,8 +71,10 @@ describe('task progress', () => {
 describe('task form', () => {
   const form = (extra: Partial<TaskForm> = {}): TaskForm => ({ ...taskFormOf(null, new Date('2026-05-01T23:30:00-05:00')), task_name: '五月', target_value: 10, ...extra })
 
-  test('a new form starts today as a UTC date; an existing task fills its target', () => {
+  test('a new form starts on the agency\'s today; an existing task fills its target', () => {
     expect(taskFormOf(null, new Date('2026-05-01T23:30:00-05:00'))).toMatchObject({ start_date: '2026-05-02', end_date: '2026-05-02', target_type: 'amount', target_value: null })
+    // 01:30 on 17 December in Shanghai, still the 16th in UTC
+    expect(taskFormOf(null, new Date('2026-12-16T17:30:00Z'))).toMatchObject({ start_date: '2026-12-17', end_date: '2026-12-17' })
     expect(taskFormOf(orders('8'))).toMatchObject({ task_id: 't', target_type: 'product_order_count', target_value: 8, product_id: 'p1' })
   })
 

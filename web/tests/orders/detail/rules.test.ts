@@ -1,14 +1,15 @@
 // The order detail's readers: label tables, masks, account lines from objects and JSON text,
 // lists as JSON text, fee packages from the items, the receipt's values and the page-print block.
 import { describe, expect, test } from 'vitest'
+import { businessDateTime } from '../../../core/utils/dates'
 import { buildReceiptText, normalizeReceiptPrintSettings } from '../../../enterprise/receiptPrint'
 import {
   accountLine,
   collectionText,
   couponFields,
+  detailDate,
   detailList,
   feeFields,
-  localMoment,
   maskIdNumber,
   maskMobile,
   orderInfoFields,
@@ -161,7 +162,9 @@ describe('the receipt', () => {
   })
 
   test('the print moment is the agency\'s clock', () => {
-    expect(inTimeZone('America/New_York', () => localMoment(new Date('2026-01-01T19:04:05Z')))).toBe('2026-01-02 03:04:05')
+    expect(inTimeZone('America/New_York', () => businessDateTime(new Date('2026-01-01T19:04:05Z')))).toBe('2026-01-02 03:04:05')
+    // a date the service sends as an instant is the agency's date
+    expect(inTimeZone('America/New_York', () => [detailDate('2026-12-16T17:30:00Z'), detailDate('2026-12-16'), detailDate('')])).toEqual(['2026-12-17', '2026-12-16', '-'])
   })
 
   test('the page-print block shows only what the show flags allow, with the edited labels', () => {

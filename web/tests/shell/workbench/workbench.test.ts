@@ -1,5 +1,6 @@
 import { describe, expect, test, vi } from 'vitest'
 import { csvBlob } from '../../../core/utils/csv'
+import { businessDate } from '../../../core/utils/dates'
 import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../../shell/workbench/chart'
 import { anchorDate, chineseDate, monthGrid } from '../../../shell/workbench/calendar'
 import { nextWeekRange, periodRange, requestRange } from '../../../shell/workbench/dates'
@@ -20,10 +21,12 @@ import {
   workbenchDrillDown,
   type Todo,
 } from '../../../shell/workbench/model'
+import { inTimeZone } from '../../helpers/timeZone'
 
-const day = (y: number, m: number, d: number, h = 12) => new Date(y, m - 1, d, h)
+// an hour on the agency's clock (UTC+8)
+const day = (y: number, m: number, d: number, h = 12) => new Date(Date.UTC(y, m - 1, d, h - 8))
 
-describe('date ranges (local calendar, weeks from Monday)', () => {
+describe('date ranges (the agency\'s calendar, weeks from Monday)', () => {
   test.each([
     ['a Sunday belongs to the week that began six days before', day(2026, 12, 20), '2026-12-14'],
     ['a Monday starts its own week', day(2026, 12, 14), '2026-12-14'],
@@ -31,10 +34,14 @@ describe('date ranges (local calendar, weeks from Monday)', () => {
     ['across a month end', day(2026, 3, 1), '2026-02-23'],
     ['across a year end', day(2027, 1, 2), '2026-12-28'],
   ])('week: %s', (_name, now, monday) => {
-    expect(periodRange('week', now)).toEqual({ start_date: monday, end_date: localText(now) })
+    expect(periodRange('week', now)).toEqual({ start_date: monday, end_date: businessDate(now) })
   })
 
-  test('today and month; late evening stays on the local date', () => {
+  test('today and month; late evening in Shanghai stays on its date, and early morning is already the next', () => {
+    for (const zone of ['America/New_York', 'UTC', 'Pacific/Kiritimati']) {
+      expect(inTimeZone(zone, () => periodRange('today', new Date('2026-12-16T17:30:00Z')))).toEqual({ start_date: '2026-12-17', end_date: '2026-12-17' })
+      expect(inTimeZone(zone, () => anchorDate([], new Date('2026-12-16T17:30:00Z')))).toBe('2026-12-17')
+    }
     const lateEvening = day(2026, 12, 31, 23)
     expect(periodRange('today', lateEvening)).toEqual({ start_date: '2026-12-31', end_date: '2026-12-31' })
     expect(periodRange('month', lateEvening)).toEqual({ start_date: '2026-12-01', end_date: '2026-12-31' })
@@ -49,9 +56,6 @@ describe('date ranges (local calendar, weeks from Monday)', () => {
   })
 })
 
-function localText(d: Date): string {
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`
-}
 
 describe('formats', () => {
   test.each([
@@ -276,6 +280,8 @@ describe('rows, todos and reminders', () => {
       { title: '己重点回访', description: '请安排重点回访', tone: 'danger' },
     ])
     expect(employeeReminders(null, { customer_alerts: { follow_ups: [{ name: 'X' }] } })[0]!.title).toBe('X待跟进')
+    // a follow-up instant is due on the agency's date
+    expect(employeeReminders(null, { customer_alerts: { follow_ups: [{ name: 'Y', next_follow_at: '2026-12-16T17:30:00Z' }] } })[0]!.description).toBe('下次跟进日期：2026-12-17')
   })
 
   test('summary reminders add the hot product only when there is one', () => {
