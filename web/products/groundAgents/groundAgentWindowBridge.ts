@@ -191,6 +191,11 @@ export const groundAgentFormTopic = defineBridgeTopic<GroundAgentFormSubmission,
   isResult: isGroundAgentFormResult,
   matchesRequest: (request, result) => result.replyTo === request.replyTo,
   echo: (request) => ({ replyTo: request.replyTo }),
+  // the form window's save sent again is one supplier with one set of accounts
+  repeat: {
+    key: (request) => (isText(request.formKey) ? request.formKey : ''),
+    values: (request) => ({ agent: request.agent }),
+  },
 })
 
 /** The window's submission to the page; false outside the desktop or when it cannot be sent. */
