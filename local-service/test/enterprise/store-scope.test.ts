@@ -2,6 +2,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { permissionGroups } from '../../src/catalogue.ts';
 import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
+import { channelBinding } from '../../src/families/payments/seed.ts';
 import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
@@ -153,6 +154,11 @@ describe('writes that name a store: a store-level role names only its own stores
       target_id: (await data('admin', 'POST', '/api/customers', { customer_name: '价格客户', phone: store === chaoyang ? '13955550011' : '13955550012', store_id: store })).customer_id,
     })],
     ['intent customer', 'POST', async () => '/api/intent-customers', async (store) => ({ customer_name: '跨店线索', phone: store === chaoyang ? '13933330001' : '13933330002', store_id: store })],
+    // an order for a lead not yet converted converts it: the lead has to be of a store the user acts for
+    ['order for a lead of the store', 'POST', async () => '/api/orders', async (store) => ({
+      intent_customer_id: (await data('admin', 'POST', '/api/intent-customers', { customer_name: '下单线索', phone: store === chaoyang ? '13933330003' : '13933330004', store_id: store })).intent_customer_id,
+      product_name: '自由行', total_amount: 100, store_id: haidian,
+    })],
     ['finance record', 'POST', async () => '/api/financial-records', async (store) => ({ type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: store })],
     ['huixiao walk-in', 'POST', async () => `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, async (store) => ({
       customer_name: '临时客户', customer_phone: '13900003333', store_id: store, auto_checkin: false, attendance_date: today, attendance_period: 'morning',
@@ -199,6 +205,7 @@ describe('writes that name a store: a store-level role names only its own stores
     };
     const tourOrder = async (store: string) =>
       `/api/orders/${(await data('admin', 'POST', '/api/orders', { customer_name: '跨店客户', auto_create_customer: true, product_name: '自由行', total_amount: 100, store_id: store })).order_id}`;
+    const settlementOf = async (store: string) => (await tourOrder(store)).replace('/orders/', '/order-settlements/orders/');
     const lead = async (store: string) =>
       `/api/intent-customers/${(await data('admin', 'POST', '/api/intent-customers', { customer_name: '跨店线索', phone: String(++phone), store_id: store })).intent_customer_id}`;
     const invitation = async (store: string) => `/api/huixiao/invitations/${(await data('admin', 'POST', `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, {
@@ -218,6 +225,10 @@ describe('writes that name a store: a store-level role names only its own stores
       ['tour order deleted', tourOrder, 'DELETE', '', undefined, true],
       ['tour order payment', tourOrder, 'POST', '/payments', { amount: 10, payment_date: today }, true],
       ['tour order refund', tourOrder, 'POST', '/refunds', { refund_scope: 'order', amount: 0, reason: '客户申请退款' }, false],
+      ['tour order payment code', tourOrder, 'POST', '/payment-intents', { callback_binding_id: channelBinding('wechat-hq'), amount: 10 }, true],
+      ['tour order payment code replaced', tourOrder, 'POST', '/payment-intents/replace', {}, true],
+      ['tour order settlement prechecked', settlementOf, 'POST', '/precheck', undefined, true],
+      ['tour order settled', settlementOf, 'POST', '/finalize', { expected_version: 0 }, false],
       ['lead edited', lead, 'PUT', '', { remark: '跨店改' }, true],
       ['lead deleted', lead, 'DELETE', '', undefined, true],
       ['lead assigned', lead, 'POST', '/assign', { owner_id: userId('manager') }, true],
@@ -252,6 +263,15 @@ describe('writes that name a store: a store-level role names only its own stores
     assert.equal(batch.assigned_count, 1, 'the batch leaves the other store\'s customer alone');
     const merged = await call('manager', 'POST', `/api/customers/${customers[1]}/merge`, { source_customer_id: customers[0] });
     assert.deepEqual([merged.status, merged.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], 'nor merged into an own one');
+    // a settled version of an order of another store is not revised
+    const settled = [];
+    for (const order of (await data('admin', 'GET', '/api/orders?status=completed&per_page=100')).data as any[]) {
+      if (order.store_id === haidian) continue;
+      settled.push(...((await data('admin', 'GET', `/api/order-settlements/orders/${order.order_id}`)) as any[]).filter((v) => v.status === 'settled'));
+    }
+    assert.ok(settled.length > 0, 'a settled order of another store');
+    const revised = await call('manager', 'POST', `/api/order-settlements/${settled[0].settlement_id}/revise`, { expected_version: 0, reason: '跨店修订' });
+    assert.deepEqual([revised.status, revised.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `revise: ${revised.text}`);
   });
 
   test('finance acts on a record of a store the user acts for only; the seeded finance accounts act for every store', async () => {
