@@ -68,6 +68,7 @@ const rows: Row[] = [
   { family: 'payable bills', path: '/api/payable-bills', field: 'due_date', bad: DAYS, good: '2026-03-02' },
   { family: 'payable bills', path: '/api/payable-bills', field: 'planned_amount', bad: MONEY, good: 10 },
   { family: 'salaries', path: '/api/salaries', field: 'salary_month', bad: MONTHS, good: '2026-12' },
+  { family: 'salaries', path: '/api/salaries', field: 'base_salary', bad: MONEY, good: 8000.5 },
   { family: 'work reports', path: '/api/work-reports', field: 'report_date', bad: DAYS, good: '2026-12-16' },
   { family: 'messages', path: '/api/messages/send', field: 'scheduled_at', bad: INSTANTS, good: '2026-07-01T09:30:00+08:00' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
