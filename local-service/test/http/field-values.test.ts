@@ -98,6 +98,7 @@ const rows: Row[] = [
     body: (v) => ({ customer_name: '临时客户', customer_phone: '13900007777', attendance_date: v, attendance_period: 'morning' }) },
   { family: 'ground agents', path: '/api/ground-agents', field: 'contract_start', bad: DAYS, good: '2026-01-01' },
   { family: 'ground agents', path: '/api/ground-agents', field: 'contract_end', bad: DAYS, good: '2026-12-31' },
+  { family: 'base-cost pools', path: `/api/product-base-cost-pools/${NO_ORDER}/void`, field: 'reason', bad: text(500), good: '录入错误' },
   { family: 'base-cost pools', path: '/api/product-base-cost-pools', field: 'items[0].category_name', bad: [{}, ['x'], 12], good: '大交通', body: (v) => ({ product_id: seedId('product:2'), items: [{ category_name: v, amount: '10.00' }] }) },
 ];
 
