@@ -52,6 +52,12 @@ export function allRecords(db: DB, collection: string): StoredRecord[] {
   ).map(toRecord);
 }
 
+/** Whether another record of the collection holds the value in the field (trimmed, case ignored): a code or name a page or an import finds a record by names one record. */
+export function valueTaken(db: DB, collection: string, field: string, value: string, exceptId = ''): boolean {
+  const wanted = value.trim().toLowerCase();
+  return wanted !== '' && allRecords(db, collection).some((r) => r.id !== exceptId && String(r.data[field] ?? '').trim().toLowerCase() === wanted);
+}
+
 export interface Condition {
   sql: string;
   params: unknown[];

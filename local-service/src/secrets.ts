@@ -1,6 +1,6 @@
 // The request fields that are never shown or logged in clear: sign-in secrets (passwords,
-// tokens), the payment connections' credentials, bank account numbers, and the sensitive
-// fields of a merchant application's draft.
+// tokens), the payment connections' credentials, bank account numbers, identity card numbers,
+// and the sensitive fields of a merchant application's draft.
 import { CREDENTIAL_FIELDS } from './families/payments/rules.ts';
 import { SENSITIVE_FIELDS } from './families/wechat-merchant/sensitive.ts';
 
@@ -8,6 +8,8 @@ const SECRET_NAME = /pass(word)?|secret|token/i;
 /** Bank account numbers: supplier, ground-agent and receiving accounts, a cost claim's temporary payee. */
 const BANK_ACCOUNT_NUMBERS = ['account_no', 'temporary_payee_bank_account_no'];
 const SECRET_FIELDS = new Set([...CREDENTIAL_FIELDS, ...BANK_ACCOUNT_NUMBERS]);
+/** Identity card numbers of customers, relatives, tourists and staff; an empty one hides nothing. */
+const IDENTITY_NUMBERS = new Set(['id_card', 'customer_id_card']);
 /** Objects whose every field is secret. */
 const SECRET_GROUPS = new Set(['credentials']);
 /** Fields secret inside one group only (a draft's `contact_name` is; a supplier's is not). */
@@ -19,6 +21,7 @@ const SECRET_IN_GROUP = new Set(SENSITIVE_FIELDS.map(([group, field]) => `${grou
  */
 export function isSecretField(key: string, value: unknown, parent?: string): boolean {
   if (SECRET_NAME.test(key) || SECRET_FIELDS.has(key)) return true;
+  if (IDENTITY_NUMBERS.has(key)) return value !== undefined && value !== null && value !== '';
   if (SECRET_GROUPS.has(key) && (value === null || typeof value !== 'object')) return value !== undefined && value !== null;
   return parent !== undefined && (SECRET_GROUPS.has(parent) || SECRET_IN_GROUP.has(`${parent}.${key}`));
 }

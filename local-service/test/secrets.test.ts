@@ -55,6 +55,9 @@ describe('request log redaction', () => {
       ['PUT', `/api/tour-cost-claims/${crypto.randomUUID()}/draft`, { ...claimBody, temporary_payee_bank_account_no: '6222000077779999', version: 1 }, ['6222000077779999'], (b) => [b.temporary_payee_bank_account_no]],
       ['PUT', `${merchantBase}/${merchant.id}/draft`, { payload: draft('修改'), consent_version: 'v1', version: merchant.version }, tagged(draft('修改')).map(([, , v]) => v), (b) => tagged(draft('修改')).map(([g, f]) => b.payload[g][f])],
       ['POST', `${merchantBase}/${merchant.id}/sensitive-access`, { password: PASSWORD, reason: '核对资料', purpose: 'signing' }, [PASSWORD], (b) => [b.password]],
+      ['POST', '/api/customers', { customer_name: '证件客户', phone: '13911112222', id_card: '110101199003071234' }, ['110101199003071234'], (b) => [b.id_card]],
+      ['POST', '/api/orders', { customer_name: '证件游客', auto_create_customer: true, product_name: '自由行', total_amount: 100, customer_id_card: '110101199003075678', tourists: [{ name: '张三', id_card: '110101199003079999' }] },
+        ['110101199003075678', '110101199003079999'], (b) => [b.customer_id_card, b.tourists[0].id_card]],
     ];
     for (const [method, path, body, secrets, where] of cases) {
       await service().call('DELETE', '/__control/requests');
@@ -83,7 +86,9 @@ describe('request log redaction', () => {
   test('the same names elsewhere stay readable: a supplier contact is no draft contact', async () => {
     await service().call('DELETE', '/__control/requests');
     await call('admin', 'POST', '/api/goods-suppliers', { name: '明文供应商', contact_name: '王经理', contact_phone: '13800000000', status: 'active' });
-    const [entry] = (await log()).filter((e) => e.method === 'POST');
+    await call('admin', 'POST', '/api/customers', { customer_name: '无证客户', phone: '13911113333', id_card: '' });
+    const [entry, customer] = (await log()).filter((e) => e.method === 'POST');
     assert.deepEqual([entry.body.name, entry.body.contact_name], ['明文供应商', '王经理']);
+    assert.equal(customer.body.id_card, '', 'an empty identity number hides nothing');
   });
 });

@@ -2,10 +2,11 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { permissionGroups } from '../../src/catalogue.ts';
 import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
+import { channelBinding } from '../../src/families/payments/seed.ts';
 import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
-const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager', 'finance'], { scanDelayMs: 0 });
+const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager', 'finance', 'financeclerk'], { scanDelayMs: 0 });
 const svcCall = (user: string, method: string, path: string, body?: unknown, headers?: Record<string, string>) => service().call(method, path, { token: tokens[user], body, headers });
 
 const chaoyang = storeId('chaoyang');
@@ -115,10 +116,10 @@ describe('writes that name a store: a store-level role names only its own stores
   const pillow = skuId('pillow');
   const key = () => crypto.randomUUID();
   const departure = async () => (await data('admin', 'GET', '/api/tour-departures?per_page=1')).data[0];
-  /** A clean claim voucher of the manager's. */
-  const voucher = async () => {
+  /** A clean voucher of the manager's (a claim's unless another scene is named). */
+  const voucher = async (scene = 'tour_cost_claim_business') => {
     const form = new FormData();
-    form.append('scene', 'tour_cost_claim_business');
+    form.append('scene', scene);
     form.append('file', new Blob(['%PDF-1.4 voucher'], { type: 'application/pdf' }), '发票.pdf');
     const file = (await service().call('POST', '/api/files/controlled-upload', { token: tokens.manager, form })).json.data;
     // the service scans at once (no scan delay): the first read of the status has the verdict
@@ -153,6 +154,11 @@ describe('writes that name a store: a store-level role names only its own stores
       target_id: (await data('admin', 'POST', '/api/customers', { customer_name: '价格客户', phone: store === chaoyang ? '13955550011' : '13955550012', store_id: store })).customer_id,
     })],
     ['intent customer', 'POST', async () => '/api/intent-customers', async (store) => ({ customer_name: '跨店线索', phone: store === chaoyang ? '13933330001' : '13933330002', store_id: store })],
+    // an order for a lead not yet converted converts it: the lead has to be of a store the user acts for
+    ['order for a lead of the store', 'POST', async () => '/api/orders', async (store) => ({
+      intent_customer_id: (await data('admin', 'POST', '/api/intent-customers', { customer_name: '下单线索', phone: store === chaoyang ? '13933330003' : '13933330004', store_id: store })).intent_customer_id,
+      product_name: '自由行', total_amount: 100, store_id: haidian,
+    })],
     ['finance record', 'POST', async () => '/api/financial-records', async (store) => ({ type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: store })],
     ['huixiao walk-in', 'POST', async () => `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, async (store) => ({
       customer_name: '临时客户', customer_phone: '13900003333', store_id: store, auto_checkin: false, attendance_date: today, attendance_period: 'morning',
@@ -199,6 +205,7 @@ describe('writes that name a store: a store-level role names only its own stores
     };
     const tourOrder = async (store: string) =>
       `/api/orders/${(await data('admin', 'POST', '/api/orders', { customer_name: '跨店客户', auto_create_customer: true, product_name: '自由行', total_amount: 100, store_id: store })).order_id}`;
+    const settlementOf = async (store: string) => (await tourOrder(store)).replace('/orders/', '/order-settlements/orders/');
     const lead = async (store: string) =>
       `/api/intent-customers/${(await data('admin', 'POST', '/api/intent-customers', { customer_name: '跨店线索', phone: String(++phone), store_id: store })).intent_customer_id}`;
     const invitation = async (store: string) => `/api/huixiao/invitations/${(await data('admin', 'POST', `/api/huixiao/events/${(await event()).event_id}/invitations/temporary`, {
@@ -218,6 +225,10 @@ describe('writes that name a store: a store-level role names only its own stores
       ['tour order deleted', tourOrder, 'DELETE', '', undefined, true],
       ['tour order payment', tourOrder, 'POST', '/payments', { amount: 10, payment_date: today }, true],
       ['tour order refund', tourOrder, 'POST', '/refunds', { refund_scope: 'order', amount: 0, reason: '客户申请退款' }, false],
+      ['tour order payment code', tourOrder, 'POST', '/payment-intents', { callback_binding_id: channelBinding('wechat-hq'), amount: 10 }, true],
+      ['tour order payment code replaced', tourOrder, 'POST', '/payment-intents/replace', {}, true],
+      ['tour order settlement prechecked', settlementOf, 'POST', '/precheck', undefined, true],
+      ['tour order settled', settlementOf, 'POST', '/finalize', { expected_version: 0 }, false],
       ['lead edited', lead, 'PUT', '', { remark: '跨店改' }, true],
       ['lead deleted', lead, 'DELETE', '', undefined, true],
       ['lead assigned', lead, 'POST', '/assign', { owner_id: userId('manager') }, true],
@@ -252,6 +263,70 @@ describe('writes that name a store: a store-level role names only its own stores
     assert.equal(batch.assigned_count, 1, 'the batch leaves the other store\'s customer alone');
     const merged = await call('manager', 'POST', `/api/customers/${customers[1]}/merge`, { source_customer_id: customers[0] });
     assert.deepEqual([merged.status, merged.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], 'nor merged into an own one');
+    // a settled version of an order of another store is not revised
+    const settled = [];
+    for (const order of (await data('admin', 'GET', '/api/orders?status=completed&per_page=100')).data as any[]) {
+      if (order.store_id === haidian) continue;
+      settled.push(...((await data('admin', 'GET', `/api/order-settlements/orders/${order.order_id}`)) as any[]).filter((v) => v.status === 'settled'));
+    }
+    assert.ok(settled.length > 0, 'a settled order of another store');
+    const revised = await call('manager', 'POST', `/api/order-settlements/${settled[0].settlement_id}/revise`, { expected_version: 0, reason: '跨店修订' });
+    assert.deepEqual([revised.status, revised.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `revise: ${revised.text}`);
+  });
+
+  test('finance acts on a record of a store the user acts for only; the seeded finance accounts act for every store', async () => {
+    await managerHoldsEveryCode();
+    const record = async (store: string, type = 'income') => {
+      const made = await data('admin', 'POST', '/api/financial-records', { type, amount: 100, description: '门店收入：测试', record_date: today, store_id: store });
+      const path = `/api/financial-records/${made.record_id}`;
+      return { path, read: async () => (await call('admin', 'GET', path)).json };
+    };
+    const bill = async (store: string) => {
+      const purchase = await data('admin', 'POST', '/api/goods-purchases/stock-in', {
+        store_id: store, goods_supplier_id: supplierId('luggage'), supplier_name: '北京行者箱包厂', idempotency_key: key(), items: [{ sku_id: pillow, qty: 1, unit_price: '40.00' }],
+      });
+      const read = async () => ((await data('admin', 'GET', '/api/payable-bills?per_page=100&source_type=goods_purchase')).data as any[]).find((b) => b.source_id === purchase.purchase_id);
+      const made = await read();
+      assert.equal(made?.store_id, store, 'a purchase\'s payable is of the purchase\'s store');
+      return { path: `/api/payable-bills/${made.bill_id}`, read };
+    };
+    const order = async (store: string) => {
+      const made = await data('admin', 'POST', '/api/orders', { customer_name: '跨店客户', auto_create_customer: true, product_name: '自由行', total_amount: 100, store_id: store });
+      const path = `/api/orders/${made.order_id}`;
+      return { path, read: async () => (await call('admin', 'GET', path)).json };
+    };
+    type Made = { path: string; read: () => Promise<unknown> };
+    // [what, the record of a store, method, path below it, body]
+    const cases: [string, (store: string) => Promise<Made>, string, string, () => Promise<unknown>][] = [
+      ['record confirmed', record, 'POST', '/confirm', async () => ({})],
+      ['record rejected', record, 'POST', '/reject', async () => ({ audit_remark: '跨店驳回' })],
+      ['record voided', record, 'POST', '/void', async () => ({})],
+      ['refund confirmed', (store) => record(store, 'expense'), 'POST', '/refund-confirm', async () => ({ payment_method: 'original_route', payment_date: today })],
+      ['payable paid', bill, 'POST', '/payments', async () => ({
+        amount: 1, payment_method: 'cash', paid_at: today, voucher_attachments: [await voucher('finance_payable_payment')], idempotency_key: key(),
+      })],
+      ['order corrected by finance', order, 'PUT', '/finance-correction', async () => ({ remark: '跨店改', correction_reason: '核对订单' })],
+    ];
+    for (const [what, make, method, below, body] of cases) {
+      const other = await make(chaoyang);
+      const before = await other.read();
+      const res = await call('manager', method, other.path + below, await body());
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
+      assert.deepEqual(await other.read(), before, `${what}: unchanged`);
+      const own = await call('manager', method, (await make(haidian)).path + below, await body());
+      assert.equal(own.status, 200, `${what} of the own store: ${own.text}`);
+    }
+    // finance confirms a record of another store; its clerk (no audit right) books that store's receipts and records
+    const others: [string, string, () => Promise<string>, unknown][] = [
+      ['finance', 'POST', async () => `${(await record(haidian)).path}/confirm`, {}],
+      ['financeclerk', 'POST', async () => `${(await order(haidian)).path}/payments`, { amount: 10, payment_date: today }],
+      ['financeclerk', 'POST', async () => '/api/financial-records', { type: 'income', amount: 100, description: '门店收入：测试', record_date: today, store_id: haidian }],
+    ];
+    for (const [user, method, path, body] of others) {
+      const at = await path();
+      const res = await call(user, method, at, body);
+      assert.equal(res.status, 200, `${user} ${method} ${at} for another store: ${res.text}`);
+    }
   });
 
   test('a store the service does not know is refused for every user; the stored name is the store\'s', async () => {

@@ -25,6 +25,23 @@ const refused = async (method: string, path: string, body: unknown, message: str
 };
 const primaries = async () => (await ok('GET', 'stores')).filter((s: any) => s.is_primary).map((s: any) => s.store_name);
 
+describe('stores: a name and a code name one store', () => {
+  test('another store\'s name or code is refused on create and rename (spaces and case aside); a store keeps its own', async () => {
+    const cases: [string, string, unknown][] = [
+      ['POST', 'stores', { store_name: ' 海淀门店 ', status: 'active', sort: 20 }],
+      ['POST', 'stores', { store_name: '城西门店', store_code: 'bj-hd', status: 'active', sort: 20 }],
+      ['PUT', `stores/${storeId('tongzhou')}`, { store_name: '朝阳总店', status: 'inactive', sort: 3 }],
+      ['PUT', `stores/${storeId('tongzhou')}`, { store_name: '通州门店', store_code: 'BJ-CY', status: 'inactive', sort: 3 }],
+    ];
+    for (const [method, path, body] of cases) {
+      const res = await call(method, path, body);
+      assert.deepEqual([res.status, res.json?.message], [409, (body as any).store_code ? '门店编码已存在' : '门店名称已存在'], `${method} ${path} ${JSON.stringify(body)}: ${res.text}`);
+    }
+    assert.equal((await ok('GET', `stores/${storeId('tongzhou')}`)).store_name, '通州门店');
+    await ok('PUT', `stores/${storeId('tongzhou')}`, { store_name: '通州门店', store_code: 'BJ-TZ', status: 'inactive', sort: 3, address: '新华大街' });
+  });
+});
+
 describe('stores: one primary store', () => {
   test('a store created as primary takes the mark; the primary store is never disabled or deleted', async () => {
     assert.deepEqual(await primaries(), ['朝阳总店']);

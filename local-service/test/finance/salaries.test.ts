@@ -46,11 +46,11 @@ describe('salary register', () => {
     assert.equal((await salaries('per_page=2')).data.length, 2);
   });
 
-  test('creation rounds to cents and starts pending; a second record for the same employee and month, a bad month or an unknown employee is refused', async () => {
-    const made = await newSalary('2030-01', { base_salary: 5000.004 });
-    assert.deepEqual([made.status, made.base_salary, made.actual_amount, made.payroll_run_id], ['pending', 5000, 5000, null]);
+  test('creation keeps the cents and starts pending; a second record for the same employee and month, a bad month, an unknown employee or an amount beyond cents is refused', async () => {
+    const made = await newSalary('2030-01', { base_salary: 5000.5 });
+    assert.deepEqual([made.status, made.base_salary, made.actual_amount, made.payroll_run_id], ['pending', 5000.5, 5000, null]);
     assert.equal((await call('finance', 'POST', '/api/salaries', { ...made, salary_id: undefined, id: undefined })).status, 409);
-    for (const body of [{ salary_month: '2030-13' }, { salary_month: '2030-1' }, { employee_id: 'nobody' }, { base_salary: -1 }]) {
+    for (const body of [{ salary_month: '2030-13' }, { salary_month: '2030-1' }, { employee_id: 'nobody' }, { base_salary: -1 }, { base_salary: 5000.004 }]) {
       const res = await call('finance', 'POST', '/api/salaries', { employee_id: made.employee_id, salary_month: '2030-02', ...parts, actual_amount: 1, ...body });
       assert.equal(res.status, 400, JSON.stringify(body));
     }

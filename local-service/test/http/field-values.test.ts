@@ -68,6 +68,7 @@ const rows: Row[] = [
   { family: 'payable bills', path: '/api/payable-bills', field: 'due_date', bad: DAYS, good: '2026-03-02' },
   { family: 'payable bills', path: '/api/payable-bills', field: 'planned_amount', bad: MONEY, good: 10 },
   { family: 'salaries', path: '/api/salaries', field: 'salary_month', bad: MONTHS, good: '2026-12' },
+  { family: 'salaries', path: '/api/salaries', field: 'base_salary', bad: MONEY, good: 8000.5 },
   { family: 'work reports', path: '/api/work-reports', field: 'report_date', bad: DAYS, good: '2026-12-16' },
   { family: 'messages', path: '/api/messages/send', field: 'scheduled_at', bad: INSTANTS, good: '2026-07-01T09:30:00+08:00' },
   { family: 'coupon batches', path: '/api/coupon-batches', field: 'start_date', bad: DAY_OR_TIME, good: '2026-12-16' },
@@ -97,6 +98,7 @@ const rows: Row[] = [
     body: (v) => ({ customer_name: '临时客户', customer_phone: '13900007777', attendance_date: v, attendance_period: 'morning' }) },
   { family: 'ground agents', path: '/api/ground-agents', field: 'contract_start', bad: DAYS, good: '2026-01-01' },
   { family: 'ground agents', path: '/api/ground-agents', field: 'contract_end', bad: DAYS, good: '2026-12-31' },
+  { family: 'base-cost pools', path: `/api/product-base-cost-pools/${NO_ORDER}/void`, field: 'reason', bad: text(500), good: '录入错误' },
   { family: 'base-cost pools', path: '/api/product-base-cost-pools', field: 'items[0].category_name', bad: [{}, ['x'], 12], good: '大交通', body: (v) => ({ product_id: seedId('product:2'), items: [{ category_name: v, amount: '10.00' }] }) },
 ];
 

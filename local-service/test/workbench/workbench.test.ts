@@ -149,6 +149,23 @@ describe('statistics', () => {
     assert.ok(s.hot_products.items[0].product_name);
   });
 
+  test('seeded ledger rows name their order\'s departure; the coming-week panel still has group and scattered rows', async () => {
+    const orders = new Map<string, any>(((await data('admin', '/api/orders?per_page=100')).data as any[]).map((o) => [o.order_id, o]));
+    const rows: any[] = [];
+    for (let page = 1; ; page++) {
+      const got = await data('admin', `/api/financial-records?per_page=100&page=${page}`);
+      rows.push(...got.data);
+      if (rows.length >= got.total || got.data.length === 0) break;
+    }
+    const named = rows.filter((r) => orders.has(r.order_id));
+    assert.ok(named.length > 200, 'the seeded rows name orders');
+    const apart = named.filter((r) => r.departure_date !== orders.get(r.order_id).departure_date || r.departure_name !== orders.get(r.order_id).departure_name);
+    assert.deepEqual(apart.map((r) => [r.order_no, r.departure_date]), []);
+    const d = (await data('admin', '/api/statistics/dashboard-summary')).operations.upcoming_departure_summary;
+    assert.ok(d.group_departure_count > 0 && d.group_traveler_count > 0, JSON.stringify(d));
+    assert.ok(d.scattered_plan_count > 0 && d.scattered_traveler_count > 0, JSON.stringify(d));
+  });
+
   test('figures follow the ledger: paid amount = confirmed income of the range and store', async () => {
     const range = 'start_date=2000-01-01&end_date=2100-12-31';
     const store = storeId('haidian');

@@ -2,7 +2,7 @@
 import type { DB } from '../../db.ts';
 import { insertRecord } from '../../records.ts';
 import { POSTS } from './stores.ts';
-import { delegateUsers, demoUsers, departmentId, employeeId, storeId, userId, type SeedContext } from '../../seed.ts';
+import { delegateUsers, demoUsers, departmentId, employeeId, partialUsers, storeId, userId, type SeedContext } from '../../seed.ts';
 
 const stores = [
   { key: 'chaoyang', store_name: '朝阳总店', store_code: 'BJ-CY', phone: '010-85001234', address: '北京市朝阳区建国路 88 号', is_primary: true, status: 'active', sort: 1 },
@@ -39,9 +39,9 @@ export function seedEnterprise(db: DB, { now }: SeedContext): void {
     });
     if (manager) insertRecord(db, POSTS, `${storeId(s.key)}:${employeeId(manager)}`, { role_in_store: 'manager', data_scope: 'own_stores', effective_from: now.slice(0, 10) });
   }
-  // head-office finance and personnel work for every store from their post at the head store
-  for (const username of ['finance', 'hr']) {
-    const u = [...demoUsers, ...delegateUsers].find((d) => d.username === username);
+  // head-office finance (the clerk too) and personnel work for every store from their post at the head store
+  for (const username of ['finance', 'financeclerk', 'hr']) {
+    const u = [...demoUsers, ...delegateUsers, ...partialUsers].find((d) => d.username === username);
     if (u) insertRecord(db, POSTS, `${storeId(u.store)}:${employeeId(username)}`, { role_in_store: 'member', data_scope: 'all_stores', effective_from: now.slice(0, 10) });
   }
   for (const d of departments) {

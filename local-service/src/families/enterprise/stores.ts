@@ -7,7 +7,7 @@ import { shanghaiDayOf } from '../../dates.ts';
 import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, valueTaken, type Doc, type StoredRecord } from '../../records.ts';
 import { requireStoreWrite } from '../../users.ts';
 import { syncAccount } from '../employees/routes.ts';
 import crypto from 'node:crypto';
@@ -122,6 +122,11 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
     address: text(input.address),
     sort: typeof input.sort === 'number' ? input.sort : 0,
   });
+  // an employee import names its store by name, and the store list shows the code: each names one store
+  const uniqueStore = (data: Doc, exceptId = '') => {
+    if (valueTaken(db, STORES, 'store_name', text(data.store_name), exceptId)) throw new ApiError(409, '门店名称已存在');
+    if (valueTaken(db, STORES, 'store_code', text(data.store_code), exceptId)) throw new ApiError(409, '门店编码已存在');
+  };
 
   addRoute(app, service, {
     method: 'POST', path: 'stores', permission: 'store.create',
@@ -129,6 +134,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
       const input = validateBody('StoreRequest', ctx.body, storeRules);
       const data = fields(input);
       if (!data.store_name) throw new ApiError(400, '门店名称不能为空');
+      uniqueStore(data);
       const primary = input.is_primary === true;
       if (primary && data.status === 'inactive') throw new ApiError(400, '主门店不能停用');
       const id = crypto.randomUUID();
@@ -144,6 +150,7 @@ export function registerStoreWrites(app: FastifyInstance, service: Service): voi
       const input = validateBody('StoreRequest', ctx.body, storeRules);
       const data = fields(input);
       if (!data.store_name) throw new ApiError(400, '门店名称不能为空');
+      uniqueStore(data, rec.id);
       if (rec.data.is_primary === true && data.status === 'inactive') throw new ApiError(400, '主门店不能停用');
       return present(db, update(rec, data));
     },

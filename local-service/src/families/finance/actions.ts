@@ -8,7 +8,7 @@ import { pageOfRows, registerCollection } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { hasPermission } from '../../users.ts';
+import { hasPermission, requireRecordStore } from '../../users.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { round2 } from '../orders/rules.ts';
@@ -201,6 +201,7 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
       return db.transaction(() => {
         const rec = getRecord(db, PAYABLE_BILLS, ctx.params.id);
         if (!rec) throw notFound('应付单不存在');
+        requireRecordStore(db, user, rec.data);
         if (rec.data.status === 'paid') throw new ApiError(CONFLICT, '该应付单已付清');
         const outstanding = round2(num(rec.data.outstanding_amount) || num(rec.data.confirmed_amount) || num(rec.data.planned_amount));
         const amount = round2(num(input.amount));
@@ -259,6 +260,7 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
       return db.transaction(() => {
         const rec = getRecord(db, LEDGER, ctx.params.id);
         if (!rec) throw notFound();
+        requireRecordStore(db, user, rec.data);
         if (rec.data.type !== 'expense') throw new ApiError(400, '只有退款支出记录可以确认退款');
         if (recordStatus(rec.data) !== 'pending') throw new ApiError(CONFLICT, '只有待确认的退款可以确认');
         const original = input.payment_method === 'original_route';

@@ -5,6 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
+import { requireRecordStore } from '../../users.ts';
 import { allRecords, getRecord, updateRecord, type Doc } from '../../records.ts';
 import { ORDERS, moneyIndex, moneyOf, presentOrder, round2 } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
@@ -54,6 +55,7 @@ export function registerOrderCorrection(app: FastifyInstance, service: Service):
       return db.transaction(() => {
         const rec = getRecord(db, ORDERS, ctx.params.id);
         if (!rec) throw notFound('订单不存在');
+        requireRecordStore(db, user, rec.data);
         const money = moneyOf(rec.data, moneyIndex(db)(rec.id));
         const { correction_reason: reason, ...changes } = input;
         const next: Doc = { ...rec.data, ...changes };

@@ -5,7 +5,7 @@ import type { FastifyInstance } from 'fastify';
 import { defaultPresent, pageOfRows, registerCollection } from '../../collections.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
-import { requireNamedStore } from '../../users.ts';
+import { requireNamedStore, requireRecordStore } from '../../users.ts';
 import { validateBody } from '../../http/validate.ts';
 import crypto from 'node:crypto';
 import { getRecord, insertRecord, updateRecord } from '../../records.ts';
@@ -134,6 +134,7 @@ export function registerFinance(app: FastifyInstance, service: Service): void {
         return db.transaction(() => {
           const rec = getRecord(db, LEDGER, ctx.params.id);
           if (!rec) throw notFound();
+          requireRecordStore(db, user, rec.data);
           if (!rule.from(recordStatus(rec.data))) throw new ApiError(CONFLICT, rule.message);
           const name = user.row.real_name;
           const next = {

@@ -22,7 +22,7 @@ export const SALARY_COMPONENTS = ['base_salary', 'performance_salary', 'group_to
 
 const str = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const money = { type: 'number', min: 0, max: 100_000_000 } as const;
+const money = { type: 'money', min: 0, max: 100_000_000 } as const;
 const amountRules: Rules = Object.fromEntries([...SALARY_COMPONENTS, 'actual_amount'].map((k) => [k, money]));
 
 export const SALARY_FILTERS: Record<string, QueryFilter> = {

@@ -3,7 +3,7 @@
 // the salary register.
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
-import { seedId, type SeedContext } from '../../seed.ts';
+import { seedId, storeId, type SeedContext } from '../../seed.ts';
 import { ORDERS, PAYMENTS } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { maskAccountNo } from './actions.ts';
@@ -69,6 +69,7 @@ export function seedFinance(db: DB, { nowMs }: SeedContext): void {
       due_date: isoDate(nowMs + (i - 4) * DAY),
       payment_reference: status === 'paid' ? `FK${String(60000 + i)}` : '',
       payment_method: status === 'paid' ? 'bank_transfer' : '',
+      store_id: storeId('chaoyang'),
       store_name_snapshot: '朝阳总店',
       created_by: '李静',
       departure_product_name: d.data.product_name,

@@ -123,7 +123,8 @@ function payableFor(db: DB, purchase: StoredRecord, supplierName: string, amount
     bill_id: billId, source_type: 'goods_purchase', source_id: purchase.id, counterparty_type: 'goods_supplier',
     counterparty_name: supplierName, departure_id: '', order_id: '', cost_category: 'goods',
     planned_amount: amount, confirmed_amount: amount, outstanding_amount: amount, status: 'pending', due_date: at.slice(0, 10),
-    payment_reference: '', payment_method: '', store_name_snapshot: '', created_by: '', departure_product_name: '',
+    payment_reference: '', payment_method: '', store_id: text(purchase.data.store_id),
+    store_name_snapshot: text(getRecord(db, 'stores', text(purchase.data.store_id))?.data.store_name), created_by: '', departure_product_name: '',
     departure_date: '', customer_name: '', remark: '', created_at: at,
   });
 }

@@ -1,7 +1,7 @@
 // The shop beside the travel business: a few categories, goods with one SKU each, stock in the
 // two active stores, goods suppliers with bank accounts, and one purchase from each supplier.
 import type { DB } from '../../db.ts';
-import { allRecords, insertRecord, updateRecord } from '../../records.ts';
+import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { seedId, storeId, type SeedContext } from '../../seed.ts';
 import { maskAccountNo } from './suppliers.ts';
@@ -158,6 +158,8 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
     updateRecord(db, PAYABLE_BILLS, bill.id, {
       ...bill.data,
       source_id: purchaseId(p.key),
+      store_id: storeId(p.store),
+      store_name_snapshot: String(getRecord(db, 'stores', storeId(p.store))?.data.store_name ?? ''),
       counterparty_type: 'goods_supplier',
       counterparty_name: supplier.name,
       departure_id: '',

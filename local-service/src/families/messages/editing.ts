@@ -6,7 +6,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, valueTaken, type Doc, type StoredRecord } from '../../records.ts';
 import { TEMPLATES, TYPES } from './routes.ts';
 
 export const TYPE_CODE = /^[a-z][a-z0-9_]{1,47}$/;
@@ -78,10 +78,6 @@ function templateInput(db: DB, body: unknown) {
   };
 }
 
-function codeTaken(db: DB, collection: string, field: string, code: string, except = ''): boolean {
-  return allRecords(db, collection).some((r) => r.id !== except && String(r.data[field] ?? '').toLowerCase() === code);
-}
-
 export function registerMessageEditing(app: FastifyInstance, service: Service): void {
   const { db } = service;
 
@@ -91,7 +87,7 @@ export function registerMessageEditing(app: FastifyInstance, service: Service): 
     permission: 'message.type.create',
     handler: (ctx) => {
       const input = typeInput(ctx.body);
-      if (codeTaken(db, TYPES, 'type_code', input.type_code)) throw new ApiError(409, '类型编码已存在');
+      if (valueTaken(db, TYPES, 'type_code', input.type_code)) throw new ApiError(409, '类型编码已存在');
       const id = crypto.randomUUID();
       const now = new Date().toISOString();
       return presentType(insertRecord(db, TYPES, id, { ...input, type_id: id, description: '', is_system: false, owner: ctx.user?.row.real_name ?? '', created_at: now, updated_at: now }));
@@ -107,7 +103,7 @@ export function registerMessageEditing(app: FastifyInstance, service: Service): 
       const input = typeInput(ctx.body);
       // templates and rules refer to a built-in type by its code
       if (rec.data.is_system === true && input.type_code !== rec.data.type_code) throw new ApiError(400, '系统内置消息类型的编码不能修改');
-      if (codeTaken(db, TYPES, 'type_code', input.type_code, rec.id)) throw new ApiError(409, '类型编码已存在');
+      if (valueTaken(db, TYPES, 'type_code', input.type_code, rec.id)) throw new ApiError(409, '类型编码已存在');
       const out = updateRecord(db, TYPES, rec.id, { ...rec.data, ...input, updated_at: new Date().toISOString() });
       if (typeof out === 'string') throw new ApiError(404, '消息类型不存在');
       for (const t of allRecords(db, TEMPLATES).filter((x) => x.data.type_id === rec.id)) updateRecord(db, TEMPLATES, t.id, { ...t.data, type_name: input.type_name });
@@ -134,7 +130,7 @@ export function registerMessageEditing(app: FastifyInstance, service: Service): 
     permission: 'message.template.create',
     handler: (ctx) => {
       const input = templateInput(db, ctx.body);
-      if (codeTaken(db, TEMPLATES, 'template_code', input.template_code)) throw new ApiError(409, '模板编码已存在');
+      if (valueTaken(db, TEMPLATES, 'template_code', input.template_code)) throw new ApiError(409, '模板编码已存在');
       const id = crypto.randomUUID();
       const now = new Date().toISOString();
       return presentTemplate(insertRecord(db, TEMPLATES, id, { ...input, template_id: id, is_system: false, created_at: now, updated_at: now }));
@@ -148,7 +144,7 @@ export function registerMessageEditing(app: FastifyInstance, service: Service): 
     handler: (ctx) => {
       const rec = found(db, TEMPLATES, ctx.params.id, '消息模板');
       const input = templateInput(db, ctx.body);
-      if (codeTaken(db, TEMPLATES, 'template_code', input.template_code, rec.id)) throw new ApiError(409, '模板编码已存在');
+      if (valueTaken(db, TEMPLATES, 'template_code', input.template_code, rec.id)) throw new ApiError(409, '模板编码已存在');
       const out = updateRecord(db, TEMPLATES, rec.id, { ...rec.data, ...input, updated_at: new Date().toISOString() });
       if (typeof out === 'string') throw new ApiError(404, '消息模板不存在');
       return presentTemplate(out);

@@ -7,6 +7,7 @@ import { CONFLICT_MESSAGE, defaultPresent, pageOfRows, registerCollection } from
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
+import { requireRecordStore } from '../../users.ts';
 import type { DB } from '../../db.ts';
 import { shanghaiDate } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
@@ -77,6 +78,7 @@ export function registerOrderSettlements(app: FastifyInstance, service: Service)
       const user = requireUser(ctx);
       return db.transaction(() => {
         const order = loadOrder(ctx.params.id);
+        requireRecordStore(db, user, order.data);
         const items = precheckItems(db, order);
         const { figures, lines } = orderFigures(db, order);
         const canFinalize = items.every((i) => !i.required || i.status === 'passed');
@@ -119,6 +121,7 @@ export function registerOrderSettlements(app: FastifyInstance, service: Service)
       });
       return db.transaction(() => {
         const order = loadOrder(ctx.params.id);
+        requireRecordStore(db, user, order.data);
         const history = historyOf(db, order.id);
         if (history.some((s) => s.data.status === 'settled')) throw new ApiError(409, '该订单已有有效的最终结算版本');
         const open = history.find((s) => OPEN.includes(String(s.data.status)));
@@ -159,9 +162,10 @@ export function registerOrderSettlements(app: FastifyInstance, service: Service)
       return db.transaction(() => {
         const current = isUuid(ctx.params.id) ? getRecord(db, SETTLEMENTS, ctx.params.id) : undefined;
         if (!current) throw notFound();
+        const order = loadOrder(String(current.data.order_id));
+        requireRecordStore(db, user, order.data);
         if (current.version !== input.expected_version) throw new ApiError(409, CONFLICT_MESSAGE);
         if (current.data.status !== 'settled') throw new ApiError(400, '只有有效的最终结算版本可以修订');
-        const order = loadOrder(String(current.data.order_id));
         write(db, current, { ...current.data, status: 'revised' });
         for (const c of allRecords(db, COMMISSIONS).filter((c) => c.data.settlement_id === current.id)) {
           updateRecord(db, COMMISSIONS, c.id, { ...c.data, status: 'reversed' });

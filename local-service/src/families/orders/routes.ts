@@ -271,6 +271,8 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       const known = String(rec.data.converted_customer_id ?? '');
       return getRecord(db, 'customers', known) ? { ...input, customer_id: known } : input;
     }
+    // converting writes the lead, so it has to be of a store the user acts for
+    requireRecordStore(db, user, rec.data);
     const customer = convertLeadRecord(db, rec, user);
     return { ...input, customer_id: customer.id };
   }

@@ -191,8 +191,9 @@ export function seedOrders(db: DB, { nowMs }: SeedContext): void {
 
 /**
  * The workbench's ledger rows were seeded before the orders: each pair of rows now names one of
- * these orders, with its customer, route, store and handler, so a row's order can be opened and
- * corrected. The rows keep their own departure days, which the workbench's coming-week figures read.
+ * these orders, with its customer, route, departure, store and handler, so a row's order can be
+ * opened and corrected and the row says what the order says. The workbench's coming-week figures
+ * read those departures (the seeded departures include one in the coming week).
  */
 function linkLedgerToOrders(db: DB): void {
   const orders = allRecords(db, ORDERS).map((r) => r.data);
@@ -210,6 +211,8 @@ function linkLedgerToOrders(db: DB): void {
         description: r.data.category_name === '订单退款' ? `${o.customer_name}退款` : r.data.type === 'expense' ? `${o.product_name}成本支出` : `${o.customer_name}团费`,
         project_name: o.product_name,
         product_name: o.product_name,
+        departure_name: o.departure_name,
+        departure_date: o.departure_date,
         store_id: o.store_id,
         store_name_snapshot: o.store_name_snapshot,
         employee_id: o.handler_id,

@@ -6,7 +6,8 @@ import type { FastifyInstance } from 'fastify';
 import { intParam } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
-import { addRoute, type Service } from '../../http/routes.ts';
+import { addRoute, requireUser, type Service } from '../../http/routes.ts';
+import { requireRecordStore } from '../../users.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { confirmPayments } from '../orders/routes.ts';
@@ -158,6 +159,7 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
     permission: 'payment.order.create',
     message: '收款二维码已生成',
     handler: (ctx) => {
+      const user = requireUser(ctx);
       const input = validateBody('PaymentIntentRequest', ctx.body, {
         callback_binding_id: { type: 'string', required: true, max: 128 },
         receivable_node_id: { type: 'string', max: 128 },
@@ -166,6 +168,7 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
       });
       return db.transaction(() => {
         const order = loadOrder(db, ctx.params.id);
+        requireRecordStore(db, user, order.data);
         if (CLOSED_STATUSES.includes(str(order.data.status))) throw new ApiError(400, '当前订单不能发起线上收款');
         const channel = channelByBinding(db, str(input.callback_binding_id));
         if (!channel || !channelUsable(channel)) throw new ApiError(400, '所选支付渠道不可用于订单收款');
@@ -214,8 +217,10 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
     permission: 'payment.order.create',
     message: '旧二维码已关闭',
     handler: (ctx) => {
+      const user = requireUser(ctx);
       db.transaction(() => {
         const order = loadOrder(db, ctx.params.id);
+        requireRecordStore(db, user, order.data);
         for (const i of intentsOf(db, order.id)) {
           if (UNPAID.includes(str(i.data.status))) updateRecord(db, PAYMENT_ORDERS, i.id, { ...i.data, status: 'replaced' });
         }

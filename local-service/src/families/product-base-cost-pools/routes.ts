@@ -239,9 +239,10 @@ export function registerProductBaseCostPools(app: FastifyInstance, service: Serv
   addRoute(app, service, {
     method: 'POST', path: `${base}/:id/void`, permission: 'finance.product_base_cost.void', message: '线路基础成本单已作废',
     handler: (ctx) => db.transaction(() => {
-      const pool = load(ctx.params.id);
-      const reason = isDoc(ctx.body) ? str(ctx.body.reason) : '';
+      const input = validateBody('ProductBaseCostVoidRequest', isDoc(ctx.body) ? ctx.body : {}, { reason: { type: 'string', max: 500 } });
+      const reason = str(input.reason);
       if (!reason) throw new ApiError(400, '必须填写作废原因');
+      const pool = load(ctx.params.id);
       if (pool.data.status === 'voided' || pool.data.status === 'draft') throw new ApiError(400, '当前成本单不能作废');
       refuseReferenced(pool);
       return present(write(pool, { ...pool.data, status: 'voided', void_reason: reason, voided_at: new Date().toISOString() }));

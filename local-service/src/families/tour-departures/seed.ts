@@ -27,7 +27,8 @@ export function seedTourDepartures(db: DB, { now, nowMs }: SeedContext): void {
   products.forEach((product, p) => {
     if (product.status !== 'active') return;
     const plans: Plan[] = [
-      { n: 1, offset: 9 + p, status: 'recruiting', seats: 30, booked: 3 + (p % 5) },
+      // the first route's next departure falls in the coming week, which the workbench shows
+      { n: 1, offset: p === 0 ? 4 : 9 + p, status: 'recruiting', seats: 30, booked: 3 + (p % 5) },
       { n: 2, offset: 24 + p, status: 'recruiting', seats: 25, booked: p % 3 },
     ];
     if (p === 0) {
