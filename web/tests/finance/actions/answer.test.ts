@@ -1,7 +1,7 @@
 // The finance page's answers to its windows against the stand-in: payload rules, the rights
 // checked again in the main window, a voucher sent as base64 and a payable paid with it.
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
-import { configureApiClient } from '../../../core/api/client'
+import { apiRequest, configureApiClient } from '../../../core/api/client'
 import { useSessionStore } from '../../../core/session/store'
 import { financeApi } from '../../../finance/api'
 import { idOf, queryOf, TEXT_NO_RIGHT } from '../../../finance/actions/answer'
@@ -41,12 +41,17 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
     const session = useSessionStore()
     updates = 0
     useFinanceWindows(
-      { can: (codes) => permits(session.user, codes), currentStore: async () => ({ id: 's1', name: '朝阳总店' }), afterCorrection: async () => undefined },
+      { can: (codes) => permits(session.user, codes), currentStore: async () => headStore(), afterCorrection: async () => undefined },
       () => (updates += 1),
     )
     await flush()
   }
   afterEach(() => uninstallHost())
+  // the signed-in user's first store, as the page reads it: the service refuses a store it does not know
+  async function headStore() {
+    const [store] = await apiRequest<Record<string, unknown>[]>('stores/current')
+    return { id: String(store!.store_id ?? store!.id), name: String(store!.store_name ?? store!.name) }
+  }
 
   let next = 0
   async function ask(action: string, payload: Record<string, unknown>, source = WINDOW) {
