@@ -29,7 +29,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await page.getByPlaceholder('用户名或手机号').fill('admin')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
   })
   after(() => run?.stop(context))
   afterEach(async () => {
@@ -60,7 +60,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await played.locator('.customer-activity__player').getByText('第 1 / 3 段').waitFor()
     await checkLayout(page, 'customer-detail-player')
     // the next segment is fetched only after the one before has played to its end
-    await played.getByText('第 3 / 3 段').waitFor({ timeout: 15000 })
+    await played.getByText('第 3 / 3 段').waitFor({ timeout: hangMs(15000) })
     const segments = (await ctl.requests()).filter((r) => r.path.includes('/segments/'))
     assert.deepEqual(
       segments.map((r) => r.path.split('/').pop()),
@@ -398,7 +398,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await imported.locator('.lead-page__order').click()
     const order = page.locator('.order-create-dialog')
     await order.locator('.order-create').waitFor()
-    await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
+    await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
     const lists = () => page.waitForFunction(() => !document.querySelector('.el-popper[aria-hidden="false"] .el-select-dropdown'))
     for (const field of ['.order-create__route', '.order-create__departure']) {
       await order.locator(`${field} .el-select__wrapper`).click()

@@ -7,7 +7,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, newestQuery, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl
@@ -22,7 +22,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     await page.getByPlaceholder('用户名或手机号').fill('planner')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
   })
   after(() => run?.stop(context))
   afterEach(async (t) => {
@@ -47,7 +47,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
   async function openPlan() {
     await page.goto(`${site.url}/#/tour/departures`)
     await page.locator('.departure-plan__reset').click()
-    await rows().first().waitFor({ timeout: 15000 })
+    await rows().first().waitFor({ timeout: hangMs(15000) })
   }
   const choose = (item, optionText) => pickOption(page, item, optionText)
   async function more(row, item) {
@@ -58,7 +58,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
   test('list: figures, page size 5, drill-down range, no delete for the planner', async () => {
     await page.goto(`${site.url}/#/tour/departures`)
     await page.getByRole('heading', { name: '团期计划' }).first().waitFor()
-    await rows().first().waitFor({ timeout: 15000 })
+    await rows().first().waitFor({ timeout: hangMs(15000) })
     assert.equal(await rows().count(), 5)
     await lastQuery('tour-departures', (q) => assert.equal(q.per_page, '5'))
     assert.match(await page.locator('[aria-label="当前页团期统计"]').textContent(), /当前页预计毛利.*¥[\d,]+/)

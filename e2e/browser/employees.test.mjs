@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('employees page in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -159,7 +159,7 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     await dialog.getByText('导入完成：1 条').waitFor()
     await dialog.locator('.employee-import-dialog__cancel').click()
     // the page reloaded after the import
-    await page.waitForFunction((n) => Number(document.querySelector('.summary-card__value')?.textContent) === n, before + 1, { timeout: 15000 })
+    await page.waitForFunction((n) => Number(document.querySelector('.summary-card__value')?.textContent) === n, before + 1, { timeout: hangMs(15000) })
 
     await more('浏览器员工', '删除员工')
     await box.getByText('确定删除员工“浏览器员工”吗？').waitFor()

@@ -3,7 +3,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, loadsDone, productDist, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, loadsDone, productDist, standInAvailable, startBrowserRun } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -30,7 +30,7 @@ describe('front end in Chromium', { skip: standInAvailable ? false : 'local-serv
   const at = (hash) => `${site.url}/#${hash}`
   const hashOf = () => new URL(page.url()).hash
   async function waitForHash(expected) {
-    await page.waitForFunction((h) => location.hash === h, expected, { timeout: 10000 })
+    await page.waitForFunction((h) => location.hash === h, expected, { timeout: hangMs(10000) })
   }
 
   async function signInThroughForm(username, password = DEMO_PASSWORD) {

@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -29,7 +29,7 @@ describe('suppliers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await page.getByPlaceholder('用户名或手机号').fill('planner')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
     await page.goto(`${run.site.url}/#/ground-agents`)
     await page.locator('.ground-agents__table tbody tr').first().waitFor()
     const login = await fetch(`${run.service.url}/api/users/login`, {

@@ -4,7 +4,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, recordToasts, SEED_LANDINGS, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, recordToasts, SEED_LANDINGS, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 // the main window's working sizes
 const SIZES = [
@@ -35,7 +35,7 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
   }
-  const waitForHash = (hash) => page.waitForFunction((h) => location.hash === h, hash, { timeout: 15000 })
+  const waitForHash = (hash) => page.waitForFunction((h) => location.hash === h, hash, { timeout: hangMs(15000) })
   /** A page the signed-in user may open that is not built yet, other than the one shown; null once there is none. */
   const unbuiltPage = () =>
     page.evaluate(async () => (await window.__qvdTest.unbuiltPages()).find((path) => `#${path}` !== location.hash) ?? null)
@@ -58,7 +58,7 @@ describe('landing pages in Chromium', { skip: standInAvailable ? false : 'local-
       await toastShown(page, '登录成功，进入工作台')
       await waitForHash(user.hash)
       await page.getByRole('navigation', { name: '主菜单' }).waitFor()
-      await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: 15000 })
+      await page.getByRole('heading', { name: user.heading }).first().waitFor({ timeout: hangMs(15000) })
       for (const size of [...SIZES].reverse()) {
         await page.setViewportSize(size)
         await checkLayout(page, `${user.username}-${size.width}x${size.height}`)

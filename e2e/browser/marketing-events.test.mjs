@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('marketing events in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -21,7 +21,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     await page.getByPlaceholder('用户名或手机号').fill('admin')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
   })
   after(() => run?.stop(context))
 
@@ -258,7 +258,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
       await p.getByPlaceholder('用户名或手机号').fill('manager')
       await p.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
       await p.getByRole('button', { name: '登录' }).click()
-      await p.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+      await p.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
       await p.goto(`${run.site.url}/#/customer-coupons`)
       await p.locator('.coupon-page__panel tbody tr').first().getByRole('button', { name: '发放' }).click()
       const share = p.locator('.el-dialog').filter({ hasText: '发放优惠券给客户' })

@@ -9,7 +9,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('message centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -20,7 +20,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
   const option = (text) => page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
   const badgeIs = async () => {
     const count = (await api('messages/unread-count')).count
-    await page.waitForFunction((n) => (document.querySelector('[data-testid="unread-badge"]')?.textContent ?? '0') === String(n), count, { timeout: 15000 })
+    await page.waitForFunction((n) => (document.querySelector('[data-testid="unread-badge"]')?.textContent ?? '0') === String(n), count, { timeout: hangMs(15000) })
   }
 
   before(async () => {
@@ -44,7 +44,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
     await page.getByPlaceholder('用户名或手机号').fill('admin')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
   })
   after(async () => {
     await run?.stop(context)

@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, newestQuery, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
 
 // a 1 x 1 PNG
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
@@ -32,7 +32,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.getByPlaceholder('用户名或手机号').fill(name)
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
     await page.goto(`${site.url}/#${hash}`)
   }
 
@@ -47,7 +47,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
   test('order list: cards, tabs, route then departure, employee, paging, export, drill-down', async () => {
     await signIn('admin', '/orders')
     await page.getByRole('heading', { name: '旅游订单' }).waitFor()
-    await rows().first().waitFor({ timeout: 15000 })
+    await rows().first().waitFor({ timeout: hangMs(15000) })
     assert.equal(await rows().count(), 10)
     assert.equal((await card('订单总数').locator('.module-stat__value').textContent()).trim(), '36')
     assert.match(await card('待收金额').textContent(), /￥[\d,]+\.\d{2}/)
@@ -74,7 +74,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await lastQuery('orders', (q) => assert.deepEqual(Object.keys(q).sort(), ['page', 'per_page']))
 
     await page.locator('.desktop-pagination .btn-next').click()
-    await page.waitForFunction(() => document.querySelector('.module-table tbody tr td:nth-child(2)')?.textContent?.trim() === '11', null, { timeout: 10000 })
+    await page.waitForFunction(() => document.querySelector('.module-table tbody tr td:nth-child(2)')?.textContent?.trim() === '11', null, { timeout: hangMs(10000) })
     await lastQuery('orders', (q) => assert.equal(q.page, '2'))
 
     const download = page.waitForEvent('download')
@@ -95,7 +95,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
 
   test('a user without tour_departure.view: the departure filter stays closed', async () => {
     await signIn('custom', '/orders')
-    await rows().first().waitFor({ timeout: 15000 })
+    await rows().first().waitFor({ timeout: hangMs(15000) })
     const departure = filter('团期计划')
     assert.equal(await departure.locator('.el-select__placeholder').textContent(), '当前账号无团期查看权限')
     assert.ok(await departure.locator('.el-select__wrapper.is-disabled').count())
@@ -188,7 +188,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await signIn('finance', '/finance/operating-report')
     const table = page.locator('[data-testid="operating-report-table"]')
     const bodyRows = table.locator('.el-table__body-wrapper tbody tr')
-    await bodyRows.first().waitFor({ timeout: 20000 })
+    await bodyRows.first().waitFor({ timeout: hangMs(20000) })
     const pills = () => table.locator('.el-table__body-wrapper .report-pill').allTextContents()
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill').length >= 3)
     assert.deepEqual([...new Set(await pills())].sort(), ['已最终结算', '未最终结算'].sort())
@@ -241,14 +241,14 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await ctl.family('order-settlements', 'late-payment', { order_id: order.order_id })
 
     await signIn('finance', '/orders')
-    await rows().first().waitFor({ timeout: 20000 })
+    await rows().first().waitFor({ timeout: hangMs(20000) })
     await page.locator('.module-filter').first().locator('input').fill(order.order_no)
     await page.locator('.module-filter').first().locator('input').press('Enter')
     const row = rows().filter({ hasText: order.order_no })
-    await row.first().waitFor({ timeout: 20000 })
+    await row.first().waitFor({ timeout: hangMs(20000) })
     await row.first().click()
     const panel = page.locator('[data-testid="order-detail-panel"]')
-    await panel.locator('[data-field="order_no"] dd').filter({ hasText: order.order_no }).waitFor({ timeout: 20000 })
+    await panel.locator('[data-field="order_no"] dd').filter({ hasText: order.order_no }).waitFor({ timeout: hangMs(20000) })
     await page.locator('.order-action-settlement').click()
     const settlement = panel.locator('[data-testid="order-settlement-panel"]')
     const items = settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row')
@@ -300,10 +300,10 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
 
   test('order detail in the page: sections, tabs, masks, printing only warns, the settlement prechecks', async () => {
     await signIn('finance', '/orders')
-    await rows().first().waitFor({ timeout: 20000 })
+    await rows().first().waitFor({ timeout: hangMs(20000) })
     await rows().first().click()
     const panel = page.locator('[data-testid="order-detail-panel"]')
-    await panel.locator('[data-field="order_no"] dd').waitFor({ timeout: 20000 })
+    await panel.locator('[data-field="order_no"] dd').waitFor({ timeout: hangMs(20000) })
     const tabs = await panel.locator('.order-detail-tabs .el-tabs__item').allTextContents()
     assert.deepEqual(tabs.map((t) => t.replace(/（\d+）/, '')), ['游客信息', '优惠券信息', '收款与入账', '自选包', '退款信息', '最终结算'])
     const ids = await panel.locator('[data-table="tourists"] td[data-column="id_card"]').allTextContents()
@@ -318,7 +318,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     const settlement = panel.locator('[data-testid="order-settlement-panel"]')
     await settlement.waitFor()
     await settlement.getByRole('button', { name: '执行预检' }).click()
-    await settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row').first().waitFor({ timeout: 15000 })
+    await settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row').first().waitFor({ timeout: hangMs(15000) })
     await checkLayout(page, 'orders-detail-settlement')
   })
 })

@@ -43,7 +43,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     // a remote search answered late can open its list again after the pick: Escape again then
     for (let attempt = 1; ; attempt++) {
       await page.keyboard.press('Escape')
-      const closed = await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: 5000 })
+      const closed = await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: hangMs(5000) })
         .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
       if (closed) return
     }
@@ -54,14 +54,14 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await page.getByPlaceholder('用户名或手机号').fill(name)
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
     await page.goto(`${site.url}/#${hash}`)
   }
 
   test('configuration page: three tabs for finance, transactions filtered, a detail in the page', async () => {
     await signIn('finance', '/finance/payment-configurations')
     await page.getByRole('heading', { name: '支付配置' }).waitFor()
-    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: 15000 })
+    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: hangMs(15000) })
     assert.deepEqual(await page.locator('.el-tabs__item').allTextContents(), ['支付接入', '支付流水', '回调记录'])
     assert.match(await page.locator('.payment-channels').textContent(), /共 2 条企业商户接入配置/)
     assert.match(await page.locator('.payment-channels__table').textContent(), /总部微信收款.*1900\*\*\*\*01/s)
@@ -88,7 +88,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
 
   test('a WeChat Pay connection in the page editor, a partial rotation refused, its callback address', async () => {
     await signIn('admin', '/finance/payment-configurations')
-    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: 15000 })
+    await page.locator('.payment-channels__table tbody tr').first().waitFor({ timeout: hangMs(15000) })
     await page.locator('.payment-channels__create').click()
     const editor = page.locator('.payment-integration-dialog')
     await editor.getByText('接入基本信息').waitFor()
@@ -133,7 +133,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const only = { ...profile, permissions: ['payment.transaction.view'], menus: ['/finance/payment-configurations'], role_data: { ...profile.role_data, permissions: ['payment.transaction.view'], menus: ['/finance/payment-configurations'] } }
     await ctl.rule({ method: 'GET', path: '/api/users/current', fail: { status: 200, body: { code: 0, message: 'success', data: only, errors: null } } })
     await signIn('finance', '/finance/payment-configurations')
-    await page.locator('.payment-transactions__table tbody tr').first().waitFor({ timeout: 15000 })
+    await page.locator('.payment-transactions__table tbody tr').first().waitFor({ timeout: hangMs(15000) })
     assert.deepEqual(await page.locator('.el-tabs__item').allTextContents(), ['支付流水'])
     await ctl.clearRequests()
     await page.locator('.payment-configuration__refresh').click()
@@ -172,7 +172,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const dialog = page.locator('.order-create-dialog')
     await dialog.getByText('客户来源').waitFor()
     await dialog.locator('.order-create').waitFor()
-    await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
+    await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
 
     const picked = async () => {
       await dialog.locator('.customer-remote-select .el-select__wrapper').click()
@@ -216,7 +216,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await checkLayout(page, 'order-create-in-page-payment')
 
     await dialog.locator('.order-create-dialog__confirm').click()
-    await page.locator('.el-message').filter({ hasText: '订单创建成功' }).waitFor({ timeout: 20000 })
+    await page.locator('.el-message').filter({ hasText: '订单创建成功' }).waitFor({ timeout: hangMs(20000) })
 
     const created = (await api('GET', `orders?customer_id=${customer.customer_id}&per_page=100`, admin)).data
       .sort((a, b) => String(b.created_at).localeCompare(String(a.created_at)))[0]
@@ -255,7 +255,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await signIn('admin', '/orders')
     await page.getByPlaceholder('请输入订单编号或客户姓名').fill(order.order_no)
     const row = page.locator('.module-table .el-table__body-wrapper tr').filter({ hasText: order.order_no })
-    await row.first().waitFor({ timeout: 15000 })
+    await row.first().waitFor({ timeout: hangMs(15000) })
     await checkLayout(page, 'order-list-row-actions')
     const fixedRow = page.locator('.module-table .el-table__fixed-right tr, .module-table tr').filter({ has: page.locator('.module-row-actions') }).first()
 
@@ -267,7 +267,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.equal(Number((await form.locator('.number-field input').first().inputValue()).replace(/,/g, '')), 2000)
     await checkLayout(page, 'order-list-payment-form')
     await form.getByRole('button', { name: /保存|提交/ }).last().click()
-    await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: 15000 })
+    await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: hangMs(15000) })
     const payments = await api('GET', `orders/${order.order_id}/payments`, admin)
     assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
 
@@ -275,14 +275,14 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await fixedRow.locator('.module-row-actions__more').click()
     await page.locator('.el-dropdown-menu__item.module-row-actions__refund_order:visible').click()
     const refund = page.locator('.order-refund').first()
-    await refund.waitFor({ timeout: 15000 })
+    await refund.waitFor({ timeout: hangMs(15000) })
     const dialog = page.locator('.el-dialog').filter({ has: page.locator('.order-refund') })
     assert.match(await dialog.textContent(), /订单号：.*当前可退：¥1000\.00/s)
     await dialog.locator('.order-refund__tourist').filter({ hasText: '家属' }).locator('.el-checkbox').click()
     await dialog.getByPlaceholder('请输入退款原因').fill('行程变更')
     await checkLayout(page, 'order-refund-in-page')
     await dialog.getByRole('button', { name: '提交退款' }).click()
-    await page.locator('.el-message').filter({ hasText: '退款已提交，待财务确认' }).waitFor({ timeout: 15000 })
+    await page.locator('.el-message').filter({ hasText: '退款已提交，待财务确认' }).waitFor({ timeout: hangMs(15000) })
     const refunds = await api('GET', `orders/${order.order_id}/refunds`, admin)
     assert.equal(refunds.length, 1)
     assert.equal(refunds[0].refund_scope, 'tourist')
@@ -314,7 +314,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await page.getByRole('button', { name: '批量下单' }).click()
     const dialog = page.locator('.order-batch-dialog')
     await dialog.getByText('公共信息').waitFor()
-    await page.waitForFunction(() => !document.querySelector('.order-batch.el-loading-parent--relative .el-loading-mask'), null, { timeout: 20000 })
+    await page.waitForFunction(() => !document.querySelector('.order-batch.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
     await dialog.locator('.order-batch__route .el-select__wrapper').click()
     await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: route.product.title }).first().click()
     await listsClosed()
@@ -323,13 +323,13 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await listsClosed()
 
     await dialog.locator('.order-batch__file').setInputFiles({ name: '客户名单.csv', mimeType: 'text/csv', buffer: Buffer.from('\ufeff' + csv, 'utf8') })
-    await dialog.getByText('已填入 3 行').waitFor({ timeout: 15000 })
+    await dialog.getByText('已填入 3 行').waitFor({ timeout: hangMs(15000) })
     assert.equal(await dialog.locator('.order-batch__row').count(), 3)
     assert.match(await dialog.locator('.order-batch__row').nth(1).textContent(), /未匹配到已有客户/)
     await checkLayout(page, 'order-batch-in-page-imported')
 
     await dialog.locator('.order-batch-dialog__confirm').click()
-    await dialog.locator('.order-batch__results li').nth(2).waitFor({ timeout: 20000 })
+    await dialog.locator('.order-batch__results li').nth(2).waitFor({ timeout: hangMs(20000) })
     const results = await dialog.locator('.order-batch__results li').allTextContents()
     assert.match(results[0], /第 1 行：成功，订单号：/)
     assert.match(results[1], /第 2 行：失败：.*联系电话/)
@@ -341,7 +341,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
 
     await dialog.locator('.order-batch__row').nth(1).locator('.order-batch__phone input').fill(`1390${tag}2`)
     await dialog.locator('.order-batch-dialog__secondary').filter({ hasText: '仅重试失败行' }).click()
-    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 1 条' }).waitFor({ timeout: 20000 })
+    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 1 条' }).waitFor({ timeout: hangMs(20000) })
     assert.match(await dialog.locator('.order-batch__results li').nth(1).textContent(), /第 2 行：成功/)
     // a full submission now has nothing left to send
     await dialog.locator('.order-batch-dialog__confirm').click()
@@ -383,7 +383,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
 
   test('merchant onboarding: automatic save, materials, submit and withdraw, a refused then a shown signing address', async () => {
     await signIn('admin', '/finance/wechat-merchant')
-    await page.getByRole('heading', { name: '创建进件申请' }).waitFor({ timeout: 15000 })
+    await page.getByRole('heading', { name: '创建进件申请' }).waitFor({ timeout: hangMs(15000) })
     const writes = []
     page.on('request', (r) => r.method() !== 'GET' && r.url().includes('wechat-merchant-applications') && writes.push(`${r.method()} ${r.url().replace(/.*applications/, '')}`))
     await page.locator('.merchant-form__merchant_shortname input').fill('青禾旅行')
@@ -447,7 +447,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.equal(res.status, 200)
 
     await signIn('finance', '/finance/wechat-merchant')
-    await page.getByRole('heading', { name: '进件进度' }).waitFor({ timeout: 15000 })
+    await page.getByRole('heading', { name: '进件进度' }).waitFor({ timeout: hangMs(15000) })
     // finance may look, not apply: no form, the materials read-only
     assert.equal(await page.locator('.merchant-onboarding__application').count(), 0)
     assert.equal(await page.locator('.merchant-materials__remove').count(), 0)

@@ -14,7 +14,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
 
@@ -27,7 +27,7 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     await page.getByPlaceholder('用户名或手机号').fill(username)
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
     await page.goto(`${run.site.url}/#/tour/products`)
     await rows().first().waitFor()
   }
@@ -128,7 +128,7 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     // the server after the confirmation: which comes first depends on timing.
     const confirm = page.locator('.el-message-box').getByRole('button', { name: '删除' })
     const refusedHere = toastShown(page, '个团期，不能删除', 60000).then(() => 'page')
-    const asked = confirm.waitFor({ timeout: 60000 }).then(() => 'asked')
+    const asked = confirm.waitFor({ timeout: hangMs(60000) }).then(() => 'asked')
     for (const waiting of [refusedHere, asked]) waiting.catch(() => {})
     if (await Promise.race([refusedHere, asked]) === 'asked') {
       await confirm.click()

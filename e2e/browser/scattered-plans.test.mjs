@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('scattered-tour plans in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -17,7 +17,7 @@ describe('scattered-tour plans in Chromium', { skip: standInAvailable ? false : 
     await page.getByPlaceholder('用户名或手机号').fill('planner')
     await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录' }).click()
-    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: 15000 })
+    await page.waitForFunction(() => !location.hash.startsWith('#/login') && location.hash !== '#/', null, { timeout: hangMs(15000) })
   })
   after(() => run?.stop(context))
 

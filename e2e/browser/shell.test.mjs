@@ -2,7 +2,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
 
@@ -25,7 +25,7 @@ describe('login view and shell in Chromium', { skip: standInAvailable ? false : 
   })
 
   const at = (hash) => `${site.url}/#${hash}`
-  const waitForHash = (expected) => page.waitForFunction((h) => location.hash === h, expected, { timeout: 10000 })
+  const waitForHash = (expected) => page.waitForFunction((h) => location.hash === h, expected, { timeout: hangMs(10000) })
   const user = () => page.getByPlaceholder('用户名或手机号')
   const password = () => page.getByPlaceholder('登录密码')
   const toast = (text) => page.locator('.el-message').filter({ hasText: text })

@@ -5,7 +5,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun } from './support.mjs'
 
 const money = new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', minimumFractionDigits: 0, maximumFractionDigits: 0 })
 const yuan = (value) => money.format(Math.round(Number(value) || 0) || 0)
@@ -44,7 +44,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     await page.locator('input[placeholder="用户名或手机号"], input[placeholder="请输入用户名"]').fill(username)
     await page.locator('input[placeholder="登录密码"], input[placeholder="请输入密码"]').fill(DEMO_PASSWORD)
     await page.getByRole('button', { name: '登录', exact: true }).click()
-    await page.waitForFunction((h) => location.hash === h, hash, { timeout: 15000 })
+    await page.waitForFunction((h) => location.hash === h, hash, { timeout: hangMs(15000) })
   }
 
   /** The last logged request to that path (the query the page sent). */
@@ -59,7 +59,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
 
   async function cardValue(label) {
     const card = page.getByRole('button', { name: `查看${label}对应数据` })
-    await card.waitFor({ timeout: 15000 })
+    await card.waitFor({ timeout: hangMs(15000) })
     return (await card.locator('.figure-value').textContent()).replace(/\s+/g, '')
   }
 
@@ -76,10 +76,10 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
       page = await context.newPage()
       await ctl.clearRequests()
       await signIn(role.username, role.hash)
-      await page.getByRole('heading', { name: role.title }).waitFor({ timeout: 15000 })
+      await page.getByRole('heading', { name: role.title }).waitFor({ timeout: hangMs(15000) })
       if (role.username === 'admin') {
         const tile = page.locator('.dash-tile', { hasText: '已确认收入' })
-        await page.waitForFunction(() => !document.querySelector('.admin-dashboard .el-loading-mask'), null, { timeout: 15000 }).catch(() => undefined)
+        await page.waitForFunction(() => !document.querySelector('.admin-dashboard .el-loading-mask'), null, { timeout: hangMs(15000) }).catch(() => undefined)
         const sent = await lastRequest('statistics/dashboard-summary')
         assert.equal(sent.query.ranking_period, 'range')
         assert.equal(String(sent.query.limit), '20')
@@ -88,7 +88,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
         await page.waitForFunction(
           ([text]) => [...document.querySelectorAll('.dash-tile')].some((t) => t.textContent.includes('已确认收入') && t.textContent.includes(text)),
           [expected],
-          { timeout: 15000 },
+          { timeout: hangMs(15000) },
         )
         assert.ok((await tile.textContent()).includes(`订单金额 ${yuan(summary.sales_summary.summary.total_amount)}`))
         assert.ok(summary.employee_ranking.length > 0)
@@ -127,9 +127,9 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     await signIn('finance', '#/workbench/finance')
     await cardValue('已确认收入')
     await page.locator('.workbench-period').getByText('本月').click()
-    await page.waitForFunction(() => document.querySelector('.figures-caption')?.textContent.includes('本月'), null, { timeout: 10000 })
+    await page.waitForFunction(() => document.querySelector('.figures-caption')?.textContent.includes('本月'), null, { timeout: hangMs(10000) })
     await page.getByRole('button', { name: '查看已确认收入对应数据' }).click()
-    await page.waitForFunction(() => location.hash.startsWith('#/finance/records?'), null, { timeout: 10000 })
+    await page.waitForFunction(() => location.hash.startsWith('#/finance/records?'), null, { timeout: hangMs(10000) })
     const query = new URLSearchParams(new URL(page.url()).hash.split('?')[1])
     const today = await page.evaluate(() => {
       const d = new Date()
@@ -151,7 +151,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     const open = todos.find((t) => !t.readonly && !t.completed)
     const system = todos.find((t) => t.readonly)
     const item = page.locator(`.todo-item[data-todo-id="${open.id}"]`)
-    await item.waitFor({ timeout: 15000 })
+    await item.waitFor({ timeout: hangMs(15000) })
     assert.equal(await page.locator(`.todo-item[data-todo-id="${system.id}"] input[type="checkbox"]`).isDisabled(), true)
     const before = await page.locator('.todos .section-head span').textContent()
     await ctl.clearRequests()
@@ -159,7 +159,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     await page.waitForFunction(
       ([id]) => document.querySelector(`.todo-item[data-todo-id="${id}"] .el-checkbox`)?.classList.contains('is-checked'),
       [open.id],
-      { timeout: 10000 },
+      { timeout: hangMs(10000) },
     )
     const put = await lastRequest(`todos/${open.id}`, 'PUT')
     assert.deepEqual(put.body, { completed: true })
@@ -191,7 +191,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
       })
     }
     await ctl.clearRequests()
-    const download = page.waitForEvent('download', { timeout: 15000 })
+    const download = page.waitForEvent('download', { timeout: hangMs(15000) })
     await page.locator('.quick-actions').getByRole('button', { name: '导出流水' }).click()
     const file = await download
     const today = new Date().toISOString().slice(0, 10)
@@ -228,24 +228,24 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     const expected = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(lines.join('\r\n'), 'utf8')])
     assert.equal(bytes.length, expected.length)
     assert.ok(bytes.equals(expected), 'CSV bytes')
-    await page.getByText('已导出 250 条收支流水').waitFor({ timeout: 5000 })
+    await page.getByText('已导出 250 条收支流水').waitFor({ timeout: hangMs(5000) })
   })
   test('account settings in the in-page dialog change the shell name and the password', async () => {
     await signIn('manager', '#/workbench/store')
     await page.getByRole('button', { name: '账号菜单' }).click()
     await page.getByRole('menuitem', { name: '账号设置' }).click()
     const dialog = page.getByRole('dialog', { name: '账号设置' })
-    await dialog.waitFor({ timeout: 10000 })
+    await dialog.waitFor({ timeout: hangMs(10000) })
     const name = dialog.getByPlaceholder('请输入姓名')
     assert.equal(await name.inputValue(), '王海燕')
     await name.fill('   ')
     await dialog.getByRole('button', { name: '保存资料' }).click()
-    await page.getByText('请输入姓名', { exact: true }).waitFor({ timeout: 5000 })
+    await page.getByText('请输入姓名', { exact: true }).waitFor({ timeout: hangMs(5000) })
     await ctl.clearRequests()
     await name.fill('  王海燕（店长）  ')
     await dialog.getByRole('button', { name: '保存资料' }).click()
-    await page.getByText('账号资料已保存').waitFor({ timeout: 10000 })
-    await page.waitForFunction(() => document.querySelector('.account-card__name')?.textContent === '王海燕（店长）', null, { timeout: 10000 })
+    await page.getByText('账号资料已保存').waitFor({ timeout: hangMs(10000) })
+    await page.waitForFunction(() => document.querySelector('.account-card__name')?.textContent === '王海燕（店长）', null, { timeout: hangMs(10000) })
     const sent = (await ctl.requests()).filter((r) => r.path.startsWith('/api/users/profile'))
     // no avatar was chosen: no upload
     assert.deepEqual(sent.map((r) => [r.method, r.path, r.body]), [['PUT', '/api/users/profile', { real_name: '王海燕（店长）' }]])
@@ -257,7 +257,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     await fields.nth(1).fill('Newpass2027')
     await fields.nth(2).fill('Newpass2027')
     await fields.nth(2).press('Enter')
-    await page.getByText('密码修改成功').waitFor({ timeout: 10000 })
+    await page.getByText('密码修改成功').waitFor({ timeout: hangMs(10000) })
     assert.deepEqual(await fields.evaluateAll((inputs) => inputs.map((i) => i.value)), ['', '', ''])
     const login = await fetch(`${service.url}/api/users/login`, {
       method: 'POST',

@@ -10,7 +10,7 @@ import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
 import { DEMO_PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, invoke, signedInProgram, x11Windows } from './harness.mjs'
+import { e2eBinary, hangMs, invoke, signedInProgram, x11Windows } from './harness.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 const REFUSAL = '未获取到定位信息，无法校验考勤范围'
@@ -78,7 +78,7 @@ for (const { position, username } of [{ position: 'deny', username: 'manager' },
       await checkLayout(driver, `attendance-clock-${position}-allowed`)
       // what the page was told: refused (1) or no position found (2)
       const code = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
-        navigator.geolocation.getCurrentPosition(() => done(0), (e) => done(e.code), { maximumAge: 0, timeout: 10000 })`)
+        navigator.geolocation.getCurrentPosition(() => done(0), (e) => done(e.code), { maximumAge: 0, timeout: hangMs(10000) })`)
       assert.equal(code, position === 'deny' ? 1 : 2)
     })
 

@@ -8,7 +8,7 @@ import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable, startStandIn } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
-import { e2eBinary, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
+import { e2eBinary, hangMs, pageHelpers, startDesktop, waitForBridge } from './harness.mjs'
 
 // this file's own stand-in on a free port; the end-to-end program is pointed at it
 const ready = existsSync(e2eBinary) && standInAvailable
@@ -23,7 +23,7 @@ describe('order export in the desktop program', { skip: ready ? false : 'program
     service = await startStandIn()
     app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: path.join(fixture, 'answers.txt') } })
     driver = app.driver
-    ui = pageHelpers(driver, { timeout: 20000 })
+    ui = pageHelpers(driver, { timeout: hangMs(20000) })
     assert.equal(await waitForBridge(driver), 'main')
   })
   after(async () => {
