@@ -432,7 +432,9 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await checkLayout(page, 'merchant-onboarding-finished')
     await page.locator('.merchant-onboarding__native').click()
     await toastShown(page, '已记录授权确认，请前往支付配置启用收款')
-    await page.getByText('已确认 Native 支付授权').waitFor()
+    // the page's notice; the time line names the same event
+    await page.locator('.el-alert__title', { hasText: '已确认 Native 支付授权' }).waitFor()
+    await page.locator('.el-timeline-item__content', { hasText: '已确认 Native 支付授权' }).waitFor()
   })
 
   test("merchant onboarding: a non-administrator's preview, a wrong then the right password", async () => {

@@ -15,6 +15,7 @@ import {
   sendBridgeNotice,
 } from '../../../shell'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-action-1700000000000-12'
 
@@ -290,15 +291,15 @@ describe('answerer', () => {
     await flush()
     const answers = () => host.sent.filter((s) => s.event === keyed.resultEvent).map((s) => s.payload)
     host.deliver(keyed.requestEvent, { requestID: 'r1', replyTo: WINDOW, text: 'hi', key: 'k1' }, WINDOW)
-    await flush()
     // the window's time-out: it asks again while the first is still being worked on
     host.deliver(keyed.requestEvent, { requestID: 'r2', replyTo: WINDOW, text: 'hi', key: 'k1' }, WINDOW)
-    await flush()
-    expect(handler).toHaveBeenCalledTimes(1)
+    await waitUntil('the work to start', () => handler.mock.calls.length > 0)
     expect(answers()).toEqual([])
     release()
-    await host.next(keyed.resultEvent, (p) => (p as EchoResult).requestID === 'r2')
-    expect(answers()).toEqual([
+    const answered = await Promise.all(['r1', 'r2'].map(async (id) => (await host.next(keyed.resultEvent, (p) => (p as EchoResult).requestID === id)).payload))
+    // whichever came first did the work; the other got its answer
+    expect(handler).toHaveBeenCalledTimes(1)
+    expect(answered).toEqual([
       { requestID: 'r1', success: true, message: '已保存', echoed: 'hi' },
       { requestID: 'r2', success: true, message: '已保存', echoed: 'hi' },
     ])
