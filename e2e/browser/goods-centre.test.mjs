@@ -17,6 +17,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
   })
   after(() => run?.stop(context))
 
+  // rows are read by their text, not by what is drawn: a click on a fixed column's button scrolls the
+  // table sideways, and a column that then slides beneath the kept name column is hidden
   const row = (name) => page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').filter({ hasText: name })
   const fixedRow = (name) => page.locator('.goods-centre__table .el-table__fixed-right tr.el-table__row, .goods-centre__table tr.el-table__row').filter({ hasText: name })
   const box = () => page.locator('.el-message-box')
@@ -40,7 +42,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await box().getByRole('button', { name: '确认' }).click()
     await toastShown(page, '操作成功')
     await fixedRow('20 寸登机箱').getByRole('button', { name: '上架' }).first().waitFor()
-    assert.ok((await row('20 寸登机箱').first().innerText()).includes('下架'))
+    // the status cell, not the row's button (上架 and 下架 are both)
+    assert.equal((await cells(row('20 寸登机箱').first()))[2], '下架')
     await fixedRow('20 寸登机箱').getByRole('button', { name: '上架' }).first().click()
     await box().getByText('上架后，所有门店都可选择该商品创建商品订单，是否继续？').waitFor()
     await box().getByRole('button', { name: '确认' }).click()
@@ -117,7 +120,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await box().getByRole('button', { name: '确认' }).click()
     await box().waitFor({ state: 'detached' })
   }
-  const cells = async (r) => (await r.locator('td').allInnerTexts()).map((t) => t.trim())
+  const cells = async (r) => (await r.locator('td').allTextContents()).map((t) => t.trim())
   async function inventoryRows(keyword) {
     await page.goto(`${run.site.url}/#/goods/inventory`)
     // the page changes to the inventory (which empties its filters) and its first load ends:
@@ -163,7 +166,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     // it shows as a draft; the form completes it and puts it on sale
     await page.goto(`${run.site.url}/#/goods/products`)
     await row('旅行收纳包').first().waitFor()
-    assert.ok((await row('旅行收纳包').first().innerText()).includes('草稿'))
+    assert.ok((await row('旅行收纳包').first().textContent()).includes('草稿'))
     await fixedRow('旅行收纳包').getByRole('button', { name: '编辑' }).first().click()
     await dialog().locator('.goods-form__price input').fill('29.90')
     await dialog().locator('.goods-form__status').getByText('上架').click()
@@ -174,8 +177,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await toastShown(page, '已保存')
     // the reloaded row: its price and no draft status (上架 alone is also the draft row's button)
     await settled('the goods on sale in the list', async () => {
-      const onSale = await row('旅行收纳包').first().innerText()
-      assert.ok(onSale.includes('上架') && onSale.includes('¥29.90') && !onSale.includes('草稿'), onSale + (await row('旅行收纳包').first().innerHTML()))
+      const onSale = await cells(row('旅行收纳包').first())
+      assert.deepEqual([onSale[1], onSale[2]], ['¥29.90', '上架'], onSale.join(' | '))
     })
     const writes = (await run.ctl.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods/') && !r.path.includes('categories'))
     assert.deepEqual(writes.slice(-2).map((r) => [r.method, r.path.endsWith('/status'), 'status' in (r.body ?? {})]), [['PUT', false, false], ['POST', true, true]])
@@ -318,8 +321,8 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     // the catalogue behind the dialog reloaded
     await closeDialog()
     await settled('the reloaded catalogue', async () => {
-      assert.ok((await row('U 型记忆棉颈枕').first().innerText()).includes('¥79.00'))
-      assert.ok((await row('普洱茶礼盒').first().innerText()).includes('下架'))
+      assert.ok((await row('U 型记忆棉颈枕').first().textContent()).includes('¥79.00'))
+      assert.equal((await cells(row('普洱茶礼盒').first()))[2], '下架')
     })
   })
 })
