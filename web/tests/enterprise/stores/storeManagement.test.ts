@@ -47,6 +47,26 @@ describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
     await waitUntil('the offered writes', () => expect(offered()).toEqual(rows))
   })
 
+  // the service makes no disabled store primary and gives it no members
+  test('a disabled store: 设为主门店 disabled with the reason, and the drawer says why no member is added', async () => {
+    await open('admin')
+    const row = (name: string) => wrapper!.findAll('.store-page__table tr.el-table__row').find((r) => r.text().includes(name))!
+    // a row's menu is labelled by its 更多 button
+    const primaryItem = (name: string) => {
+      const menu = document.querySelector(`.el-dropdown-menu[aria-labelledby="${row(name).find('.store-page__more').attributes('id')}"]`)
+      return [...(menu?.querySelectorAll('.el-dropdown-menu__item') ?? [])].find((i) => i.textContent?.trim() === '设为主门店')
+    }
+    const attributes = (item: Element | undefined) => [item?.getAttribute('aria-disabled'), item?.getAttribute('title') ?? null]
+    expect([attributes(primaryItem('通州门店')), attributes(primaryItem('海淀门店'))]).toEqual([['true', '停用门店不能设为主门店'], ['false', null]])
+    await row('通州门店').find('.store-page__view').trigger('click')
+    await waitUntil('the disabled store drawer', () => expect(document.body.textContent).toContain('通州门店 · 门店详情'))
+    await waitUntil('the reason shown', () => expect(document.querySelector('.store-detail__join-refusal')?.textContent).toContain('停用门店不能添加成员'))
+    expect(document.querySelector('.store-detail__join')).toBeNull()
+    await row('海淀门店').find('.store-page__view').trigger('click')
+    await waitUntil('an enabled store offers adding members', () => expect(document.querySelector('.store-detail__join')).not.toBeNull())
+    expect(document.querySelector('.store-detail__join-refusal')).toBeNull()
+  })
+
   test('the drawer of another store offers no team writes; of the own store it does', async () => {
     await open('manager')
     await waitUntil('the own store writable', () => expect(offered()[1]).toEqual(['海淀门店', ['维护资料']]))
