@@ -97,7 +97,7 @@ describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
     expect(await detailActions('通州门店')).toEqual(['调整成员岗位', '设为成员主门店', '移出成员', '任命负责人', '迁移并删除'])
 
     const tongzhou = (await enterpriseApi.listStores()).find((st) => st.store_name === '通州门店')!
-    const employee = (await enterpriseApi.listEmployees({ per_page: 100 })).data.find((e) => !(e.store_ids ?? []).includes(storeIdOf(tongzhou)))!
+    const employee = (await enterpriseApi.listEmployees({ per_page: 100 })).data.find((e) => !(Array.isArray(e.store_ids) && e.store_ids.includes(storeIdOf(tongzhou))))!
     await standIn.clearRequests()
     const { ask } = moduleActionAsker(() => host, 'dialog-action-1700000000000-1', PAGE_KEY)
     expect(await ask(MEMBER_LABELS.add, { employee_id: employee.employee_id, role_in_store: 'member' }, { recordId: storeIdOf(tongzhou) })).toMatchObject({ success: false, message: '停用门店不能添加成员' })
