@@ -3,6 +3,7 @@
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch } from 'vue'
 import { hasView } from '../../core/pages/views'
+import { CLAIM_WRITE_CODES } from '../../costs/rules'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -16,8 +17,6 @@ import { useScatteredTourStore } from './store'
 export const PAGE_KEY = 'tour-scattered-plans'
 export const DECIDE_LABEL = '处理散客计划'
 export const COST_CLAIM_LABEL = '打开散客成本报账'
-// a claim is submitted with at least one business voucher, which only a file.create holder can upload
-const CLAIM_SUBMIT = ['tour_cost_claim.create', 'file.create']
 export const DECISION_FAILED = '散拼团计划操作未完成，请检查团期、游客和费用信息'
 
 export function useScatteredPlans() {
@@ -151,7 +150,7 @@ export function useScatteredPlans() {
         const opened = hasView('ScatteredTourCostClaimWindowView') && (await openDesktopDialogWindow({
           kind: 'scattered-tour-cost-claim',
           title: `成本报账 · ${plan.order_no}`,
-          payload: { orderID: plan.order_id, orderNo: plan.order_no, customerName: plan.customer_name, permissions: { canView: can('tour_cost_claim.view'), canCreate: can(CLAIM_SUBMIT), canWithdraw: can('tour_cost_claim.withdraw'), canUpload: can('file.create') } },
+          payload: { orderID: plan.order_id, orderNo: plan.order_no, customerName: plan.customer_name, permissions: { canView: can('tour_cost_claim.view'), canCreate: can(CLAIM_WRITE_CODES), canWithdraw: can('tour_cost_claim.withdraw'), canUpload: can('file.create') } },
           width: 1180, height: 820, minWidth: 900, minHeight: 660,
         }))
         return opened ? { success: true, message: '已打开成本报账窗口' } : { success: false, message: '成本报账窗口打开失败，请重试' }
@@ -164,7 +163,7 @@ export function useScatteredPlans() {
     },
   })
 
-  const claimPermissions = computed(() => ({ canView: can('tour_cost_claim.view'), canCreate: can(CLAIM_SUBMIT), canWithdraw: can('tour_cost_claim.withdraw'), canUpload: can('file.create') }))
+  const claimPermissions = computed(() => ({ canView: can('tour_cost_claim.view'), canCreate: can(CLAIM_WRITE_CODES), canWithdraw: can('tour_cost_claim.withdraw'), canUpload: can('file.create') }))
 
   return { store, filters, page, pageSize, loading, stores, mayDecide, mayViewClaims, claimPermissions, dialog, start, load, reset, exportRows, openPlan, submitDialog }
 }

@@ -40,6 +40,9 @@ export const storeId = (s: StoreRecord) => text(s.store_id ?? s.id)
 export const isStoreDisabled = (s: StoreRecord) => s.status === 'inactive' || s.status === 'merged'
 export const storeStatusLabel = (s: StoreRecord) => (isStoreDisabled(s) ? '停用' : '启用')
 export const storeName = (s: StoreRecord) => text(s.store_name) || '未命名门店'
+/** The service's refusals on a disabled store: it is made primary and takes members only once enabled again. */
+export const TEXT_DISABLED_PRIMARY = '停用门店不能设为主门店'
+export const TEXT_DISABLED_JOIN = '停用门店不能添加成员'
 
 /** Stores by sort, filtered by keyword (name, code, phone, manager name) and status. */
 export function filterStores(stores: readonly StoreRecord[], filter: { keyword: string; status: 'all' | 'active' | 'inactive' }, managerName: (s: StoreRecord) => string): StoreRecord[] {

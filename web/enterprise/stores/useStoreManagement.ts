@@ -34,6 +34,8 @@ import {
   storeName,
   storeStatusLabel,
   storeWriteBody,
+  TEXT_DISABLED_JOIN,
+  TEXT_DISABLED_PRIMARY,
   type StoreForm,
   type StoreMember,
   type StoreRecord,
@@ -215,6 +217,7 @@ export function useStoreManagement() {
 
   async function makePrimary(s: StoreRecord): Promise<void> {
     if (!can('store.update')) return void toast('warning', '当前账号暂无设置主门店权限')
+    if (isStoreDisabled(s)) return void toast('warning', TEXT_DISABLED_PRIMARY)
     if (!(await confirmAsk('设为主门店', `确定将“${storeName(s)}”设为主门店吗？系统会自动取消其它主门店标记。`, '确定', false))) return
     try {
       await enterpriseApi.makeStorePrimary(storeId(s))
@@ -321,7 +324,7 @@ export function useStoreManagement() {
     const field = (key: string, label: string, value: string) => ({ key, label, value })
     const actions: string[] = []
     const writable = mayWrite(s)
-    if (writable && can('store.member.manage')) actions.push('添加成员', '调整成员岗位', '设为成员主门店', '移出成员')
+    if (writable && can('store.member.manage')) actions.push(...(isStoreDisabled(s) ? [] : ['添加成员']), '调整成员岗位', '设为成员主门店', '移出成员')
     if (writable && can('store.update')) actions.push('任命负责人')
     if (writable && can('store.delete') && s.is_primary !== true) actions.push('迁移并删除')
     return {
@@ -378,6 +381,8 @@ export function useStoreManagement() {
     }
     if (!can('store.member.manage')) return { success: false, message: '当前账号暂无维护门店成员权限' }
     if (label === MEMBER_LABELS.add) {
+      const store = detail.store && storeId(detail.store) === id ? detail.store : stores.value.find((s) => storeId(s) === id)
+      if (store && isStoreDisabled(store)) return { success: false, message: TEXT_DISABLED_JOIN }
       if (!employeeId) return { success: false, message: '请选择员工' }
       await enterpriseApi.addStoreMember(id, employeeId, text(values.role_in_store) || 'member')
       await refresh()

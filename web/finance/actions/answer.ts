@@ -91,8 +91,16 @@ function draftBody(draft: Payload, store: { id: string; name: string }): Record<
   return recordCreateBody(form, store, key)
 }
 
+/** The codes `action` needs with this payload: a refund paid back another way than its original route carries a voucher. */
+function rightsFor(action: FinanceAction, payload: Payload): Codes | { any: readonly string[] } {
+  if (action !== 'confirm-financial-refund') return ACTION_RIGHTS[action]
+  const confirmation = objectOf(payload, 'confirmation')
+  const attachments = Array.isArray(confirmation.payment_attachments) && confirmation.payment_attachments.length > 0
+  return attachments || confirmation.payment_method !== 'original_route' ? ['finance.audit', 'finance.payment_voucher.upload'] : ACTION_RIGHTS[action]
+}
+
 export async function runFinanceAction(action: FinanceAction, payload: Payload, deps: AnswerDeps): Promise<unknown> {
-  const needed = ACTION_RIGHTS[action]
+  const needed = rightsFor(action, payload)
   const allowed = typeof needed === 'object' && 'any' in needed ? needed.any.some((code) => deps.can(code)) : deps.can(needed)
   if (!allowed) throw new Error(TEXT_NO_RIGHT)
   switch (action) {

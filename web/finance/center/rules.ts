@@ -351,7 +351,7 @@ export interface RowAction {
   kind: RowActionKind
   label: string
   danger?: boolean
-  /** 更多: 驳回 and 作废, each disabled in its own state. */
+  /** 更多: 驳回 (of a pending record only) and 作废 (of any not yet voided), each disabled where the service refuses it. */
   rejectDisabled?: boolean
   voidDisabled?: boolean
 }
@@ -375,11 +375,12 @@ export function rowActions(
   tab: ReconciliationTab = 'receipts',
 ): RowAction[] {
   const out: RowAction[] = [{ kind: 'detail', label: '详情' }]
-  const more = (): RowAction => ({ kind: 'more', label: '更多', rejectDisabled: row.status === 'rejected', voidDisabled: row.status === 'voided' })
+  // the service rejects only a pending record and voids any not yet voided: a voided record has nothing left in 更多
+  const more = (): RowAction[] => (row.status === 'voided' ? [] : [{ kind: 'more', label: '更多', rejectDisabled: row.status !== 'pending', voidDisabled: false }])
   switch (pageKey) {
     case 'finance-records':
       if (row.status === 'pending' && can('finance.audit')) out.push({ kind: 'confirm-record', label: row.type === 'expense' ? '确认支出' : '确认收款' })
-      if (can('finance.audit')) out.push(more())
+      if (can('finance.audit')) out.push(...more())
       break
     case 'finance-payment-plans':
       if (row.status !== 'confirmed' && can('finance.create')) out.push({ kind: 'receivable-payment', label: '登记回款' })
@@ -398,7 +399,7 @@ export function rowActions(
         if (tab === 'refunds' && can('finance.audit')) out.push({ kind: 'refund-confirm', label: '确认退款' })
         if (tab === 'payables' && can(PAY_PAYABLE)) out.push({ kind: 'payable-payment', label: '确认付款' })
       }
-      if (tab !== 'payables' && can('finance.audit')) out.push(more())
+      if (tab !== 'payables' && can('finance.audit')) out.push(...more())
       break
     }
   }

@@ -2,6 +2,7 @@
 // ledger's figures, heading and labels; then both dialogs in the page.
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { useSessionStore } from '../../core/session/store'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import TourDepartureCapacityDialog from '../../departures/components/TourDepartureCapacityDialog.vue'
 import TourDepartureFinanceDialog from '../../departures/components/TourDepartureFinanceDialog.vue'
@@ -195,6 +196,26 @@ describe('TourDepartureCapacityDialog', { timeout: COMPONENT_TEST_MS }, () => {
 })
 
 describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
+  const holding = (codes: string[]) => {
+    const session = useSessionStore()
+    session.user = { ...session.user, is_root: false, role_code: 'operator', permission_codes: codes }
+  }
+  const UPDATE = ['tour_departure.view', 'tour_departure.update']
+
+  // 确认报账 is offered only where the service takes it: with tour_departure.update, on a record it has no refusal for
+  test.each<[string, string[], Partial<DepartureRecord>, string, boolean]>([
+    ['a pending ledger with tour_departure.update', UPDATE, { status: 'completed' }, 'pending', true],
+    ['a pending ledger without it', ['tour_departure.view'], { status: 'completed' }, 'pending', false],
+    ['a cancelled departure', UPDATE, { status: 'cancelled' }, 'pending', false],
+    ['an accounted ledger', UPDATE, { status: 'completed' }, 'accounted', false],
+  ])('确认报账 on %s', async (_n, codes, over, state, offered) => {
+    holding(codes)
+    const departure = { ...newDepartureRecord('d1'), productName: '云南六日游', ...over, finance: finance({ product_name: '云南六日游', accounting_status: state }) }
+    mount(TourDepartureFinanceDialog, { props: { modelValue: true, departure }, global, attachTo: document.body })
+    await shows('收入概览')
+    expect(document.querySelector('.departure-ledger__confirm') !== null).toBe(offered)
+  })
+
   const settled = finance(
     { product_name: '云南六日游', accounting_status: 'settled', settled_at: '2026-08-01 10:00', settled_by: '李静', settled_gross_profit: 3200, total_order_amount: 9000, total_paid_amount: 8000, estimated_cost: 10000, actual_cost: 12000 },
     [{ order_id: 'o1', order_no: 'TO1', status: 'finance_confirmed', total_amount: 9000 }],
@@ -202,6 +223,7 @@ describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
   )
 
   test('a settled ledger: settled profit and who settled it, no 确认报账; refresh replaces the ledger', async () => {
+    holding(UPDATE)
     const next: DepartureFinance = finance({ product_name: '云南六日游', accounting_status: 'pending', total_order_amount: 100 })
     const departure = { ...newDepartureRecord('d1'), productName: '云南六日游', finance: settled }
     mount(TourDepartureFinanceDialog, { props: { modelValue: true, departure, operations: { refresh: async () => next } }, global, attachTo: document.body })

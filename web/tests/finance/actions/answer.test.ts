@@ -1,13 +1,15 @@
 // The finance page's answers to its windows against the stand-in: payload rules, the rights
 // checked again in the main window, a voucher sent as base64 and a payable paid with it.
 import { afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest'
-import { apiRequest, configureApiClient } from '../../../core/api/client'
+import { configureApiClient } from '../../../core/api/client'
 import { useSessionStore } from '../../../core/session/store'
 import { financeApi } from '../../../finance/api'
 import { idOf, queryOf, TEXT_NO_RIGHT } from '../../../finance/actions/answer'
 import { financeActionTopic, financeUpdateNotice } from '../../../finance/actions/topic'
 import { useFinanceWindows } from '../../../finance/actions/windows'
 import { permits } from '../../../shell/useAccess'
+import { workbenchApi } from '../../../shell/workbench/api'
+import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
@@ -33,7 +35,13 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
   let updates = 0
 
   beforeAll(() => standIn.reset())
-  async function answering(user: string) {
+  // the service books a record on a store it knows: the user's own
+  async function currentStore() {
+    const [store] = (await workbenchApi.listCurrentStores()) as { store_id: string; store_name: string }[]
+    return store ? { id: store.store_id, name: store.store_name } : null
+  }
+  /** The main window answering as `user`, less the codes in `without`. */
+  async function answering(user: string, without: readonly string[] = []) {
     uninstallHost()
     await signInAs(user)
     host = new FakeHost()
@@ -41,17 +49,12 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
     const session = useSessionStore()
     updates = 0
     useFinanceWindows(
-      { can: (codes) => permits(session.user, codes), currentStore: async () => headStore(), afterCorrection: async () => undefined },
+      { can: (codes) => permits(session.user, codes) && ![codes].flat().some((c) => without.includes(c)), currentStore, afterCorrection: async () => undefined },
       () => (updates += 1),
     )
     await flush()
   }
   afterEach(() => uninstallHost())
-  // the signed-in user's first store, as the page reads it: the service refuses a store it does not know
-  async function headStore() {
-    const [store] = await apiRequest<Record<string, unknown>[]>('stores/current')
-    return { id: String(store!.store_id ?? store!.id), name: String(store!.store_name ?? store!.name) }
-  }
 
   let next = 0
   async function ask(action: string, payload: Record<string, unknown>, source = WINDOW) {
@@ -141,6 +144,25 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
       success: false,
       message: '付款凭证数据不完整',
     })
+  })
+
+  test('a refund confirmation carrying a voucher needs the voucher upload right too; by the original route it does not', async () => {
+    await answering('finance', ['finance.payment_voucher.upload'])
+    const voucher = [{ file_id: 'f1', file_name: '回单.pdf', content_type: 'application/pdf', size: 16 }]
+    for (const confirmation of [
+      { payment_method: 'bank_transfer', payment_date: '2026-12-01', payment_attachments: voucher },
+      { payment_method: 'original_route', payment_date: '2026-12-01', payment_attachments: voucher },
+    ]) {
+      expect(await ask('confirm-financial-refund', { recordID: 'r1', confirmation })).toMatchObject({ success: false, message: TEXT_NO_RIGHT })
+    }
+    const refundCalls = async () => (await standIn.requests()).filter((r) => r.path.endsWith('/refund-confirm'))
+    expect(await refundCalls()).toEqual([])
+    // the original route is the service's to judge: here the record is not found
+    const original = await ask('confirm-financial-refund', { recordID: 'r1', confirmation: { payment_method: 'original_route', payment_date: '2026-12-01' } })
+    await expectConsole('error', /refund-confirm 4\d\d /)
+    expect(original.success).toBe(false)
+    expect(original.message).not.toBe(TEXT_NO_RIGHT)
+    expect(await refundCalls()).toHaveLength(1)
   })
 
   test('a request naming another window than its sender gets no answer', async () => {

@@ -112,10 +112,17 @@ describe('finance centre rules', () => {
     expect(kinds(rowActions(page, r, can, tab))).toEqual(labels)
   })
 
-  test('更多 disables 驳回 on a rejected row and 作废 on a voided one', () => {
-    const more = (status: string) => rowActions('finance-records', row({ status }), all).find((a) => a.kind === 'more')!
-    expect([more('rejected').rejectDisabled, more('rejected').voidDisabled]).toEqual([true, false])
-    expect([more('voided').rejectDisabled, more('voided').voidDisabled]).toEqual([false, true])
+  // the service rejects only a pending record and voids any not yet voided
+  test.each([
+    ['pending', { rejectDisabled: false, voidDisabled: false }],
+    ['confirmed', { rejectDisabled: true, voidDisabled: false }],
+    ['rejected', { rejectDisabled: true, voidDisabled: false }],
+    ['voided', undefined],
+  ] as const)('更多 of a %s record', (status, offered) => {
+    for (const [page, tab] of [['finance-records', 'receipts'], ['finance-reconciliation', 'receipts'], ['finance-reconciliation', 'refunds']] as const) {
+      const more = rowActions(page, row({ status }), all, tab).find((a) => a.kind === 'more')
+      expect(more && { rejectDisabled: more.rejectDisabled, voidDisabled: more.voidDisabled }).toEqual(offered)
+    }
   })
 
   test('the batch keeps rows waiting for finance and goes on past a failing one', async () => {
