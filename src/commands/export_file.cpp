@@ -112,6 +112,8 @@ bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '
 // markup is read. `lower` is the page in lower case.
 bool page_runs_script(std::string_view lower) {
   static constexpr std::string_view kTags[] = {"script", "iframe", "frame", "frameset", "object", "embed", "applet"};
+  // as before: no "<script" anywhere, whatever follows it
+  if (lower.find("<script") != std::string_view::npos) return true;
   for (std::size_t at = lower.find('<'); at != std::string_view::npos; at = lower.find('<', at + 1)) {
     std::size_t i = at + 1;
     while (i < lower.size() && is_name_char(lower[i])) ++i;
