@@ -158,11 +158,7 @@ describe('openModuleDetail', () => {
   test('orders window size and title; false when the window reports an error', async () => {
     const host = new FakeHost()
     host.install('main')
-    host.on('plugin:webview|create_webview_window', (args) => {
-      const label = (args!.options as { label: string }).label
-      queueMicrotask(() => host.deliver('host://window-error', { label, error: '失败' }, 'host'))
-      return null
-    })
+    host.windowsOpen(false)
     const shown: unknown[] = []
     const opened = await openModuleDetail({ pageKey: 'orders', title: 'TO001 · 订单详情', pageTitle: '', actionLabel: '', subtitle: '', recordId: '1', sections: [] }, (p) => shown.push(p))
     expect(opened).toBe(false)

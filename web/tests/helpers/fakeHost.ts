@@ -28,6 +28,15 @@ export class FakeHost {
     return this
   }
 
+  /** Every window asked for is reported created, or failed, as the host would after creating it. */
+  windowsOpen(opened: boolean): this {
+    return this.on('plugin:webview|create_webview_window', (args) => {
+      const label = (args!.options as { label: string }).label
+      queueMicrotask(() => this.deliver(opened ? 'host://window-created' : 'host://window-error', { label, error: '失败' }, 'host'))
+      return null
+    })
+  }
+
   /** Delivers an event to every window's listeners, as if `source` had sent it. */
   deliver(event: string, payload: unknown, source: string): void {
     for (const { handler } of [...(this.listeners.get(event) ?? [])]) handler({ event, payload, source })

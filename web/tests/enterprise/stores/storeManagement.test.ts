@@ -80,11 +80,7 @@ describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
     const host = new FakeHost()
     host.install('main')
     // each detail window fails to open, so the payload it was given is all there is to read
-    host.on('plugin:webview|create_webview_window', (args) => {
-      const label = (args!.options as { label: string }).label
-      queueMicrotask(() => host.deliver('host://window-error', { label, error: '失败' }, 'host'))
-      return null
-    })
+    host.windowsOpen(false)
     wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
     await waitUntil('the store rows', () => expect(wrapper!.findAll('.store-page__table tr.el-table__row')).toHaveLength(3))
     const detailActions = async (name: string) => {

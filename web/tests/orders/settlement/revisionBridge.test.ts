@@ -13,11 +13,7 @@ afterEach(uninstallHost)
 function detailHost(created: boolean) {
   const host = new FakeHost()
   host.install(DETAIL)
-  host.on('plugin:webview|create_webview_window', (args) => {
-    const label = (args!.options as { label: string }).label
-    queueMicrotask(() => host.deliver(created ? 'host://window-created' : 'host://window-error', { label, error: '失败' }, 'host'))
-    return null
-  })
+  host.windowsOpen(created)
   return host
 }
 
