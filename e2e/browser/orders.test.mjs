@@ -168,6 +168,14 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await tab.getByRole('button', { name: '添加分割线' }).click()
     await page.locator('.el-message').filter({ hasText: '已添加第 4 条分割线' }).waitFor()
     assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
+    // down at the save button, the preview is still in view beside the fields
+    await tab.getByRole('button', { name: '保存小票设置' }).scrollIntoViewIfNeeded()
+    const previewBox = await tab.locator('.receipt-preview').evaluate((el) => {
+      const r = el.getBoundingClientRect()
+      return { top: Math.round(r.top), bottom: Math.round(r.bottom), height: innerHeight }
+    })
+    assert.ok(previewBox.top >= 0 && previewBox.top < previewBox.height / 2, JSON.stringify(previewBox))
+    await checkLayout(page, 'orders-settings-receipt-scrolled')
 
     await tab.getByRole('button', { name: '保存小票设置' }).click()
     await page.locator('.el-message').filter({ hasText: '小票打印设置已保存' }).waitFor()
