@@ -185,6 +185,24 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     await page.goto(`${run.site.url}/#/finance/receiving-accounts`)
     await page.locator('.receiving-accounts__table tr.el-table__row').first().waitFor()
     await checkLayout(page, 'finance-receiving-accounts-browser')
+    // 余额概览: its four figures one line each
+    await page.locator('.receiving-accounts__balance:visible').first().click()
+    const overview = page.locator('.receiving-account-balance .el-message-box__message')
+    await overview.getByText('待处理流水', { exact: false }).waitFor()
+    const lineTops = await overview.evaluate((box) => {
+      const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT)
+      const tops = new Set()
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange()
+        range.selectNodeContents(node)
+        for (const r of range.getClientRects()) tops.add(Math.round(r.top))
+      }
+      return tops.size
+    })
+    assert.equal(lineTops, 4, await overview.innerText())
+    await checkLayout(page, 'finance-receiving-account-balance-browser')
+    await page.locator('.receiving-account-balance').getByRole('button', { name: '关闭', exact: true }).click()
+    await page.locator('.receiving-account-balance').waitFor({ state: 'hidden' })
     await page.locator('.receiving-accounts__create').click()
     const form = page.locator('.receiving-account-form')
     await form.locator('.receiving-account-form__alias input').fill('浏览器测试户')

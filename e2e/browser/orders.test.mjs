@@ -168,6 +168,14 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await tab.getByRole('button', { name: '添加分割线' }).click()
     await page.locator('.el-message').filter({ hasText: '已添加第 4 条分割线' }).waitFor()
     assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
+    // down at the save button, the preview is still in view beside the fields
+    await tab.getByRole('button', { name: '保存小票设置' }).scrollIntoViewIfNeeded()
+    const previewBox = await tab.locator('.receipt-preview').evaluate((el) => {
+      const r = el.getBoundingClientRect()
+      return { top: Math.round(r.top), bottom: Math.round(r.bottom), height: innerHeight }
+    })
+    assert.ok(previewBox.top >= 0 && previewBox.top < previewBox.height / 2, JSON.stringify(previewBox))
+    await checkLayout(page, 'orders-settings-receipt-scrolled')
 
     await tab.getByRole('button', { name: '保存小票设置' }).click()
     await page.locator('.el-message').filter({ hasText: '小票打印设置已保存' }).waitFor()
@@ -309,6 +317,11 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     const ids = await panel.locator('[data-table="tourists"] td[data-column="id_card"]').allTextContents()
     assert.ok(ids.some((id) => /^\d{6}\*{8}\d{3}[\dX]$/.test(id.trim())), ids.join(','))
     await checkLayout(page, 'orders-detail')
+    // the header cards say what the panel says, and the order number shows whole on one line
+    const card = (key) => page.locator(`.module-detail-summary [data-summary-key="${key}"] .module-detail-summary__value`)
+    assert.equal((await card('order_status').innerText()).trim(), (await panel.locator('[data-field="status"] dd').innerText()).trim())
+    assert.match(await card('total_amount').innerText(), /^￥[\d,]+\.\d{2}$/)
+    assert.ok(await card('order_no').evaluate((el) => el.scrollWidth <= el.clientWidth), 'the order number is not cut')
 
     await page.locator('.order-action-print').click()
     await page.locator('.el-message').filter({ hasText: '小票仅支持通过 YiDa YD583 打印机直打' }).waitFor()

@@ -2,6 +2,7 @@
 import type { DetailField, ModuleDetailPayload } from './moduleDetail'
 import { pickCell } from './moduleDetail'
 import type { ModulePageDefinition, ModuleRow } from './modulePages'
+import { detailMoney } from '../orders/detail/rules'
 
 const ORDER_TYPE_LABELS: Record<string, string> = {
   confirmed: '确认订单',
@@ -44,6 +45,7 @@ export function buildOrderDetail(
   const settlement = action.label === '最终结算'
   const orderNo = pickCell(record, ['order_no', 'title'])
   const status = pickCell(record, ['order_status', 'status'])
+  const total = pickCell(record, ['total_amount', 'amount'])
   const tone = text(record.tone) || 'info'
   const tags = [orderTypeLabel(record.order_type), collectionStatusLabel(record.collection_status), status].filter(
     (tag) => tag && tag !== '-',
@@ -51,7 +53,8 @@ export function buildOrderDetail(
   const summaryFields: DetailField[] = [
     { key: 'order_no', label: '订单编号', value: orderNo },
     { key: 'customer_name', label: '客户姓名', value: pickCell(record, ['customer_name', 'customer']) },
-    { key: 'total_amount', label: '订单金额', value: pickCell(record, ['total_amount', 'amount']) },
+    // the amount as the detail's panel writes it
+    { key: 'total_amount', label: '订单金额', value: total === '-' ? total : detailMoney(record.total_amount ?? record.amount) },
     { key: 'order_status', label: '订单状态', value: status, tone: tone as DetailField['tone'] },
   ]
   const detail: ModuleDetailPayload = {

@@ -3,7 +3,7 @@
 // Numbers are masked here, before anything is rendered; nothing here logs.
 import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { normalizeReceiptPrintSettings, receiptShowFlag, type ReceiptParameter, type ReceiptPrintSettings, type ReceiptValues } from '../../enterprise/receiptPrint'
-import { orderTypeLabel } from '../codes'
+import { orderStatusLabel, orderTypeLabel } from '../codes'
 import { settlementMoney } from '../settlement/rules'
 
 export type Doc = Record<string, unknown>
@@ -56,10 +56,10 @@ function labelFrom(table: Labels, value: unknown): string {
   return table[t.toLowerCase()] ?? t
 }
 
+// codes the order list does not name; the ones it names take its label, so the detail says what the list says
 const ORDER_STATUS: Labels = {
-  pending: '待确认', confirmed: '已确认', reserved: '已预留', reservation: '已预留', deposit_paid: '已付定金',
-  partial_paid: '部分收款', partially_paid: '部分收款', paid: '已付款', full_paid: '已付全款', completed: '已完成',
-  cancelled: '已取消', canceled: '已取消', refunded: '已退款', closed: '已关闭',
+  reserved: '已预留', reservation: '已预留', partial_paid: '部分收款', partially_paid: '部分收款', full_paid: '已付全款',
+  canceled: '已取消', closed: '已关闭',
 }
 const COLLECTION: Labels = {
   unpaid: '未收款', deposit: '已登记定金', deposit_paid: '已登记定金', partial: '部分收款', partial_paid: '部分收款',
@@ -84,7 +84,11 @@ const RELATION: Labels = {
 }
 const TOURIST_TYPE: Labels = { adult: '成人', child: '儿童', baby: '婴儿' }
 
-export const orderStatusText = (v: unknown) => labelFrom(ORDER_STATUS, v)
+export function orderStatusText(v: unknown): string {
+  const code = text(v).toLowerCase()
+  const listed = code ? orderStatusLabel(code) : ''
+  return listed && listed !== code ? listed : labelFrom(ORDER_STATUS, v)
+}
 export const collectionText = (order: Doc) => labelFrom(COLLECTION, text(order.payment_status) || order.collection_status)
 export const paymentMethodText = (v: unknown) => labelFrom(PAYMENT_METHOD, v)
 export const paymentReviewText = (v: unknown) => labelFrom(PAYMENT_REVIEW, v)

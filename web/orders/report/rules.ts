@@ -11,6 +11,8 @@ export interface ReportColumn {
   label: string
   money: boolean
   minWidth: number
+  /** an identifier, a name or a status: one line, its column sized for it */
+  keep: boolean
   align?: 'right'
   fixed?: 'left' | 'right'
 }
@@ -20,6 +22,8 @@ const MONEY = new Set([
   'operation_expense', 'other_expense', 'fee_expense', 'profit', 'commission',
 ])
 const WIDE = new Set(['route', 'system_supplier'])
+const IDENTIFIERS = new Set(['internal_ticket_no'])
+const KEPT = new Set(['internal_ticket_no', 'sales', 'actual_receiver', 'operator', 'receipt_status', 'expense_status', 'settlement_status'])
 
 export const REPORT_COLUMNS: readonly ReportColumn[] = ([
   ['date', '日期'], ['route', '线路'], ['people_count', '人数'], ['sales', '销售'], ['income', '收入'], ['coupon_cost', '优惠券'],
@@ -32,7 +36,8 @@ export const REPORT_COLUMNS: readonly ReportColumn[] = ([
   key,
   label,
   money: MONEY.has(key),
-  minWidth: WIDE.has(key) ? 184 : MONEY.has(key) ? 126 : 118,
+  minWidth: WIDE.has(key) ? 184 : IDENTIFIERS.has(key) ? 150 : MONEY.has(key) ? 126 : 118,
+  keep: KEPT.has(key),
   ...(key === 'people_count' ? { align: 'right' as const } : {}),
   ...(key === 'date' ? { fixed: 'left' as const } : key === 'settlement_status' ? { fixed: 'right' as const } : {}),
 }))

@@ -8,7 +8,9 @@ import CustomerBalancePanel from '../../customers/components/CustomerBalancePane
 import CustomerRelationDialog from '../../customers/components/CustomerRelationDialog.vue'
 import CustomerRemoteMultiSelect from '../../customers/components/CustomerRemoteMultiSelect.vue'
 import CustomerRemoteSelect from '../../customers/components/CustomerRemoteSelect.vue'
+import CustomerDetailSubDialogs from '../../customers/detail/CustomerDetailSubDialogs.vue'
 import { customersApi } from '../../customers/api'
+import type { CustomerRecord } from '../../customers/types'
 import { customerAdjustTopic, customerLedgerTopic } from '../../customers/topics'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
@@ -64,6 +66,19 @@ describe('CustomerRelationDialog', () => {
     await flushPromises()
     expect(wrapper.emitted('save')![0]![0]).toMatchObject({ relative_id: 'r1', name: '李秀英', relation: 'parent', gender: 'female', phone: '13500000000' })
     expect(wrapper.emitted('update:modelValue')![0]).toEqual([false])
+  })
+})
+
+describe('CustomerDetailSubDialogs', () => {
+  const customer = { customer_id: 'c1', customer_name: '王芳', phone: '13800000001', custom_fields: { tag_ids: [], tag_names: [] } } as unknown as CustomerRecord
+  // the tag, owner and merge windows each open with the customer they act on
+  test.each(['tags', 'owner', 'merge'] as const)('%s names the customer', async (open) => {
+    const wrapper = mount(CustomerDetailSubDialogs, { props: { open, customer, tagOptions: [], ownerOptions: [], windowed: true }, global, attachTo: document.body })
+    await flushPromises()
+    const first = document.querySelector('main.dialog-frame__body')?.firstElementChild
+    expect(document.querySelectorAll('.customer-sub-dialog__who')).toHaveLength(1)
+    expect(first?.textContent?.trim()).toBe('当前客户：王芳（13800000001）')
+    wrapper.unmount()
   })
 })
 

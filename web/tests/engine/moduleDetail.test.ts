@@ -38,7 +38,8 @@ describe('buildOrderDetail', () => {
     expect(d.summaryFields).toEqual([
       { key: 'order_no', label: '订单编号', value: 'TO001' },
       { key: 'customer_name', label: '客户姓名', value: '张三' },
-      { key: 'total_amount', label: '订单金额', value: '¥12,345.5' },
+      // as the panel below writes it
+      { key: 'total_amount', label: '订单金额', value: '￥12,345.50' },
       { key: 'order_status', label: '订单状态', value: '已确认', tone: 'success' },
     ])
   })

@@ -35,6 +35,9 @@ describe('operating report cells and CSV', () => {
     expect(REPORT_COLUMNS).toHaveLength(27)
     expect([REPORT_COLUMNS[0]!.fixed, REPORT_COLUMNS[26]!.fixed]).toEqual(['left', 'right'])
     expect([col('route').minWidth, col('system_supplier').minWidth, col('profit').minWidth, col('sales').minWidth]).toEqual([184, 184, 126, 118])
+    // the 14-character ticket number has room for itself on one line; names and statuses stay on one line
+    expect(col('internal_ticket_no').minWidth).toBe(150)
+    expect(REPORT_COLUMNS.filter((c) => c.keep).map((c) => c.key)).toEqual(['sales', 'internal_ticket_no', 'actual_receiver', 'operator', 'receipt_status', 'expense_status', 'settlement_status'])
   })
 
   test.each([

@@ -31,6 +31,10 @@ import { inTimeZone } from '../../helpers/timeZone'
 
 describe('labels', () => {
   test.each([
+    // the order list's label where it names the code, so the detail and its header say the same
+    [orderStatusText, 'pending', '预留'],
+    [orderStatusText, 'PAID', '已付全款'],
+    [orderStatusText, 'revoked', '已取消'],
     [orderStatusText, 'PARTIALLY_PAID', '部分收款'],
     [orderStatusText, 'canceled', '已取消'],
     [orderStatusText, 'on_hold', 'on_hold'],
@@ -149,7 +153,7 @@ describe('the receipt', () => {
       tourists: '[{},{}]', creator_name: '李', payment_status: 'partial', total_amount: 1000, paid_amount: 200, store_name_snapshot: '朝阳店',
     }
     expect(receiptValues(order, { short_name: '青禾', phone: '010', address: '北京' }, '2026-05-01 10:00:00')).toEqual({
-      enterprise_name: '青禾', enterprise_phone: '010', enterprise_address: '北京', order_no: 'TO1', order_status: '已付款',
+      enterprise_name: '青禾', enterprise_phone: '010', enterprise_address: '北京', order_no: 'TO1', order_status: '已付全款',
       customer_name: '王芳', customer_phone: '138', product_name: '云南', departure_date: '2026-05-01', tourist_count: '2 位',
       sales_name: '李', collection_status: '部分收款', total_amount: '￥1,000.00', paid_amount: '￥200.00', outstanding_amount: '￥800.00',
       printed_at: '2026-05-01 10:00:00',
