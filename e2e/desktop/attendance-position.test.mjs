@@ -78,7 +78,7 @@ for (const { position, username } of [{ position: 'deny', username: 'manager' },
       await checkLayout(driver, `attendance-clock-${position}-allowed`)
       // what the page was told: refused (1) or no position found (2)
       const code = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1]
-        navigator.geolocation.getCurrentPosition(() => done(0), (e) => done(e.code), { maximumAge: 0, timeout: hangMs(10000) })`)
+        navigator.geolocation.getCurrentPosition(() => done(0), (e) => done(e.code), { maximumAge: 0, timeout: ${hangMs(10000)} })`)
       assert.equal(code, position === 'deny' ? 1 : 2)
     })
 

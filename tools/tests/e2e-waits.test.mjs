@@ -31,3 +31,66 @@ test('no end-to-end test pauses for a fixed time', () => {
 test('every limit of the end-to-end tests and their helpers is on the time scale', () => {
   assert.deepEqual(lines(testFiles(e2e, '.mjs'), (line) => BARE_LIMIT.test(line)), [])
 })
+
+// hangMs is a function of the test, not of the page: inside script text sent to
+// the page it must be interpolated, or the page meets an unknown name
+function hangMsInScriptText(source) {
+  const found = []
+  const stack = ['code']
+  let line = 1
+  for (let i = 0; i < source.length; i++) {
+    const c = source[i]
+    const state = stack[stack.length - 1]
+    if (c === '\n') line++
+    if (state === 'code' || state === 'expr') {
+      if (c === '/' && source[i + 1] === '/') { while (i < source.length && source[i] !== '\n') i++; line++; continue }
+      if (c === '/' && source[i + 1] === '*') {
+        const end = source.indexOf('*/', i + 2) === -1 ? source.length : source.indexOf('*/', i + 2)
+        line += source.slice(i, end).split('\n').length - 1
+        i = end + 1
+        continue
+      }
+      if (c === '/' && /[(,=:[!&|?{};]\s*$|^\s*$|\breturn\s*$/.test(source.slice(Math.max(0, i - 40), i).split('\n').pop())) {
+        // a regular expression: to its closing slash, outside a character class
+        let inClass = false
+        for (i++; i < source.length && (inClass || source[i] !== '/'); i++) {
+          if (source[i] === '\\') i++
+          else if (source[i] === '[') inClass = true
+          else if (source[i] === ']') inClass = false
+        }
+        continue
+      }
+      if (c === "'" || c === '"') stack.push(c)
+      else if (c === '`') stack.push('template')
+      else if (c === '{' && state === 'expr') stack.push('expr')
+      else if (c === '}' && state === 'expr') stack.pop()
+    } else if (c === '\\') {
+      i++
+    } else if (state === 'template') {
+      if (c === '`') stack.pop()
+      else if (c === '$' && source[i + 1] === '{') { stack.push('expr'); i++ }
+      else if (source.startsWith('hangMs(', i)) found.push(line)
+    } else if (c === state) {
+      stack.pop()
+    } else if (source.startsWith('hangMs(', i)) {
+      found.push(line)
+    }
+  }
+  return found
+}
+
+test('hangMs is never named inside script text sent to the page', () => {
+  const cases = [
+    ['const s = `run(${hangMs(5)})`', []],
+    ["x(`a\n  b({ timeout: hangMs(5) })`)", [2]],
+    ["x('wait(hangMs(5))')", [1]],
+    ['// hangMs( in a comment\nf(hangMs(5))', []],
+    ["/** the page's\n limit */ f(hangMs(5))", []],
+    ["const q = /[\"']/.test(x); f(hangMs(5)); const r = a / b / c", []],
+  ]
+  for (const [source, lines] of cases) assert.deepEqual(hangMsInScriptText(source), lines, source)
+  const offending = testFiles(e2e, '.mjs').flatMap((file) =>
+    hangMsInScriptText(readFileSync(file, 'utf8')).map((n) => `${path.relative(e2e, file)}:${n}`),
+  )
+  assert.deepEqual(offending, [])
+})
