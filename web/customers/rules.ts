@@ -1,6 +1,7 @@
 // Pure customer rules: reading a server customer into a `CustomerRecord`, its
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
+import { joinCsvFiles } from '../core/utils/csv'
 import { businessDateTime } from '../core/utils/dates'
 import type {
   CustomerCustomFields,
@@ -370,6 +371,20 @@ export function ownersFrom(...lists: unknown[][]): CustomerOwner[] {
     }
   }
   return [...owners.values()]
+}
+
+// ---- export ----
+
+/** The most customers one export call takes (the service refuses a longer list). */
+export const EXPORT_IDS_PER_CALL = 10000
+
+/** An export of any size: the ids in calls the service takes, one after another, joined into one file. */
+export async function exportInParts(ids: readonly string[], exportIds: (ids: string[]) => Promise<Blob>): Promise<Blob> {
+  const files: Blob[] = []
+  for (let at = 0; at === 0 || at < ids.length; at += EXPORT_IDS_PER_CALL) {
+    files.push(await exportIds(ids.slice(at, at + EXPORT_IDS_PER_CALL)))
+  }
+  return joinCsvFiles(files)
 }
 
 // ---- paging ----

@@ -48,3 +48,18 @@ export const CSV_MIME = 'text/csv;charset=utf-8;'
 export function csvBlob(rows: readonly (readonly CsvValue[])[]): Blob {
   return new Blob(['\ufeff' + csvText(rows)], { type: CSV_MIME })
 }
+
+/**
+ * One CSV file from the service's answers to a split export: the first file as sent,
+ * the others without their byte-order mark and header line.
+ */
+export async function joinCsvFiles(files: readonly Blob[]): Promise<Blob> {
+  if (files.length === 1 && files[0]) return files[0]
+  const texts = await Promise.all(files.map((file) => file.text()))
+  const body = texts.map((text, i) => {
+    const bare = text.replace(/^\ufeff/, '')
+    const rows = i === 0 ? bare : bare.slice(bare.indexOf('\n') + 1 || bare.length)
+    return rows.endsWith('\n') || rows === '' ? rows : `${rows}\r\n`
+  })
+  return new Blob(['\ufeff' + body.join('')], { type: files[0]?.type || CSV_MIME })
+}

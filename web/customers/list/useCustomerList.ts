@@ -4,6 +4,7 @@
 // the import and batch operations (useCustomerBatch).
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
+import { readListForExport } from '../../core/api/pages'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
@@ -20,7 +21,7 @@ import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
-import { copyCustomerRecord, customerUpdateBody } from '../rules'
+import { copyCustomerRecord, customerUpdateBody, exportInParts } from '../rules'
 import { useCustomerStore } from '../store'
 import { useCustomerBatch } from './useCustomerBatch'
 import { useCustomerDetail } from './useCustomerDetail'
@@ -336,13 +337,8 @@ export function useCustomerList(premiumOnly: () => boolean) {
     exporting.value = true
     try {
       const query = listQuery(filters, status.value, premiumOnly())
-      const ids: string[] = []
-      for (let n = 1; ; n += 1) {
-        const answer = await store.queryCustomerPage({ ...query, page: n, per_page: 100 })
-        ids.push(...answer.data.map((c) => c.customer_id))
-        if (answer.data.length === 0 || n * 100 >= (Number(answer.total) || 0)) break
-      }
-      const file = await store.exportCustomers(ids)
+      const found = await readListForExport((page, perPage) => store.queryCustomerPage({ ...query, page, per_page: perPage }))
+      const file = await exportInParts(found.map((c) => c.customer_id), store.exportCustomers)
       if (await saveExportFile(file, customerExportName())) toast('success', '客户档案已导出')
     } catch (error) {
       toast('error', errorText(error, '导出客户失败'))

@@ -2,6 +2,7 @@
 // (the server keeps the daily limit), administrators' batch assignment, the
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
+import { readListForExport } from '../../core/api/pages'
 import { readBackFailedText } from '../../core/utils/afterWrite'
 import { computed, reactive, ref, watch } from 'vue'
 import { isAdmin as isAdminUser } from '../../core/permissions'
@@ -350,12 +351,8 @@ export function useCustomerPool() {
     if (total.value === 0) return void toast('warning', '没有可导出的公海客户')
     exporting.value = true
     try {
-      const all: CustomerRecord[] = []
-      for (let n = 1; ; n += 1) {
-        const answer = await store.queryPoolPage({ ...query(), page: n, per_page: 100 })
-        all.push(...answer.data)
-        if (answer.data.length === 0 || n * 100 >= (Number(answer.total) || 0)) break
-      }
+      const filtersNow = query()
+      const all = await readListForExport((page, perPage) => store.queryPoolPage({ ...filtersNow, page, per_page: perPage }))
       const blob = new Blob([poolCsv(all)], { type: CSV_MIME })
       if (await saveExportFile(blob, poolExportName())) toast('success', `已导出 ${all.length} 位公海客户`)
     } catch (error) {

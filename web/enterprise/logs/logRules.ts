@@ -2,6 +2,8 @@
 // the list query, the CSV lines and the clean-up answer.
 import { businessDateTime } from '../../core/utils/dates'
 
+export { readPages } from '../../core/api/pages'
+
 export const LOG_TYPES = [
   ['login', '登录'], ['logout', '登出'], ['create', '添加'], ['send', '发送'], ['read', '标记已读'], ['update', '编辑'],
   ['delete', '删除'], ['issue', '发放'], ['cancel', '撤销'], ['bind', '绑定'], ['unbind', '解绑'], ['status', '启停'],
@@ -11,8 +13,6 @@ export type LogType = (typeof LOG_TYPES)[number][0]
 const LABELS = new Map<string, string>(LOG_TYPES)
 
 export const EXPORT_PAGE_SIZE = 500
-/** Export pages asked for at the same time. */
-export const EXPORT_IN_FLIGHT = 4
 export const CSV_HEADER = ['序号', '操作用户', '操作类型', '操作内容', '操作时间', 'IP 地址', '操作结果'] as const
 
 export interface LogRow {
@@ -104,19 +104,3 @@ export function cleanupMessage(answer: unknown): string {
   return typeof n === 'number' && Number.isFinite(n) ? `清理成功，已删除 ${n} 条日志` : '清理成功'
 }
 
-/**
- * Reads pages 2..last with at most `limit` requests at a time and gives their entries in
- * page order (an export of 10,000 entries must not fire 19 requests at once).
- */
-export async function readPages<T>(last: number, read: (page: number) => Promise<T[]>, limit = EXPORT_IN_FLIGHT): Promise<T[]> {
-  const pages: T[][] = []
-  let next = 2
-  const worker = async () => {
-    while (next <= last) {
-      const page = next++
-      pages[page] = await read(page)
-    }
-  }
-  await Promise.all(Array.from({ length: Math.min(limit, Math.max(0, last - 1)) }, worker))
-  return pages.flatMap((p) => p ?? [])
-}

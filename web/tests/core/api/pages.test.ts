@@ -1,0 +1,78 @@
+import { describe, expect, test } from 'vitest'
+import { PAGES_IN_FLIGHT, readListForExport } from '../../../core/api/pages'
+import { joinCsvFiles } from '../../../core/utils/csv'
+import { EXPORT_IDS_PER_CALL, exportInParts } from '../../../customers/rules'
+
+// a list of `count` rows served in pages, answering out of the order asked
+function list(count: number, total: unknown = count) {
+  const asked: number[] = []
+  let inFlight = 0
+  let most = 0
+  const readPage = async (page: number, perPage: number) => {
+    asked.push(page)
+    most = Math.max(most, ++inFlight)
+    // later pages answer sooner: a few microtasks fewer
+    for (let tick = (100 - page) % 7; tick > 0; tick--) await Promise.resolve()
+    inFlight--
+    const from = (page - 1) * perPage
+    return { data: Array.from({ length: Math.max(0, Math.min(perPage, count - from)) }, (_, i) => from + i), total }
+  }
+  return { readPage, asked, most: () => most }
+}
+
+describe('reading a whole list for an export', () => {
+  test('every row once in list order, a few pages at a time', async () => {
+    const served = list(12_345)
+    const rows = await readListForExport(served.readPage, 500)
+    expect(rows).toEqual(Array.from({ length: 12_345 }, (_, i) => i))
+    expect([...served.asked].sort((a, b) => a - b)).toEqual(Array.from({ length: 25 }, (_, i) => i + 1))
+    expect(served.most()).toBeLessThanOrEqual(PAGES_IN_FLIGHT)
+    expect(served.most()).toBeGreaterThan(1)
+  })
+
+  test.each([
+    ['no total', 30, undefined, 1],
+    ['an empty list', 0, 0, 1],
+    ['one page', 500, 500, 1],
+  ])('%s: page 1 only', async (_name, count, total, pages) => {
+    const served = list(count, total)
+    await readListForExport(served.readPage, 500)
+    expect(served.asked).toHaveLength(pages)
+  })
+
+  test('a failed page fails the export', async () => {
+    const readPage = async (page: number) => {
+      if (page === 3) throw new Error('第 3 页失败')
+      return { data: [page], total: 5 }
+    }
+    await expect(readListForExport(readPage, 1)).rejects.toThrow('第 3 页失败')
+  })
+})
+
+describe('a customer export split into calls the service takes', () => {
+  const file = (ids: string[]) => new Blob([`\ufeff客户编号,姓名\r\n${ids.map((id) => `${id},"王,芳"`).join('\r\n')}\r\n`], { type: 'text/csv' })
+
+  test.each([
+    [1, 1],
+    [EXPORT_IDS_PER_CALL, 1],
+    [EXPORT_IDS_PER_CALL + 1, 2],
+    [25_000, 3],
+  ])('%i customers: %i calls, one file with one header', async (count, calls) => {
+    const ids = Array.from({ length: count }, (_, i) => `c${i}`)
+    const sent: number[] = []
+    const blob = await exportInParts(ids, async (part) => (sent.push(part.length), file(part)))
+    expect(sent).toHaveLength(calls)
+    expect(Math.max(...sent)).toBeLessThanOrEqual(EXPORT_IDS_PER_CALL)
+    const text = await blob.text()
+    expect(text.startsWith('\ufeff客户编号,姓名\r\n')).toBe(true)
+    expect(text.match(/\ufeff/g)).toHaveLength(1)
+    const lines = text.split('\r\n')
+    expect(lines.filter((l) => l === '客户编号,姓名' || l === '\ufeff客户编号,姓名')).toHaveLength(1)
+    expect(lines.slice(1, -1)).toEqual(ids.map((id) => `${id},"王,芳"`))
+  })
+
+  test('a file without a closing line break still starts the next part on a line of its own', async () => {
+    const joined = await joinCsvFiles([new Blob(['\ufeffa,b\r\n1,2']), new Blob(['\ufeffa,b\r\n3,4'])])
+    expect(await joined.text()).toBe('\ufeffa,b\r\n1,2\r\n3,4\r\n')
+  })
+})
