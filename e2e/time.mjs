@@ -44,3 +44,7 @@ export async function pollUntil(what, attempt, timeoutMs = 15000, shown) {
     await new Promise((resolve) => setTimeout(resolve, 100))
   }
 }
+
+/** The agency's calendar date (Asia/Shanghai) of an instant, YYYY-MM-DD: what the product names its days and files by. */
+export const agencyDate = (at = new Date()) =>
+  new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Shanghai', year: 'numeric', month: '2-digit', day: '2-digit' }).format(at)

@@ -10,6 +10,7 @@ import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { agencyDate } from '../time.mjs'
 
 describe('marketing events in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -240,7 +241,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     const download = page.waitForEvent('download')
     await page.getByRole('button', { name: '导出' }).click()
     const file = await download
-    assert.equal(file.suggestedFilename(), `发放记录_${new Date().toISOString().slice(0, 10)}.csv`)
+    assert.equal(file.suggestedFilename(), `发放记录_${agencyDate()}.csv`)
     const csv = await readFile(await file.path(), 'utf8')
     assert.ok(csv.startsWith('\ufeff"名称","类型","客户","数量","状态","有效期/时间","负责人"\n'))
     assert.ok(!csv.includes('\r'))

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun } from './support.mjs'
+import { agencyDate } from '../time.mjs'
 
 const money = new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', minimumFractionDigits: 0, maximumFractionDigits: 0 })
 const yuan = (value) => money.format(Math.round(Number(value) || 0) || 0)
@@ -131,11 +132,8 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     await page.getByRole('button', { name: '查看已确认收入对应数据' }).click()
     await page.waitForFunction(() => location.hash.startsWith('#/finance/records?'), null, { timeout: hangMs(10000) })
     const query = new URLSearchParams(new URL(page.url()).hash.split('?')[1])
-    const today = await page.evaluate(() => {
-      const d = new Date()
-      const p = (n) => String(n).padStart(2, '0')
-      return { end: `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`, start: `${d.getFullYear()}-${p(d.getMonth() + 1)}-01` }
-    })
+    const day = agencyDate()
+    const today = { end: day, start: `${day.slice(0, 8)}01` }
     assert.deepEqual(Object.fromEntries(query), {
       workbench_context: 'finance-records',
       record_type: 'income',
@@ -194,7 +192,7 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     const download = page.waitForEvent('download', { timeout: hangMs(15000) })
     await page.locator('.quick-actions').getByRole('button', { name: '导出流水' }).click()
     const file = await download
-    const today = new Date().toISOString().slice(0, 10)
+    const today = agencyDate()
     assert.equal(file.suggestedFilename(), `收支流水-${today}.csv`)
     const bytes = readFileSync(await file.path())
     const log = (await ctl.requests()).filter((r) => r.path === '/api/financial-records')

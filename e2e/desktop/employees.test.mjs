@@ -14,6 +14,7 @@ import { By } from 'selenium-webdriver'
 import { DEMO_PASSWORD as PASSWORD, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
+import { agencyDate } from '../time.mjs'
 
 const ready = existsSync(e2eBinary) && standInAvailable
 
@@ -171,7 +172,7 @@ describe('employee action windows', { skip: ready ? false : 'program or stand-in
     await checkLayout(driver, 'sales-task-form-window')
     await (await css('.action-window__confirm')).click()
     await closed(form)
-    const today = new Date().toISOString().slice(0, 10)
+    const today = agencyDate()
     assert.deepEqual((await tasks()).map((t) => [t.task_name, t.target_type, Number(t.target_amount), t.start_date, t.end_date]), [['窗口任务', 'amount', 5000, today, today]])
 
     const choice = await detailAction('编辑销售任务', { width: 580, height: 420 })

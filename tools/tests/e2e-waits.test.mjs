@@ -94,3 +94,14 @@ test('hangMs is never named inside script text sent to the page', () => {
   )
   assert.deepEqual(offending, [])
 })
+
+// the product names its days in the agency's clock; a test's "today" from UTC or the
+// machine's zone differs from it for hours of every day
+test('the end-to-end tests take today from the agency clock', async () => {
+  const { agencyDate } = await import(path.join(e2e, 'time.mjs'))
+  for (const [at, day] of [['2026-12-17T15:59:59Z', '2026-12-17'], ['2026-12-17T16:00:00Z', '2026-12-18'], ['2026-12-31T23:00:00-05:00', '2027-01-01']]) {
+    assert.equal(agencyDate(new Date(at)), day, at)
+  }
+  const machineDay = /new Date\(\)\.toISOString\(\)\.slice\(0, 10\)|\.getDate\(\)/
+  assert.deepEqual(lines(testFiles(e2e, '.mjs'), (line) => machineDay.test(line)), [])
+})
