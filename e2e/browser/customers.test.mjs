@@ -6,7 +6,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, loadsDone, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, loadsDone, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('customers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -147,8 +147,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await field('手机').locator('input').fill('139 1234-5678')
     await form.getByRole('button', { name: '保存' }).click()
     await toastShown(page, '请选择客户类型')
-    await field('客户类型').locator('.el-select').click()
-    await page.locator('.el-select-dropdown__item:visible').filter({ hasText: '个人客户' }).click()
+    await pickOption(page, field('客户类型'), '个人客户')
     await form.getByRole('button', { name: '保存' }).click()
     await toastShown(page, '列表测试客户已新增到客户列表')
     await form.waitFor({ state: 'hidden' })
@@ -320,11 +319,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await assign.getByText('管理员批量分配不受员工每日领取上限限制。').waitFor()
     await assign.getByRole('button', { name: '确认分配' }).click()
     await toastShown(page, '请选择至少一位负责人')
-    await assign.locator('.pool-assign-dialog__owners').click()
-    await page.locator('.el-select-dropdown__item:visible').first().click()
-    // the multiple choice stays open over the buttons until the notice is clicked
-    await assign.getByText('管理员批量分配不受员工每日领取上限限制。').click()
-    await page.locator('.el-select-dropdown__item:visible').first().waitFor({ state: 'hidden' })
+    await pickOption(page, assign.locator('.pool-assign-dialog__owners'), 0, { multiple: true })
     await checkLayout(page, 'customer-pool-assign')
     await assign.getByRole('button', { name: '确认分配' }).click()
     await toastShown(page, '已分配 1 位公海客户')
@@ -405,12 +400,7 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     const order = page.locator('.order-create-dialog')
     await order.locator('.order-create').waitFor()
     await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
-    const lists = () => page.waitForFunction(() => !document.querySelector('.el-popper[aria-hidden="false"] .el-select-dropdown'))
-    for (const field of ['.order-create__route', '.order-create__departure']) {
-      await order.locator(`${field} .el-select__wrapper`).click()
-      await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
-      await lists()
-    }
+    for (const field of ['.order-create__route', '.order-create__departure']) await pickOption(page, order.locator(field), 0)
     // a lead is no customer yet: the form starts as a new customer with the lead's name and phone
     assert.equal(await order.locator('.order-create__new-name input').inputValue(), '导入线索甲')
     assert.equal(await order.locator('.order-create__phone input').inputValue(), '13700003333')

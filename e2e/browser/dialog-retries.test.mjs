@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const OFFLINE = '无法连接服务器，请检查网络连接后重试'
 
@@ -18,13 +18,7 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
   })
   after(() => run?.stop(context))
 
-  const openOptions = () => page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item')
-  async function choose(item, optionText, { multiple = false } = {}) {
-    await item.locator('.el-select__wrapper').click()
-    await openOptions().filter({ hasText: optionText }).first().click()
-    if (multiple) await page.keyboard.press('Escape')
-    await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: hangMs(10000) })
-  }
+  const choose = (item, optionText, { multiple = false } = {}) => pickOption(page, item, optionText, { multiple })
   const field = (form, label) => form.locator('.el-form-item').filter({ has: page.locator('label', { hasText: new RegExp(`^${label}$`) }) })
   const api = async (path) => {
     const res = await fetch(`${run.service.url}/api/${path}`, { headers: { authorization: `Bearer ${token}` } })

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, optionsOf, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -143,8 +143,7 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     const pay = page.locator('.finance-action')
     await pay.locator('.finance-action__confirm').waitFor()
     await pay.locator('.finance-action__payee-account', { hasText: '中国建设银行' }).waitFor()
-    await pay.locator('.finance-action__account .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item', { hasText: '企业基本户' }).first().click()
+    await pickOption(page, pay.locator('.finance-action__account'), '企业基本户')
     await pay.locator('.finance-action__receipt input').fill('HD-BROWSER-1')
     await pay.locator('.finance-action__file').setInputFiles({ name: '付款回单.pdf', mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4\n% receipt\n') })
     await pay.locator('.finance-action__file-name', { hasText: '付款回单.pdf' }).waitFor()
@@ -247,12 +246,12 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     const form = page.locator('.payroll-form')
     await form.locator('.payroll-form__save').waitFor()
     await form.locator('.payroll-form__employee .el-select__wrapper').click()
-    const options = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item')
+    const options = await optionsOf(form.locator('.payroll-form__employee'))
     await options.first().waitFor()
     const names = await options.allInnerTexts()
     const name = names.map((n) => n.trim()).find((n) => !listed.includes(n))
     assert.ok(name, 'an employee without a salary this month')
-    await options.filter({ hasText: name }).first().click()
+    await pickOption(page, form.locator('.payroll-form__employee'), name)
     await form.locator('.payroll-form__base_salary input').fill('6000')
     await form.locator('.payroll-form__social_security input').fill('800.5')
     await form.locator('.payroll-form__remark textarea').click()

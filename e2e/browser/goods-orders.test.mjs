@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -18,10 +18,7 @@ describe('goods orders in Chromium', { skip: standInAvailable ? false : 'local-s
 
   const dialog = () => page.locator('.goods-fallback')
   const box = () => page.locator('.el-message-box')
-  const pick = async (field, text) => {
-    await field.click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: text }).first().click()
-  }
+  const pick = (field, text) => pickOption(page, field, text)
   /** Finance confirms the order's cash record through the service, as its ledger does. */
   async function financeConfirms() {
     const api = `${run.service.url}/api`

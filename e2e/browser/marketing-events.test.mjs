@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, optionsOf, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 import { agencyDate } from '../time.mjs'
 
 describe('marketing events in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
@@ -29,10 +29,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
   const rows = () => page.locator('.activity-page__card .el-table__body-wrapper tbody tr')
   const drawer = () => page.locator('.activity-page__drawer')
   const dialog = (title) => page.locator('.el-dialog').filter({ has: page.locator('.el-dialog__title', { hasText: title }) }).last()
-  const pick = async (select, option) => {
-    await select.click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: option }).first().click()
-  }
+  const pick = (select, option) => pickOption(page, select, option)
 
   test('an event with two routes, a failed product change, invitations and check-ins', async () => {
     await page.goto(`${run.site.url}/#/marketing/activities`)
@@ -46,19 +43,10 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     await form.getByPlaceholder('请输入活动地点').fill('朝阳总店')
     await form.getByPlaceholder('填写活动安排、邀约说明等').fill('现场讲解')
     const productRows = form.locator('.activity-page__product')
-    const first = await (async () => {
-      await productRows.nth(0).locator('.el-select').click()
-      const item = page.locator('.el-select-dropdown:visible .el-select-dropdown__item').first()
-      const name = (await item.innerText()).trim()
-      await item.click()
-      return name
-    })()
+    const first = await pick(productRows.nth(0), 0)
     await productRows.nth(0).getByPlaceholder('活动价').fill('1999')
     await form.getByRole('button', { name: '添加产品' }).click()
-    await productRows.nth(1).locator('.el-select').click()
-    const second = page.locator('.el-select-dropdown:visible .el-select-dropdown__item').nth(1)
-    const secondName = (await second.innerText()).trim()
-    await second.click()
+    const secondName = await pick(productRows.nth(1), 1)
     await productRows.nth(1).getByPlaceholder('活动价').fill('2999')
     await checkLayout(page, 'marketing-event-form')
     await form.getByRole('button', { name: '保存' }).click()
@@ -88,8 +76,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     await walkIn.getByPlaceholder('请输入手机号').fill('13900002222')
     await walkIn.getByRole('button', { name: '确认临时邀约' }).click()
     await toastShown(page, '请选择归属门店')
-    await walkIn.locator('.el-select').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').first().click()
+    await pick(walkIn, 0)
     await checkLayout(page, 'marketing-temporary-dialog')
     await walkIn.getByRole('button', { name: '确认临时邀约' }).click()
     await toastShown(page, '临时邀约已添加')
@@ -113,8 +100,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     assert.equal(await walkIn.locator('.el-checkbox input').isDisabled(), true)
     await walkIn.getByPlaceholder('请输入客户姓名').fill('预约客户')
     await walkIn.getByPlaceholder('请输入手机号').fill('13900003333')
-    await walkIn.locator('.el-select').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').first().click()
+    await pick(walkIn, 0)
     await walkIn.getByRole('button', { name: '确认临时邀约' }).click()
     await toastShown(page, '临时邀约已添加')
     const row = drawer().locator('tr', { hasText: '预约客户' })
@@ -151,11 +137,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     await page.locator('.coupon-page__panel .el-tabs__item', { hasText: label }).click()
     await couponRows().first().waitFor()
   }
-  const chooseCustomer = async (scope, index = 0) => {
-    await scope.locator('.el-form-item', { hasText: '选择客户' }).locator('.el-select').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').nth(index).click()
-    await scope.locator('.el-dialog__title').click()
-  }
+  const chooseCustomer = (scope, index = 0) => pickOption(page, scope.locator('.el-form-item', { hasText: '选择客户' }), index, { multiple: true })
   const fillDay = async (scope, label, day) => {
     const input = scope.locator('.el-form-item', { hasText: label }).locator('input')
     await input.fill(day)
@@ -230,7 +212,7 @@ describe('marketing events in Chromium', { skip: standInAvailable ? false : 'loc
     const pkg = dialog('新增券包')
     await pkg.getByRole('button', { name: '添加内容' }).click()
     await pkg.locator('.catalog-remote-select').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').first().waitFor()
+    await (await optionsOf(pkg.locator('.catalog-remote-select'))).first().waitFor()
     await checkLayout(page, 'coupon-package-form')
     await pkg.locator('.el-dialog__title').click()
     await pkg.getByRole('button', { name: '取消' }).click()

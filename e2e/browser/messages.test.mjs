@@ -17,7 +17,6 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
   const api = async (p, init = {}) =>
     (await (await fetch(`${run.service.url}/api/${p}`, { ...init, headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' } })).json()).data
   const tab = (name) => page.locator('.message-centre__tabs .el-tabs__item', { hasText: name }).click()
-  const option = (text) => page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
   const badgeIs = async () => {
     const count = (await api('messages/unread-count')).count
     await page.waitForFunction((n) => (document.querySelector('[data-testid="unread-badge"]')?.textContent ?? '0') === String(n), count, { timeout: hangMs(15000) })
@@ -59,8 +58,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
     await page.locator('.message-templates__create').click()
     const dialog = page.locator('.message-templates__dialog')
     await dialog.locator('.message-templates__name input').fill('尾款提醒')
-    await dialog.locator('.message-templates__type-select').click()
-    await option('订单通知')
+    await pickOption(page, dialog.locator('.message-templates__type-select'), '订单通知')
     await dialog.locator('.message-templates__content textarea').fill('<b>请于出发前三天</b>付清尾款。')
     await checkLayout(page, 'messages-template-dialog')
     await dialog.locator('.message-templates__save').click()
@@ -73,13 +71,10 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
 
     await tab('手动发送')
     const form = page.locator('.message-send')
-    await form.locator('.message-send__template').click()
-    await option('尾款提醒')
+    await pickOption(page, form.locator('.message-send__template'), '尾款提醒')
     assert.equal(await form.locator('.message-send__title input').inputValue(), '尾款提醒')
-    await form.locator('.message-send__users').click()
-    await option('系统管理员')
-    await option('王海燕')
-    await form.locator('.message-send__title').click()
+    await pickOption(page, form.locator('.message-send__users'), '系统管理员', { multiple: true })
+    await pickOption(page, form.locator('.message-send__users'), '王海燕', { multiple: true })
     await form.locator('.message-send__channels').getByText('短信').click()
     await form.getByText('当前接收范围：系统管理员、王海燕，预计 2 人').waitFor()
     await form.locator('.message-send__estimate').click()
@@ -176,9 +171,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
     const orders = (await api('orders?page=1&per_page=100')).data.filter((o) => o.departure_id)
     const pair = orders.filter((o) => o.departure_id === orders[0].departure_id).slice(0, 2)
     for (const order of pair) {
-      await dialog.locator('.message-rule-form__orders .el-select__wrapper').click()
-      await dialog.locator('.message-rule-form__orders input').fill(order.order_no)
-      await page.locator('.el-select-dropdown__item:visible', { hasText: order.departure_name }).first().click()
+      await pickOption(page, dialog.locator('.message-rule-form__orders'), order.departure_name, { typed: order.order_no, multiple: true })
     }
     await dialog.locator('.message-rule-form__title input').click()
     await dialog.locator('.message-rule-form__interval input').fill('0')

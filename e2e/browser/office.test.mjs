@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('office in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page, token
@@ -74,8 +74,7 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     const dialog = page.locator('.leave-quotas__dialog')
     // starts with the signed-in user
     await dialog.locator('.quota-user-picker').getByText('系统管理员').waitFor()
-    await dialog.locator('.leave-quota-form__type').click()
-    await page.locator('.el-select-dropdown__item:visible', { hasText: '病假' }).click()
+    await pickOption(page, dialog.locator('.leave-quota-form__type'), '病假')
     await checkLayout(page, 'office-leave-quota-form')
     await dialog.locator('.leave-quota-form__save').click()
     await toastShown(page, '配额已保存')
@@ -109,8 +108,7 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
 
     await page.locator('.approvals__create').click()
     const form = page.locator('.approval-create')
-    await form.locator('.approval-create__type').click()
-    await page.locator('.el-select-dropdown__item:visible', { hasText: '采购申请' }).click()
+    await pickOption(page, form.locator('.approval-create__type'), '采购申请')
     await form.locator('.approval-create__title input').fill('门店打印机采购')
     await form.locator('.approval-create__amount input').fill('2400')
     await form.locator('.approval-create__description textarea').fill('旧打印机损坏')
@@ -235,8 +233,7 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
 
   test('work reports: a weekly report titled by name, its detail', async () => {
     await page.goto(`${run.site.url}/#/office/reports`)
-    await page.locator('.work-reports__type').first().click()
-    await page.locator('.el-select-dropdown__item:visible', { hasText: '周报' }).click()
+    await pickOption(page, page.locator('.work-reports__type').first(), '周报')
     await page.getByPlaceholder('请输入工作内容').fill('本周完成 3 个团期的出团通知')
     await checkLayout(page, 'office-work-reports')
     await page.locator('.work-reports__submit').click()

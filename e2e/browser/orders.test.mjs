@@ -152,8 +152,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
 
     await tab.getByLabel('小票标题').fill('')
     assert.equal(await preview.locator('.receipt-paper__title').textContent(), '订单收款小票')
-    await tab.locator('.el-form-item').filter({ hasText: '每行字符数' }).locator('.el-select__wrapper').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '48 字符' }).click()
+    await pickOption(page, tab.locator('.el-form-item').filter({ hasText: '每行字符数' }), '48 字符')
     await tab.locator('[data-testid="receipt-preview-width"]').filter({ hasText: '48 字符' }).waitFor()
     const fieldRows = tab.locator('[data-testid="receipt-fields"] .el-table__body tr')
     // the 字段名称 of each row, in table order
@@ -202,8 +201,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     assert.deepEqual([...new Set(await pills())].sort(), ['已最终结算', '未最终结算'].sort())
     await checkLayout(page, 'orders-operating-report')
 
-    await page.locator('.filter-select').nth(2).locator('.el-select__wrapper').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: /^已最终结算$/ }).click()
+    await pickOption(page, page.locator('.filter-select').nth(2), /^已最终结算$/)
     await page.getByRole('button', { name: '查询' }).click()
     await page.waitForFunction(() => {
       const p = [...document.querySelectorAll('[data-testid="operating-report-table"] .el-table__body-wrapper .report-pill')]
@@ -212,8 +210,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await lastQuery('statistics/order-operating-report', (q) =>
       assert.deepEqual([q.settlement_status, q.receipt_status, q.include_unsettled, q.page], ['已最终结算', 'all', 'true', '1']))
 
-    await page.locator('.el-pagination .el-select__wrapper').click()
-    await page.locator('.el-select-dropdown:visible .el-select-dropdown__item').filter({ hasText: '20' }).click()
+    await pickOption(page, page.locator('.el-pagination .el-select'), '20')
     await page.locator('.operating-report__footer').filter({ hasText: '每页 20 条' }).waitFor()
     await lastQuery('statistics/order-operating-report', (q) => assert.equal(q.per_page, '20'))
 

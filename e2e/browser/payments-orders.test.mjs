@@ -10,7 +10,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import zlib from 'node:zlib'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, listsClosed, optionsOf, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('payments and orders in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -37,17 +37,6 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     return (await res.json()).data
   }
   const login = async (username) => (await api('POST', 'users/login', null, { username, password: DEMO_PASSWORD, client_type: 'enterprise_desktop' })).token
-
-  /** Waits until no select list is open (the last one has faded out). */
-  async function listsClosed() {
-    // a remote search answered late can open its list again after the pick: Escape again then
-    for (let attempt = 1; ; attempt++) {
-      await page.keyboard.press('Escape')
-      const closed = await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: hangMs(5000) })
-        .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
-      if (closed) return
-    }
-  }
 
   async function signIn(name, hash) {
     await page.goto(`${site.url}/#/`)
@@ -76,8 +65,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await page.getByRole('tab', { name: '支付流水' }).click()
     await page.locator('.payment-transactions__table tbody tr').first().waitFor()
     assert.match(await page.locator('.payment-transactions').textContent(), /共 3 条符合当前条件的流水/)
-    await page.locator('.payment-transactions__status .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '已完成' }).click()
+    await pickOption(page, page.locator('.payment-transactions__status'), '已完成')
     await page.getByRole('button', { name: '查询' }).click()
     await page.waitForFunction(() => document.querySelector('.payment-transactions')?.textContent?.includes('共 1 条'))
     await checkLayout(page, 'payment-configuration-transactions')
@@ -175,10 +163,8 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await page.waitForFunction(() => !document.querySelector('.order-create.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
 
     const picked = async () => {
-      await dialog.locator('.customer-remote-select .el-select__wrapper').click()
-      await dialog.locator('.customer-remote-select input').fill(customer.phone)
-      await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: customer.phone }).first().click()
-      await listsClosed()
+      await pickOption(page, dialog.locator('.customer-remote-select'), customer.phone, { typed: customer.phone })
+      await listsClosed(page)
       return dialog.locator('.order-tourists__row').nth(1).waitFor({ timeout: hangMs(7500) }).then(() => true, () => false)
     }
     // a click lost while the search's answer redrew the list is made once more; then say what the form shows
@@ -189,26 +175,18 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const tourists = await dialog.locator('.order-tourists__row').count()
     assert.ok(tourists >= 2, 'the customer and its relatives')
 
-    await dialog.locator('.order-create__route .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
-    await listsClosed()
-    await dialog.locator('.order-create__departure .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').first().click()
-    await listsClosed()
+    await pickOption(page, dialog.locator('.order-create__route'), 0)
+    await pickOption(page, dialog.locator('.order-create__departure'), 0)
     await checkLayout(page, 'order-create-in-page-upper')
 
-    await dialog.locator('.order-tourists__coupon-select .el-select__wrapper').click()
-    const offered = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:not(.is-disabled)').filter({ hasNotText: '无优惠券' })
+    await dialog.locator('.order-tourists__coupon-select .el-select__wrapper').first().click()
+    const offered = (await optionsOf(dialog.locator('.order-tourists__coupon-select').first())).and(page.locator(':not(.is-disabled)')).filter({ hasNotText: '无优惠券' })
     const couponOffered = await offered.count()
     if (couponOffered) await offered.first().click()
-    await listsClosed()
+    await listsClosed(page)
 
-    await dialog.locator('.order-payment__status .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '已登记全款' }).click()
-    await listsClosed()
-    await dialog.locator('.order-payment__method .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: '余额 + 其他方式' }).click()
-    await listsClosed()
+    await pickOption(page, dialog.locator('.order-payment__status'), '已登记全款')
+    await pickOption(page, dialog.locator('.order-payment__method'), '余额 + 其他方式')
     await dialog.getByText('客户可用余额').waitFor()
     await page.waitForFunction(() => !document.querySelector('.order-payment__balance')?.textContent?.includes('正在加载'))
     const balancePart = Number((await dialog.locator('.order-payment__balance-part input').inputValue()).replace(/,/g, ''))
@@ -315,12 +293,8 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const dialog = page.locator('.order-batch-dialog')
     await dialog.getByText('公共信息').waitFor()
     await page.waitForFunction(() => !document.querySelector('.order-batch.el-loading-parent--relative .el-loading-mask'), null, { timeout: hangMs(20000) })
-    await dialog.locator('.order-batch__route .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: route.product.title }).first().click()
-    await listsClosed()
-    await dialog.locator('.order-batch__departure .el-select__wrapper').click()
-    await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item').filter({ hasText: route.departure.departure_date.slice(0, 10) }).first().click()
-    await listsClosed()
+    await pickOption(page, dialog.locator('.order-batch__route'), route.product.title)
+    await pickOption(page, dialog.locator('.order-batch__departure'), route.departure.departure_date.slice(0, 10))
 
     await dialog.locator('.order-batch__file').setInputFiles({ name: '客户名单.csv', mimeType: 'text/csv', buffer: Buffer.from('\ufeff' + csv, 'utf8') })
     await dialog.getByText('已填入 3 行').waitFor({ timeout: hangMs(15000) })

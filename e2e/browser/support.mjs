@@ -173,34 +173,61 @@ export async function newestQuery(ctl, path, check = () => undefined, method = '
 }
 
 /**
- * Picks `text` in an Element Plus select (`select`: the select or the form
- * item holding it) as a person does: opens it (again, if a click landed while
- * another list was still fading out and it stayed shut), types `typed` into its
- * search, clicks the option, and waits for its list to close (a multiple
- * choice's list is closed with Escape).
+ * The shown options of an Element Plus select (`select`: the select or an
+ * element holding it): only its own list, found through its combobox's
+ * aria-controls, so a list of another select still fading out is never read.
  */
-export async function pickOption(page, select, text, { typed, multiple = false } = {}) {
-  const item = page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:visible').filter({ hasText: text }).first()
+export async function optionsOf(select) {
+  const combobox = select.locator('input[role="combobox"]').first()
+  const id = await combobox.getAttribute('aria-controls')
+  if (!id) throw new Error('the select has no list')
+  return select.page().locator(`[id="${id}"] .el-select-dropdown__item:visible`)
+}
+
+/** Waits until no select list is open (the last one has faded out). */
+export async function listsClosed(page) {
+  // a remote search answered late can open its list again after the pick: Escape again then
+  for (let attempt = 1; ; attempt++) {
+    await page.keyboard.press('Escape')
+    const closed = await page.waitForFunction(() => document.querySelectorAll('.el-popper[aria-hidden="false"] .el-select-dropdown__item').length === 0, null, { timeout: hangMs(5000) })
+      .then(() => true, (error) => { if (attempt >= 3) throw error; return false })
+    if (closed) return
+  }
+}
+
+/**
+ * Picks an option in an Element Plus select (`select`: the select or the form
+ * item holding it) as a person does: `choice` is the text the option holds (a
+ * string or a RegExp) or its place among the shown options (a number). Opens
+ * the list (again, if a click landed while it stayed shut), types `typed`
+ * into its search, clicks the option and waits for the list to close (a
+ * multiple choice's list is closed with Escape). Resolves to the option's text.
+ */
+export async function pickOption(page, select, choice, { typed, multiple = false } = {}) {
+  const options = await optionsOf(select)
+  const item = typeof choice === 'number' ? options.nth(choice) : options.filter({ hasText: choice }).first()
   const wrapper = select.locator('.el-select__wrapper').first()
-  await settled(`the option ${text} in its list`, async () => {
+  await settled(`the option ${choice} in its list`, async () => {
     if (await item.isVisible()) return
     await wrapper.click()
     if (typed !== undefined) await select.locator('input').first().fill(typed)
     await item.waitFor({ timeout: hangMs(3000) })
   }, 30000)
+  const picked = (await item.innerText()).trim()
   await item.click()
   if (multiple) {
     // the list stays open after a pick; Escape first empties a search, then closes it
     await settled('the list to close', async () => {
-      if (await page.locator('.el-popper[aria-hidden="false"] .el-select-dropdown__item:visible').count()) {
+      if (await options.count()) {
         await page.keyboard.press('Escape')
         throw new Error('the list is still open')
       }
     })
-    return
+    return picked
   }
   // the list fades out before the next select opens its own
-  await item.waitFor({ state: 'hidden' })
+  await options.first().waitFor({ state: 'hidden' })
+  return picked
 }
 
 /**

@@ -106,6 +106,17 @@ export const layoutFixtures = [
     setup: "document.querySelector('.scrolled').scrollLeft = 130",
   },
   {
+    // a table taller than the window with its sideways bar pinned to the window's bottom edge:
+    // rows pass beneath the bar as the page scrolls, the bar is no column
+    name: 'under-pinned-bar',
+    expect: null,
+    html: page(`<main><h1>旅游订单</h1><button type="button">导出数据</button>
+      <div class="panel" style="padding: 0; overflow: clip"><div class="wrap" style="overflow-x: auto">
+        <table style="width: 1200px; border-spacing: 0">${Array.from({ length: 30 }, (_, i) => `<tr style="height: 30px"><td style="padding: 0 1px">2026-12-${String((i % 28) + 1).padStart(2, '0')}</td><td>第 ${i + 1} 笔订单</td><td>￥${(i + 1) * 100}.00</td></tr>`).join('')}</table></div>
+        <div class="scrollbar horizontal" style="position: sticky; left: 6px; bottom: 2px; height: 40px; margin: -40px 6px 0"><div style="width: 300px; height: 100%; background: #2f8cf0; opacity: 0.45"></div></div></div></main>`,
+    '.wrap { scrollbar-width: none } .wrap::-webkit-scrollbar { display: none }'),
+  },
+  {
     // a table taller than the window: the bar under its last row is below the window's bottom edge
     name: 'bar-out-of-view',
     expect: 'bar-out-of-view',

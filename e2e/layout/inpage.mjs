@@ -299,9 +299,12 @@ export async function pageLayoutCheck(options) {
       const left = c.left + container.clientLeft
       const top = c.top + container.clientTop
       const view = { left, top, right: left + container.clientWidth, bottom: top + container.clientHeight }
+      const rect = el.getBoundingClientRect()
       // judged as the page first shows the box: once it is scrolled sideways (by a person, or by a
-      // click that brought a control into view) columns slide beneath the fixed ones by design
-      if (Math.abs(container.scrollLeft) <= TOL) stickies.push({ el, container, view, rect: el.getBoundingClientRect() })
+      // click that brought a control into view) columns slide beneath the fixed ones by design;
+      // a block about as wide as the box (a bar pinned to the window's bottom edge) is no column:
+      // what is under it comes out as the page scrolls up and down
+      if (Math.abs(container.scrollLeft) <= TOL && rect.width < view.right - view.left - 16) stickies.push({ el, container, view, rect })
     }
     const scroller = scrollers.find((entry) => entry.sx && entry.el.contains(el))
     if (!scroller) continue

@@ -105,3 +105,10 @@ test('the end-to-end tests take today from the agency clock', async () => {
   const machineDay = /new Date\(\)\.toISOString\(\)\.slice\(0, 10\)|\.getDate\(\)/
   assert.deepEqual(lines(testFiles(e2e, '.mjs'), (line) => machineDay.test(line)), [])
 })
+
+// a select's options are read from its own list (optionsOf, pickOption): a page-wide
+// look at lists also meets the one of the last select while it fades out
+test('browser tests read a select\'s options from its own list', () => {
+  const files = testFiles(path.join(e2e, 'browser'), '.mjs').filter((f) => path.basename(f) !== 'support.mjs')
+  assert.deepEqual(lines(files, (line) => /el-select-dropdown__item|\.el-select-dropdown[:\s'"]/.test(line)), [])
+})
