@@ -1,6 +1,7 @@
 // Pure customer rules: reading a server customer into a `CustomerRecord`, its
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
+import { readPages } from '../core/api/pages'
 import { joinCsvFiles } from '../core/utils/csv'
 import { businessDateTime } from '../core/utils/dates'
 import type {
@@ -392,8 +393,9 @@ export async function exportInParts(ids: readonly string[], exportIds: (ids: str
 export const ALL_PAGES_PER_PAGE = 100
 
 /**
- * Every page of a list: page 1, then, when `total` says there are more, every
- * further page at once; rows in page order. One failed page fails the load.
+ * Every page of a list: page 1, then, when `total` says there are more, the
+ * further pages a few at a time (readPages); rows in page order. One failed
+ * page fails the load.
  */
 export async function loadAllPages<T>(
   loadPage: (page: number, perPage: number) => Promise<CustomerPage<T>>,
@@ -403,6 +405,9 @@ export async function loadAllPages<T>(
   const pages = Math.ceil(total / ALL_PAGES_PER_PAGE)
   const firstRows = Array.isArray(first?.data) ? first.data : []
   if (pages <= 1) return { ...first, data: firstRows }
-  const rest = await Promise.all(Array.from({ length: pages - 1 }, (_, i) => loadPage(i + 2, ALL_PAGES_PER_PAGE)))
-  return { ...first, data: [...firstRows, ...rest.flatMap((page) => (Array.isArray(page?.data) ? page.data : []))] }
+  const rest = await readPages(pages, async (page) => {
+    const next = await loadPage(page, ALL_PAGES_PER_PAGE)
+    return Array.isArray(next?.data) ? next.data : []
+  })
+  return { ...first, data: [...firstRows, ...rest] }
 }

@@ -2,7 +2,6 @@
 // the list query, the CSV lines and the clean-up answer.
 import { businessDateTime } from '../../core/utils/dates'
 
-export { readPages } from '../../core/api/pages'
 
 export const LOG_TYPES = [
   ['login', '登录'], ['logout', '登出'], ['create', '添加'], ['send', '发送'], ['read', '标记已读'], ['update', '编辑'],

@@ -7,7 +7,8 @@ import { useAccess } from '../../shell/useAccess'
 import { errorText, toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import { confirmAsk } from '../confirmAsk'
-import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, readPages, type LogFilters, type LogRow } from './logRules'
+import { readPages } from '../../core/api/pages'
+import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, type LogFilters, type LogRow } from './logRules'
 import { businessDate } from '../../core/utils/dates'
 
 export function useOperationLog() {

@@ -1,7 +1,8 @@
 import { describe, expect, test } from 'vitest'
 import {
-  cleanupMessage, contentText, csvRows, logQuery, logRow, logTime, logType, logTypeLabel, operatorText, readPages, resultText, timeText,
+  cleanupMessage, contentText, csvRows, logQuery, logRow, logTime, logType, logTypeLabel, operatorText, resultText, timeText,
 } from '../../../enterprise/logs/logRules'
+import { readPages } from '../../../core/api/pages'
 
 describe('log rows and column rules', () => {
   test.each([
