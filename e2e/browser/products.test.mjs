@@ -14,7 +14,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')
 
@@ -41,6 +41,14 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     return async (p) => (await (await fetch(`${run.service.url}/api/${p}`, { headers: { authorization: `Bearer ${token}` } })).json()).data
   }
   const rows = () => page.locator('.tour-products__table .el-table__body-wrapper tbody tr')
+  /** Types a search and waits for the list it answers (a row of the list before it would take the click). */
+  async function searchFor(name) {
+    await page.locator('.tour-products__keyword input').fill(name)
+    await settled(`the list searched for ${name}`, async () => {
+      const shown = await rows().allInnerTexts()
+      assert.ok(shown.length > 0 && shown.every((t) => t.includes(name)), shown.join(' | '))
+    })
+  }
   const dialog = () => page.locator('.route-form.el-dialog, .el-dialog.route-form').first()
   const item = (label) => dialog().locator('.el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) }).first()
   const pick = (label, option) => pickOption(page, item(label), option)
@@ -120,9 +128,8 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     const api = await serviceAs('admin')
     const used = (await api('tour-departures?per_page=1')).data[0]
     const product = await api(`products/${encodeURIComponent(used.product_id)}`)
-    await page.locator('.tour-products__keyword input').fill(product.product_name)
+    await searchFor(product.product_name)
     const row = rows().filter({ hasText: product.product_name }).first()
-    await row.waitFor()
     await row.locator('.tour-products__delete').click()
     // Refused either by the page, when the departures were loaded first, or by
     // the server after the confirmation: which comes first depends on timing.
@@ -180,9 +187,8 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     for (const o of valid) counts.set(o.product_id, [...(counts.get(o.product_id) ?? []), o])
     const [productId, orders] = [...counts.entries()].sort((a, b) => b[1].length - a[1].length)[0]
     const product = await api(`products/${encodeURIComponent(productId)}`)
-    await page.locator('.tour-products__keyword input').fill(product.product_name)
+    await searchFor(product.product_name)
     const row = rows().filter({ hasText: product.product_name }).first()
-    await row.waitFor()
     await row.locator('.tour-products__base-cost').click()
     const box = page.locator('.tour-products__base-cost-dialog')
     await box.getByText('新建线路基础成本单').waitFor()
@@ -221,7 +227,7 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     await run.ctl.family('product-base-cost-pools', 'reference', { product_id: productId, reason: '订单已最终结算，需结算修订' })
     await box.locator('.base-cost__void').click()
     await toastShown(page, '订单已最终结算，需结算修订')
-    assert.equal(await page.locator('.el-message-box__input').count(), 0)
+    assert.equal(await page.locator('.el-message-box__input:visible').count(), 0, 'no reason is asked (a confirmation fading out keeps its hidden input)')
     await checkLayout(page, 'base-cost-v2')
   })
 })

@@ -37,7 +37,11 @@ export const SEED_LANDINGS = [
 export const MAIN_WINDOW = { width: 1368, height: 824 }
 export const SMALLEST_MAIN_WINDOW = { width: 1180, height: 720 }
 
+// The system's reduced-motion setting, which the front end honours: no fades to
+// wait out or to race, and a third less drawing for the browser (the desktop
+// suite keeps the motion)
 export const CHROMIUM_ARGS = [
+  '--force-prefers-reduced-motion',
   '--no-sandbox',
   '--disable-gpu',
   '--disable-quic',
