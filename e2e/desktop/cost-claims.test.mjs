@@ -5,7 +5,6 @@
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
 import { control, standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
@@ -13,11 +12,11 @@ import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs
 const ready = existsSync(e2eBinary) && standInAvailable
 
 describe('departure cost claims in the desktop program', { skip: ready ? false : 'program or stand-in not built' }, () => {
-  let program, service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose
+  let program, service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose, menuItem
 
   before(async () => {
     program = await signedInProgram({ username: 'planner' })
-    ;({ service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose } = program)
+    ;({ service, driver, mainHandle, ui, windows, bodyText, api, waitFor, newWindow, click, choose, menuItem } = program)
     await driver.executeScript("location.hash = '#/tour/departures'")
     await ui.css('.departure-plan__table tbody tr')
   })
@@ -28,13 +27,7 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
   test('from a ledger window: the claim window lists, uploads through main, submits once and the ledger refreshes', async () => {
     let known = await windows()
     await driver.executeScript('document.querySelector(".departure-plan__table tbody tr:first-child .departure-plan__more").click()')
-    const item = await waitFor('the ledger menu item', async () => {
-      for (const candidate of await driver.findElements(By.css('.el-dropdown-menu__item'))) {
-        if ((await candidate.isDisplayed()) && (await candidate.getText()).trim() === '经营账') return candidate
-      }
-      return null
-    })
-    await driver.executeScript('arguments[0].click()', item)
+    await menuItem('经营账')
     const ledger = await newWindow(known, 'dialog-tour-departure-')
     await ui.css('.departure-ledger__claims')
     known = await windows()

@@ -10,7 +10,6 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
-import { By } from 'selenium-webdriver'
 import { standInAvailable } from '../../local-service/testing/start.mjs'
 import { checkLayout } from '../layout/index.mjs'
 import { e2eBinary, invoke, signedInProgram, switchToLabel } from './harness.mjs'
@@ -26,13 +25,7 @@ describe('departure windows in the desktop program', { skip: ready ? false : 'pr
   }
   async function moreAction(text) {
     await firstRowAction('.departure-plan__more')
-    const item = await waitFor(`the menu item ${text}`, async () => {
-      for (const candidate of await driver.findElements(By.css('.el-dropdown-menu__item'))) {
-        if ((await candidate.isDisplayed()) && (await candidate.getText()).trim() === text) return candidate
-      }
-      return null
-    })
-    await driver.executeScript('arguments[0].click()', item)
+    await program.menuItem(text)
   }
   /** A click that closes its window: the click happens after the script has answered. */
   const clickAndLeave = (selector) => driver.executeScript('const at = arguments[0]; setTimeout(() => document.querySelector(at).click(), 0)', selector)

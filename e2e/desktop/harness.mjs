@@ -571,6 +571,20 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
         ? driver.executeScript('arguments[0].click()', await ui.css(target))
         : driver.executeScript('arguments[0].click()', target)
     /**
+     * Clicks the shown drop-down menu item `text` (its whole text; any for '')
+     * matching `selector` by script: a pointer click aimed while the menu is
+     * still being placed lands beside it and the menu stays open.
+     */
+    async function menuItem(text, selector = '.el-dropdown-menu__item') {
+      const item = await waitUntil(`the menu item ${text || selector}`, async () => {
+        for (const candidate of await driver.findElements(By.css(selector))) {
+          if ((await candidate.isDisplayed()) && (!text || (await candidate.getText()).trim() === text)) return candidate
+        }
+        return null
+      })
+      await driver.executeScript('arguments[0].click()', item)
+    }
+    /**
      * Opens the select `selectSelector` and picks its shown option holding `text`
      * (exactly that text with `exact`; the first shown one for ''), then waits for
      * the list to close, as it otherwise covers the next field. A list that is
@@ -645,7 +659,7 @@ export async function signedInProgram({ username, desktop = {}, standIn = {}, pr
       await app.stop()
       await service.stop()
     }
-    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, send, waitFor: waitUntil, backToMain, openFromMain, newWindow, closedWindow, click, choose, rowButton, sizeAndTitle, go, stop }
+    return { service, app, driver, ui, token, mainHandle, bodyText, windows, api, send, waitFor: waitUntil, backToMain, openFromMain, newWindow, closedWindow, click, choose, menuItem, rowButton, sizeAndTitle, go, stop }
   } catch (error) {
     if (app) await app.stop()
     await service.stop()

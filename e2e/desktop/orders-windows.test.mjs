@@ -154,7 +154,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     await driver.switchTo().window(mainHandle)
     const known = await windows()
     await (await visibleElement('.module-row-actions__more')).click()
-    await (await visibleElement(`.el-dropdown-menu__item.module-row-actions__${key}`)).click()
+    await program.menuItem('', `.el-dropdown-menu__item.module-row-actions__${key}`)
     return newWindow(known)
   }
 
