@@ -39,6 +39,11 @@ export default defineConfigWithVueTs(
       'no-restricted-syntax': [
         'error',
         { selector: 'Literal[value=/^x-idempotency-key$/i]', message: "Pass the key as apiRequest's `idempotencyKey` option, not as a header." },
+        {
+          // one error text: a copy drifts (blanks shown, a thrown text dropped)
+          selector: "ConditionalExpression[test.type='LogicalExpression'][test.left.operator='instanceof'][test.left.right.name='Error'][consequent.property.name='message']",
+          message: 'Say a failure with errorText(error, fallback) from core/utils/errorText.',
+        },
       ],
     },
   },

@@ -1,5 +1,6 @@
 // `scattered-tour-cost-claim`: the scattered cost-claim window asks the scattered-plan page in
 // the main window for each of the seven operations, one request id each, at most 45 s.
+import { errorText } from '../core/utils/errorText'
 import { useBridgeAnswerer, answerBridgeRequests, type BridgeAnswerBody } from '../shell/bridge/answerer'
 import { requestOverBridge } from '../shell/bridge/requester'
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
@@ -155,7 +156,7 @@ export async function scatteredClaimAnswer(r: ScatteredClaimRequest, context: Sc
       }
     }
   } catch (error) {
-    return no(error instanceof Error && error.message ? error.message : '成本报账操作失败')
+    return no(errorText(error, '成本报账操作失败'))
   }
   return no('成本报账操作失败')
 }

@@ -1,6 +1,7 @@
 // The main window's answer to the base-cost window: each of the twelve actions checked and sent
 // to the server, the answer's data or its failure with the HTTP status. The session and the
 // action's permission are checked here as well as on the server.
+import { errorText } from '../core/utils/errorText'
 import { getAuthToken } from '../core/api/client'
 import { ApiRequestError, type ApiQuery } from '../core/api/types'
 import { useSessionStore } from '../core/session/store'
@@ -89,7 +90,7 @@ export async function answerBaseCost(request: Pick<BaseCostRequest, 'action' | '
   try {
     return { success: true, message: '', data: (await runBaseCostAction(request.action, request.payload, api)) ?? null }
   } catch (error) {
-    const message = error instanceof Error && error.message ? error.message : TEXT_BASE_COST_FAILED
+    const message = errorText(error, TEXT_BASE_COST_FAILED)
     return { success: false, message, ...(error instanceof ApiRequestError ? { status: error.status } : {}) }
   }
 }

@@ -1,6 +1,7 @@
 // The main window's answers to the customer-detail window and its small
 // window: associations, customer writes, follow-ups, relative writes and
 // recording playback. Each re-checks the right of the operation it runs.
+import { errorText } from '../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
 import { couponsApi } from '../marketing/api'
 import { useMarketingStore } from '../marketing/store'
@@ -82,7 +83,7 @@ export function startAssociationsResponder(): () => void {
       const failed = parts.filter((p): p is PromiseRejectedResult => p.status === 'rejected')
       if (failed.length === parts.length) {
         const reason: unknown = failed[0]!.reason
-        throw new Error(reason instanceof Error && reason.message ? reason.message : TEXT_ASSOCIATIONS_FAILED)
+        throw new Error(errorText(reason, TEXT_ASSOCIATIONS_FAILED))
       }
       const value = (i: number): unknown => (parts[i]!.status === 'fulfilled' ? (parts[i] as PromiseFulfilledResult<unknown>).value : undefined)
       const profile = value(0)

@@ -1,6 +1,7 @@
 // `product-departure-window`: the departure window of one product asks the
 // tour product page in the main window to list or create that product's
 // departures (15 s for a list, 60 s for a create).
+import { errorText } from '../core/utils/errorText'
 import { isDesktopRuntime } from '../core/desktop/bridge'
 import { emitEventTo } from '../core/desktop/events'
 import { useBridgeAnswerer } from '../shell/bridge/answerer'
@@ -132,7 +133,7 @@ export async function productDepartureAnswer(request: ProductDepartureRequest, c
       const answer = await context.store.listPage({ product_id: request.productID, page, per_page: perPage })
       return { action, success: true, message: '团期列表已加载', departures: answer.items, total: answer.total, currentPage: answer.currentPage, perPage: answer.perPage }
     } catch (error) {
-      return { action, success: false, message: error instanceof Error && error.message ? error.message : '加载线路团期失败' }
+      return { action, success: false, message: errorText(error, '加载线路团期失败') }
     }
   }
   if (!context.can('tour_departure.create')) return { action, success: false, message: '当前账号暂无创建团期权限' }
@@ -142,7 +143,7 @@ export async function productDepartureAnswer(request: ProductDepartureRequest, c
     const key = typeof request.idempotencyKey === 'string' ? request.idempotencyKey : ''
     return { action, success: true, message: '团期已创建', departure: await context.store.save(departure, key ? { idempotencyKey: key } : {}) }
   } catch (error) {
-    return { action, success: false, message: error instanceof Error && error.message ? error.message : '创建团期失败' }
+    return { action, success: false, message: errorText(error, '创建团期失败') }
   }
 }
 

@@ -1,6 +1,7 @@
 // The page side of window submissions: a page in the main window answers the
 // forms whose page key is its own while it is shown. Every check that answering
 // pages share lives here; the work itself is the page's.
+import { errorText } from '../core/utils/errorText'
 import { getCurrentInstance, onBeforeUnmount, type Ref } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import type { PermissionSubject } from '../core/permissions'
@@ -67,11 +68,6 @@ export interface ModuleActionAnswererOptions {
   onListenFailed?: () => void
 }
 
-function errorText(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message
-  if (typeof error === 'string' && error) return error
-  return ''
-}
 
 export interface ModuleActionAnswerer {
   stop(): void
@@ -122,7 +118,7 @@ export function startModuleActionAnswerer(options: ModuleActionAnswererOptions):
     try {
       return await options.handle(submission, context)
     } catch (error) {
-      return { success: false, message: errorText(error) || options.failureMessage || '操作失败' }
+      return { success: false, message: errorText(error, '') || options.failureMessage || '操作失败' }
     } finally {
       if (singleFlight) busy.set(false)
     }

@@ -1,9 +1,10 @@
 // What the department, store and employee pages share: the rights of the
 // signed-in user, and the in-page editor (where no action window opens).
+import { errorText } from '../core/utils/errorText'
 import { computed } from 'vue'
 import { useSessionStore } from '../core/session/store'
 import { useAccess } from '../shell/useAccess'
-import { errorText, toast } from '../shell/workbench/toast'
+import { toast } from '../shell/workbench/toast'
 
 /** `can` asks one right; `mayView` holds while the user has any of `viewCodes`. */
 export function usePageAccess(viewCodes: readonly string[]) {

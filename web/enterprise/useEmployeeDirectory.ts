@@ -1,7 +1,7 @@
 // Profiles of a set of employees, fetched lazily and at most six at a time,
 // for pages that name employees without loading the whole staff list.
+import { errorText } from '../core/utils/errorText'
 import { getCurrentInstance, onBeforeUnmount, ref, watch } from 'vue'
-import { errorText } from '../shell/workbench/toast'
 import { enterpriseApi, type ServerEmployeeRecord } from './api'
 
 export const DIRECTORY_PARALLEL = 6

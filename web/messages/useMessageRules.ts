@@ -2,6 +2,7 @@
 // runs for the two tabs, the page's answer 保存自动规则, and the 自动规则 tab's
 // editor in its window or dialog (one key and one rule code per opened form,
 // one save at a time) with deleting.
+import { errorText } from '../core/utils/errorText'
 import { computed, ref } from 'vue'
 import { askToConfirm } from '../departures/confirm'
 import type { ModuleActionAnswer } from '../engine/moduleActionAnswerer'
@@ -9,7 +10,7 @@ import type { ModuleActionSubmission } from '../engine/moduleActionBridge'
 import type { ModuleRow } from '../engine/modulePages'
 import { randomRequestId } from '../shell/bridge/ids'
 import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
-import { errorText, toast } from '../shell/workbench/toast'
+import { toast } from '../shell/workbench/toast'
 import { messagesApi } from './api'
 import {
   RULE_WINDOW, TEXT_RULE_CHECK_PUSH, TEXT_RULE_NO_RIGHT, ruleActionForm, ruleFormFromValues, ruleFormOf, ruleFormRefusal, ruleTargets,

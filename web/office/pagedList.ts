@@ -1,7 +1,7 @@
 // A paged list of an office page: only the latest answer counts; a failure
 // shows its text and empties the list unless the page keeps its rows.
+import { errorText } from '../core/utils/errorText'
 import { reactive, shallowRef } from 'vue'
-import { errorText } from '../shell/workbench/toast'
 
 type Row = Record<string, unknown>
 

@@ -3,6 +3,7 @@
 // then the list's reload and, for online collection, the QR window. Answers go
 // only through the bridge kit (a real secondary window); the permission is
 // checked again when a request arrives.
+import { errorText } from '../core/utils/errorText'
 import { getAuthToken } from '../core/api/client'
 import { useSessionStore } from '../core/session/store'
 import { useCustomerStore } from '../customers/store'
@@ -10,7 +11,7 @@ import { launchAfterSave } from '../payments/orderOnlinePaymentLauncher'
 import { answerBridgeRequests, listenBridgeNotice } from '../shell/bridge/answerer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { useAccess } from '../shell/useAccess'
-import { errorText, toast } from '../shell/workbench/toast'
+import { toast } from '../shell/workbench/toast'
 import { sendOrderListReload } from './orderStateBridge'
 import { openOrderCreateWindow } from './orderWindows'
 import { useOrderStore } from './store'

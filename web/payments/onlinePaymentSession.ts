@@ -27,6 +27,7 @@ import {
   type ReceivableNode,
 } from './rules'
 import { limits } from '../core/limits'
+import { errorText } from '../core/utils/errorText'
 
 type Doc = Record<string, unknown>
 
@@ -46,7 +47,6 @@ export interface OnlinePaymentWays {
   notify: (kind: 'success' | 'warning' | 'info', message: string) => void
 }
 
-const message = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : fallback)
 
 export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
   const orderId = ref('')
@@ -121,7 +121,7 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
       amount.value = startingAmount(given.amount, cap.value)
     } catch (failure) {
       if (number !== loadNumber) return
-      error.value = message(failure, '加载线上收款配置失败')
+      error.value = errorText(failure, '加载线上收款配置失败')
       order.value = null
       channels.value = []
       nodes.value = []
@@ -141,7 +141,7 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
   }
 
   function isUnpaidCodeRefusal(failure: unknown): boolean {
-    return message(failure, '').includes('已有待支付二维码')
+    return errorText(failure, '').includes('已有待支付二维码')
   }
 
   async function create(): Promise<void> {
@@ -184,7 +184,7 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
       startPolling()
     } catch (failure) {
       if (intent.value && !qrImage.value) intent.value = null
-      error.value = message(failure, '生成收款二维码失败')
+      error.value = errorText(failure, '生成收款二维码失败')
     } finally {
       creating.value = false
     }

@@ -1,6 +1,7 @@
 // A write that went through is said as done even when reading back what it
 // changed then fails: that failure says the list could not be refreshed, never
 // that the write failed (the user would repeat a write already made).
+import { errorText } from './errorText'
 
 export type ReadBack<T> = { refreshed: true; value: T } | { refreshed: false; error: unknown }
 
@@ -13,12 +14,9 @@ export async function readBack<T>(reload: () => Promise<T>): Promise<ReadBack<T>
   }
 }
 
-const messageOf = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message.trim() ? error.message : typeof error === 'string' && error.trim() ? error : fallback
-
 /** "<done>，<what>刷新失败：<the error's message, else `fallback`>". */
 export function refreshFailedText(done: string, error: unknown, what = '列表', fallback = '请点击刷新'): string {
-  return `${done}，${what}刷新失败：${messageOf(error, fallback)}`
+  return `${done}，${what}刷新失败：${errorText(error, fallback)}`
 }
 
 /** The one notice after a write that went through: `done` (or `refreshedText`), else the warning above. */
@@ -38,7 +36,7 @@ export function afterWriteNotice(
  */
 export class ReadBackFailed extends Error {
   constructor(readonly reason: unknown) {
-    super(messageOf(reason, '请点击刷新'))
+    super(errorText(reason, '请点击刷新'))
     this.name = 'ReadBackFailed'
   }
 }

@@ -2,6 +2,7 @@
 // (confirmed against exactly that preview), confirmed allocations, re-allocation, voiding and the
 // history. Every operation goes straight to the server or through the main window; every failure
 // goes through one handler (409: preview again).
+import { errorText } from '../../core/utils/errorText'
 import { businessDateTime } from '../../core/utils/dates'
 import { reactive } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
@@ -118,7 +119,7 @@ export function useBaseCostWorkspace(props: WorkspaceProps, deps: WorkspaceDeps)
 
   /** The one failure handler; its text is returned. */
   function fail(error: unknown, fallback: string): string {
-    const message = error instanceof Error && error.message ? error.message : fallback
+    const message = errorText(error, fallback)
     const code = error instanceof ApiRequestError || error instanceof ProductBaseCostBridgeError ? error.status : 0
     if (code === 409) {
       dropPreview()

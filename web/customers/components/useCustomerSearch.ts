@@ -32,9 +32,6 @@ export function customerOptionLabel(customer: Pick<PickedCustomer, 'customer_nam
   return customer.phone ? `${customer.customer_name}（${customer.phone}）` : customer.customer_name
 }
 
-export function errorText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback
-}
 
 export function useCustomerSearch(extra: () => Partial<CustomerLookupQuery> = () => ({})) {
   const search = useRemotePagedSearch<PickedCustomer>({

@@ -1,6 +1,7 @@
 // The lead half of the `customer` store: the numbered page and its summary,
 // cached details, sources and follow-ups, and every lead write with its
 // closing message (list and detail suffixes after the reload).
+import { errorText } from '../../core/utils/errorText'
 import { businessDateOf } from '../../core/utils/dates'
 import { ref, type Ref } from 'vue'
 import { apiDownload, apiRequest, jsonBody, pathSegment } from '../../core/api/client'
@@ -57,7 +58,7 @@ export interface LeadAnswer {
   report?: { total: number; created: number; skipped: number; failed: number; rows: Array<{ row: number; result: string; reason: string }> }
 }
 
-const failed = (error: unknown, fallback: string): LeadAnswer => ({ success: false, message: error instanceof Error && error.message ? error.message : fallback })
+const failed = (error: unknown, fallback: string): LeadAnswer => ({ success: false, message: errorText(error, fallback) })
 /** The object without the named keys. */
 export const omit = <T>(o: Record<string, T>, keys: readonly string[]): Record<string, T> =>
   Object.fromEntries(Object.entries(o).filter(([k]) => !keys.includes(k)))

@@ -1,12 +1,13 @@
 // The lead page: filters and the owner-keyword query, the numbered loads of the
 // store, the form (one submission key per opened form), delete, batch assign,
 // sources, export, import and the drawer (follow-ups, follow-up, convert).
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
 import { newFormKey, newSubmissionId } from '../../engine/moduleActionBridge'
 import { useAccess } from '../../shell/useAccess'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
 import { ownerChoices } from '../list/rules'
 import { useCustomerStore } from '../store'

@@ -1,13 +1,14 @@
 // The lead page's windows: opening the form, detail and order windows (the
 // page's own dialog, drawer or order form when one does not open), and
 // answering what those windows send while the page is shown.
+import { errorText } from '../../core/utils/errorText'
 import { reactive, type Ref } from 'vue'
 import { orderReferences } from '../../orders/orderWindows'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import type { useCustomerStore } from '../store'
 import { FOLLOW_WAYS, intentCustomerDetailBridge, type LeadDetailPayload, type LeadDetailResult } from './intentCustomerDetailBridge'
 import { FORM_STATUSES, intentCustomerFormBridge, type LeadFormResult } from './intentCustomerFormBridge'

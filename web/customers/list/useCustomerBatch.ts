@@ -1,7 +1,8 @@
 // The customer list's bulk work: the CSV import dialog and the batch operations
 // on the ticked customers (one operation at a time; pool moves five at a time).
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, type Ref } from 'vue'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { customersApi } from '../api'
 import type { CustomerRecord, ReferenceOption } from '../types'
 import {

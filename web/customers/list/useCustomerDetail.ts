@@ -1,11 +1,12 @@
 // The customer detail the list and the pool open from a row: its window where
 // one opens (the page's own dialog otherwise), and the merge and gift
 // redemption asked from it.
+import { errorText } from '../../core/utils/errorText'
 import { ref } from 'vue'
 import { getAuthToken } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { useMarketingStore } from '../../marketing/store'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { openCustomerDetail, type CustomerDetailPayload } from '../customerDetailBridge'
 import { ASSIGN_OWNER_CODE, copyCustomerRecord } from '../rules'
 import { useCustomerStore } from '../store'

@@ -2,6 +2,7 @@
 // the filters, the detail (window or page), the create form (window or page
 // dialog, answered here), quick follow-up, quick order, delete, export, and
 // the import and batch operations (useCustomerBatch).
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { readListForExport } from '../../core/api/pages'
@@ -19,7 +20,7 @@ import { useOrderStore } from '../../orders/store'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../detail/confirm'
 import { copyCustomerRecord, customerUpdateBody, exportInParts } from '../rules'
 import { useCustomerStore } from '../store'

@@ -1,8 +1,9 @@
 // One numbered, paged table of customers (the list and the pool): loads whose
 // superseded answers are dropped, a page past the end sent back to page 1,
 // and the ticks of the page.
+import { errorText } from '../../core/utils/errorText'
 import { computed, ref } from 'vue'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import type { CustomerPage, CustomerRecord } from '../types'
 
 export function usePagedCustomers(fetchPage: (page: number, perPage: number) => Promise<CustomerPage<CustomerRecord>>, failure: string, pageSize = 10) {

@@ -2,6 +2,7 @@
 // (the server keeps the daily limit), administrators' batch assignment, the
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
+import { errorText } from '../../core/utils/errorText'
 import { readListForExport } from '../../core/api/pages'
 import { readBackFailedText } from '../../core/utils/afterWrite'
 import { computed, reactive, ref, watch } from 'vue'
@@ -14,7 +15,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey } from '../../engine/moduleActionBridge'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { customerPoolApi, type PoolRule } from '../api'
 import { answeredCount, copyCustomerRecord, customerUpdateBody } from '../rules'
 import { useCustomerStore } from '../store'

@@ -1,6 +1,7 @@
 // Loading pages of the order list: each load is numbered and only the newest
 // one's answer counts; a page past the end comes back to page 1 with one
 // more request.
+import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
 import type { ModuleRow } from '../modulePages'
@@ -43,7 +44,7 @@ export function createOrderPageLoader(
       if (mine !== counter) return
       state.rows = []
       state.total = 0
-      state.error = error instanceof Error && error.message ? error.message : TEXT_LOAD_FAILED
+      state.error = errorText(error, TEXT_LOAD_FAILED)
     } finally {
       if (mine === counter) state.loading = false
     }

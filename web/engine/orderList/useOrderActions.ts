@@ -2,6 +2,7 @@
 // the page gives its windows while it is shown: the order-create window in
 // the desktop (else the in-page form), the payment form in an action window
 // (else in the page), refunds, delete, detail and edit.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
@@ -48,8 +49,6 @@ export const TEXT_BUSY = '操作正在提交，请勿重复提交'
 
 const CREATE_WORDS = ['新增订单', '新建旅游订单', '创建订单']
 const has = (label: string, words: readonly string[]) => words.some((w) => label.includes(w))
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
-
 export interface OrderListContext {
   definition: () => ModulePageDefinition | undefined
   rows: () => ModuleRow[]

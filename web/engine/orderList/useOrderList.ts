@@ -1,5 +1,6 @@
 // The order list's state and actions: tab, filters, pages, selection, the
 // store filter's options and the export.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
@@ -121,7 +122,7 @@ export function useOrderList(definition: () => ModulePageDefinition | undefined,
       if (!saved) return
       ElMessage.success(`${label}完成，共 ${ids.length} 条订单`)
     } catch (error) {
-      ElMessage.error(error instanceof Error && error.message ? error.message : '导出订单失败')
+      ElMessage.error(errorText(error, '导出订单失败'))
     } finally {
       exporting.value = false
     }

@@ -3,6 +3,7 @@
 // handling a submission from either, one at a time, re-checking the rights.
 // Answers are remembered per form key, so a window that resends after its
 // time limit gets the first answer instead of a second refund.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
 import { afterWriteNotice } from '../../core/utils/afterWrite'
@@ -59,7 +60,7 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
         const [order, eligibility] = await Promise.all([ordersApi.getOrder(orderId), ordersApi.getOrderRefundEligibility(orderId)])
         next = refundPayload(order ?? {}, eligibility ?? {}, row, orderId)
       } catch (error) {
-        ElMessage.warning(error instanceof Error && error.message ? error.message : '加载退款额度失败')
+        ElMessage.warning(errorText(error, '加载退款额度失败'))
         return
       }
       const windowPayload = { ...next, canRefundToBalance: canRefundToBalance.value }
@@ -90,7 +91,7 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
       if (after.refreshed) onRefunded(after.value as unknown as ModuleRow)
       return outcome
     } catch (error) {
-      return { success: false, message: error instanceof Error && error.message ? error.message : TEXT_REFUND_FAILED }
+      return { success: false, message: errorText(error, TEXT_REFUND_FAILED) }
     } finally {
       submitting.value = false
     }

@@ -1,5 +1,6 @@
 // The departments page: the tree with leaders and head counts, the local filter, the form
 // (action window or in-page dialog), the detail (record-detail window or drawer) and deletion.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref } from 'vue'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
@@ -7,7 +8,7 @@ import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type ServerDepartmentRecord } from '../api'

@@ -2,6 +2,7 @@
 // orders, customers and tasks, the task form (action window or in-page dialog), the task
 // choice windows and the detail window's task actions. Loads for an employee who is no
 // longer the current one, or superseded loads, are dropped.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onBeforeUnmount, reactive, ref, type Ref } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
@@ -10,7 +11,7 @@ import { moduleDetailActionNotice, newFormKey, type ModuleActionSubmission } fro
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerEmployeeRecord } from '../api'
 import { DETAIL_WINDOW, drawerTabs, employeeDetailPayload, type DrawerTab } from './employeeDetail'
 import {

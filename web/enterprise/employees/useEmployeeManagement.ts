@@ -1,5 +1,6 @@
 // The employees page: lists, filters, cards, the forms (action windows or in-page dialogs),
 // account actions, confirmations and the export. Window submissions are answered here.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
 import { saveExportFile } from '../../core/utils/exportFile'
@@ -10,7 +11,7 @@ import { readAllPages } from '../../core/api/pages'
 import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi, type EmployeeAccountAnswer, type ServerDepartmentRecord, type ServerEmployeeRecord, type ServerRoleRecord, type ServerStoreRecord } from '../api'

@@ -1,10 +1,11 @@
 // The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, ref, watch } from 'vue'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useListFilters } from '../../shell/listFilters'
 import { rangeText } from '../../shell/pageChrome'
 import { useAccess } from '../../shell/useAccess'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import { confirmAsk } from '../confirmAsk'
 import { readPages } from '../../core/api/pages'

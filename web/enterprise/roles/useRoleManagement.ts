@@ -1,12 +1,13 @@
 // The roles page: list, filters, cards, the editor (window or in-page) and
 // the saves that both the in-page dialog and role-form windows hand in.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { confirmInWindow } from '../../shell/confirm'
 import { rangeText } from '../../shell/pageChrome'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { enterpriseApi, type ServerRoleRecord } from '../api'
 import { prefixedRequestId } from '../../shell/bridge/ids'
 import {

@@ -1,6 +1,7 @@
 // The stores page: list with overview and cards, the store form, status, primary mark,
 // transfer-delete, and the shown store's team and manager. Forms open in action windows and the
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
+import { errorText } from '../../core/utils/errorText'
 import { businessDateOf } from '../../core/utils/dates'
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
@@ -14,7 +15,7 @@ import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { workbenchApi } from '../../shell/workbench/api'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { saveEditorInPage, usePageAccess } from '../managementPage'
 import { confirmAsk } from '../confirmAsk'
 import { enterpriseApi } from '../api'

@@ -1,5 +1,6 @@
 // The support-tickets page: the filtered list, submitting (action window or dialog), the shown
 // ticket with its replies, and replying, closing and rating from the page or the ticket window.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
@@ -12,7 +13,7 @@ import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { rangeText } from '../../shell/pageChrome'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import {
   draftRefusal, pageBeyondTotal, replyRow, submitBody, ticketQuery, ticketRights, ticketRow, TICKET_PRIORITIES, TICKET_TYPES,

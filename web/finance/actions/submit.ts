@@ -1,6 +1,7 @@
 // One submission of a business action: its checks, the voucher upload where the mode needs
 // one, then the request(s). The dialog's memory outlives a failed attempt: the retry key, the
 // payable payment's key (kept until a success) and an approval that already went through.
+import { errorText } from '../../core/utils/errorText'
 import { text, type FinanceRow } from '../rows'
 import {
   invoiceCreateBody,
@@ -98,7 +99,7 @@ export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow |
       } catch (caught) {
         // the approval stays made: said so, so the retry is read as issuing only
         if (memory.approvedID !== id) throw caught
-        throw new Error(`发票申请已审批，开具失败：${caught instanceof Error && caught.message.trim() ? caught.message : '请重试'}`)
+        throw new Error(`发票申请已审批，开具失败：${errorText(caught, '请重试')}`)
       }
     }
     case 'invoice-void':

@@ -1,6 +1,7 @@
 // The finance centre's rules, apart from its view: the six pages, their columns and cards, the
 // queries each page and tab sends, the row actions by status and right, the batch receipt
 // confirmation and the page's own CSV. Pure, with their tables of cases.
+import { errorText } from '../../core/utils/errorText'
 import { csvCell, type CsvValue } from '../../core/utils/csv'
 import type { ApiQuery } from '../../core/api/types'
 import type { Can } from '../../shell/useAccess'
@@ -424,7 +425,7 @@ export async function confirmInTurn(
       await confirm(row)
       succeeded += 1
     } catch (caught) {
-      const message = caught instanceof Error && caught.message.trim() ? caught.message : '确认失败'
+      const message = errorText(caught, '确认失败')
       warn(`${text(row.orderNo) || row.id}：${message}`)
     }
   }

@@ -1,6 +1,7 @@
 // The finance centre's state and actions for one page key: filters, tabs, paging, the loads
 // through the finance store (superseded answers dropped by its counters and ours), the ledger
 // confirmations, the batch receipt confirmation, exports and workbench links.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { businessDate } from '../../core/utils/dates'
 import { computed, reactive, ref, watch, type Ref } from 'vue'
@@ -31,7 +32,6 @@ import {
 export type LedgerPageKey = Exclude<FinancePageKey, 'finance-salaries'>
 export const FINANCE_PAGE_SIZES = [10, 20, 50, 100]
 
-const messageOf = (caught: unknown, fallback: string) => (caught instanceof Error && caught.message.trim() ? caught.message : fallback)
 
 /** How one load ended: its answer shown, overtaken by a newer load, or failed (and warned). */
 export type CenterLoadOutcome = 'shown' | 'superseded' | 'failed'
@@ -142,7 +142,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
       if (mine !== loadTicket) return 'superseded'
       pageTotal.value = 0
       if (pageKey.value === 'finance-records') store.ledgerStatistics = {}
-      ElMessage.warning(failureText ? failureText(caught) : messageOf(caught, first ? '财务记录加载失败' : '财务列表加载失败'))
+      ElMessage.warning(failureText ? failureText(caught) : errorText(caught, first ? '财务记录加载失败' : '财务列表加载失败'))
       return 'failed'
     } finally {
       if (mine === loadTicket) {
@@ -221,7 +221,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     Object.assign(applied, reconciliationBox)
   }
   async function refresh(): Promise<void> {
-    if ((await load((caught) => messageOf(caught, '对账数据刷新失败'))) === 'shown') ElMessage.success('对账数据已从后端刷新')
+    if ((await load((caught) => errorText(caught, '对账数据刷新失败'))) === 'shown') ElMessage.success('对账数据已从后端刷新')
   }
   function resetLedgerFilters(): void {
     keywordBox.value = ''
@@ -247,7 +247,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         await send()
       } catch (caught) {
         const notRead = readBackFailedText(caught, done, '账目')
-        if (!notRead) return void ElMessage.warning(messageOf(caught, failed))
+        if (!notRead) return void ElMessage.warning(errorText(caught, failed))
         ElMessage.warning(notRead)
         return
       }
@@ -277,7 +277,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
       try {
         await financeApi.confirmFinancialRecord(row.id, { audit_remark: '桌面端确认订单收款到账' })
       } catch (caught) {
-        ElMessage.warning(messageOf(caught, '收款确认失败'))
+        ElMessage.warning(errorText(caught, '收款确认失败'))
         return
       }
       // confirmed: a refresh that fails afterwards is said as such, never as a failed confirmation
@@ -324,7 +324,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
         const blob = new Blob([pageCsv(columns.value, rows.value)], { type: 'text/csv;charset=utf-8;' })
         if (await saveExportFile(blob, `${definition.value.title}-${today}.csv`)) ElMessage.success(`已导出 ${rows.value.length} 条记录`)
       } catch (caught) {
-        ElMessage.error(messageOf(caught, '导出财务记录失败'))
+        ElMessage.error(errorText(caught, '导出财务记录失败'))
       }
     })
 

@@ -1,6 +1,7 @@
 // The batch's preview and apply: each preview is a new generation whose answer alone counts and
 // brings a new idempotency key; the apply sends the preview's revisions under that key, and a
 // failed apply keeps both so that a retry is the same request.
+import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import { readXlsxRows } from '../../orders/batch/sheet'
 import { goodsKey } from '../orders/rules'
@@ -12,7 +13,6 @@ export type BatchOutcome = { kind: 'done' } | { kind: 'failed'; message: string 
 export const TEXT_PREVIEW_FAILED = '预检失败'
 export const TEXT_APPLY_FAILED = '保存失败，请检查结果后重试'
 
-const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 
 export interface GoodsBatchState {
   busy: boolean
@@ -47,7 +47,7 @@ export function useGoodsBatch(call: BatchCall, makeKey: () => string = () => goo
       Object.assign(state, { preview: readBatchPreview(answer), key: makeKey() })
       return { kind: 'done' }
     } catch (error) {
-      return mine === generation ? { kind: 'failed', message: messageOf(error, TEXT_PREVIEW_FAILED) } : { kind: 'ignored' }
+      return mine === generation ? { kind: 'failed', message: errorText(error, TEXT_PREVIEW_FAILED) } : { kind: 'ignored' }
     } finally {
       state.busy = false
     }
@@ -63,7 +63,7 @@ export function useGoodsBatch(call: BatchCall, makeKey: () => string = () => goo
       state.result = answer && typeof answer === 'object' && !Array.isArray(answer) ? (answer as Record<string, unknown>) : {}
       return { kind: 'done' }
     } catch (error) {
-      return { kind: 'failed', message: messageOf(error, TEXT_APPLY_FAILED) }
+      return { kind: 'failed', message: errorText(error, TEXT_APPLY_FAILED) }
     } finally {
       state.busy = false
     }

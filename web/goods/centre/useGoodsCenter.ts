@@ -1,6 +1,7 @@
 // The goods centre's state: filters, the server-paged list (superseded answers dropped), the
 // goods window with its in-page fallback, row actions with their confirmations, reloads on the
 // goods window's notices, and creating a category (action window, else a prompt).
+import { errorText } from '../../core/utils/errorText'
 import { loadReferenceLists } from '../../core/api/references'
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
@@ -29,8 +30,6 @@ import {
 type Row = Record<string, unknown>
 export const CATEGORY_LABEL = '新增商品分类'
 const TEXT_ACTION_FAILED = '商品业务操作未完成，请检查当前单据状态后重试'
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
-
 /** Asks through the confirmation window, else a message box (warning and a danger button when dangerous). */
 export async function confirmRowAction(title: string, message: string, danger: boolean): Promise<boolean> {
   const answer = await confirmInWindow({ title, message, confirmText: '确认', cancelText: '取消', danger })

@@ -1,5 +1,6 @@
 // The orders page's state: the paged list (superseded answers dropped, window/call's usePagedList), the goods window with
 // its in-page dialog, the row operations with their questions, and reloads on the window's notices.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive } from 'vue'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { useAccess } from '../../shell/useAccess'
@@ -9,7 +10,7 @@ import { goodsInventory } from '../api'
 import { confirmRowAction, type FallbackState } from '../centre/useGoodsCenter'
 import { useGoodsStore } from '../store'
 import { goodsReloadNotice } from '../topics'
-import { errorText, usePagedList } from '../window/call'
+import { usePagedList } from '../window/call'
 import type { GoodsOption, GoodsWindowMode } from '../window/modes'
 import {
   CANCEL_ROW_QUESTION, FULFIL_ROW_QUESTION, orderListQuery, orderPageRights, orderWindowPayload, orderWindowSize, type OrderFilters, type OrderRowAction,

@@ -1,5 +1,6 @@
 // The server's quote of a cart: asked 250 ms after the last change, only the latest answer kept,
 // and ready only while the answer belongs to the input as it stands now.
+import { errorText } from '../../core/utils/errorText'
 import { computed, getCurrentScope, onScopeDispose, ref, watch } from 'vue'
 import { isRaw } from '../records'
 import { quoteInputValid } from './rules'
@@ -102,7 +103,7 @@ export function useGoodsQuote(options: {
     } catch (failure) {
       if (mine !== generation) return
       quote.value = null
-      error.value = failure instanceof Error && failure.message ? failure.message : TEXT_QUOTE_FAILED
+      error.value = errorText(failure, TEXT_QUOTE_FAILED)
     } finally {
       if (mine === generation) loading.value = false
     }

@@ -1,6 +1,7 @@
 // The goods supplier page's state: the paged list with its filters, the form in its window (else
 // the page's dialog), and the saves of both. While the page is shown it answers the form
 // window's submissions; one sent while it was not shown stays unanswered.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref } from 'vue'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useAccess } from '../../shell/useAccess'
@@ -9,7 +10,7 @@ import { toast } from '../../shell/workbench/toast'
 import { goodsInventory } from '../api'
 import { pageRows } from '../records'
 import { goodsSupplierFormTopic } from '../topics'
-import { errorText, usePagedList } from '../window/call'
+import { usePagedList } from '../window/call'
 import { accountsOffError, emptySupplierForm, supplierFromForm, supplierFromServer, supplierListQuery, type SupplierFilters, type SupplierForm } from './rules'
 import { newSupplierMemory, saveGoodsSupplier, SupplierPartialSave } from './save'
 

@@ -1,6 +1,7 @@
 // One goods action from a window body: through `main` inside the goods window, else the same
 // request object directly (the page's in-page dialog). Questions likewise: `main`'s
 // confirmation window from the goods window, else the page's own (a message box without one).
+import { errorText } from '../../core/utils/errorText'
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { onMounted, reactive, ref } from 'vue'
@@ -34,8 +35,6 @@ export async function goodsAsk(bridge: boolean, about: GoodsAction, question: Ri
     () => false,
   )
 }
-
-export const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 
 export interface PagedList<Row> {
   rows: Row[]

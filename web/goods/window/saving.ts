@@ -1,6 +1,7 @@
 // Saving in the goods window: one save at a time, questions through `main`'s confirmation
 // window (the window's own message box when none can open), the reload notices of the action
 // that succeeded, and the texts of each outcome.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { ref, type Ref } from 'vue'
@@ -107,7 +108,7 @@ export function useGoodsSave(notify = true): { busy: Ref<boolean>; save: (work: 
         if (notify) await sendReloadsAfter(error.action).catch(() => undefined)
         return { kind: 'partial', message: error.message }
       }
-      return { kind: 'failed', message: error instanceof Error && error.message ? error.message : TEXT_SAVE_FAILED }
+      return { kind: 'failed', message: errorText(error, TEXT_SAVE_FAILED) }
     } finally {
       busy.value = false
     }

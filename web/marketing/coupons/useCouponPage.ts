@@ -1,6 +1,7 @@
 // The coupons page's state: tabs, filters, the paged load with its summary,
 // customer labels, row actions, the forms and distributions (windows in the
 // desktop, dialogs in the page) and the answers to the page's windows.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { businessDate } from '../../core/utils/dates'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
@@ -15,7 +16,7 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { couponsApi } from '../api'
 import {
   DISTRIBUTE_BATCH_LABEL, DISTRIBUTE_FAILED, DISTRIBUTE_GIFT_LABEL, DISTRIBUTION_WINDOW, distributionModel, giftDistributionKey, ISSUE_FAILED, ISSUE_PACKAGE_LABEL,

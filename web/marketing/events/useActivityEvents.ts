@@ -1,5 +1,6 @@
 // The events page: the list with its filters and pager, the detail (window or
 // drawer), the page dialog's save (only the difference of the products) and delete.
+import { errorText } from '../../core/utils/errorText'
 import { loadReferenceLists } from '../../core/api/references'
 import { businessDate } from '../../core/utils/dates'
 import { computed, reactive, ref } from 'vue'
@@ -13,7 +14,7 @@ import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { orderListReloadNotice } from '../../orders/topics'
 import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
 import {
   DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, eventSaveRequest, FORM_WINDOW, PAGE_KEY, productChoice,

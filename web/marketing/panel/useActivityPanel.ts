@@ -1,13 +1,14 @@
 // The event panel's state and operations: loading everything, the invitation
 // page with its filters, check-ins, plan changes, deletes, new invitations and
 // walk-ins, the exports, and the numbers handed on with `change`.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, shallowRef } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
 import { afterWriteNotice, readBack } from '../../core/utils/afterWrite'
 import { useSessionStore } from '../../core/session/store'
 import { downloadCsv } from '../../core/utils/exportFile'
 import { useAccess } from '../../shell/useAccess'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { serverDay } from '../rules'
 import {
   changePatch, checkinGroups, dayInRange, dayOf, emptyFilters, exportRows, fetchAll, invitationOrder, invitationQuery, invitationRecord, periodOf,

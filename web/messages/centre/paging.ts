@@ -1,7 +1,8 @@
 // A paged list of the message centre whose rows go to the store: only the
 // newest answer counts; a failure is a toast and the rows stay.
+import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 
 type Row = Record<string, unknown>
 

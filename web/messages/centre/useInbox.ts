@@ -1,9 +1,10 @@
 // The inbox: filters, paging, the selection kept across pages, reads and
 // deletes (each followed by the statistics and the bell's count), the detail.
+import { errorText } from '../../core/utils/errorText'
 import { reactive, ref, type ComputedRef } from 'vue'
 import type { ModuleRow } from '../../engine/modulePages'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../../departures/confirm'
 import { messagesApi } from '../api'
 import { messageRecord } from '../rules'

@@ -2,6 +2,7 @@
 // the inbox, types and templates with their in-page dialogs and windows, and
 // the page's answers to window submissions (a repeat of a saved form is
 // answered from memory, one save at a time).
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, shallowRef } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { useEnterpriseStore } from '../../enterprise/store'
@@ -9,7 +10,7 @@ import { useModuleActionAnswerer, type ModuleActionAnswer } from '../../engine/m
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import type { ModuleRow } from '../../engine/modulePages'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../../departures/confirm'
 import { messagesApi } from '../api'
 import { messageTemplate, messageType } from '../rules'

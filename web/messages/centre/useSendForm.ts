@@ -1,9 +1,10 @@
 // Manual sending: the form with its key, recipients by mode, the customer count
 // (only the newest answer, none after leaving), the SMS estimate, and one
 // sending at a time; a failed send keeps the form and its key for the retry.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onBeforeUnmount, reactive, ref, shallowRef, watch, type ComputedRef } from 'vue'
 import { useEnterpriseStore } from '../../enterprise/store'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
 import { exceedsAvailable, latestOnly, smsEstimate, type SmsEstimate } from '../sms/rules'
 import type { useMessageStore } from '../store'

@@ -1,8 +1,9 @@
 // The SMS panel's own state: the account, the estimate and the records, each
 // failing on its own; only the newest answer of each is applied, none after
 // the panel is gone or the permission left.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onBeforeUnmount, reactive, watch } from 'vue'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
 import { exceedsAvailable, latestOnly, smsAccountView, smsEstimate, smsRecord, type SmsAccountView, type SmsEstimate, type SmsRecord } from './rules'
 import { numberRefusal } from '../../core/ui/numberField'

@@ -1,5 +1,6 @@
 // The approvals page's types: loading, the settings dialog or window, and the
 // three window answers. The server checks the type setting right.
+import { errorText } from '../../core/utils/errorText'
 import { ref } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
@@ -73,7 +74,7 @@ export function useApprovalTypes(options: { onRemoved?: (type: ApprovalType) => 
     try {
       return await answerStep(s)
     } catch (error) {
-      return { success: false, message: error instanceof Error && error.message ? error.message : FAILURES[s.dialog.actionLabel] ?? '操作失败' }
+      return { success: false, message: errorText(error, FAILURES[s.dialog.actionLabel] ?? '操作失败') }
     }
   }
   async function answerStep(s: ModuleActionSubmission) {

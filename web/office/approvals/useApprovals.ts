@@ -1,6 +1,7 @@
 // The approvals page: the list with tabs, filters, pages and ticks, the
 // statistics (one read at a time), creation with uploaded attachments, the
 // detail, decisions, the export, and the window's answers.
+import { errorText } from '../../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../../core/utils/afterWrite'
 import { ElMessageBox } from 'element-plus'
 import 'element-plus/es/components/message-box/style/css'
@@ -13,7 +14,7 @@ import { saveExportFile } from '../../core/utils/exportFile'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { approvalRequestsApi } from '../api'
 import {

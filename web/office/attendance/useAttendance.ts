@@ -2,6 +2,7 @@
 // re-read before acting), statistics, the records with their filters (only the
 // latest answer counts), detail and correction in windows or dialogs, the
 // export and the windows' answers. Maintenance is for administrators.
+import { errorText } from '../../core/utils/errorText'
 import { computed, onBeforeUnmount, reactive, ref, shallowRef } from 'vue'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -12,7 +13,7 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { enterpriseApi } from '../../enterprise/api'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { attendanceApi } from '../api'
 import { usePagedList } from '../pagedList'

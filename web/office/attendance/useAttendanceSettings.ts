@@ -1,11 +1,12 @@
 // The attendance page's side of the settings: loading settings, fences and the
 // user's stores, saving them (checked again here), the window's three answers,
 // and the page's own dialogs when no window opens. Administrators only.
+import { errorText } from '../../core/utils/errorText'
 import { reactive, shallowRef, type ComputedRef } from 'vue'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { askToConfirm } from '../../departures/confirm'
 import { attendanceSettingsApi } from '../api'

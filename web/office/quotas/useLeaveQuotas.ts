@@ -1,13 +1,14 @@
 // The leave-quota page: tabs, filters and pages (only the latest answer
 // counts), the form in its window or dialog, one save at a time, deletes, and
 // the window's two answers. Maintenance is for administrators.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref } from 'vue'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
 import { askToConfirm } from '../../departures/confirm'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { leaveQuotasApi } from '../api'
 import { usePagedList } from '../pagedList'

@@ -1,5 +1,6 @@
 // The work-report page: the submit form, the list with its filters, the detail
 // (window or dialog) and deletes.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref } from 'vue'
 import { isAdmin } from '../../core/permissions'
 import { useSessionStore } from '../../core/session/store'
@@ -8,7 +9,7 @@ import type { ModuleDetailPayload } from '../../engine/moduleDetail'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { newFormKey } from '../../engine/moduleActionBridge'
 import { askToConfirm } from '../../departures/confirm'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { workReportsApi } from '../api'
 import { usePagedList } from '../pagedList'
 import { freshDraft, reportBody, reportFields, reportRow, reportType, type ReportRow } from './rules'

@@ -2,6 +2,7 @@
 // tourists, coupons per customer, the spreadsheet import and the submission
 // with its per-row results. In a window every list comes in `references` and
 // the batch and coupons go through the main window.
+import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { loadReferenceLists, referenceNotes } from '../../core/api/references'
 import { businessDate } from '../../core/utils/dates'
@@ -76,7 +77,6 @@ export const TOURIST_TYPES: readonly { value: TouristType; label: string }[] = [
   { value: 'baby', label: '婴儿' },
 ]
 
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 const okAmount = (x: unknown) => typeof x === 'number' && Number.isFinite(x) && x >= 0
 
 export function emptyTourist(): BatchTourist {

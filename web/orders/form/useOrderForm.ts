@@ -3,6 +3,7 @@
 // fee packages, coupon, collection and balance, and the record handed on.
 // In a window every list comes in the references and nothing calls the server;
 // relatives and balance go through the given loaders.
+import { errorText } from '../../core/utils/errorText'
 import { computed, nextTick, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { businessDate } from '../../core/utils/dates'
@@ -75,8 +76,6 @@ interface KnownCustomer {
   id_card: string
   tourists: TouristEntry[] | null
 }
-
-const errorText = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 
 function emptyForm(): OrderFormState {
   return {

@@ -1,5 +1,6 @@
 // The main window's settlement answers for the panel shown in a secondary window. Answers go
 // only through the bridge kit; each action's permission is checked again when it arrives.
+import { errorText } from '../../core/utils/errorText'
 import { getAuthToken } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
 import { answerBridgeRequests } from '../../shell/bridge/answerer'
@@ -58,7 +59,7 @@ export async function answerSettlementRequest(request: OrderSettlementRequest): 
       }
     }
   } catch (error) {
-    const message = request.action === 'load' && isPermissionFailure(error) ? TEXT_VIEW_DENIED : error instanceof Error && error.message ? error.message : TEXT_SETTLEMENT_FAILED
+    const message = request.action === 'load' && isPermissionFailure(error) ? TEXT_VIEW_DENIED : errorText(error, TEXT_SETTLEMENT_FAILED)
     return { replyTo: request.replyTo, success: false, message }
   }
 }
@@ -88,7 +89,7 @@ export async function answerOrderDetailRequest(request: OrderDetailRequest): Pro
     if (!detail || typeof detail !== 'object' || Array.isArray(detail)) return { replyTo: request.replyTo, success: false, message: TEXT_DETAIL_FAILED }
     return { replyTo: request.replyTo, success: true, message: '', detail, enterpriseInfo }
   } catch (error) {
-    return { replyTo: request.replyTo, success: false, message: error instanceof Error && error.message ? error.message : TEXT_DETAIL_FAILED }
+    return { replyTo: request.replyTo, success: false, message: errorText(error, TEXT_DETAIL_FAILED) }
   }
 }
 

@@ -2,9 +2,9 @@
 // the main window; in the main window the panel calls the family itself. Questions to the
 // user (the exception reason, the final confirmation) come through `ask`, so the rules run
 // the same in a test.
+import { errorText } from '../../core/utils/errorText'
 import { computed, ref, watch, type Ref } from 'vue'
 import { useAccess } from '../../shell/useAccess'
-import { errorText } from '../../shell/workbench/toast'
 import { orderSettlementsApi } from './api'
 import { loadSettlementHistory } from './load'
 import { requestOrderSettlement } from './requestThroughMain'

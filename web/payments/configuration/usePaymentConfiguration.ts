@@ -2,6 +2,7 @@
 // tab with request numbers, the configuration status, the platforms, saving,
 // disabling and deleting connections, the callback address, the details, and
 // the page's answers to its windows.
+import { errorText } from '../../core/utils/errorText'
 import { ElMessageBox } from 'element-plus/es'
 import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch } from 'vue'
@@ -12,7 +13,7 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { confirmInWindow } from '../../shell/confirm'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { errorText, toast } from '../../shell/workbench/toast'
+import { toast } from '../../shell/workbench/toast'
 import { paymentConfigurationApi } from '../api'
 import { configurationKey } from './labels'
 import { detailRows, type DetailKind } from './detailRows'

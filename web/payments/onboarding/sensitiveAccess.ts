@@ -3,6 +3,7 @@
 // shows: a material preview from a blob the page types itself, or the checked signing QR address.
 // The password lives in the dialog or the window's one request only; previews and the QR address
 // are forgotten on close.
+import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import { wechatMerchantApi } from '../api'
 import { checkedSigningURL } from './materials'
@@ -14,7 +15,6 @@ export const SENSITIVE_WINDOW = { kind: 'merchant-sensitive-access', width: 600,
 
 const isDoc = (v: unknown): v is Doc => !!v && typeof v === 'object' && !Array.isArray(v)
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '')
-const message = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 
 /**
  * The type a preview is shown as, from its first bytes; the server's type must agree. Anything
@@ -75,7 +75,7 @@ export function useSensitiveAccess(deps: SensitiveAccessDeps) {
         ...(request.fileID ? { file_id: request.fileID } : {}),
       })
     } catch (error) {
-      return { success: false, message: message(error, '二次确认失败') }
+      return { success: false, message: errorText(error, '二次确认失败') }
     }
     const ticket = isDoc(answer) ? text(answer.ticket) : ''
     if (request.purpose === 'file_preview' && request.fileID && ticket) {
@@ -89,7 +89,7 @@ export function useSensitiveAccess(deps: SensitiveAccessDeps) {
         state.preview.name = fileName
         state.preview.visible = true
       } catch (error) {
-        return { success: false, message: message(error, '材料预览加载失败') }
+        return { success: false, message: errorText(error, '材料预览加载失败') }
       }
       return { success: true, message: '' }
     }

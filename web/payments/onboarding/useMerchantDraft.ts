@@ -1,6 +1,7 @@
 // The onboarding page's draft store: the application, its draft and events, the automatic save
 // 900 ms after the last change, the manual save, submitting, withdrawing, materials and the
 // Native authorization. Every write carries the version last read; saves never overlap.
+import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import { ApiRequestError } from '../../core/api/types'
 import { newFormKey } from '../../engine/moduleActionBridge'
@@ -19,7 +20,6 @@ export interface Notices {
 
 const isDoc = (v: unknown): v is Doc => !!v && typeof v === 'object' && !Array.isArray(v)
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '')
-const message = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback)
 
 export interface Timers {
   set: (run: () => void, ms: number) => unknown
@@ -86,7 +86,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       } else apply(answer, false)
       await readEvents()
     } catch (error) {
-      state.loadError = message(error, '加载微信商户进件资料失败')
+      state.loadError = errorText(error, '加载微信商户进件资料失败')
     } finally {
       state.loading = false
     }
@@ -140,7 +140,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       return true
     } catch (error) {
       if (error instanceof ApiRequestError && error.status === 409) state.conflict = CONFLICT_TEXT
-      if (manual) notices.error(message(error, '保存草稿失败'))
+      if (manual) notices.error(errorText(error, '保存草稿失败'))
       return false
     } finally {
       state.saving = false
@@ -167,7 +167,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       notices.success('已提交平台审核')
     } catch (error) {
       if (error instanceof ApiRequestError && error.status === 409) state.conflict = CONFLICT_TEXT
-      notices.error(message(error, '提交平台审核失败'))
+      notices.error(errorText(error, '提交平台审核失败'))
     } finally {
       state.submitting = false
     }
@@ -180,7 +180,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       await readEvents()
       notices.success('已撤回平台审核，可继续修改资料')
     } catch (error) {
-      notices.error(message(error, '撤回平台审核失败'))
+      notices.error(errorText(error, '撤回平台审核失败'))
     }
   }
 
@@ -192,7 +192,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
     try {
       apply(await api.uploadFile(id(), { revisionId: revision, version: version(), fieldPath, file, fileName: file.name }), true)
     } catch (error) {
-      throw new Error(message(error, '材料上传失败'))
+      throw new Error(errorText(error, '材料上传失败'))
     }
     notices.success('材料已进入受控扫描流程')
   }
@@ -203,7 +203,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       apply(await api.deleteFile(id(), text(file.id), version()), true)
       notices.success('已删除材料')
     } catch (error) {
-      notices.error(message(error, '删除材料失败'))
+      notices.error(errorText(error, '删除材料失败'))
     }
   }
 
@@ -215,7 +215,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
       await load()
       notices.success('已记录授权确认，请前往支付配置启用收款')
     } catch (error) {
-      notices.error(message(error, '确认 Native 支付授权失败'))
+      notices.error(errorText(error, '确认 Native 支付授权失败'))
     } finally {
       state.confirming = false
     }

@@ -1,6 +1,7 @@
 // The main window's side of the tour-product window's uploads: one session
 // per upload id, fed in order by the window that began it, checked chunk by
 // chunk, then joined into a file and uploaded through the files service.
+import { errorText } from '../../core/utils/errorText'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
 import { MAX_CHUNK_CHARS, UPLOAD_TIMEOUT_MS, type AssetKind, type AssetResultBody, type AssetUploadMessage, type AssetUploadResult } from './windowTopic'
 
@@ -94,7 +95,7 @@ export function createAssetReceiver(parts: AssetReceiverParts) {
         session.label,
       )
     } catch (error) {
-      parts.send({ uploadId, success: false, message: error instanceof Error && error.message ? error.message : '文件上传失败' }, session.label)
+      parts.send({ uploadId, success: false, message: errorText(error, '文件上传失败') }, session.label)
     }
   }
 

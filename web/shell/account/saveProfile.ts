@@ -2,9 +2,9 @@
 // name fails after the avatar went through, the failure says so and carries
 // the saved avatar's answer: the form drops the chosen file, so saving again
 // does not upload the same avatar twice.
+import { errorText } from '../../core/utils/errorText'
 import type { ServerUserRecord } from '../../core/api/session'
 import { useSessionStore } from '../../core/session/store'
-import { errorText } from '../workbench/toast'
 import { accountApi } from './api'
 
 export class AvatarSavedNameFailed extends Error {

@@ -1,6 +1,7 @@
 // The answerer side of the window bridge: the main window (or the window
 // named by `originWindowLabel`) checks a request, does the work and answers
 // the requesting window.
+import { errorText } from '../../core/utils/errorText'
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
 import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../../core/desktop/events'
@@ -55,11 +56,7 @@ export function requestSenderAllowed(topic: Pick<BridgeTopic<never, never>, 'fro
   return source !== MAIN_WINDOW_LABEL || currentWindowLabel() === MAIN_WINDOW_LABEL
 }
 
-function errorMessage(error: unknown): string {
-  if (error instanceof Error && error.message) return error.message
-  if (typeof error === 'string' && error) return error
-  return ''
-}
+const errorMessage = (error: unknown): string => errorText(error, '')
 
 /** The failure answer of a topic for an error of the work. */
 export function failureAnswer(topic: BridgeTopic<never, never>, error: unknown): BridgePayload {

@@ -1,6 +1,7 @@
 // One paged remote search of a picker: a keyword, a page, the answer's rows
 // and total, a busy flag and a failure text. Each search supersedes the one
 // before it, so an older answer that arrives late is dropped.
+import { errorText } from '../../core/utils/errorText'
 import { ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 
 export interface RemotePage<T> {
@@ -28,8 +29,7 @@ export interface RemotePagedSearch<T> {
 
 /** The error's own text, else the picker's fixed text. */
 export function failureText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message.trim()) return error.message
-  return fallback
+  return errorText(error, fallback)
 }
 
 export function useRemotePagedSearch<T>(options: {

@@ -24,7 +24,8 @@ import {
   type Todo,
   type WorkbenchRow,
 } from './model'
-import { errorText, toast } from './toast'
+import { errorText } from '../../core/utils/errorText'
+import { toast } from './toast'
 import { businessDate } from '../../core/utils/dates'
 
 function answerObject(value: unknown): Answer | null {

@@ -8,9 +8,3 @@ export function toast(kind: ToastKind, message: string): void {
   ElMessage({ type: kind, message, grouping: true })
 }
 
-/** The error's own message, or the fixed text. */
-export function errorText(error: unknown, fallback: string): string {
-  if (error instanceof Error && error.message) return error.message
-  if (typeof error === 'string' && error) return error
-  return fallback
-}
