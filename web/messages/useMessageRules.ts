@@ -4,7 +4,7 @@
 // one save at a time) with deleting.
 import { errorText } from '../core/utils/errorText'
 import { computed, ref } from 'vue'
-import { askToConfirm } from '../departures/confirm'
+import { askToConfirm } from '../shell/confirm'
 import type { ModuleActionAnswer } from '../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../engine/moduleActionBridge'
 import type { ModuleRow } from '../engine/modulePages'

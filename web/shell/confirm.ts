@@ -1,6 +1,8 @@
 // Confirmations in a window of their own. The helpers give null when no
 // window can be used (browser mode, not opened, an error): the caller then
 // asks inside the page.
+import { ElMessageBox } from 'element-plus/es'
+import 'element-plus/es/components/message-box/style/css'
 import { currentWindowLabel, isDesktopRuntime } from '../core/desktop/bridge'
 import { listenEvent, type Unlisten } from '../core/desktop/events'
 import { getAllWindows } from '../core/desktop/windows'
@@ -121,6 +123,27 @@ export async function confirmInWindow(request: ConfirmationRequest): Promise<boo
   delete plain.maxLength
   const answer = await askInWindow(plain)
   return answer ? answer.confirmed : null
+}
+
+/**
+ * The one yes/no question: its own window in the desktop host, else (browser
+ * mode, or no window could ask) a message box in the page. Names and server
+ * texts stay text. true only when confirmed.
+ */
+export async function askToConfirm(request: ConfirmationRequest, options: { icon?: 'warning' | 'info' } = {}): Promise<boolean> {
+  const full = { ...request, confirmText: request.confirmText || DEFAULT_CONFIRM_TEXT, cancelText: request.cancelText || DEFAULT_CANCEL_TEXT }
+  const inWindow = await confirmInWindow(full)
+  if (inWindow !== null) return inWindow
+  return ElMessageBox.confirm(full.message, full.title, {
+    type: options.icon ?? 'warning',
+    confirmButtonText: full.confirmText,
+    cancelButtonText: full.cancelText,
+    confirmButtonClass: full.danger ? 'el-button--danger' : undefined,
+    dangerouslyUseHTMLString: false,
+  }).then(
+    () => true,
+    () => false,
+  )
 }
 
 /** The same with a text box for a reason; confirmed only when the text fits the maximum length. */

@@ -2,12 +2,10 @@
 // request object directly (the page's in-page dialog). Questions likewise: `main`'s
 // confirmation window from the goods window, else the page's own (a message box without one).
 import { errorText } from '../../core/utils/errorText'
-import { ElMessageBox } from 'element-plus/es'
-import 'element-plus/es/components/message-box/style/css'
 import { onMounted, reactive, ref } from 'vue'
 import { toast } from '../../shell/workbench/toast'
 import type { ApiQuery } from '../../core/api/types'
-import { confirmInWindow } from '../../shell/confirm'
+import { askToConfirm } from '../../shell/confirm'
 import type { GoodsAction } from '../dialogActions'
 import { runGoodsAction } from '../dispatcher'
 import { requestGoods } from '../goodsDialogBridge'
@@ -23,17 +21,7 @@ export function goodsCall<T = unknown>(bridge: boolean, action: GoodsAction, pay
 export async function goodsAsk(bridge: boolean, about: GoodsAction, question: RiskQuestion): Promise<boolean> {
   if (bridge) return askRisk(about, question)
   const full = { confirmText: '确认', cancelText: '返回修改', ...question, danger: question.danger === true }
-  const inWindow = await confirmInWindow(full)
-  if (inWindow !== null) return inWindow
-  return ElMessageBox.confirm(full.message, full.title, {
-    type: full.danger ? 'warning' : 'info',
-    confirmButtonText: full.confirmText,
-    cancelButtonText: full.cancelText,
-    confirmButtonClass: full.danger ? 'el-button--danger' : undefined,
-  }).then(
-    () => true,
-    () => false,
-  )
+  return askToConfirm(full, { icon: full.danger ? 'warning' : 'info' })
 }
 
 export interface PagedList<Row> {

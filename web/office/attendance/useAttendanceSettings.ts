@@ -8,7 +8,7 @@ import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
 import { randomRequestId } from '../../shell/bridge/ids'
 import { toast } from '../../shell/workbench/toast'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import { askToConfirm } from '../../departures/confirm'
+import { askToConfirm } from '../../shell/confirm'
 import { attendanceSettingsApi } from '../api'
 import { ADMIN_ONLY, readPosition } from './rules'
 import {

@@ -3,14 +3,12 @@
 // disabling and deleting connections, the callback address, the details, and
 // the page's answers to its windows.
 import { errorText } from '../../core/utils/errorText'
-import { ElMessageBox } from 'element-plus/es'
-import 'element-plus/es/components/message-box/style/css'
 import { computed, reactive, ref, watch } from 'vue'
 import { useSessionStore } from '../../core/session/store'
 import type { ActionDialogModel } from '../../engine/actionField'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import type { ModuleActionSubmission } from '../../engine/moduleActionBridge'
-import { confirmInWindow } from '../../shell/confirm'
+import { askToConfirm } from '../../shell/confirm'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
@@ -204,19 +202,8 @@ export function usePaymentConfiguration() {
     void load(key, { resetPage: true })
   }
 
-  async function confirmAsk(title: string, message: string, confirmText: string, danger: boolean): Promise<boolean> {
-    const inWindow = await confirmInWindow({ title, message, confirmText, cancelText: title.startsWith('确认启用') ? '返回修改' : '取消', danger })
-    if (inWindow !== null) return inWindow
-    return ElMessageBox.confirm(message, title, {
-      type: 'warning',
-      confirmButtonText: confirmText,
-      cancelButtonText: title.startsWith('确认启用') ? '返回修改' : '取消',
-      confirmButtonClass: danger ? 'el-button--danger' : undefined,
-    }).then(
-      () => true,
-      () => false,
-    )
-  }
+  const confirmAsk = (title: string, message: string, confirmText: string, danger: boolean): Promise<boolean> =>
+    askToConfirm({ title, message, confirmText, cancelText: title.startsWith('确认启用') ? '返回修改' : '取消', danger })
 
   /** Saves a connection from the form's values; the outcome the window or the editor shows. */
   async function saveApplication(values: Doc): Promise<{ success: boolean; message: string }> {

@@ -4,7 +4,7 @@
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref } from 'vue'
 import { downloadCsv } from '../../core/utils/exportFile'
-import { askToConfirm } from '../../departures/confirm'
+import { askToConfirm } from '../../shell/confirm'
 import { openModuleDetail } from '../../engine/moduleDetailBridge'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useAccess } from '../../shell/useAccess'

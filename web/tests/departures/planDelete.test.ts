@@ -15,7 +15,8 @@ import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
 
 const asked = vi.hoisted(() => [] as string[])
-vi.mock('../../departures/confirm', () => ({
+vi.mock('../../shell/confirm', async (original) => ({
+  ...(await original<typeof import('../../shell/confirm')>()),
   askToConfirm: async (request: { message: string }) => {
     asked.push(request.message)
     return false

@@ -2,11 +2,12 @@ import { mount } from '@vue/test-utils'
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { WINDOW_CREATED_EVENT } from '../../core/desktop'
-import { confirmInWindow, confirmWithReasonInWindow, desktopConfirmResult } from '../../shell/confirm'
+import { askToConfirm, confirmInWindow, confirmWithReasonInWindow, desktopConfirmResult } from '../../shell/confirm'
 import DesktopConfirmationWindowView from '../../shell/views/DesktopConfirmationWindowView.vue'
 import { dialogWindowUrl } from '../../shell/windows/openDialogWindow'
 import { decodeDialogPayload } from '../../shell/windows/payload'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
 
 afterEach(() => {
   uninstallHost()
@@ -169,5 +170,24 @@ describe('confirmation window view', () => {
     wrapper.unmount()
     await flush()
     expect(answers(host).map((s) => s.payload)).toEqual([{ requestID: 'confirm-2', confirmed: false, value: '录入错' }])
+  })
+})
+
+describe('askToConfirm without a window', () => {
+  // the newest box with its text drawn (the last test's may still be on its way out)
+  const box = () => [...document.querySelectorAll('.el-message-box')].filter((b) => b.querySelector('.el-message-box__message')).at(-1) ?? false
+  test.each<[string, boolean, string]>([
+    ['confirmed', true, '.el-message-box__btns .el-button--primary'],
+    ['declined', false, '.el-message-box__btns .el-button:not(.el-button--primary)'],
+  ])('a message box in the page asks: %s', async (_name, expected, button) => {
+    const answer = askToConfirm({ title: '删除线路', message: '<b>三亚</b> 五日游', confirmText: '删除', danger: true })
+    const shown = await waitUntil('the message box', box)
+    // names and server texts stay text
+    expect(shown.querySelector('.el-message-box__message')!.textContent).toContain('<b>三亚</b> 五日游')
+    expect(shown.querySelector('.el-message-box__message b')).toBeNull()
+    const yes = shown.querySelector('.el-message-box__btns .el-button--primary') as HTMLElement
+    expect([yes.textContent!.trim(), yes.classList.contains('el-button--danger')]).toEqual(['删除', true])
+    ;(shown.querySelector(button) as HTMLElement).click()
+    expect(await answer).toBe(expected)
   })
 })

@@ -16,7 +16,7 @@ vi.mock('../../../shell/workbench/toast', async (original) => ({
   ...(await original<typeof import('../../../shell/workbench/toast')>()),
   toast: (kind: string, message: string) => toasts.push([kind, message]),
 }))
-vi.mock('../../../departures/confirm', () => ({ askToConfirm: async () => true }))
+vi.mock('../../../shell/confirm', async (original) => ({ ...(await original<typeof import('../../../shell/confirm')>()), askToConfirm: async () => true }))
 const { reportDetailPayload, useWorkReports } = await import('../../../office/reports/useWorkReports')
 
 describe('work report rules', () => {
