@@ -1,6 +1,6 @@
 // Customers in bulk: the CSV reader and its header aliases, the import rows and
 // their local checks, the batch operations' texts, done counts and reports.
-import { parseCsv } from '../../orders/batch/sheet'
+import { parseCsv } from '../../core/utils/sheet'
 import { answeredCount } from '../rules'
 
 /** Rows of trimmed cells; rows without any text are dropped. */

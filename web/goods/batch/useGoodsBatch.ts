@@ -3,7 +3,7 @@
 // failed apply keeps both so that a retry is the same request.
 import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
-import { readXlsxRows } from '../../orders/batch/sheet'
+import { readXlsxRows } from '../../core/utils/sheet'
 import { goodsKey } from '../orders/rules'
 import { batchApplyBody, MAX_BATCH_FILE_BYTES, parseDelimitedText, readBatchPreview, TEXT_FILE_TOO_LARGE, type BatchItem, type BatchPreview } from './rules'
 

@@ -21,7 +21,7 @@ import {
 } from './body'
 import { importItems, importSummary, matchItems, type ImportMatch } from './importing'
 import { batchOptionFor, batchPackages, batchPriceOptions, priceBatchTourist, retypeBatchTourist } from './pricing'
-import { readSpreadsheet, type SpreadsheetFile } from './sheet'
+import { readSpreadsheet, type SpreadsheetFile } from '../../core/utils/sheet'
 
 type Doc = Record<string, unknown>
 

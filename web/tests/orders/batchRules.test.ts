@@ -6,7 +6,7 @@ import { describe, expect, test } from 'vitest'
 import { batchBody, mergeResults, rowIdempotencyKey, rowsToSend, TEXT_NO_REASON, TEXT_PACKAGES_CHANGED, type BatchCommon, type BatchContext, type BatchRow, type BatchTourist, type TouristType } from '../../orders/batch/body'
 import { findHeader, importItems, importSummary, matchItem, matchItems, normaliseHeader, TEXT_NO_IDENTITY_COLUMN, TEXT_NO_NAME_COLUMN, type ImportItem } from '../../orders/batch/importing'
 import { batchPackages, batchPriceOptions, priceBatchTourist, retypeBatchTourist } from '../../orders/batch/pricing'
-import { parseCsv, readSpreadsheet, TEXT_NO_ROWS, TEXT_OLD_XLS, TEXT_TEMP_FILE, TEXT_UNSUPPORTED } from '../../orders/batch/sheet'
+import { parseCsv, readSpreadsheet, TEXT_NO_ROWS, TEXT_OLD_XLS, TEXT_TEMP_FILE, TEXT_UNSUPPORTED } from '../../core/utils/sheet'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- request bodies read loosely in assertions
 type Doc = Record<string, any>

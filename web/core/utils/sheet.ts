@@ -1,4 +1,4 @@
-// Reading the batch spreadsheet: CSV as UTF-8 text, XLSX through exceljs
+// Reading an imported spreadsheet (batch orders, customers, goods): CSV as UTF-8 text, XLSX through exceljs
 // (loaded only when a workbook is imported). Cells come out as trimmed text,
 // a date cell as its ISO date; rows without any text are dropped.
 
