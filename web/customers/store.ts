@@ -2,11 +2,11 @@
 // reference lists forms and filters offer, the owners, and the customers this
 // window wrote — and every customer write of the pages and the shell.
 // The lead half lives in leads/leadState.ts.
+import { readCurrentStores } from '../core/api/currentStores'
 import { businessDateOf } from '../core/utils/dates'
 import { thenReadBack } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { apiRequest } from '../core/api/client'
 import type { ApiQuery } from '../core/api/types'
 import { enterpriseApi } from '../enterprise/api'
 import { customerFieldsApi, customerPoolApi, customersApi } from './api'
@@ -29,11 +29,9 @@ import type { CustomerFollowUpBody, CustomerOwner, CustomerPage, CustomerRecord,
 
 type Row = Record<string, unknown>
 
-// The enterprise's active employees, and the user's stores (GET `stores/current`,
-// which no family names yet).
+// The enterprise's active employees; the user's stores come from core (readCurrentStores).
 const readActiveEmployees = async (page: number, perPage: number): Promise<CustomerPage<Row>> =>
   (await enterpriseApi.listEmployees({ status: 'active', page, per_page: perPage })) as unknown as CustomerPage<Row>
-const readCurrentStores = () => apiRequest<Row[]>('stores/current')
 
 function normalisedPage(page: CustomerPage<ServerCustomerRecord>): CustomerPage<CustomerRecord> {
   const rows = Array.isArray(page?.data) ? page.data : []

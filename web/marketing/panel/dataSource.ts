@@ -1,10 +1,10 @@
 // Where the event panel and its forms read and write. In the main window they
 // call the API client; a secondary window holds no token and asks `main` for
 // the same operations instead, so both paths share the panel's code.
+import { readCurrentStores } from '../../core/api/currentStores'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
 import { enterpriseApi } from '../../enterprise/api'
 import { customersApi } from '../../customers/api'
-import { apiRequest } from '../../core/api/client'
 import { ordersApi } from '../../orders/api'
 import { productsApi } from '../../products/api'
 import { useDepartureStore, type DeparturePage } from '../../departures/store'
@@ -67,7 +67,7 @@ export function directActivityData(): ActivityPanelData {
     },
     listCustomerTags: async () => rows(await customersApi.listCustomerTags()),
     listCustomerCategories: async () => rows(await customersApi.listCustomerCategories()),
-    listCurrentStores: async () => rows(await apiRequest<unknown>('stores/current')),
+    listCurrentStores: () => readCurrentStores<Row>(),
   }
 }
 

@@ -1,5 +1,6 @@
 // Workbench-statistics and todos families, with the look-up of current stores the
 // workbench reads from another family (the ledger it reads through financeApi).
+import { readCurrentStores } from '../../core/api/currentStores'
 import { apiRequest, jsonBody, pathSegment } from '../../core/api/client'
 import type { ApiQuery } from '../../core/api/types'
 
@@ -39,5 +40,5 @@ export const workbenchApi = {
   listTodos: () => apiRequest<{ items?: TodoRecord[] }>('todos'),
   updateTodo: async (id: string | number, completed: boolean) =>
     apiRequest<unknown>(`todos/${pathSegment(id)}`, { method: 'PUT', body: jsonBody({ completed }) }),
-  listCurrentStores: () => apiRequest<Answer[]>('stores/current'),
+  listCurrentStores: () => readCurrentStores<Answer>(),
 }
