@@ -130,17 +130,11 @@ describe('tour products in Chromium', { skip: standInAvailable ? false : 'local-
     const product = await api(`products/${encodeURIComponent(used.product_id)}`)
     await searchFor(product.product_name)
     const row = rows().filter({ hasText: product.product_name }).first()
+    // the page asks the service how many departures the route has (not the departures it happened to load)
+    const departures = (await api(`tour-departures?product_id=${encodeURIComponent(used.product_id)}&per_page=500`)).data.length
     await row.locator('.tour-products__delete').click()
-    // Refused either by the page, when the departures were loaded first, or by
-    // the server after the confirmation: which comes first depends on timing.
-    const confirm = page.locator('.el-message-box').getByRole('button', { name: '删除' })
-    const refusedHere = toastShown(page, '个团期，不能删除', 60000).then(() => 'page')
-    const asked = confirm.waitFor({ timeout: hangMs(60000) }).then(() => 'asked')
-    for (const waiting of [refusedHere, asked]) waiting.catch(() => {})
-    if (await Promise.race([refusedHere, asked]) === 'asked') {
-      await confirm.click()
-      await toastShown(page, '该线路已有团期计划，不能删除')
-    }
+    await toastShown(page, `该线路已关联 ${departures} 个团期，不能删除`)
+    assert.equal(await page.locator('.el-message-box:visible').count(), 0, 'nothing asked')
     await row.waitFor()
 
     await row.locator('.tour-products__detail').click()

@@ -22,6 +22,19 @@ export const productsApi = {
   updateProduct: async (id: string, body: ProductWriteBody) =>
     apiRequest<ServerProduct>(`products/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteProduct: async (id: string) => apiRequest<void>(`products/${pathSegment(id)}`, { method: 'DELETE' }),
+  /**
+   * How many departures and orders name the product, as the service counts them (a loaded
+   * page holds only some); a count the account may not read, or that fails, is null.
+   */
+  productUse: async (id: string): Promise<{ departures: number | null; orders: number | null }> => {
+    const total = (path: string) =>
+      apiRequest<ApiPage<unknown>>(path, { query: { product_id: id, page: 1, per_page: 1 } }).then(
+        (page) => (Number.isFinite(Number(page?.total)) ? Number(page?.total) : null),
+        () => null,
+      )
+    const [departures, orders] = await Promise.all([total('tour-departures'), total('orders')])
+    return { departures, orders }
+  },
   shareProduct: async (id: string) => apiRequest<Record<string, unknown>>(`products/${pathSegment(id)}/share`, { method: 'POST' }),
   listTourTypes: () => apiRequest<unknown>('products/tour-types'),
   /** `idempotencyKey`: the opened type form's, so a repeated save makes one type. */

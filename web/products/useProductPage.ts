@@ -9,7 +9,6 @@ import { downloadCsv } from '../core/utils/exportFile'
 import { askToConfirm } from '../shell/confirm'
 import { useDepartureStore } from '../departures/store'
 import { useEnterpriseStore } from '../enterprise/store'
-import { useOrderStore } from '../orders/store'
 import { failureText } from '../shell/pickers/remoteSearch'
 import { useAccess } from '../shell/useAccess'
 import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
@@ -17,6 +16,7 @@ import { PRODUCT_LIST_SIZE } from '../departures/windowRules'
 import type { EmployeeOption, ProductOption } from '../departures/types'
 import { askProductDepartureInPage, type ProductDepartureBody } from '../departures/productDepartureWindowBridge'
 import { engineSlot } from '../engine/slots'
+import { productsApi } from './api'
 import { shareLink } from './detail/rules'
 import { useProductPageAnswerers } from './pageAnswerers'
 import { BASE_COST_SIZE, baseCostPayload, fitsWindowPayload, TOUR_PRODUCT_WINDOW_SIZES } from './windows'
@@ -35,7 +35,6 @@ export function useProductPage() {
   const store = useProductStore()
   const { can } = useAccess()
   const departures = useDepartureStore()
-  const orders = useOrderStore()
   const enterprise = useEnterpriseStore()
 
   const filters = reactive(emptyProductFilters())
@@ -99,15 +98,6 @@ export function useProductPage() {
     const name = text(row.title) || text(row.product_name)
     return departures.items.filter((d) => (id && d.productId === id) || (name && d.productName === name)).length
   }
-  const orderCount = (row: Record<string, unknown>): number => {
-    const id = text(row.id) || text(row.product_id)
-    const name = text(row.product_name) || text(row.title)
-    return orders.items.filter((o) => {
-      const r = o as unknown as Record<string, unknown>
-      return (id && text(r.product_id) === id) || (name && (text(r.product_name) === name || text(r.routeName) === name))
-    }).length
-  }
-
   async function openCreate(): Promise<void> {
     if (!can('product.create')) {
       ElMessage.warning('当前账号暂无新增旅游线路权限')
@@ -271,14 +261,14 @@ export function useProductPage() {
       ElMessage.warning('当前账号暂无删除旅游线路权限')
       return
     }
-    const used = departureCount(row)
-    if (used > 0) {
-      ElMessage.warning(`该线路已关联 ${used} 个团期，不能删除`)
+    // the service's counts; one that cannot be read leaves the refusal to the service
+    const use = await productsApi.productUse(row.id)
+    if (use.departures) {
+      ElMessage.warning(`该线路已关联 ${use.departures} 个团期，不能删除`)
       return
     }
-    const ordered = orderCount(row)
-    if (ordered > 0) {
-      ElMessage.warning(`该线路已关联 ${ordered} 个订单，不能删除`)
+    if (use.orders) {
+      ElMessage.warning(`该线路已关联 ${use.orders} 个订单，不能删除`)
       return
     }
     const yes = await askToConfirm({ title: '删除旅游线路', message: `确认删除线路“${row.title}”吗？删除后无法恢复。`, confirmText: '删除', cancelText: '取消', danger: true })
