@@ -174,14 +174,16 @@ describe('confirmation window view', () => {
 })
 
 describe('askToConfirm without a window', () => {
-  // the newest box with its text drawn (the last test's may still be on its way out)
-  const box = () => [...document.querySelectorAll('.el-message-box')].filter((b) => b.querySelector('.el-message-box__message')).at(-1) ?? false
+  // the box of this question (another file's or case's may still be in the document)
+  const boxTitled = (title: string) =>
+    [...document.querySelectorAll('.el-message-box')].filter((b) => b.querySelector('.el-message-box__title')?.textContent?.includes(title)).at(-1) ?? false
   test.each<[string, boolean, string]>([
     ['confirmed', true, '.el-message-box__btns .el-button--primary'],
     ['declined', false, '.el-message-box__btns .el-button:not(.el-button--primary)'],
-  ])('a message box in the page asks: %s', async (_name, expected, button) => {
-    const answer = askToConfirm({ title: '删除线路', message: '<b>三亚</b> 五日游', confirmText: '删除', danger: true })
-    const shown = await waitUntil('the message box', box)
+  ])('a message box in the page asks: %s', async (name, expected, button) => {
+    const title = `删除线路（${name}）`
+    const answer = askToConfirm({ title, message: '<b>三亚</b> 五日游', confirmText: '删除', danger: true })
+    const shown = await waitUntil('the message box', () => boxTitled(title))
     // names and server texts stay text
     expect(shown.querySelector('.el-message-box__message')!.textContent).toContain('<b>三亚</b> 五日游')
     expect(shown.querySelector('.el-message-box__message b')).toBeNull()
