@@ -1,6 +1,7 @@
 // The main window's answers to the customer-detail window and its small
 // window: associations, customer writes, follow-ups, relative writes and
 // recording playback. Each re-checks the right of the operation it runs.
+import { isUuid } from '../core/utils/ids'
 import { errorText } from '../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
 import { couponsApi } from '../marketing/api'
@@ -10,7 +11,7 @@ import { useAccess } from '../shell/useAccess'
 import { customersApi } from './api'
 import { answerGuarded } from './guardedAnswer'
 import { customerRelative, relativeWriteBody } from './relations'
-import { customerRecord, customerUpdateBody, isWellFormedId } from './rules'
+import { customerRecord, customerUpdateBody } from './rules'
 import { useCustomerStore } from './store'
 import {
   TEXT_ASSOCIATIONS_FAILED,
@@ -145,7 +146,7 @@ async function mutationAnswer(request: MutationRequest, id: string): Promise<{ c
     saved = await customerAfterWrite(id)
   } else if (request.action === 'merge') {
     const source = String(request.sourceCustomerID).trim()
-    if (!isWellFormedId(source) || source === id) throw new Error(TEXT_INVALID_CUSTOMER)
+    if (!isUuid(source) || source === id) throw new Error(TEXT_INVALID_CUSTOMER)
     saved = await store.mergeRemoteCustomer(id, source)
   } else {
     const record = customerRecord(request.customer)

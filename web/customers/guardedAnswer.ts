@@ -2,12 +2,12 @@
 // their checks: the bridge kit's sender checks, a signed-in session holding the
 // permission when the request arrives, a well-formed customer id before any id
 // reaches a path, and no answer from a session that changed meanwhile.
+import { isUuid } from '../core/utils/ids'
 import { getAuthToken } from '../core/api/client'
 import { useSessionStore } from '../core/session/store'
 import { answerBridgeRequests, type BridgeAnswerBody } from '../shell/bridge/answerer'
 import type { BridgePayload, BridgeTopic } from '../shell/bridge/topics'
 import { useAccess } from '../shell/useAccess'
-import { isWellFormedId } from './rules'
 import { TEXT_INVALID_CUSTOMER, TEXT_SESSION_CHANGED } from './topics'
 
 export interface GuardedAnswer<Req, Res> {
@@ -32,7 +32,7 @@ export function answerGuarded<Req extends BridgePayload, Res extends BridgePaylo
     if (answer.customerId) {
       const id = answer.customerId(request)
       customerId = typeof id === 'string' ? id.trim() : ''
-      if (!isWellFormedId(customerId)) throw new Error(TEXT_INVALID_CUSTOMER)
+      if (!isUuid(customerId)) throw new Error(TEXT_INVALID_CUSTOMER)
     }
     const changed = () => !active || getAuthToken() !== token
     const result = await answer.work(request, customerId).catch((error: unknown) => {

@@ -7,5 +7,5 @@ export { useCustomerRelativesLoader, useCustomerBalanceLoader } from './useOrder
 export { ledgerThroughMain, adjustThroughMain, type LedgerLoader, type BalanceAdjuster } from './balanceBridge'
 export * as customerRelations from './relations'
 export { saveCustomerRelative, deleteCustomerRelative } from './relativeWrites'
-export { customerRecord, customerUpdateBody, isWellFormedId } from './rules'
+export { customerRecord, customerUpdateBody } from './rules'
 export type { CustomerRecord, CustomerOwner, ReferenceOption } from './types'

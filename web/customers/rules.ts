@@ -1,6 +1,7 @@
 // Pure customer rules: reading a server customer into a `CustomerRecord`, its
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
+import { isUuid } from '../core/utils/ids'
 import { readPages } from '../core/api/pages'
 import { joinCsvFiles } from '../core/utils/csv'
 import { businessDateTime } from '../core/utils/dates'
@@ -228,13 +229,6 @@ export function answeredCount(value: unknown): number | null {
   return Number.isFinite(n) ? Math.max(0, Math.floor(n)) : null
 }
 
-const WELL_FORMED_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i
-
-/** The identifier test of the customer pages: a UUID of versions 1 to 5. */
-export function isWellFormedId(value: unknown): value is string {
-  return typeof value === 'string' && WELL_FORMED_ID.test(value)
-}
-
 /** The body that saves an edited customer (customers and pool alike). */
 export function customerUpdateBody(record: CustomerRecord): CustomerUpdateBody {
   const body: CustomerUpdateBody = {
@@ -254,7 +248,7 @@ export function customerUpdateBody(record: CustomerRecord): CustomerUpdateBody {
     custom_fields: { ...(record.custom_fields ?? {}) },
   }
   if (record.birthday) body.birthday = record.birthday
-  if (isWellFormedId(record.category_id)) body.category_id = record.category_id
+  if (isUuid(record.category_id)) body.category_id = record.category_id
   return body
 }
 

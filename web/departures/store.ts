@@ -1,5 +1,6 @@
 // The `departure` store: the departures of the current list page, the
 // references that departure and order forms offer, and the departure writes.
+import { isUuid } from '../core/utils/ids'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { readAllPages } from '../core/api/pages'
@@ -24,11 +25,9 @@ import {
 } from './mappers'
 import type { DepartureFinance, DepartureRecord, EmployeeOption, ProductOption, ReservedOrderRow, RosterTourist } from './types'
 
-const SERVER_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i
-
 /** A record the server knows carries a server id; a new one carries a local placeholder. */
 export function isServerDepartureId(id: string): boolean {
-  return SERVER_ID.test(id)
+  return isUuid(id)
 }
 
 export interface DeparturePage {

@@ -1,23 +1,8 @@
 // A server order as the list row `orderRecord`, its payment and refund rows,
 // and the request body `orderWriteBody` built back from a record.
+import { isUuid } from '../core/utils/ids'
 import type { ModuleRow, Tone } from '../engine/modulePages'
-import {
-  collectionStatusLabel,
-  datePart,
-  isUuid,
-  money2,
-  num,
-  orderPaymentMethodCode,
-  orderStatusCode,
-  orderStatusFilterCode,
-  orderStatusLabel,
-  orderTypeLabel,
-  orderTypeTab,
-  orderTypeWriteCode,
-  paymentEntryMethod,
-  text,
-  type OrderTab,
-} from './codes'
+import { collectionStatusLabel, datePart, money2, num, orderPaymentMethodCode, orderStatusCode, orderStatusFilterCode, orderStatusLabel, orderTypeLabel, orderTypeTab, orderTypeWriteCode, paymentEntryMethod, text, type OrderTab } from './codes'
 
 type Doc = Record<string, unknown>
 

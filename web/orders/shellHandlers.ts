@@ -3,6 +3,7 @@
 // then the list's reload and, for online collection, the QR window. Answers go
 // only through the bridge kit (a real secondary window); the permission is
 // checked again when a request arrives.
+import { isUuid } from '../core/utils/ids'
 import { errorText } from '../core/utils/errorText'
 import { getAuthToken } from '../core/api/client'
 import { useSessionStore } from '../core/session/store'
@@ -17,7 +18,6 @@ import { openOrderCreateWindow } from './orderWindows'
 import { useOrderStore } from './store'
 import { couponsApi } from '../marketing/api'
 import { ordersApi } from './api'
-import { isUuid } from './codes'
 import { orderBatchCouponsTopic, orderBatchCreateTopic, orderCreateOpenNotice, orderCreateTopic, TEXT_CREATE_FAILED, type OrderCreateComplete } from './topics'
 
 type Doc = Record<string, unknown>

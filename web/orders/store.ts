@@ -1,6 +1,7 @@
 // The `order` store: the main window's copy of the tour orders and the only
 // place a tour order is written. It raises `orderRevision` after every write
 // so the order list reloads.
+import { isUuid } from '../core/utils/ids'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import type { ApiPage, ApiQuery } from '../core/api/types'
@@ -8,7 +9,7 @@ import { businessDate } from '../core/utils/dates'
 import { readBack, type ReadBack } from '../core/utils/afterWrite'
 import { refundRequestBody, type RefundRequest } from './refund/rules'
 import { ordersApi, type OrderStatistics } from './api'
-import { isUuid, money2, num, orderPaymentMethodCode, text } from './codes'
+import { money2, num, orderPaymentMethodCode, text } from './codes'
 import {
   newPaymentIdempotencyKey,
   orderPaymentRow,

@@ -1,9 +1,9 @@
 // The main window's permanent answer to the QR window: the order's set-up,
 // creating and replacing QR codes, and their state. The sender is checked by
 // the bridge kit; the session and `payment.order.create` when a request arrives.
+import { isUuid } from '../core/utils/ids'
 import { answerGuarded } from '../customers/guardedAnswer'
 import { ordersApi } from '../orders/api'
-import { isUuid } from '../orders/codes'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { orderPaymentIntentsApi, paymentChannelsApi } from './api'
 import { orderOnlinePaymentTopic, TEXT_ONLINE_FAILED, type OnlinePaymentRequest } from './topics'

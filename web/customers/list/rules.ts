@@ -1,7 +1,7 @@
 // The customer list's pure rules: the list query, the figure cards, the table's
 // texts, the create form's checks and body, and the quick order's estimate.
+import { isUuid } from '../../core/utils/ids'
 import { addCalendarDays, businessDate, formatCalendarDate, shanghaiCalendarDate } from '../../core/utils/dates'
-import { isWellFormedId } from '../rules'
 import type { CustomerOwner, CustomerRecord, ReferenceOption } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
 
@@ -208,8 +208,8 @@ export function createCustomerBody(values: Record<string, unknown>, choices: Cre
       ...(birthday ? { birthday } : {}),
       customer_type: text(values.customer_type),
       source: text(values.source) || 'other',
-      ...(isWellFormedId(category) ? { category_id: category } : {}),
-      ...(isWellFormedId(store) ? { store_id: store } : {}),
+      ...(isUuid(category) ? { category_id: category } : {}),
+      ...(isUuid(store) ? { store_id: store } : {}),
       ...(storeLabel ? { store_name_snapshot: storeLabel } : {}),
       owner_id: owner,
       tag_ids: tagIds,

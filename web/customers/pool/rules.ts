@@ -1,7 +1,7 @@
 // The pool page's pure rules: the rule in force and its save, the list query,
 // the cards, reasons and stale days, the pool's own CSV import and its export.
+import { isUuid } from '../../core/utils/ids'
 import { csvText } from '../../core/utils/csv'
-import { isWellFormedId } from '../rules'
 import type { CustomerRecord } from '../types'
 import { csvRecords, headerColumns, importRow, importReport, type ImportRow } from '../list/batch'
 import type { PoolRule } from '../api'
@@ -206,7 +206,7 @@ export type PoolImportRead = { ok: true; rows: ImportRow[]; skipped: number } | 
 
 /** The pool import of a CSV text into rows for one store (a name and a well-formed phone wanted). */
 export function readPoolImport(text: string, store: { id: string; label: string } | undefined): PoolImportRead {
-  if (!store || !isWellFormedId(store.id)) return { ok: false, message: '请选择有效的所属门店后再导入' }
+  if (!store || !isUuid(store.id)) return { ok: false, message: '请选择有效的所属门店后再导入' }
   const records = csvRecords(text)
   if (records.length < 2) return { ok: false, message: '导入文件没有可用客户数据' }
   const [header, ...rest] = records

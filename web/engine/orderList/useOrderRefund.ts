@@ -3,12 +3,12 @@
 // handling a submission from either, one at a time, re-checking the rights.
 // Answers are remembered per form key, so a window that resends after its
 // time limit gets the first answer instead of a second refund.
+import { isUuid } from '../../core/utils/ids'
 import { errorText } from '../../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
 import { afterWriteNotice } from '../../core/utils/afterWrite'
 import { ordersApi } from '../../orders/api'
-import { isUuid } from '../../orders/codes'
 import { refundPayload, type RefundPayload, type RefundSubmission } from '../../orders/refund/rules'
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'

@@ -2,6 +2,7 @@
 // tourists, coupons per customer, the spreadsheet import and the submission
 // with its per-row results. In a window every list comes in `references` and
 // the batch and coupons go through the main window.
+import { isUuid } from '../../core/utils/ids'
 import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { loadReferenceLists, referenceNotes } from '../../core/api/references'
@@ -11,7 +12,6 @@ import { useDepartureStore } from '../../departures/store'
 import { couponsApi } from '../../marketing/api'
 import { useProductStore } from '../../products/store'
 import { ordersApi } from '../api'
-import { isUuid } from '../codes'
 import { couponOptions, isCouponEligible, couponCode } from '../form/coupons'
 import { departureLabel, departureOfRoute, isDepartureBookable } from '../form/departures'
 import { text } from '../form/money'

@@ -1,18 +1,6 @@
+import { isUuid } from '../../core/utils/ids'
 import { describe, expect, test } from 'vitest'
-import {
-  CATEGORY_KEYS,
-  STORE_KEYS,
-  TAG_KEYS,
-  customerFollowUp,
-  customerRecord,
-  customerSourceLabel,
-  customerTypesFromFields,
-  customerUpdateBody,
-  isWellFormedId,
-  localMinuteText,
-  ownersFrom,
-  referenceOptions,
-} from '../../customers/rules'
+import { CATEGORY_KEYS, STORE_KEYS, TAG_KEYS, customerFollowUp, customerRecord, customerSourceLabel, customerTypesFromFields, customerUpdateBody, localMinuteText, ownersFrom, referenceOptions } from '../../customers/rules'
 
 describe('customerRecord', () => {
   test.each<[string, Record<string, unknown>, Record<string, unknown>]>([
@@ -71,7 +59,7 @@ describe('update body and identifier test', () => {
     ['../customers', false],
     ['', false],
   ])('%s is well formed: %s', (id, ok) => {
-    expect(isWellFormedId(id)).toBe(ok)
+    expect(isUuid(id)).toBe(ok)
   })
 
   test('every field of the body, the level only with a well-formed id', () => {
