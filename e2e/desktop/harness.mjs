@@ -7,7 +7,7 @@ import net from 'node:net'
 import os from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Builder, By, Key, until } from 'selenium-webdriver'
+import { Builder, By, Key, until, WebElement } from 'selenium-webdriver'
 import { beyondLimit, hangMs, pollUntil, productLimits, timeScale } from '../time.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
@@ -253,6 +253,23 @@ export async function invoke(driver, cmd, args) {
  */
 export function waitFor(what, check, timeoutMs = 15000, shown) {
   return pollUntil(what, check, timeoutMs, shown)
+}
+
+// A person's click waits for what covers the button to go (a loading mask
+// lifting after the list answered, a closing dialog's mask, a message on its
+// way out): every real click of the desktop tests tries again while it is
+// intercepted, up to the hang limit, and then fails with the interception.
+const nativeClick = WebElement.prototype.click
+WebElement.prototype.click = async function clickOnceUncovered() {
+  const deadline = Date.now() + hangMs(20000)
+  for (;;) {
+    try {
+      return await nativeClick.call(this)
+    } catch (error) {
+      if (error?.name !== 'ElementClickInterceptedError' || Date.now() > deadline) throw error
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
 }
 
 /**
