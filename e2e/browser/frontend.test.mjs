@@ -3,7 +3,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, loadsDone, productDist, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, loadsDone, productDist, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const SESSION_KEY = 'qvd.desktop.auth-session.v1'
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
@@ -200,7 +200,7 @@ describe('the product front end in Chromium', { skip: standInAvailable ? false :
       await page.getByPlaceholder('登录密码').fill(DEMO_PASSWORD)
       await page.getByRole('button', { name: '登录' }).click()
       assert.equal((await login).url(), 'http://127.0.0.1:8787/api/users/login')
-      await page.locator('.el-message').filter({ hasText: '无法连接服务器，请检查网络连接后重试' }).waitFor()
+      await toastShown(page, '无法连接服务器，请检查网络连接后重试')
       assert.deepEqual((await run.ctl.requests()).map((r) => r.path), [])
     } finally {
       await context.close()

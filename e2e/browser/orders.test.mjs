@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, standInAvailable, startBrowserRun } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 // a 1 x 1 PNG
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
@@ -82,7 +82,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     const file = await download
     assert.match(file.suggestedFilename(), /^orders_\d{8}_\d{6}\.xlsx$/)
     await lastQuery('orders/export', (q) => assert.equal(q.order_ids.split(',').length, 10))
-    await page.locator('.el-message').filter({ hasText: '导出当前数据完成，共 10 条订单' }).waitFor()
+    await toastShown(page, '导出当前数据完成，共 10 条订单')
 
     await page.goto(`${site.url}/#/orders?workbench_context=orders&status=pending&start_date=2020-01-01&end_date=2099-12-31`)
     await rows().first().waitFor()
@@ -112,11 +112,11 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
 
     await page.getByPlaceholder('请输入电子邮箱').fill('bad address@x.cn')
     await page.getByRole('button', { name: '保存设置' }).click()
-    await page.locator('.el-message').filter({ hasText: '请输入正确的邮箱地址' }).waitFor()
+    await toastShown(page, '请输入正确的邮箱地址')
     await page.getByPlaceholder('请输入电子邮箱').fill('office@qinghe.example')
     await shortName.fill('青禾集团')
     await page.getByRole('button', { name: '保存设置' }).click()
-    await page.locator('.el-message').filter({ hasText: '保存设置成功' }).waitFor()
+    await toastShown(page, '保存设置成功')
     const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
     assert.equal(put.body.short_name, '青禾集团')
     assert.equal('departure_capacity_manual_confirmation' in put.body, false)
@@ -125,7 +125,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.getByRole('tab', { name: '企业配置' }).click()
     await page.locator('.config-item .el-switch').click()
     await page.getByRole('button', { name: '保存企业配置' }).click()
-    await page.locator('.el-message').filter({ hasText: '企业配置已保存' }).waitFor()
+    await toastShown(page, '企业配置已保存')
     const config = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
     assert.deepEqual(config.body, { departure_capacity_manual_confirmation: false })
     await checkLayout(page, 'orders-settings-config')
@@ -165,7 +165,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await sort.blur()
     await page.waitForFunction(() => document.querySelectorAll('.receipt-paper__field')[1]?.dataset.field === 'printed_at')
     await tab.getByRole('button', { name: '添加分割线' }).click()
-    await page.locator('.el-message').filter({ hasText: '已添加第 4 条分割线' }).waitFor()
+    await toastShown(page, '已添加第 4 条分割线')
     assert.equal(await preview.locator('.receipt-paper__rule').count(), 4)
     // down at the save button, the preview is still in view beside the fields
     await tab.getByRole('button', { name: '保存小票设置' }).scrollIntoViewIfNeeded()
@@ -177,7 +177,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await checkLayout(page, 'orders-settings-receipt-scrolled')
 
     await tab.getByRole('button', { name: '保存小票设置' }).click()
-    await page.locator('.el-message').filter({ hasText: '小票打印设置已保存' }).waitFor()
+    await toastShown(page, '小票打印设置已保存')
     const put = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'PUT').pop()
     const sent = put.body.receipt_print_settings
     assert.equal(sent.title, '订单收款小票')
@@ -220,14 +220,14 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     const lines = csv.split('\n')
     assert.ok(lines[0].startsWith('\ufeff日期,线路,人数,'), lines[0])
     assert.equal(lines.length, 1 + (await bodyRows.count()))
-    await page.locator('.el-message').filter({ hasText: `已导出当前页 ${lines.length - 1} 条记录` }).waitFor()
+    await toastShown(page, `已导出当前页 ${lines.length - 1} 条记录`)
 
     // the workbench's drill-down with one date: no range, the store still goes
     await page.goto(`${site.url}/#/finance/operating-report?workbench_context=operating-report&start_date=2026-01-01&store_id=no-such-store`)
     await table.getByText('暂无符合条件的经营统计').waitFor()
     await lastQuery('statistics/order-operating-report', (q) => assert.deepEqual([q.store_id, q.start_date, q.page], ['no-such-store', undefined, '1']))
     await page.getByRole('button', { name: '导出' }).click()
-    await page.locator('.el-message').filter({ hasText: '没有可导出的经营统计数据' }).waitFor()
+    await toastShown(page, '没有可导出的经营统计数据')
     // back on the plain page the store is dropped again
     await page.goto(`${site.url}/#/finance/operating-report`)
     await bodyRows.first().waitFor()
@@ -259,7 +259,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     const items = settlement.locator('[data-testid="settlement-precheck-items"] .el-table__row')
     const finalize = settlement.getByRole('button', { name: '确认最终结算' })
     await settlement.getByRole('button', { name: '执行预检' }).click()
-    await page.locator('.el-message').filter({ hasText: '预检已完成，请处理未通过项目' }).waitFor()
+    await toastShown(page, '预检已完成，请处理未通过项目')
     assert.equal(await finalize.isDisabled(), true)
 
     await items.filter({ hasText: '收入已由财务确认' }).getByRole('button', { name: '填写说明' }).click()
@@ -273,7 +273,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await api('POST', `order-settlements/orders/${order.order_id}/precheck`)
     await finalize.click()
     await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
-    await page.locator('.el-message').filter({ hasText: '数据已被其他操作更新，请刷新后重试' }).waitFor()
+    await toastShown(page, '数据已被其他操作更新，请刷新后重试')
     assert.equal((await api('GET', `order-settlements/orders/${order.order_id}`))[0].status, 'precheck_failed')
 
     await settlement.getByRole('button', { name: '执行预检' }).click()
@@ -282,7 +282,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await prompt.getByRole('button', { name: '确认例外' }).click()
     await finalize.click()
     await page.locator('.el-message-box').getByRole('button', { name: '确认结算' }).click()
-    await page.locator('.el-message').filter({ hasText: '订单已完成最终结算' }).waitFor()
+    await toastShown(page, '订单已完成最终结算')
     await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V1' }).waitFor()
     await settlement.locator('[data-testid="settlement-commissions"] .el-table__row').first().waitFor()
     const [settledV1] = await api('GET', `order-settlements/orders/${order.order_id}`)
@@ -294,10 +294,10 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await dialog.waitFor()
     assert.equal(Math.round((await dialog.boundingBox()).width), 520)
     await dialog.getByRole('button', { name: '提交修订' }).click()
-    await page.locator('.el-message').filter({ hasText: '请填写结算修订原因' }).waitFor()
+    await toastShown(page, '请填写结算修订原因')
     await dialog.locator('input[data-testid="revision-reason"]').fill('补录地接发票')
     await dialog.getByRole('button', { name: '提交修订' }).click()
-    await page.locator('.el-message').filter({ hasText: '已创建新的结算修订版本' }).waitFor()
+    await toastShown(page, '已创建新的结算修订版本')
     await settlement.locator('[data-testid="settlement-current"]').filter({ hasText: 'V2' }).waitFor()
     const history = await settlement.locator('[data-testid="settlement-history"] .el-table__row').allTextContents()
     assert.ok(history[0].includes('V2') && history[0].includes('补录地接发票') && history[1].includes('V1'), history.join(' | '))
@@ -321,7 +321,7 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     assert.ok(await card('order_no').evaluate((el) => el.scrollWidth <= el.clientWidth), 'the order number is not cut')
 
     await page.locator('.order-action-print').click()
-    await page.locator('.el-message').filter({ hasText: '小票仅支持通过 YiDa YD583 打印机直打' }).waitFor()
+    await toastShown(page, '小票仅支持通过 YiDa YD583 打印机直打')
     assert.equal(await page.evaluate(() => typeof window.__hostBridge), 'undefined')
 
     await page.locator('.order-action-settlement').click()

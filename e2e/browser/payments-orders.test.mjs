@@ -194,7 +194,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await checkLayout(page, 'order-create-in-page-payment')
 
     await dialog.locator('.order-create-dialog__confirm').click()
-    await page.locator('.el-message').filter({ hasText: '订单创建成功' }).waitFor({ timeout: hangMs(20000) })
+    await toastShown(page, '订单创建成功', 20000)
 
     const created = (await api('GET', `orders?customer_id=${customer.customer_id}&per_page=100`, admin)).data
       .sort((a, b) => String(b.created_at).localeCompare(String(a.created_at)))[0]
@@ -245,7 +245,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.equal(Number((await form.locator('.number-field input').first().inputValue()).replace(/,/g, '')), 2000)
     await checkLayout(page, 'order-list-payment-form')
     await form.getByRole('button', { name: /保存|提交/ }).last().click()
-    await page.locator('.el-message').filter({ hasText: '已提交，订单状态已从后端刷新' }).waitFor({ timeout: hangMs(15000) })
+    await toastShown(page, '已提交，订单状态已从后端刷新')
     const payments = await api('GET', `orders/${order.order_id}/payments`, admin)
     assert.deepEqual(payments.map((p) => p.amount).sort((a, b) => a - b), [1000, 2000])
 
@@ -260,7 +260,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     await dialog.getByPlaceholder('请输入退款原因').fill('行程变更')
     await checkLayout(page, 'order-refund-in-page')
     await dialog.getByRole('button', { name: '提交退款' }).click()
-    await page.locator('.el-message').filter({ hasText: '退款已提交，待财务确认' }).waitFor({ timeout: hangMs(15000) })
+    await toastShown(page, '退款已提交，待财务确认')
     const refunds = await api('GET', `orders/${order.order_id}/refunds`, admin)
     assert.equal(refunds.length, 1)
     assert.equal(refunds[0].refund_scope, 'tourist')
@@ -308,18 +308,18 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     assert.match(results[0], /第 1 行：成功，订单号：/)
     assert.match(results[1], /第 2 行：失败：.*联系电话/)
     assert.match(results[2], /第 3 行：成功/)
-    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 2 条' }).waitFor()
+    await toastShown(page, '批量下单完成，成功 2 条')
     // the page read the orders again from the service, and says so
-    await page.locator('.el-message').filter({ hasText: '批量下单成功 2 笔，已从后端刷新订单列表' }).waitFor()
+    await toastShown(page, '批量下单成功 2 笔，已从后端刷新订单列表')
     await checkLayout(page, 'order-batch-in-page-results')
 
     await dialog.locator('.order-batch__row').nth(1).locator('.order-batch__phone input').fill(`1390${tag}2`)
     await dialog.locator('.order-batch-dialog__secondary').filter({ hasText: '仅重试失败行' }).click()
-    await page.locator('.el-message').filter({ hasText: '批量下单完成，成功 1 条' }).waitFor({ timeout: hangMs(20000) })
+    await toastShown(page, '批量下单完成，成功 1 条', 20000)
     assert.match(await dialog.locator('.order-batch__results li').nth(1).textContent(), /第 2 行：成功/)
     // a full submission now has nothing left to send
     await dialog.locator('.order-batch-dialog__confirm').click()
-    await page.locator('.el-message').filter({ hasText: '当前没有需要提交的客户行' }).waitFor()
+    await toastShown(page, '当前没有需要提交的客户行')
 
     const orders = (await api('GET', 'orders?per_page=200', admin)).data.filter((o) => names.includes(o.customer_name))
     assert.deepEqual(orders.map((o) => o.customer_name).sort(), [...names].sort())

@@ -229,8 +229,15 @@ export async function pickOption(page, select, choice, { typed, multiple = false
     })
     return picked
   }
-  // the list fades out before the next select opens its own
-  await options.first().waitFor({ state: 'hidden' })
+  // the list closes after the pick; a search answered late can open it again, and Escape then
+  // closes it (only while it is open: with no list open Escape would close the dialog)
+  await settled('the list to close', async () => {
+    if (!(await options.count())) return
+    await options.first().waitFor({ state: 'hidden', timeout: hangMs(2000) }).catch(async () => {
+      if (await options.count()) await page.keyboard.press('Escape')
+    })
+    if (await options.count()) throw new Error('the list is still open')
+  })
   return picked
 }
 
