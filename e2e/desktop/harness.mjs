@@ -261,15 +261,17 @@ export function waitFor(what, check, timeoutMs = 15000, shown) {
 // intercepted, up to the hang limit, and then fails with the interception.
 const nativeClick = WebElement.prototype.click
 WebElement.prototype.click = async function clickOnceUncovered() {
-  const deadline = Date.now() + hangMs(20000)
-  for (;;) {
-    try {
-      return await nativeClick.call(this)
-    } catch (error) {
-      if (error?.name !== 'ElementClickInterceptedError' || Date.now() > deadline) throw error
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100))
-  }
+  let failure = null
+  await pollUntil('a click that nothing covers', () =>
+    nativeClick.call(this).then(
+      () => true,
+      (error) => {
+        if (error?.name === 'ElementClickInterceptedError') return false
+        failure = error
+        return true
+      },
+    ), 20000)
+  if (failure) throw failure
 }
 
 /**
