@@ -11,6 +11,7 @@ import { useCustomerStore } from '../../customers/store'
 import { newPaymentIdempotencyKey } from '../../orders/record'
 import { batchDoneNotice } from '../../orders/batch/submitThroughMain'
 import { openOrderBatchWindow, openOrderCreateWindow } from '../../orders/orderWindows'
+import { ordersApi } from '../../orders/api'
 import { useOrderStore } from '../../orders/store'
 import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
@@ -32,6 +33,7 @@ import {
   ORDER_ROW_ACTIONS,
   ORDER_TOOLBAR_ACTIONS,
   offeredRowActions,
+  orderHasMoneyRecords,
   paymentFormValues,
   permittedActions,
   rowClickAction,
@@ -46,6 +48,7 @@ export const TEXT_EDIT_MISMATCH = '读取订单详情与当前订单不一致'
 export const TEXT_EDIT_READ_FAILED = '读取订单详情失败，请重试'
 export const TEXT_RECORD_GONE = '原始记录已不存在，请关闭后重新打开页面'
 export const TEXT_BUSY = '操作正在提交，请勿重复提交'
+export const TEXT_DELETE_KEPT = '订单已有收款或退款记录，不能删除'
 
 const CREATE_WORDS = ['新增订单', '新建旅游订单', '创建订单']
 const has = (label: string, words: readonly string[]) => words.some((w) => label.includes(w))
@@ -200,6 +203,13 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   async function confirmDelete(row: ModuleRow): Promise<void> {
+    // the list's sums leave out rejected payments and refunds, which the service keeps the order for;
+    // an unread detail leaves the answer to the service
+    const detail = await ordersApi.getOrder(row.id).catch(() => null)
+    if (detail && orderHasMoneyRecords(detail)) {
+      ElMessage.warning(TEXT_DELETE_KEPT)
+      return
+    }
     try {
       await ElMessageBox.confirm(`确定删除「${row.title}」吗？`, '确认删除', { confirmButtonText: '删除', cancelButtonText: '取消', type: 'warning' })
     } catch {
