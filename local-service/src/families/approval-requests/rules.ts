@@ -6,6 +6,8 @@ import { ApiError } from '../../http/envelope.ts';
 import { allRecords, getRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { AuthUser } from '../../users.ts';
 import { days, findQuota, QUOTAS } from '../leave-quotas/rules.ts';
+import { heldBy, nextNumber } from '../../numbers.ts';
+import { shanghaiDate } from '../../dates.ts';
 
 export const REQUESTS = 'approval-requests';
 export const STATUSES = ['pending', 'approved', 'rejected', 'cancelled'] as const;
@@ -65,9 +67,7 @@ export function settleLeave(db: DB, reservation: unknown, approved: boolean): vo
 }
 
 export function nextRequestNo(db: DB, at = Date.now()): string {
-  const day = new Date(at + 8 * 3600 * 1000).toISOString().slice(0, 10).replace(/-/g, '');
-  const n = allRecords(db, REQUESTS).filter((r) => String(r.data.request_no ?? '').startsWith(`SP${day}`)).length + 1;
-  return `SP${day}${String(n).padStart(4, '0')}`;
+  return nextNumber(db, 'SP', { day: shanghaiDate(at).replace(/-/g, ''), taken: heldBy(allRecords(db, REQUESTS), 'request_no') });
 }
 
 export function presentRequest(rec: StoredRecord): Doc {

@@ -16,6 +16,7 @@ import { LEDGER } from '../workbench/ledger.ts';
 import { scanStatus, type FileRow } from '../files/rules.ts';
 import { agentAccounts, presentAccount as presentAgentAccount } from '../ground-agents/rules.ts';
 import { INVOICE_APPLICATIONS, PAYABLE_BILLS, RECEIVING_ACCOUNTS, recordStatus } from './rules.ts';
+import { heldBy, nextNumber } from '../../numbers.ts';
 
 const CONFLICT = 409;
 const str = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v));
@@ -295,12 +296,10 @@ export function registerFinanceActions(app: FastifyInstance, service: Service): 
       const input = validateBody('InvoiceApplicationRequest', ctx.body ?? {}, INVOICE_RULES);
       const id = crypto.randomUUID();
       const type = str(input.invoice_type) || str(input.type) || 'ordinary';
-      const count = allRecords(db, INVOICE_APPLICATIONS).length;
-      const today = new Date().toISOString().slice(0, 10).replace(/-/g, '');
       return presentInvoice(
         insertRecord(db, INVOICE_APPLICATIONS, id, {
           application_id: id,
-          application_no: `KP${today}${String(count + 1).padStart(3, '0')}`,
+          application_no: nextNumber(db, 'KP', { width: 3, taken: heldBy(allRecords(db, INVOICE_APPLICATIONS), 'application_no') }),
           title: str(input.title),
           header_name: str(input.title),
           type,

@@ -17,6 +17,7 @@ import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { averageCost, changeStock } from './stock.ts';
 import { cents, yuanText } from './money.ts';
+import { nextNumber } from '../../numbers.ts';
 
 export const GOODS_ORDERS = 'goods-orders';
 export const GOODS_OUTBOX = 'goods-order-outbox';
@@ -741,7 +742,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
         const account = getRecord(db, 'receiving-accounts', text(body.receiving_account_id))?.data;
         if (!account || (account.status !== undefined && account.status !== 'active')) throw bad('GoodsOrderPaymentRequest', 'receiving_account_id', 'exists');
         payment.receiving_account_id = text(body.receiving_account_id);
-        payment.ticket_no = `GP${Date.now().toString(36).toUpperCase()}`;
+        payment.ticket_no = nextNumber(db, 'GP', { width: 5 });
       } else {
         if (!order.customer_id) throw conflict('散客订单不能使用客户余额');
         if (availableCents(db, text(order.customer_id)) < amount) throw conflict('客户余额不足');

@@ -36,6 +36,7 @@ import {
   refundsOf,
   round2,
 } from './rules.ts';
+import { nextNumber } from '../../numbers.ts';
 
 const BATCH_KEYS = 'order-batch-keys';
 
@@ -484,7 +485,7 @@ export function confirmPayments(db: Parameters<typeof getRecord>[0], body: Doc):
   db.transaction(() => {
     for (const p of paymentsOf(db, orderId || String(getRecord(db, PAYMENTS, paymentId)?.data.order_id ?? ''))) {
       if (p.data.status !== 'pending' || (paymentId && p.id !== paymentId)) continue;
-      updateRecord(db, PAYMENTS, p.id, { ...p.data, status: reject ? 'rejected' : 'confirmed', receipt_no: p.data.receipt_no || `PJ${Date.now() % 1e6}` });
+      updateRecord(db, PAYMENTS, p.id, { ...p.data, status: reject ? 'rejected' : 'confirmed', receipt_no: p.data.receipt_no || nextNumber(db, 'PJ', { width: 5 }) });
       touched.add(String(p.data.order_id));
       changed++;
     }

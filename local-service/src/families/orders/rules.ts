@@ -6,6 +6,7 @@ import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, validateItems, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { requireStoreWrite, type AuthUser } from '../../users.ts';
+import { heldBy, nextNumber } from '../../numbers.ts';
 
 export const ORDERS = 'orders';
 export const PAYMENTS = 'order-payments';
@@ -425,12 +426,7 @@ export function checkBookable(db: DB, departure: StoredRecord, seats: number): v
 }
 
 export function nextOrderNo(db: DB): string {
-  const today = new Date().toISOString().slice(0, 10).replace(/-/g, '');
-  const taken = new Set(allRecords(db, ORDERS).map((o) => str(o.data.order_no)));
-  for (let n = 1; ; n++) {
-    const no = `TO${today}${String(n).padStart(4, '0')}`;
-    if (!taken.has(no)) return no;
-  }
+  return nextNumber(db, 'TO', { taken: heldBy(allRecords(db, ORDERS), 'order_no') });
 }
 
 export const paymentBodyRules: Rules = {

@@ -13,6 +13,7 @@ import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type Store
 import type { DB } from '../../db.ts';
 import { SETTLEMENTS } from '../order-settlements/rules.ts';
 import { allocate, cents, fingerprint, itemsTotal, money, validOrders, type Item } from './rules.ts';
+import { heldBy, nextNumber } from '../../numbers.ts';
 
 export const POOLS = 'product-base-cost-pools';
 export const PREVIEWS = 'product-base-cost-previews';
@@ -151,9 +152,8 @@ export function registerProductBaseCostPools(app: FastifyInstance, service: Serv
       const items = draftItems(body);
       const user = requireUser(ctx);
       const id = crypto.randomUUID();
-      const count = allRecords(db, POOLS).length + 1;
       const rec = insertRecord(db, POOLS, id, {
-        pool_no: `CB${new Date().toISOString().slice(0, 10).replace(/-/g, '')}${String(count).padStart(4, '0')}`, product_id: product, status: 'draft',
+        pool_no: nextNumber(db, 'CB', { taken: heldBy(allRecords(db, POOLS), 'pool_no') }), product_id: product, status: 'draft',
         items, remark: str(body.remark), runs: [], created_by_name: user.row.real_name || user.row.username, created_at: new Date().toISOString(),
       });
       return present(rec);

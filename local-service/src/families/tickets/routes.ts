@@ -8,6 +8,8 @@ import { ApiError, NO_CONTENT } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { nextNumber } from '../../numbers.ts';
+import { shanghaiDate } from '../../dates.ts';
 
 export const TICKETS = 'tickets';
 export const REPLIES = 'ticket-replies';
@@ -62,14 +64,12 @@ export function addReply(db: DB, ticketId: string, data: Doc): Doc {
 }
 
 /** A readable number: TK, the day and a running number. */
-function nextNumber(db: DB, at: Date): string {
-  const day = at.toISOString().slice(0, 10).replace(/-/g, '');
-  const taken = allRecords(db, TICKETS).filter((r) => r.id.startsWith(`TK${day}`)).length;
-  return `TK${day}${String(taken + 1).padStart(3, '0')}`;
+function ticketNumber(db: DB, at: Date): string {
+  return nextNumber(db, 'TK', { width: 3, day: shanghaiDate(at.getTime()).replace(/-/g, ''), taken: (no) => getRecord(db, TICKETS, no) !== undefined });
 }
 
 export function newTicket(db: DB, data: Doc, at = new Date()): Doc {
-  const id = nextNumber(db, at);
+  const id = ticketNumber(db, at);
   const priority = str(data.priority) || 'medium';
   const [respond, resolve, sla] = LIMITS[priority] ?? LIMITS.medium!;
   const t = at.getTime();

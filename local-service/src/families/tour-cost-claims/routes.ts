@@ -11,6 +11,7 @@ import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { bodyRules, checkDuplicate, checkVouchers, CLAIMS, claimFields, EDITABLE, presentClaim } from './rules.ts';
 import { requireStoreWrite } from '../../users.ts';
 import { issueTicket, readTicket } from './tickets.ts';
+import { heldBy, nextNumber } from '../../numbers.ts';
 
 const STALE = '成本报账已被更新，请刷新后重试';
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
@@ -91,12 +92,10 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         requireStoreWrite(db, user, String(fields.store_id));
         const duplicate = checkDuplicate(allRecords(db, CLAIMS), fields, input);
         const id = crypto.randomUUID();
-        const day = new Date().toISOString().slice(0, 10).replace(/-/g, '');
-        const seq = allRecords(db, CLAIMS).length + 1;
         const rec = insertRecord(db, CLAIMS, id, {
           ...fields,
           ...duplicate,
-          claim_no: `CB${day}${String(seq).padStart(4, '0')}`,
+          claim_no: nextNumber(db, 'CB', { taken: heldBy(allRecords(db, CLAIMS), 'claim_no') }),
           status: 'draft',
           payment_status: '',
           approved_amount: 0,

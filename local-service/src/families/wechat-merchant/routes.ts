@@ -13,6 +13,7 @@ import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type Store
 import { attachScanScript, scanStatus, type FileRow } from '../files/rules.ts';
 import { receiveUpload } from '../files/upload.ts';
 import { SENSITIVE_FIELDS } from './sensitive.ts';
+import { nextNumber } from '../../numbers.ts';
 
 export const APPS = 'wechat_merchant_applications';
 export const EVENTS = 'wechat_merchant_events';
@@ -130,7 +131,7 @@ export function registerWechatMerchant(app: FastifyInstance, service: Service): 
       return db.transaction(() => {
         if (current()) throw new ApiError(409, '当前企业已有微信商户进件申请');
         const id = crypto.randomUUID();
-        const rec = insertRecord(db, APPS, id, { status: 'draft', payload: mergeDraft({}, payload), consent_version: consent, files: [], application_no: `WXM${Date.now().toString().slice(-10)}`, created_at: new Date().toISOString() });
+        const rec = insertRecord(db, APPS, id, { status: 'draft', payload: mergeDraft({}, payload), consent_version: consent, files: [], application_no: nextNumber(db, 'WXM'), created_at: new Date().toISOString() });
         addEvent(db, id, 'draft_created');
         return present(db, rec);
       })();
