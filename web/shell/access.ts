@@ -6,21 +6,22 @@ import { getAuthToken } from '../core/api/client'
 import { isAdmin } from '../core/permissions'
 import { setPermissionFallbackSource } from '../core/router/access'
 import type { SessionUser } from '../core/session/types'
-import { useEnterpriseStore } from '../enterprise/store'
 import { effectivePermissionCodes } from './menu'
+import { shellSources } from './sources'
 
 let roleLoad: { token: string; store: object; promise: Promise<unknown> } | null = null
 
 /**
- * Loads the roles into the enterprise store once per sign-in (the token tells
- * sign-ins apart, the store instance tells apps apart); a failed load is tried
+ * Loads the roles once per sign-in (the token tells sign-ins apart, the
+ * store instance holding them tells apps apart); a failed load is tried
  * again on the next call.
  */
 export function loadRolesOnce(): Promise<unknown> {
   const token = getAuthToken()
-  const store = useEnterpriseStore()
+  const roles = shellSources().roles
+  const store = roles.owner()
   if (!roleLoad || roleLoad.token !== token || roleLoad.store !== store) {
-    const promise = store.loadRoles()
+    const promise = roles.load()
     const load = { token, store, promise }
     roleLoad = load
     promise.catch(() => {
@@ -35,12 +36,9 @@ export function resetRoleLoad(): void {
   roleLoad = null
 }
 
-/** The enterprise store's roles as the shell's fallback list (no load). */
+/** The roles held as the shell's fallback list (no load). */
 export function heldFallbackCodes(user: SessionUser | null | undefined): string[] {
-  const roles = useEnterpriseStore()
-    .rows('enterprise-roles')
-    .map((row) => ({ id: row.id, permission_codes: row.permission_codes as string[] | undefined }))
-  return effectivePermissionCodes(user, roles)
+  return effectivePermissionCodes(user, shellSources().roles.held())
 }
 
 /**

@@ -1,8 +1,8 @@
-// Workbench-statistics and todos families, with the look-up of current stores the
-// workbench reads from another family (the ledger it reads through financeApi).
+// Workbench-statistics and todos families, with the look-up of current stores and the
+// one ledger read (the finance workbench's records and their export) it shares with finance.
 import { readCurrentStores } from '../../core/api/currentStores'
 import { apiRequest, jsonBody, pathSegment } from '../../core/api/client'
-import type { ApiQuery } from '../../core/api/types'
+import type { ApiPage, ApiQuery } from '../../core/api/types'
 
 export type Answer = Record<string, unknown>
 
@@ -41,4 +41,5 @@ export const workbenchApi = {
   updateTodo: async (id: string | number, completed: boolean) =>
     apiRequest<unknown>(`todos/${pathSegment(id)}`, { method: 'PUT', body: jsonBody({ completed }) }),
   listCurrentStores: () => readCurrentStores<Answer>(),
+  listLedgerRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<FinancialRecord>>('financial-records', { query }),
 }

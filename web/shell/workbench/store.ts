@@ -5,7 +5,6 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
 import { downloadCsv } from '../../core/utils/exportFile'
-import { financeApi } from '../../finance/api'
 import { workbenchApi, type Answer } from './api'
 import type { WorkbenchPeriod, WorkbenchType } from './config'
 import { defaultAdminRange, requestRange, type DateRange } from './dates'
@@ -133,7 +132,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
       } else if (current === 'finance') {
         const [overview, records, todoAnswer] = await Promise.all([
           workbenchApi.getFinanceOverview({ ...storeQuery, ...dates }),
-          financeApi.listFinancialRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
+          workbenchApi.listLedgerRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
           todosRequest,
         ])
         if (id !== requestCounter) return
@@ -225,7 +224,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     if (exporting.value) return
     exporting.value = true
     try {
-      const records = await fetchAllFinancialRecords((query) => financeApi.listFinancialRecords(query), financeRecordQuery())
+      const records = await fetchAllFinancialRecords((query) => workbenchApi.listLedgerRecords(query), financeRecordQuery())
       if (records.length === 0) {
         toast('warning', '当前筛选条件下没有可导出的收支流水')
         return

@@ -1,7 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { ApiRequestError, clearAuthToken, setAuthToken } from '../../../core/api'
-import { financeApi } from '../../../finance/api'
 import { workbenchApi } from '../../../shell/workbench/api'
 import { waitUntil } from '../../helpers/wait'
 import { flushPromises } from '@vue/test-utils'
@@ -127,13 +126,13 @@ describe('workbench loader', () => {
   })
 
   test('export without records warns and saves nothing', async () => {
-    vi.spyOn(financeApi, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
+    vi.spyOn(workbenchApi, 'listLedgerRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
     const wb = useWorkbenchStore()
     wb.setType('finance')
     wb.statusTab = 'pending'
     await wb.exportRecords()
     expect(toasts).toEqual([['warning', '当前筛选条件下没有可导出的收支流水']])
-    expect(vi.mocked(financeApi.listFinancialRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
+    expect(vi.mocked(workbenchApi.listLedgerRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
   })
 
   describe('started at sign-in, before the page is drawn', () => {

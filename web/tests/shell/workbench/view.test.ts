@@ -4,7 +4,6 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { clearAuthToken, setAuthToken } from '../../../core/api'
-import { financeApi } from '../../../finance/api'
 import { workbenchApi } from '../../../shell/workbench/api'
 import WorkbenchView from '../../../shell/workbench/views/WorkbenchView.vue'
 
@@ -31,7 +30,7 @@ describe('workbench page', () => {
     vi.spyOn(workbenchApi, 'getPersonalDashboard').mockResolvedValue({})
     vi.spyOn(workbenchApi, 'getPersonalTasks').mockResolvedValue({})
     vi.spyOn(workbenchApi, 'getFinanceOverview').mockResolvedValue({})
-    vi.spyOn(financeApi, 'listFinancialRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
+    vi.spyOn(workbenchApi, 'listLedgerRecords').mockResolvedValue({ data: [], total: 0, current_page: 1, per_page: 100 })
     vi.spyOn(workbenchApi, 'getAdminDashboardSummary').mockResolvedValue({ employee_ranking: [] })
   })
   afterEach(() => {
