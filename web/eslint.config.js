@@ -1,6 +1,6 @@
 import pluginVue from 'eslint-plugin-vue'
 import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescript'
-import layers from './eslint/coreImports.js'
+import layers from './eslint/layers.js'
 import waits from './eslint/testWaits.js'
 import access from './eslint/accessReading.js'
 
@@ -54,8 +54,8 @@ export default defineConfigWithVueTs(
     rules: { 'waits/test-waits': 'error' },
   },
   {
-    files: ['core/**'],
-    rules: { 'layers/core-imports': 'error' },
+    ignores: ['tests/**', 'eslint/**'],
+    rules: { 'layers/layers': 'error' },
   },
   {
     ignores: ['tests/**'],
