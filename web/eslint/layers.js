@@ -68,7 +68,6 @@ export const KNOWN = [
   ['orders/shellHandlers.ts', 'marketing'],
   // online payment of an order
   ['payments/components/OrderOnlinePaymentDialog.vue', 'orders'],
-  ['payments/configuration/labels.ts', 'messages'],
   ['payments/shellHandlers.ts', 'customers'],
   ['payments/shellHandlers.ts', 'orders'],
   ['payments/topics.ts', 'orders'],

@@ -1,7 +1,7 @@
 // The payment configuration page's label tables (codes compared trimmed and
 // in lower case), tag tones, the activation text of a connection, formats and
 // the idempotency keys of its writes.
-import { messageTime } from '../../messages/rules'
+import { businessDateTime } from '../../core/utils/dates'
 
 type Doc = Record<string, unknown>
 export type Tone = 'success' | 'info' | 'warn' | 'danger' | 'muted'
@@ -122,7 +122,7 @@ export function activationText(eligibility: unknown): string {
 }
 
 export function timeText(value: unknown): string {
-  return messageTime(value) || '-'
+  return businessDateTime(value)
 }
 
 const grouped = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
