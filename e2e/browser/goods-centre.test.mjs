@@ -6,7 +6,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, loadsDone, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { columnsInView, DEMO_PASSWORD, loadsDone, pickOption, settled, SMALLEST_MAIN_WINDOW, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -140,6 +140,26 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     return page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row')
   }
   const closeDialog = () => dialog().locator('.goods-fallback__close').first().click()
+
+  // at the main window's smallest size each list's identifier, name, status and amount stay clear of its 操作 column
+  test('the key columns at the smallest main window', async () => {
+    await page.setViewportSize(SMALLEST_MAIN_WINDOW)
+    try {
+      for (const [path, keys] of [
+        ['/goods/products', ['商品 / 封面', '售价', '状态']],
+        ['/goods/purchases', ['采购单', '供应商', '应付金额', '状态']],
+        ['/goods/inventory', ['商品', 'SKU', '在库', '可售']],
+      ]) {
+        await page.goto(`${run.site.url}/#${path}`)
+        await page.locator('.goods-centre__table .el-table__body-wrapper tr.el-table__row').first().waitFor()
+        await loadsDone(page)
+        const shown = await columnsInView(page.locator('.goods-centre__table'))
+        assert.deepEqual(keys.filter((k) => !shown.includes(k)), [], `${path}: ${shown.join(' | ')}`)
+      }
+    } finally {
+      await page.setViewportSize({ width: 1368, height: 824 })
+    }
+  })
 
   test('a new goods: stocked in, completed and put on sale, frozen, transferred, counted and partly returned', async () => {
     // stock-in of a goods nobody created before

@@ -246,6 +246,24 @@ export async function pickOption(page, select, choice, { typed, multiple = false
  * that no earlier wait took: each toast ends one wait, so a second save's wait
  * is not ended by the first save's toast.
  */
+/**
+ * The header labels of a table that are in view without scrolling sideways: inside the table's
+ * box and clear of its right-fixed columns (as wide as a column is drawn, a label cut at its end counts as hidden).
+ */
+export async function columnsInView(table) {
+  return table.evaluate((root) => {
+    const box = root.getBoundingClientRect()
+    const fixed = [...root.querySelectorAll('.el-table__header th.el-table-fixed-column--right')].map((th) => th.getBoundingClientRect().left)
+    const edge = Math.min(box.right, ...fixed)
+    return [...root.querySelectorAll('.el-table__header th:not(.el-table-fixed-column--right)')]
+      .filter((th) => {
+        const r = th.getBoundingClientRect()
+        return r.width > 0 && r.left >= box.left - 1 && r.right <= edge + 1
+      })
+      .map((th) => th.innerText.trim())
+  })
+}
+
 export async function toastShown(page, text, timeout = 15000) {
   try {
     await page.waitForFunction((t) => {
