@@ -117,7 +117,7 @@ export function importReport(answer: { imported?: unknown; skipped?: unknown; er
   const imported = counted(answer?.imported)
   if (imported === null) {
     const local = localSkipped > 0 ? `，本地已跳过 ${localSkipped} 位` : ''
-    return { kind: 'warning' as const, text: `${prefix}：服务端未返回导入数量，已重新加载列表，请核对导入结果${local}`, imported: null }
+    return { kind: 'warning' as const, text: `${prefix}：服务端未返回导入数量，正在重新加载列表，请核对导入结果${local}`, imported: null }
   }
   const text = `${prefix}：成功 ${imported} 位，跳过 ${(counted(answer?.skipped) ?? 0) + localSkipped} 位，失败 ${counted(answer?.errors) ?? 0} 位`
   return { kind: imported > 0 ? ('success' as const) : ('warning' as const), text, imported }
@@ -167,7 +167,7 @@ export function doneCount(value: unknown, n: number): number | null {
 export function batchReport(option: BatchOption, done: number | null, n: number): { kind: 'success' | 'warning' | 'error'; text: string } {
   const spec = optionSpec(option)
   const verb = spec?.verb ?? ''
-  if (done === null) return { kind: 'warning', text: `已提交${spec?.label ?? ''}，服务端未返回${verb}数量，已重新加载列表，请核对这 ${n} 位客户的结果` }
+  if (done === null) return { kind: 'warning', text: `已提交${spec?.label ?? ''}，服务端未返回${verb}数量，正在重新加载列表，请核对这 ${n} 位客户的结果` }
   const failed = n - done
   if (failed > 0 && done > 0) return { kind: 'warning', text: `已${verb} ${done} 位客户，${failed} 位操作失败` }
   if (failed > 0) return { kind: 'error', text: `${verb}失败，请稍后重试` }

@@ -246,7 +246,7 @@ export const poolExportName = (now: Date = new Date()) => `公海客户-${now.to
 
 /** The batch assignment's report: the server's count, or that it gave none (the list is reloaded either way). */
 export function batchAssignReport(assigned: number | null, n: number): { kind: 'success' | 'warning'; text: string } {
-  if (assigned === null) return { kind: 'warning', text: `批量分配已提交，服务端未返回分配数量，已重新加载公海列表，请核对这 ${n} 位客户` }
+  if (assigned === null) return { kind: 'warning', text: `批量分配已提交，服务端未返回分配数量，正在重新加载公海列表，请核对这 ${n} 位客户` }
   if (assigned < n) return { kind: 'warning', text: `已分配 ${assigned} 位公海客户，${n - assigned} 位未分配` }
   return { kind: 'success', text: `已分配 ${assigned} 位公海客户` }
 }

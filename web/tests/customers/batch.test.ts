@@ -75,8 +75,8 @@ describe('reading an import file', () => {
     [{ imported: 0, skipped: 2, errors: 1 }, 1, 'warning', '客户导入完成：成功 0 位，跳过 3 位，失败 1 位'],
     [{ imported: 4, skipped: 0, errors: [{ row: 2 }, { row: 5 }] }, 0, 'success', '客户导入完成：成功 4 位，跳过 0 位，失败 2 位'],
     // no imported count: not "0 imported"
-    [{}, 2, 'warning', '客户导入完成：服务端未返回导入数量，已重新加载列表，请核对导入结果，本地已跳过 2 位'],
-    [{ imported: 'x', skipped: 1 }, 0, 'warning', '客户导入完成：服务端未返回导入数量，已重新加载列表，请核对导入结果'],
+    [{}, 2, 'warning', '客户导入完成：服务端未返回导入数量，正在重新加载列表，请核对导入结果，本地已跳过 2 位'],
+    [{ imported: 'x', skipped: 1 }, 0, 'warning', '客户导入完成：服务端未返回导入数量，正在重新加载列表，请核对导入结果'],
     [{ imported: 3 }, 0, 'success', '客户导入完成：成功 3 位，跳过 0 位，失败 0 位'],
   ])('import report %o with %i skipped here', (answer, skipped, kind, text) => {
     expect(importReport(answer, skipped)).toMatchObject({ kind, text })
@@ -115,7 +115,7 @@ describe('batch operations', () => {
     ['delete', 0, 3, 'error', '删除失败，请稍后重试'],
     ['store', 3, 3, 'success', '已修改门店 3 位客户'],
     ['assign', 2, 2, 'success', '已分配 2 位客户'],
-    ['delete', null, 10, 'warning', '已提交批量删除，服务端未返回删除数量，已重新加载列表，请核对这 10 位客户的结果'],
+    ['delete', null, 10, 'warning', '已提交批量删除，服务端未返回删除数量，正在重新加载列表，请核对这 10 位客户的结果'],
   ] as const)('report %s %i of %i', (option, done, n, kind, text) => {
     expect(batchReport(option, done, n)).toEqual({ kind, text })
   })

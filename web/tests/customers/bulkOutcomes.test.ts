@@ -50,8 +50,8 @@ describe.skipIf(!standInAvailable)('batch outcomes against the stand-in', () => 
   const asked = async (method: string, path: string) => (await standIn.requests()).filter((r) => r.method === method && r.path === path)
 
   test.each([
-    ['delete', 'DELETE', '/api/customers/batch', '已提交批量删除，服务端未返回删除数量，已重新加载列表，请核对这 2 位客户的结果'],
-    ['store', 'POST', '/api/customers/batch-update-store', '已提交批量修改门店，服务端未返回修改门店数量，已重新加载列表，请核对这 2 位客户的结果'],
+    ['delete', 'DELETE', '/api/customers/batch', '已提交批量删除，服务端未返回删除数量，正在重新加载列表，请核对这 2 位客户的结果'],
+    ['store', 'POST', '/api/customers/batch-update-store', '已提交批量修改门店，服务端未返回修改门店数量，正在重新加载列表，请核对这 2 位客户的结果'],
   ] as const)('list: %s answered without its count says so, clears the ticks and reloads', async (option, method, path, text) => {
     const { wrapper, made: list } = await host(() => useCustomerList(() => false), (l) => l.start())
     await waitUntil('the list', () => expect(list.rows.value.length).toBeGreaterThan(2))
@@ -103,7 +103,7 @@ describe.skipIf(!standInAvailable)('batch outcomes against the stand-in', () => 
     pool.assign.ownerIds = [pool.owners.value[0]!.value]
     await standIn.rule({ method: 'POST', path: '/api/customer-pool/batch-assign', ...answered(null) })
     await pool.confirmAssign()
-    expect(toasts.at(-1)).toEqual(['warning', '批量分配已提交，服务端未返回分配数量，已重新加载公海列表，请核对这 1 位客户'])
+    expect(toasts.at(-1)).toEqual(['warning', '批量分配已提交，服务端未返回分配数量，正在重新加载公海列表，请核对这 1 位客户'])
     await flushPromises()
     wrapper.unmount()
   })

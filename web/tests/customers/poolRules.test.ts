@@ -119,7 +119,7 @@ describe('pool rows', () => {
     [3, 3, 'success', '已分配 3 位公海客户'],
     [1, 3, 'warning', '已分配 1 位公海客户，2 位未分配'],
     // no count in the answer: not "0", not "all"
-    [null, 3, 'warning', '批量分配已提交，服务端未返回分配数量，已重新加载公海列表，请核对这 3 位客户'],
+    [null, 3, 'warning', '批量分配已提交，服务端未返回分配数量，正在重新加载公海列表，请核对这 3 位客户'],
   ] as const)('batch assign report: %o of %i', (assigned, n, kind, text) => {
     expect(batchAssignReport(assigned, n)).toEqual({ kind, text })
   })
