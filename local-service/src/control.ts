@@ -37,6 +37,8 @@ export interface LoggedRequest {
   query: Record<string, unknown>;
   hasAuthorization: boolean;
   contentType: string | null;
+  /** The X-Idempotency-Key the request carried (a key is no secret: it names one opened form). */
+  idempotencyKey: string | null;
   body: unknown;
 }
 
@@ -197,6 +199,7 @@ export class TestControl {
         query: redact({ ...(req.query as Record<string, unknown>) }) as Record<string, unknown>,
         hasAuthorization: typeof req.headers.authorization === 'string' && req.headers.authorization.length > 0,
         contentType: req.headers['content-type'] ?? null,
+        idempotencyKey: typeof req.headers['x-idempotency-key'] === 'string' ? req.headers['x-idempotency-key'] : null,
         body: null,
       };
       (req as Tagged)[LOG] = entry;

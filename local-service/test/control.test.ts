@@ -337,7 +337,7 @@ describe('request log', () => {
     const form = new FormData();
     form.append('scene', 'finance_refund_payment');
     form.append('file', new Blob(['abc'], { type: 'application/pdf' }), 'a.pdf');
-    await svc.call('POST', '/api/files/controlled-upload', { token, form });
+    await svc.call('POST', '/api/files/controlled-upload', { token, form, headers: { 'x-idempotency-key': 'upload-form:1' } });
     const log = (await svc.call('GET', '/__control/requests')).json;
     assert.equal(log.length, 3);
     const [login, roles, upload] = log;
@@ -349,6 +349,7 @@ describe('request log', () => {
     assert.deepEqual(roles.query, { page: '1', per_page: '5' });
     assert.equal(roles.hasAuthorization, true);
     assert.equal(roles.body, null);
+    assert.deepEqual([login.idempotencyKey, upload.idempotencyKey], [null, 'upload-form:1']);
     assert.ok(!Number.isNaN(Date.parse(roles.at)));
     assert.match(upload.contentType, /^multipart\/form-data/);
     assert.deepEqual(upload.body.fields, { scene: 'finance_refund_payment' });

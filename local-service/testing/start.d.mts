@@ -12,6 +12,8 @@ export interface LoggedRequest {
   query: Record<string, string>
   hasAuthorization: boolean
   contentType: string | null
+  /** The X-Idempotency-Key the request carried. */
+  idempotencyKey: string | null
   body: unknown
 }
 

@@ -16,8 +16,9 @@ export const departuresApi = {
   accountDeparture: async (id: string) => apiRequest<unknown>(`${d(id)}/account`, { method: 'PUT' }),
   getDepartureRoster: async (id: string) => apiRequest<{ tourists?: unknown } | null>(`${d(id)}/roster`),
   exportDepartureRoster: async (id: string) => apiDownload(`${d(id)}/roster/export`, { query: { format: 'excel' } }),
-  registerDepartureTourists: async (id: string, tourists: Doc[]) =>
-    apiRequest<unknown>(`${d(id)}/register`, { method: 'POST', body: jsonBody({ tourists }) }),
+  /** `idempotencyKey`: the opened tourist form's, so a repeat of its save registers once. */
+  registerDepartureTourists: async (id: string, tourists: Doc[], idempotencyKey = '') =>
+    apiRequest<unknown>(`${d(id)}/register`, { method: 'POST', body: jsonBody({ tourists }), idempotencyKey }),
   updateDepartureTourist: async (id: string, rosterId: string, body: Doc) =>
     apiRequest<unknown>(`${d(id)}/roster/${pathSegment(rosterId)}`, { method: 'PUT', body: jsonBody(body) }),
   deleteDepartureTourist: async (id: string, rosterId: string) =>

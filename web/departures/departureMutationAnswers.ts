@@ -65,7 +65,8 @@ async function answerOf(request: DepartureMutationRequest, context: MutationAnsw
     case 'save-tourist': {
       const tourist = request.tourist ?? fail('游客保存参数不完整')
       need(context, 'tour_departure.update', '当前账号暂无编辑团期权限')
-      answer = { departure: await store.saveTourist(id, tourist, request.isNew === true) }
+      const key = typeof request.idempotencyKey === 'string' ? request.idempotencyKey : ''
+      answer = { departure: await store.saveTourist(id, tourist, request.isNew === true, key) }
       break
     }
     case 'remove-tourist': {

@@ -86,10 +86,11 @@ export const departureMutationTopic = defineBridgeTopic<DepartureMutationRequest
   isResult: isDepartureMutationResult,
   matchesRequest: (request, result) => request.action === result.action && request.departureID === result.departureID,
   echo: (request) => ({ action: request.action, departureID: request.departureID, replyTo: request.replyTo }),
-  // a create form sent again is one departure
+  // a create form sent again is one departure, a new tourist's form one roster row
   repeat: {
-    key: (request) => (request.action === 'save-departure' && isText(request.idempotencyKey) ? request.idempotencyKey : ''),
-    values: (request) => ({ departureID: request.departureID, departure: request.departure }),
+    key: (request) =>
+      (request.action === 'save-departure' || (request.action === 'save-tourist' && request.isNew === true)) && isText(request.idempotencyKey) ? request.idempotencyKey : '',
+    values: (request) => ({ action: request.action, departureID: request.departureID, departure: request.departure, tourist: request.tourist }),
   },
 })
 

@@ -196,9 +196,10 @@ export const useDepartureStore = defineStore('departure', () => {
     return thenReadBack(() => loadDetail(id))
   }
 
-  async function saveTourist(id: string, tourist: Partial<RosterTourist>, isNew: boolean): Promise<DepartureRecord> {
+  /** `idempotencyKey`: the opened form's, kept across its retries (a new tourist is registered once). */
+  async function saveTourist(id: string, tourist: Partial<RosterTourist>, isNew: boolean, idempotencyKey = ''): Promise<DepartureRecord> {
     const body = rosterWriteBody(tourist)
-    if (isNew) await departuresApi.registerDepartureTourists(id, [body])
+    if (isNew) await departuresApi.registerDepartureTourists(id, [body], idempotencyKey)
     else await departuresApi.updateDepartureTourist(id, text(tourist.id), body)
     return thenReadBack(() => loadDetail(id))
   }

@@ -151,8 +151,23 @@ describe.skipIf(!standInAvailable)('the roster against the stand-in', { timeout:
     await waitUntil('the warning', () => expect(messages()).toEqual(['游客已添加，团期刷新失败：团期服务暂不可用']))
     await standIn.clearRules()
     await waitUntil('the form closed', () => expect(touristForm().props('modelValue')).toBe(false))
-    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/register'))).toHaveLength(1)
+    const registers = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path.endsWith('/register'))
+    expect(registers).toHaveLength(1)
+    // sent with the opened form's key, so a retry of it registers once
+    expect(registers[0]!.idempotencyKey).toMatch(/^departure-tourist:/)
     await expectConsole('error', / 500 /, { optional: true })
+  })
+
+  test("a new tourist saved again with its form's key (a retry after a lost answer) is registered once", async () => {
+    const departure = await firstPast()
+    const store = useDepartureStore()
+    const tourist = { name: '重试游客', phone: '13900005555', touristType: '成人' }
+    await store.saveTourist(departure.id, tourist, true, 'departure-tourist:retry-1')
+    const again = await store.saveTourist(departure.id, tourist, true, 'departure-tourist:retry-1')
+    expect(again.tourists.filter((t) => t.name === '重试游客')).toHaveLength(1)
+    // another opened form is another tourist
+    const other = await store.saveTourist(departure.id, tourist, true, 'departure-tourist:retry-2')
+    expect(other.tourists.filter((t) => t.name === '重试游客')).toHaveLength(2)
   })
 
   test('an empty roster file is an error, never a saved file', async () => {
