@@ -150,6 +150,19 @@ describe('purchase drafts', () => {
     assert.equal((await call('admin', 'POST', '/api/goods-purchases/none/confirm')).status, 404);
   });
 
+  test('a file linked again (a retry after a lost answer, or picked twice) is one attachment', async () => {
+    const [purchase] = (await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[];
+    const form = new FormData();
+    form.append('file', new Blob(['%PDF-1.4 invoice'], { type: 'application/pdf' }), '发票.pdf');
+    const upload = await service().call('POST', '/api/files/upload', { token: tokens.admin, form });
+    const fileId = upload.json.data.file_id;
+    const link = () => data('admin', 'POST', `/api/goods-purchases/${purchase.id}/attachments`, { attachments: [{ file_id: fileId }, { file_id: fileId }] });
+    const first = (await link()) as any[];
+    const again = (await link()) as any[];
+    assert.equal(first.filter((a) => a.file_id === fileId).length, 1);
+    assert.deepEqual(again, first);
+  });
+
   test('a draft or a confirmed purchase can be cancelled, and then never again moves', async () => {
     const [draft] = ((await data('admin', 'GET', '/api/goods-purchases?per_page=100')).data as any[]).filter((p) => p.status === 'draft');
     assert.equal((await call('admin', 'POST', `/api/goods-purchases/${draft.id}/cancel`)).status, 200);

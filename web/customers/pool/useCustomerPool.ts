@@ -175,14 +175,26 @@ export function useCustomerPool() {
     refresh()
   }
 
+  // a row's 跟进 while its follow-up is being written does nothing; a failed one keeps its key,
+  // so pressing again after a lost answer writes it once
+  const followingRows = reactive(new Set<string>())
+  const rowFollowKeys = new Map<string, string>()
   async function followRow(row: CustomerRecord): Promise<void> {
+    const id = row.customer_id
+    if (followingRows.has(id)) return
+    followingRows.add(id)
+    const key = rowFollowKeys.get(id) ?? newFormKey('customer-pool-follow-up')
+    rowFollowKeys.set(id, key)
     try {
-      // one press, one follow-up
-      await store.createRemoteFollowUp(row.customer_id, { content: '已从公海发起跟进，待记录沟通结果', type: '其他' }, true, newFormKey('customer-pool-follow-up'))
+      await store.createRemoteFollowUp(id, { content: '已从公海发起跟进，待记录沟通结果', type: '其他' }, true, key)
+      // done: the next press is the next follow-up
+      rowFollowKeys.delete(id)
       refresh()
       toast('success', `${row.customer_name} 已进入跟进流程`)
     } catch (error) {
       toast('error', errorText(error, '公海跟进创建失败'))
+    } finally {
+      followingRows.delete(id)
     }
   }
 
@@ -447,7 +459,7 @@ export function useCustomerPool() {
   return {
     store, status, filters, page, pageSize, rows, total, loading, selection, selected, followText, detailOpen, rule, claiming, exporting,
     cards, range, owners, allOnPage, canBatchAssign, assign, ruleForm, importForm, may,
-    start, refresh, resetFilters, selectPage, toggle, clearSelection, claim, claimTicked, followRow, openAssign, confirmAssign,
+    start, refresh, resetFilters, selectPage, toggle, clearSelection, claim, claimTicked, followRow, followingRows, openAssign, confirmAssign,
     openRule, saveRuleInPage, openImport, importFile, exportPool, openDetail, saveDetail, claimDetail, assignDetail, mergeDetail, followDetail, redeemGift,
   }
 }

@@ -172,12 +172,16 @@ export function payableCreateProblem(form: ActionForm): string {
   return ''
 }
 
-export function payableCreateBody(form: ActionForm, now = Date.now()) {
+/**
+ * `dialogKey`: the opened dialog's key; a manual payable's source id is made from it, so a
+ * retry of the dialog sends the same body and gets the first answer.
+ */
+export function payableCreateBody(form: ActionForm, dialogKey: string) {
   const manual = form.sourceType === 'manual'
   return {
     source_type: form.sourceType,
     cost_category: form.costCategory,
-    source_id: manual ? `desktop-manual-${now}` : '',
+    source_id: manual ? `desktop-manual-${dialogKey.split(':').pop()}` : '',
     departure_id: form.departureID,
     counterparty_type: manual ? 'manual' : '',
     counterparty_name: form.counterpartyName.trim(),

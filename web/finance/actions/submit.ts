@@ -67,7 +67,7 @@ export async function submitBusinessAction(mode: BusinessMode, row: FinanceRow |
     }
     case 'payable-create':
       fail(payableCreateProblem(form))
-      return ops.createPayableBill(payableCreateBody(form), memory.key)
+      return ops.createPayableBill(payableCreateBody(form, memory.key), memory.key)
     case 'payable-payment': {
       fail(paymentProblem(mode, row, form))
       fail(payeeProblem(row!, form))

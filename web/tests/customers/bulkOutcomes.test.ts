@@ -108,6 +108,25 @@ describe.skipIf(!standInAvailable)('batch outcomes against the stand-in', () => 
     wrapper.unmount()
   })
 
+  test('pool row 跟进: a second press while the first is written does nothing; a press after a failure sends the same key; the next one another', async () => {
+    const { wrapper, made: pool } = await host(() => useCustomerPool(), (p) => p.start())
+    await waitUntil('the pool', () => expect(pool.rows.value.length).toBeGreaterThan(0))
+    const row = pool.rows.value[0]!
+    const path = `/api/customer-pool/${row.customer_id}/follow-ups`
+    await standIn.rule({ method: 'POST', path, fail: { status: 503, body: { message: '跟进服务暂不可用' } }, times: 1 })
+    await Promise.all([pool.followRow(row), pool.followRow(row)])
+    await expectConsole('error', /follow-ups 503 /)
+    expect(toasts).toEqual([['error', '跟进服务暂不可用']])
+    await pool.followRow(row)
+    await pool.followRow(row)
+    const keys = (await asked('POST', path)).map((r) => r.idempotencyKey)
+    expect(keys).toHaveLength(3)
+    expect(keys[1]).toBe(keys[0])
+    expect(keys[2]).not.toBe(keys[1])
+    await flushPromises()
+    wrapper.unmount()
+  })
+
   test('pool detail: a profile saved whose follow-up then fails is said as saved; the follow-up is kept for the retry', async () => {
     const { wrapper, made: pool } = await host(() => useCustomerPool(), (p) => p.start())
     await waitUntil('the pool', () => expect(pool.rows.value.length).toBeGreaterThan(0))

@@ -539,7 +539,10 @@ export function registerGoodsDocuments(app: FastifyInstance, service: Service, p
       const rec = ownDocument(ctx, record(collection, ctx.params.id!, missing));
       const ids = validateItems('GoodsAttachmentRequest', 'attachments', bodyOf(ctx, 'GoodsAttachmentRequest', bodyRules.attachments).attachments, bodyRules.attachment).map((a) => text(a.file_id));
       if (ids.length === 0 || ids.some((id) => !id)) throw bad('GoodsAttachmentRequest', 'attachments');
-      const added = ids.map((fileId) => {
+      // a file already linked (a retry of a lost answer, the same file picked twice) is linked once
+      const linked = new Set(shown(rec).map((a) => text(a.file_id)));
+      const fresh = [...new Set(ids)].filter((fileId) => !linked.has(fileId));
+      const added = fresh.map((fileId) => {
         const file = db.prepare("SELECT file_id, original_name, content_type, size FROM files WHERE file_id = ? AND kind = 'plain'").get(fileId) as
           { file_id: string; original_name: string; content_type: string; size: number } | undefined;
         if (!file) throw bad('GoodsAttachmentRequest', 'attachments.file_id', 'exists');

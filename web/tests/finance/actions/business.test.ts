@@ -103,11 +103,14 @@ describe('the body of each mode', () => {
     expect(bank).toMatchObject({ payment_account_id: 'a1', ticket_no: 'T1', payment_attachments: [{ file_id: 'f' }] })
   })
 
-  test('a manual payable gets its own source id; other sources none', () => {
-    expect(payableCreateBody(form({ departureID: 'd1', counterpartyName: '导游' }), 42)).toMatchObject({
-      source_type: 'manual', source_id: 'desktop-manual-42', counterparty_type: 'manual', planned_amount: 800, confirmed_amount: 800, status: 'confirmed',
+  test("a manual payable's source id is its dialog's, the same on every retry; other sources none", () => {
+    const key = 'desktop-finance-payable-create:0b9e8a52-6f0e-4c1e-9d4b-2f1c3e5a7b90'
+    const body = payableCreateBody(form({ departureID: 'd1', counterpartyName: '导游' }), key)
+    expect(body).toMatchObject({
+      source_type: 'manual', source_id: 'desktop-manual-0b9e8a52-6f0e-4c1e-9d4b-2f1c3e5a7b90', counterparty_type: 'manual', planned_amount: 800, confirmed_amount: 800, status: 'confirmed',
     })
-    expect(payableCreateBody(form({ sourceType: 'vehicle_assignment' }), 42)).toMatchObject({ source_id: '', counterparty_type: '' })
+    expect(payableCreateBody(form({ departureID: 'd1', counterpartyName: '导游' }), key)).toEqual(body)
+    expect(payableCreateBody(form({ sourceType: 'vehicle_assignment' }), key)).toMatchObject({ source_id: '', counterparty_type: '' })
   })
 
   test('a cash payable payment needs no payee but still its voucher; a transfer names a goods supplier', async () => {
@@ -145,6 +148,22 @@ describe('the body of each mode', () => {
     expect(m.payableKey).toBe('')
     // the voucher went up once: the retry sends the attachment already scanned
     expect(calls.filter(([n]) => n === 'uploadControlledFile')).toHaveLength(1)
+  })
+
+  test('a manual payable retried later sends the same body with the same key, so the service gives the first answer', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date('2026-03-05T10:00:00+08:00'))
+    let fail = true
+    const { ops, calls } = fakeOps({ createPayableBill: async () => (fail ? Promise.reject(new Error('网络中断')) : { ok: true }) })
+    const ctx = { ops, file: null, memory: memory(), applicantName: '' }
+    const draft = form({ departureID: 'd1', counterpartyName: '导游', sourceType: 'manual' })
+    await expect(submitBusinessAction('payable-create', null, draft, ctx)).rejects.toThrow('网络中断')
+    fail = false
+    vi.setSystemTime(new Date('2026-03-05T10:00:31+08:00'))
+    await submitBusinessAction('payable-create', null, draft, ctx)
+    const sent = calls.filter(([n]) => n === 'createPayableBill').map(([, a]) => a)
+    expect(sent).toHaveLength(2)
+    expect(sent[1]).toEqual(sent[0])
   })
 
   test('issuing a pending invoice approves it first, once: a retry goes straight to issuing', async () => {
