@@ -128,6 +128,17 @@ describe('wechat merchant applications', () => {
     assert.ok(!current.text.includes('showqrcode'));
   });
 
+  test('the native payment authorization is confirmed once: a second confirmation records nothing more', async () => {
+    const app = (await call('admin', 'POST', base, draftBody(payload, 0))).json.data;
+    const confirm = () => call('admin', 'POST', `${base}/${app.id}/native-payment-authorization/confirm`, {});
+    assert.equal((await confirm()).status, 400);
+    await move({ status: 'wechat_finished', readiness: 'native_authorization_required' });
+    for (let i = 0; i < 2; i++) assert.equal((await confirm()).status, 200);
+    const events = (await data('admin', 'GET', `${base}/${app.id}/events`)) as { event_type: string }[];
+    assert.equal(events.filter((e) => e.event_type === 'native_authorization_confirmed').length, 1);
+    assert.equal((await data('admin', 'GET', `${base}/current`)).sub_merchant.payment_readiness, 'native_authorization_confirmed');
+  });
+
   test('a 403 for each right', async () => {
     assert.equal((await call('staff', 'GET', `${base}/current`)).status, 403);
     assert.equal((await call('finance', 'POST', base, draftBody(payload, 0))).status, 403);

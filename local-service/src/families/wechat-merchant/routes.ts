@@ -190,6 +190,8 @@ export function registerWechatMerchant(app: FastifyInstance, service: Service): 
       const rec = load(ctx.params.id);
       const sub = isDoc(rec.data.sub_merchant) ? rec.data.sub_merchant : null;
       if (!sub) throw new ApiError(400, '进件尚未完成');
+      // confirmed already (a retry, a second press): nothing more to record
+      if (sub.payment_readiness === 'native_authorization_confirmed') return null;
       write(rec, { ...rec.data, sub_merchant: { ...sub, payment_readiness: 'native_authorization_confirmed' } });
       addEvent(db, rec.id, 'native_authorization_confirmed');
       return null;
