@@ -1,5 +1,6 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { getRecord, updateRecord } from '../../src/records.ts';
 import { sleep, useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'planner', 'finance', 'staff'], { scanDelayMs: 0 });
@@ -88,6 +89,24 @@ describe('tour cost claims', () => {
     assert.equal(withdrawn.status, 'withdrawn');
     const resubmitted = await data('planner', 'POST', `/api/tour-cost-claims/${first.claim_id}/submit`, { version: withdrawn.version });
     assert.equal(resubmitted.generated_payable_bill_id, withdrawn.generated_payable_bill_id, 'the same payable again');
+  });
+
+  test('submit and withdraw are writes of the claim’s store: refused once the applicant no longer acts for it', async () => {
+    const ctx = await context();
+    const key = 'desktop-cost-claim:store-1';
+    const claim = await data('planner', 'POST', '/api/tour-cost-claims', body(ctx, [await voucher()], { idempotency_key: key }), { 'X-Idempotency-Key': key });
+    const submitted = await data('planner', 'POST', `/api/tour-cost-claims/${claim.claim_id}/submit`, { version: claim.version });
+    // the claim now stands in a store the planner does not act for
+    const own = new Set(((await data('planner', 'GET', '/api/stores/current')) as any[]).map((s) => s.store_id));
+    const other = ((await data('admin', 'GET', '/api/stores')) as any[]).find((s) => !own.has(s.store_id ?? s.id));
+    assert.ok(other, 'a store the planner does not act for');
+    const db = service().running.db;
+    const rec = getRecord(db, 'tour-cost-claims', claim.claim_id)!;
+    updateRecord(db, 'tour-cost-claims', rec.id, { ...rec.data, store_id: other.store_id ?? other.id });
+    const moved = getRecord(db, 'tour-cost-claims', claim.claim_id)!;
+    const withdraw = await call('planner', 'POST', `/api/tour-cost-claims/${claim.claim_id}/withdraw`, { version: moved.version, review_remark: '申请人撤回' });
+    assert.equal(withdraw.status, 403, withdraw.text);
+    assert.equal(getRecord(db, 'tour-cost-claims', claim.claim_id)!.data.status, submitted.status);
   });
 
   test('vouchers: another user’s, infected or of another scene are refused; scans can be scripted', async () => {

@@ -9,7 +9,7 @@ import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { bodyRules, checkDuplicate, checkVouchers, CLAIMS, claimFields, EDITABLE, presentClaim } from './rules.ts';
-import { requireStoreWrite } from '../../users.ts';
+import { requireRecordStore, requireStoreWrite } from '../../users.ts';
 import { issueTicket, readTicket } from './tickets.ts';
 import { heldBy, nextNumber } from '../../numbers.ts';
 
@@ -145,6 +145,8 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         if (rec.version !== version) throw new ApiError(409, STALE);
         if (!EDITABLE.includes(String(rec.data.status))) throw new ApiError(409, '当前状态的成本报账不能提交');
         if (rec.data.applicant_id !== user.row.user_id && !user.isAdmin) throw new ApiError(403, '只能提交本人的成本报账');
+        // the claim's store, as every write of it: an applicant who no longer acts for it cannot move it
+        requireRecordStore(db, user, rec.data);
         const claim = rec.data;
         const now = new Date().toISOString();
         if (claim.cost_source === 'existing_payable') {
@@ -203,6 +205,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         if (rec.version !== input.version) throw new ApiError(409, STALE);
         if (rec.data.status !== 'pending_finance') throw new ApiError(409, '只有待付款的成本报账可以撤回');
         if (rec.data.applicant_id !== user.row.user_id) throw new ApiError(403, '只能撤回本人提交的成本报账');
+        requireRecordStore(db, user, rec.data);
         const bill = text(rec.data.generated_payable_bill_id) ? getRecord(db, PAYABLE_BILLS, text(rec.data.generated_payable_bill_id)) : undefined;
         if (bill) updateRecord(db, PAYABLE_BILLS, bill.id, { ...bill.data, status: 'voided', outstanding_amount: 0 });
         return presentClaim(write(rec, { ...rec.data, status: 'withdrawn', review_remark: text(input.review_remark) || '申请人撤回' }));
