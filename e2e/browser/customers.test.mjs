@@ -187,6 +187,20 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await page.keyboard.press('Escape')
     await detail().waitFor({ state: 'hidden' })
 
+    // an export given up while its read is held at the service: no file, the page free again
+    await ctl.rule({ method: 'GET', path: '/api/customers', holdUntilReleased: true, times: 1 })
+    try {
+      await list.locator('.customer-list__export').click()
+      await list.locator('.export-progress').getByText('正在读取客户…').waitFor()
+      await checkLayout(page, 'customers-list-export-progress-browser')
+      await list.locator('.export-progress__cancel').click()
+      await toastShown(page, '已取消导出')
+      await list.locator('.export-progress').waitFor({ state: 'detached' })
+    } finally {
+      await ctl.release()
+      await ctl.clearRules()
+    }
+
     const [download] = await Promise.all([page.waitForEvent('download'), list.locator('.customer-list__export').click()])
     assert.match(download.suggestedFilename(), /^客户列表-\d{4}-\d{2}-\d{2}\.csv$/)
     const csv = await readFile(await download.path(), 'utf8')

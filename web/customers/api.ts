@@ -41,7 +41,7 @@ export interface BalanceAdjustmentBody {
 }
 
 export const customersApi = {
-  listCustomers: (query: ApiQuery = {}) => apiRequest<CustomerPage<ServerCustomerRecord>>('customers', { query }),
+  listCustomers: (query: ApiQuery = {}, signal?: AbortSignal) => apiRequest<CustomerPage<ServerCustomerRecord>>('customers', { query, signal }),
   getCustomerListStatistics: (query: ApiQuery = {}) =>
     apiRequest<CustomerCounters>('customers', { query: { ...query, statistics_only: true } }),
   getCustomer: async (id: string) => apiRequest<ServerCustomerRecord>(`customers/${pathSegment(id)}`),
@@ -89,7 +89,7 @@ export const customersApi = {
 }
 
 export const customerPoolApi = {
-  listCustomerPool: (query: ApiQuery = {}) => apiRequest<CustomerPage<ServerCustomerRecord>>('customer-pool', { query }),
+  listCustomerPool: (query: ApiQuery = {}, signal?: AbortSignal) => apiRequest<CustomerPage<ServerCustomerRecord>>('customer-pool', { query, signal }),
   getPoolStatistics: (query: ApiQuery = {}) => apiRequest<PoolCounters>('customer-pool', { query: { ...query, statistics_only: true } }),
   updatePoolCustomer: async (id: string, body: CustomerUpdateBody | Row) =>
     apiRequest<ServerCustomerRecord>(`customer-pool/${pathSegment(id)}`, put(body)),

@@ -2,7 +2,7 @@
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
 import { isUuid } from '../core/utils/ids'
-import { readPages } from '../core/api/pages'
+import { ReadCancelled, readPages } from '../core/api/pages'
 import { joinCsvFiles } from '../core/utils/csv'
 import { businessDateTime } from '../core/utils/dates'
 import type {
@@ -374,11 +374,18 @@ export function ownersFrom(...lists: unknown[][]): CustomerOwner[] {
 export const EXPORT_IDS_PER_CALL = 10000
 
 /** An export of any size: the ids in calls the service takes, one after another, joined into one file. */
-export async function exportInParts(ids: readonly string[], exportIds: (ids: string[]) => Promise<Blob>): Promise<Blob> {
+export async function exportInParts(ids: readonly string[], exportIds: (ids: string[]) => Promise<Blob>, signal?: AbortSignal): Promise<Blob> {
   const files: Blob[] = []
   for (let at = 0; at === 0 || at < ids.length; at += EXPORT_IDS_PER_CALL) {
-    files.push(await exportIds(ids.slice(at, at + EXPORT_IDS_PER_CALL)))
+    if (signal?.aborted) throw new ReadCancelled()
+    try {
+      files.push(await exportIds(ids.slice(at, at + EXPORT_IDS_PER_CALL)))
+    } catch (error) {
+      if (signal?.aborted) throw new ReadCancelled()
+      throw error
+    }
   }
+  if (signal?.aborted) throw new ReadCancelled()
   return joinCsvFiles(files)
 }
 

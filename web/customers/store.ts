@@ -67,12 +67,13 @@ export const useCustomerStore = defineStore('customer', () => {
     return save(customerRecord(server))
   }
 
-  async function queryCustomerPage(query: ApiQuery = {}): Promise<CustomerPage<CustomerRecord>> {
-    return normalisedPage(await customersApi.listCustomers(query))
+  /** `signal` ends the read (an export given up). */
+  async function queryCustomerPage(query: ApiQuery = {}, signal?: AbortSignal): Promise<CustomerPage<CustomerRecord>> {
+    return normalisedPage(await customersApi.listCustomers(query, signal))
   }
 
-  async function queryPoolPage(query: ApiQuery = {}): Promise<CustomerPage<CustomerRecord>> {
-    return normalisedPage(await customerPoolApi.listCustomerPool(query))
+  async function queryPoolPage(query: ApiQuery = {}, signal?: AbortSignal): Promise<CustomerPage<CustomerRecord>> {
+    return normalisedPage(await customerPoolApi.listCustomerPool(query, signal))
   }
 
   /** Employees first, then the owner candidates; rejects only when both fail (with the employees' error). */

@@ -6,6 +6,7 @@ import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
 import { readListForExport } from '../../core/api/pages'
+import { useExportProgress } from '../../shell/exports/exportProgress'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { useSessionStore } from '../../core/session/store'
 import { saveExportFile } from '../../core/utils/exportFile'
@@ -69,6 +70,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
   const { selected, detailOpen } = detail
   const deleting = ref('')
   const exporting = ref(false)
+  const exportProgress = useExportProgress('客户', '位')
 
   const cards = computed(() => summaryCards(summary, rows.value.length))
   const range = computed(() => rangeText(page.value, pageSize.value, rows.value.length, total.value))
@@ -338,8 +340,11 @@ export function useCustomerList(premiumOnly: () => boolean) {
     exporting.value = true
     try {
       const query = listQuery(filters, status.value, premiumOnly())
-      const found = await readListForExport((page, perPage) => store.queryCustomerPage({ ...query, page, per_page: perPage }))
-      const file = await exportInParts(found.map((c) => c.customer_id), store.exportCustomers)
+      const file = await exportProgress.run(async ({ signal, onProgress }) => {
+        const found = await readListForExport((page, perPage) => store.queryCustomerPage({ ...query, page, per_page: perPage }, signal), undefined, { signal, onProgress })
+        return exportInParts(found.map((c) => c.customer_id), store.exportCustomers, signal)
+      })
+      if (!file) return void toast('info', '已取消导出')
       if (await saveExportFile(file, customerExportName())) toast('success', '客户档案已导出')
     } catch (error) {
       toast('error', errorText(error, '导出客户失败'))
@@ -359,7 +364,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
   }
 
   return {
-    store, status, filters, page, pageSize, rows, total, loading, selection, selected, detailOpen, deleting, exporting,
+    store, status, filters, page, pageSize, rows, total, loading, selection, selected, detailOpen, deleting, exporting, exportProgress,
     cards, range, owners, canDelete, canExport, allOnPage, create, follow, order, bulk,
     start, refresh, resetFilters, selectPage, toggle, openDetail, saveDetail, mergeDetail, redeemGift,
     openCreate, submitCreateInPage, openFollow, saveFollow, openOrder, saveOrder, remove, exportList, may,

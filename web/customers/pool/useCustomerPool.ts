@@ -4,6 +4,7 @@
 // export and the detail.
 import { errorText } from '../../core/utils/errorText'
 import { readListForExport } from '../../core/api/pages'
+import { useExportProgress } from '../../shell/exports/exportProgress'
 import { readBackFailedText } from '../../core/utils/afterWrite'
 import { computed, reactive, ref, watch } from 'vue'
 import { isAdmin as isAdminUser } from '../../core/permissions'
@@ -71,6 +72,7 @@ export function useCustomerPool() {
   const rule = computed(() => currentRule(rules.value).rule)
   const claiming = ref(false)
   const exporting = ref(false)
+  const exportProgress = useExportProgress('公海客户', '位')
 
   const cards = computed(() => poolCards(summary, rule.value.days))
   const range = computed(() => poolRangeText(page.value, pageSize.value, rows.value.length, total.value))
@@ -365,7 +367,10 @@ export function useCustomerPool() {
     exporting.value = true
     try {
       const filtersNow = query()
-      const all = await readListForExport((page, perPage) => store.queryPoolPage({ ...filtersNow, page, per_page: perPage }))
+      const all = await exportProgress.run(({ signal, onProgress }) =>
+        readListForExport((page, perPage) => store.queryPoolPage({ ...filtersNow, page, per_page: perPage }, signal), undefined, { signal, onProgress }),
+      )
+      if (!all) return void toast('info', '已取消导出')
       const blob = new Blob([poolCsv(all)], { type: CSV_MIME })
       if (await saveExportFile(blob, poolExportName())) toast('success', `已导出 ${all.length} 位公海客户`)
     } catch (error) {
@@ -459,7 +464,7 @@ export function useCustomerPool() {
   return {
     store, status, filters, page, pageSize, rows, total, loading, selection, selected, followText, detailOpen, rule, claiming, exporting,
     cards, range, owners, allOnPage, canBatchAssign, assign, ruleForm, importForm, may,
-    start, refresh, resetFilters, selectPage, toggle, clearSelection, claim, claimTicked, followRow, followingRows, openAssign, confirmAssign,
+    start, refresh, resetFilters, selectPage, toggle, clearSelection, claim, claimTicked, followRow, followingRows, exportProgress, openAssign, confirmAssign,
     openRule, saveRuleInPage, openImport, importFile, exportPool, openDetail, saveDetail, claimDetail, assignDetail, mergeDetail, followDetail, redeemGift,
   }
 }

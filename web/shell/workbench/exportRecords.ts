@@ -1,14 +1,14 @@
 // "导出流水": every page of the filtered financial records as one CSV file.
 import { businessDateOf } from '../../core/utils/dates'
 import type { ApiPage, ApiQuery } from '../../core/api'
+import { readListForExport, type ReadProgress } from '../../core/api/pages'
 import { plainDecimal, type CsvValue } from '../../core/utils/csv'
 import type { FinancialRecord } from './api'
 import { statusPill } from './config'
 import { isExpense } from './model'
 
-export const EXPORT_PAGE_SIZE = 100
-/** Upper bound on pages, whatever the server reports (50,000 rows). */
-export const EXPORT_MAX_PAGES = 500
+// pages of the service's largest size, a few at a time (shared reader)
+export const EXPORT_PAGE_SIZE = 500
 
 export const EXPORT_COLUMNS = [
   '流水编号',
@@ -28,26 +28,12 @@ export const EXPORT_COLUMNS = [
 type ListPage = (query: ApiQuery) => Promise<ApiPage<FinancialRecord> | null | undefined>
 
 /**
- * Fetches every page from page 1. The page number is our own counter (the
- * server's `current_page` could repeat a page forever); it stops at an empty
- * page, when the rows reach `total`, after the page count that `total` gives,
- * or at the hard cap.
+ * Every page of the filtered records, through the shared export reader: page 1, then the
+ * pages its `total` names a few at a time, our own page numbers (the server's
+ * `current_page` could repeat a page forever).
  */
-export async function fetchAllFinancialRecords(listPage: ListPage, filters: ApiQuery): Promise<FinancialRecord[]> {
-  const rows: FinancialRecord[] = []
-  let lastPage = EXPORT_MAX_PAGES
-  for (let page = 1; page <= lastPage; page += 1) {
-    const answer = await listPage({ ...filters, page, per_page: EXPORT_PAGE_SIZE })
-    const data = Array.isArray(answer?.data) ? answer.data : []
-    if (data.length === 0) break
-    rows.push(...data)
-    const total = Number(answer?.total)
-    if (Number.isFinite(total) && total >= 0) {
-      if (rows.length >= total) break
-      lastPage = Math.min(EXPORT_MAX_PAGES, Math.ceil(total / EXPORT_PAGE_SIZE))
-    }
-  }
-  return rows
+export async function fetchAllFinancialRecords(listPage: ListPage, filters: ApiQuery, progress: ReadProgress = {}): Promise<FinancialRecord[]> {
+  return readListForExport((page, perPage) => listPage({ ...filters, page, per_page: perPage }), EXPORT_PAGE_SIZE, progress)
 }
 
 const text = (value: unknown): string =>

@@ -25,6 +25,7 @@ import {
 } from './model'
 import { errorText } from '../../core/utils/errorText'
 import { toast } from './toast'
+import { useExportProgress } from '../exports/exportProgress'
 import { businessDate } from '../../core/utils/dates'
 
 function answerObject(value: unknown): Answer | null {
@@ -50,6 +51,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   const loading = ref(false)
   const updatingTodoIds = ref<string[]>([])
   const exporting = ref(false)
+  const exportProgress = useExportProgress('收支流水', '条')
   /** The type whose first loads sign-in started before the page was drawn. */
   const primedType = ref<WorkbenchType | ''>('')
   /** The first loads of this session have started (by sign-in or by the page). */
@@ -224,7 +226,9 @@ export const useWorkbenchStore = defineStore('workbench', () => {
     if (exporting.value) return
     exporting.value = true
     try {
-      const records = await fetchAllFinancialRecords((query) => workbenchApi.listLedgerRecords(query), financeRecordQuery())
+      const query = financeRecordQuery()
+      const records = await exportProgress.run((run) => fetchAllFinancialRecords((q) => workbenchApi.listLedgerRecords(q), query, run))
+      if (!records) return void toast('info', '已取消导出')
       if (records.length === 0) {
         toast('warning', '当前筛选条件下没有可导出的收支流水')
         return
@@ -239,6 +243,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   }
 
   return {
+    exportProgress,
     type,
     period,
     adminRange,

@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import { PAGES_IN_FLIGHT, readListForExport } from '../../../core/api/pages'
+import { PAGES_IN_FLIGHT, ReadCancelled, readListForExport } from '../../../core/api/pages'
+import { progressText, useExportProgress } from '../../../shell/exports/exportProgress'
 import { joinCsvFiles } from '../../../core/utils/csv'
 import { EXPORT_IDS_PER_CALL, exportInParts } from '../../../customers/rules'
 
@@ -38,6 +39,76 @@ describe('reading a whole list for an export', () => {
     const served = list(count, total)
     await readListForExport(served.readPage, 500)
     expect(served.asked).toHaveLength(pages)
+  })
+
+  test('no total: pages while they come full, then the short one', async () => {
+    const served = list(1_234, undefined)
+    expect(await readListForExport(served.readPage, 500)).toHaveLength(1_234)
+    expect(served.asked).toEqual([1, 2, 3])
+  })
+
+  test('progress: the rows read of the total, up to all of them', async () => {
+    const served = list(2_345)
+    const heard: [number, number][] = []
+    await readListForExport(served.readPage, 500, { onProgress: (read, total) => heard.push([read, total]) })
+    expect(heard[0]).toEqual([500, 2_345])
+    expect(heard.at(-1)).toEqual([2_345, 2_345])
+    expect(heard.every(([read], i) => i === 0 || read > heard[i - 1]![0])).toBe(true)
+  })
+
+  test('cancelled: no page is asked for after the abort, and the read ends as cancelled', async () => {
+    const served = list(20_000)
+    const controller = new AbortController()
+    let askedAtAbort = 0
+    const reading = readListForExport(served.readPage, 500, {
+      signal: controller.signal,
+      onProgress: (read) => {
+        if (read >= 1_500 && !controller.signal.aborted) {
+          controller.abort()
+          askedAtAbort = served.asked.length
+        }
+      },
+    })
+    await expect(reading).rejects.toBeInstanceOf(ReadCancelled)
+    expect(served.asked.length).toBe(askedAtAbort)
+    expect(served.asked.length).toBeLessThan(40)
+  })
+
+  test('cancelled while a page is asked for: its request is given up and the read ends as cancelled', async () => {
+    const controller = new AbortController()
+    const asked: number[] = []
+    const readPage = (page: number) =>
+      new Promise<{ data: number[]; total: number }>((resolve, reject) => {
+        asked.push(page)
+        if (page === 1) return resolve({ data: [1], total: 3 })
+        // the request fails as an aborted fetch does
+        controller.signal.addEventListener('abort', () => reject(new Error('网络连接已中断')))
+        if (page === 2) controller.abort()
+      })
+    await expect(readListForExport(readPage, 1, { signal: controller.signal })).rejects.toBeInstanceOf(ReadCancelled)
+    expect(asked).toEqual([1, 2, 3].slice(0, asked.length))
+  })
+
+  test('the export progress: its text, a cancelled run ends as null and frees the page, a failure goes on', async () => {
+    const progress = useExportProgress('客户', '位')
+    const served = list(10_000)
+    const run = progress.run(({ signal, onProgress }) =>
+      readListForExport(served.readPage, 500, {
+        signal,
+        onProgress: (read, total) => {
+          onProgress(read, total)
+          if (read === 500) {
+            expect([progress.state.running, progressText(progress.state)]).toEqual([true, '正在读取 500 / 10,000 位客户'])
+            progress.cancel()
+          }
+        },
+      }),
+    )
+    expect(await run).toBeNull()
+    expect(progressText({ read: 0, total: 0, noun: '客户', unit: '位' })).toBe('正在读取客户…')
+    expect(progress.state.running).toBe(false)
+    await expect(progress.run(async () => Promise.reject(new Error('网络中断')))).rejects.toThrow('网络中断')
+    expect(progress.state.running).toBe(false)
   })
 
   test('a failed page fails the export', async () => {

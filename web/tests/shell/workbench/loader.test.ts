@@ -132,7 +132,7 @@ describe('workbench loader', () => {
     wb.statusTab = 'pending'
     await wb.exportRecords()
     expect(toasts).toEqual([['warning', '当前筛选条件下没有可导出的收支流水']])
-    expect(vi.mocked(workbenchApi.listLedgerRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 100 })
+    expect(vi.mocked(workbenchApi.listLedgerRecords).mock.calls[0]![0]).toMatchObject({ status: 'pending', page: 1, per_page: 500 })
   })
 
   describe('started at sign-in, before the page is drawn', () => {

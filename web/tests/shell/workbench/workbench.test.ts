@@ -4,7 +4,7 @@ import { businessDate } from '../../../core/utils/dates'
 import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../../shell/workbench/chart'
 import { anchorDate, chineseDate, monthGrid } from '../../../shell/workbench/calendar'
 import { nextWeekRange, periodRange, requestRange } from '../../../shell/workbench/dates'
-import { EXPORT_MAX_PAGES, exportRows, fetchAllFinancialRecords } from '../../../shell/workbench/exportRecords'
+import { EXPORT_PAGE_SIZE, exportRows, fetchAllFinancialRecords } from '../../../shell/workbench/exportRecords'
 import { compactMoney, formatMoney, formatRate } from '../../../shell/workbench/format'
 import {
   buildFigures,
@@ -374,30 +374,31 @@ describe('schedule calendar', () => {
 })
 
 describe('ledger export', () => {
-  const page = (n: number, size: number, total: number, currentPage = n) => ({
-    data: Array.from({ length: size }, (_, i) => ({ record_id: `r${(n - 1) * 100 + i}` })),
-    total,
+  // no total: a service that leaves it out
+  const page = (n: number, size: number, total: number | undefined, currentPage = n) => ({
+    data: Array.from({ length: size }, (_, i) => ({ record_id: `r${(n - 1) * EXPORT_PAGE_SIZE + i}` })),
+    total: total as number,
     current_page: currentPage,
-    per_page: 100,
+    per_page: EXPORT_PAGE_SIZE,
   })
 
-  test('250 records make three requests of 100 with our own page numbers', async () => {
-    const list = vi.fn(async (q: Record<string, unknown>) => page(Number(q.page), Number(q.page) === 3 ? 50 : 100, 250))
+  test('1,250 records make three requests of 500 with our own page numbers', async () => {
+    const list = vi.fn(async (q: Record<string, unknown>) => page(Number(q.page), Number(q.page) === 3 ? 250 : 500, 1250))
     const rows = await fetchAllFinancialRecords(list, { status: 'confirmed' })
-    expect(rows).toHaveLength(250)
-    expect(list.mock.calls.map((c) => c[0])).toEqual([1, 2, 3].map((p) => ({ status: 'confirmed', page: p, per_page: 100 })))
+    expect(rows.map((r) => r.record_id)).toEqual(Array.from({ length: 1250 }, (_, i) => `r${i}`))
+    expect(list.mock.calls.map((c) => c[0]).sort((a, b) => Number(a.page) - Number(b.page))).toEqual([1, 2, 3].map((p) => ({ status: 'confirmed', page: p, per_page: 500 })))
   })
 
   test('a server that repeats current_page 1 forever stops at the page count', async () => {
-    const list = vi.fn(async () => ({ ...page(1, 100, 250), current_page: 1, total: 250 }))
+    const list = vi.fn(async () => ({ ...page(1, 500, 1250), current_page: 1 }))
     await fetchAllFinancialRecords(list, {})
     expect(list).toHaveBeenCalledTimes(3)
   })
 
-  test('without a total the hard cap ends it; an empty page ends it at once', async () => {
-    const endless = vi.fn(async () => ({ data: [{ record_id: 'x' }] }) as never)
-    await fetchAllFinancialRecords(endless, {})
-    expect(endless).toHaveBeenCalledTimes(EXPORT_MAX_PAGES)
+  test('without a total pages are read while they come full; a short or an empty page ends it', async () => {
+    const full = vi.fn(async (q: Record<string, unknown>) => page(Number(q.page), Number(q.page) < 3 ? 500 : 20, undefined))
+    expect(await fetchAllFinancialRecords(full, {})).toHaveLength(1020)
+    expect(full).toHaveBeenCalledTimes(3)
     const empty = vi.fn(async () => page(1, 0, 300))
     expect(await fetchAllFinancialRecords(empty, {})).toEqual([])
     expect(empty).toHaveBeenCalledTimes(1)
