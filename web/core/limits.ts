@@ -16,6 +16,16 @@ export const PRODUCT_LIMITS = Object.freeze({
   financeActionMs: 45_000,
   /** An order submission from its window. */
   orderCreateMs: 60_000,
+  /** A goods window's action through main (its risk question and file upload have longer ones). */
+  goodsActionMs: 30_000,
+  /** The scattered cost-claim window's operation through the scattered-plan page. */
+  scatteredCostClaimMs: 45_000,
+  /** The tour-product window's save through the tour product page. */
+  tourProductSubmitMs: 10_000,
+  /** The employee import window's preview or import through the employees page. */
+  employeeImportMs: 30_000,
+  /** A customer window's balance adjustment through main. */
+  balanceAdjustMs: 30_000,
   /** A refund submission from its window. */
   orderRefundMs: 8_000,
   /** A window's customer look-up through the main window. */

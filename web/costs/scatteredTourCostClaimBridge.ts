@@ -1,5 +1,6 @@
 // `scattered-tour-cost-claim`: the scattered cost-claim window asks the scattered-plan page in
 // the main window for each of the seven operations, one request id each, at most 45 s.
+import { limits } from '../core/limits'
 import { errorText } from '../core/utils/errorText'
 import { useBridgeAnswerer, answerBridgeRequests, type BridgeAnswerBody } from '../shell/bridge/answerer'
 import { requestOverBridge } from '../shell/bridge/requester'
@@ -67,7 +68,7 @@ export const scatteredClaimTopic = defineBridgeTopic<ScatteredClaimRequest, Scat
   from: ['scattered-tour-cost-claim'],
   correlation: 'requestID',
   newCorrelationId: () => `cost-claim-${Date.now().toString(36)}-${random36(6)}`,
-  timeoutMs: 45_000,
+  timeoutMs: limits.scatteredCostClaimMs,
   timeoutMessage: TEXT_MAIN_TIMEOUT,
   sendFailureMessage: TEXT_NOT_SYNCED,
   unavailableMessage: TEXT_NOT_SYNCED,

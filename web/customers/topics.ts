@@ -6,6 +6,7 @@ import { limits } from '../core/limits'
 
 export const LOOKUP_TIMEOUT_MS = limits.customerLookupMs
 export const LOADER_TIMEOUT_MS = 30000
+export const ADJUST_TIMEOUT_MS = limits.balanceAdjustMs
 
 export const TEXT_LOOKUP_TIMEOUT = '客户查询超时，请重试'
 export const TEXT_LOOKUP_INVALID = '客户查询响应无效'
@@ -161,7 +162,7 @@ export const customerAdjustTopic = defineBridgeTopic<AdjustRequest, AdjustResult
   answeredBy: 'shell',
   from: ['customer-detail'],
   correlation: 'requestID',
-  timeoutMs: LOADER_TIMEOUT_MS,
+  timeoutMs: ADJUST_TIMEOUT_MS,
   timeoutMessage: '主窗口未完成本次调整，请稍后核对余额记录',
   sendFailureMessage: '无法提交余额调整，请检查桌面端连接后重试',
   failureMessage: TEXT_ADJUST_FAILED,
@@ -177,6 +178,12 @@ export const customerAdjustTopic = defineBridgeTopic<AdjustRequest, AdjustResult
     isText(v.clientRequestID) &&
     v.clientRequestID !== '',
   isResult: (v): v is AdjustResult => isRecord(v) && isText(v.requestID),
+  // an adjustment form sent again after the window gave up waiting gets the first one's
+  // answer, or waits for it: the adjustment reaches the service once
+  repeat: {
+    key: (request) => (isText(request.clientRequestID) ? request.clientRequestID : ''),
+    values: ({ customerID, direction, amount, reason }) => ({ customerID, direction, amount, reason }),
+  },
 })
 
 // ---- the customer-detail window and its small window ----

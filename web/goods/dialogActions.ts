@@ -1,6 +1,7 @@
 // The goods window's named actions: what each needs from the signed-in user (re-checked in
 // `main`, whatever the window's flags said), the time limit a window gives it, and the
 // goods pages the window tells to reload after it succeeded.
+import { limits } from '../core/limits'
 import { isAdmin, type PermissionSubject } from '../core/permissions'
 import { permits } from '../shell/useAccess'
 
@@ -141,5 +142,5 @@ export const GOODS_UPLOAD_LIMIT_MS = 120_000
 export function goodsActionLimit(action: string): number {
   if (action === 'confirm-risk') return GOODS_RISK_LIMIT_MS
   if (action === 'upload-file') return GOODS_UPLOAD_LIMIT_MS
-  return 30_000
+  return limits.goodsActionMs
 }

@@ -6,6 +6,7 @@
 import { apiRequest, jsonBody } from '../core/api/client'
 import type { ApiPage, ApiQuery } from '../core/api/types'
 import { isDesktopRuntime } from '../core/desktop/bridge'
+import { limits } from '../core/limits'
 import { emitEventTo } from '../core/desktop/events'
 import { requestOverBridge } from '../shell/bridge/requester'
 import { MAIN_WINDOW_LABEL } from '../shell/windows/labels'
@@ -13,7 +14,7 @@ import { goodsActionLimit, type GoodsAction, type GoodsReloadScope } from './dia
 import { goodsDialogTopic, goodsReloadNotice, TEXT_GOODS_BRIDGE_UNSUPPORTED, TEXT_GOODS_REQUEST_FAILED } from './topics'
 
 export { TEXT_GOODS_BRIDGE_UNSUPPORTED }
-export const GOODS_REQUEST_LIMIT_MS = 30_000
+export const GOODS_REQUEST_LIMIT_MS = limits.goodsActionMs
 
 export type GoodsRequester = (action: string, payload: Record<string, unknown>, limitMs: number) => Promise<unknown>
 

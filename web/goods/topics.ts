@@ -1,5 +1,6 @@
 // The goods window's topic: requests to `main`, their results, and the reload notice the
 // window sends after a change.
+import { limits } from '../core/limits'
 import { prefixedRequestId } from '../shell/bridge/ids'
 import { defineBridgeNotice, defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import { GOODS_RELOAD_SCOPES, isGoodsAction, type GoodsAction, type GoodsReloadScope } from './dialogActions'
@@ -32,6 +33,14 @@ export interface GoodsReloadNotice extends Record<string, unknown> {
 
 const filled = (v: unknown): v is string => isText(v) && v !== ''
 
+/** A write's key: the one its opened form sends, in the body or (a price rule's) beside it; '' for none. */
+function formKey(request: GoodsDialogRequest): string {
+  const given = isRecord(request.payload) ? request.payload : {}
+  const body = isRecord(given.payload) ? given.payload : {}
+  const key = [body.idempotency_key, given.idempotencyKey].find(filled)
+  return key ? `${request.action}:${key}` : ''
+}
+
 export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialogResult>({
   topic: 'goods-dialog',
   owner: 'goods',
@@ -39,7 +48,7 @@ export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialo
   from: ['goods'],
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('goods-dialog'),
-  timeoutMs: 30_000,
+  timeoutMs: limits.goodsActionMs,
   timeoutMessage: TEXT_GOODS_TIMEOUT,
   sendFailureMessage: TEXT_GOODS_SEND_FAILED,
   listenFailureMessage: TEXT_GOODS_LISTEN_FAILED,
@@ -51,6 +60,12 @@ export const goodsDialogTopic = defineBridgeTopic<GoodsDialogRequest, GoodsDialo
   isResult: (v): v is GoodsDialogResult =>
     isRecord(v) && filled(v.requestID) && filled(v.replyTo) && typeof v.success === 'boolean' && isText(v.message),
   echo: (request) => ({ replyTo: request.replyTo }),
+  // a form's write sent again after the window gave up waiting gets the first one's answer,
+  // or waits for it: the write reaches the service once
+  repeat: {
+    key: formKey,
+    values: ({ action, payload }) => ({ action, payload }),
+  },
 })
 
 export const goodsReloadNotice = defineBridgeNotice<GoodsReloadNotice>({

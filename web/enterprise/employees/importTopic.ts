@@ -1,4 +1,5 @@
 // The import window hands the chosen file to the employees page in `main`, which sends it to the server.
+import { limits } from '../../core/limits'
 import { prefixedRequestId } from '../../shell/bridge/ids'
 import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/requester'
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
@@ -48,7 +49,7 @@ export const employeeImportTopic = defineBridgeTopic<EmployeeImportRequest, Empl
   address: 'sourceWindowLabel',
   correlation: 'requestID',
   newCorrelationId: () => prefixedRequestId('employee-import'),
-  timeoutMs: 30_000,
+  timeoutMs: limits.employeeImportMs,
   timeoutMessage: '主窗口未完成导入请求，请关闭后重新打开页面核对数据',
   sendFailureMessage: '导入请求未能同步到主窗口，请关闭后重新打开页面',
   unavailableMessage: '当前窗口不支持独立导入',
@@ -66,6 +67,12 @@ export const employeeImportTopic = defineBridgeTopic<EmployeeImportRequest, Empl
     isText(value.sourceWindowLabel),
   isResult: (value): value is EmployeeImportResult =>
     isRecord(value) && isText(value.requestID) && typeof value.success === 'boolean' && isText(value.message),
+  // a file's import sent again after the window gave up waiting gets the first one's answer,
+  // or waits for it: the file is imported once
+  repeat: {
+    key: (request) => (request.action === 'import' && isText(request.idempotencyKey) ? request.idempotencyKey.trim() : ''),
+    values: ({ fileName, fileDataBase64, defaultStoreID }) => ({ fileName, fileDataBase64, defaultStoreID }),
+  },
 })
 
 /** The window side: one request, answered by `main` within 30 s. */

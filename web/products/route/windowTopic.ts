@@ -3,6 +3,7 @@
 // the description editor's files to it in base64 chunks of 384 KiB, one
 // upload at most 300 s.
 import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
+import { limits } from '../../core/limits'
 import { emitEventTo, listenEvent, type Unlisten } from '../../core/desktop/events'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { prefixedRequestId } from '../../shell/bridge/ids'
@@ -10,7 +11,7 @@ import { BridgeRequestError, requestOverBridge } from '../../shell/bridge/reques
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
 import type { TourType } from '../types'
 
-export const SUBMIT_TIMEOUT_MS = 10_000
+export const SUBMIT_TIMEOUT_MS = limits.tourProductSubmitMs
 export const UPLOAD_TIMEOUT_MS = 300_000
 export const CHUNK_BYTES = 384 * 1024
 export const MAX_CHUNK_CHARS = 1024 * 1024

@@ -32,6 +32,11 @@ export interface AnswerOptions<Req> {
   from?: SenderKinds | ((request: Req) => SenderKinds)
   /** Told when the host would not register the listener: no request will be answered. */
   onListenFailed?: () => void
+  /**
+   * For a handler that judges the signed-in user: that user. A repeat is given a kept
+   * answer only when the same user asked first; another user's is judged afresh.
+   */
+  repeatScope?: () => string
 }
 
 /**
@@ -100,7 +105,8 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
   const answerOnce = async (request: Req, context: BridgeRequestContext): Promise<BridgePayload> => {
     const key = memory && topic.repeat ? topic.repeat.key(request) : ''
     if (!memory || !key) return work(request, context)
-    const answer = await memory.answer(key, await fingerprintDigest(topic.repeat!.values(request)), () => work(request, context))
+    const scoped = options.repeatScope ? `${options.repeatScope()}\n${key}` : key
+    const answer = await memory.answer(scoped, await fingerprintDigest(topic.repeat!.values(request)), () => work(request, context))
     return answer === ANSWERED_FOR_OTHER_VALUES ? failureAnswer({ ...anyTopic, fixedFailureMessage: true, failureMessage: REPEAT_OTHER_VALUES_MESSAGE }, null) : answer
   }
   return scopedListener<unknown>(topic.requestEvent, ({ payload, source }) => {

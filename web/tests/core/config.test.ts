@@ -40,6 +40,11 @@ describe('resolveLimits', () => {
     ['known limits in range are taken', { limits: { actionWindowMs: 2000, orderRefundMs: 1 } }, { actionWindowMs: 2000, orderRefundMs: 1 }],
     ['the longest a limit may be', { limits: { lateWindowWatchMs: 310_000 } }, { lateWindowWatchMs: 310_000 }],
     [
+      "the windows' own saves through main",
+      { limits: { goodsActionMs: 6000, scatteredCostClaimMs: 6000, tourProductSubmitMs: 6000, employeeImportMs: 6000, balanceAdjustMs: 6000 } },
+      { goodsActionMs: 6000, scatteredCostClaimMs: 6000, tourProductSubmitMs: 6000, employeeImportMs: 6000, balanceAdjustMs: 6000 },
+    ],
+    [
       'unknown names, non-whole, zero, negative, too long and text are ignored',
       { limits: { nosuch: 10, toString: 5, actionWindowMs: 1.5, orderCreateMs: 0, dialogOpenMs: -1, unreadRefreshMs: 310_001, paymentPollMs: '10', windowCreateMs: Number.NaN } },
       {},

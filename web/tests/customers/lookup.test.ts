@@ -13,6 +13,7 @@ import { customerRelativesLoader, useCustomerBalanceLoader, useCustomerRelatives
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-order-create-1700000000000-7'
 // the balance panel adjusts from the customer-detail window
@@ -210,8 +211,9 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     const [first] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, request, DETAIL_WINDOW)
     const [again] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a2' }, DETAIL_WINDOW)
     expect((first!.payload as { available: string }).available).toBe((again!.payload as { available: string }).available)
+    // main gives the repeat the first answer: one write reaches the service
     const posts = (await standIn.requests()).filter((r) => r.path.endsWith('/adjustments'))
-    expect(posts.map((r) => (r.body as { client_request_id: string }).client_request_id)).toEqual([`${customer}-1`, `${customer}-1`])
+    expect(posts.map((r) => (r.body as { client_request_id: string }).client_request_id)).toEqual([`${customer}-1`])
 
     await switchUser(host, 'manager')
     const [denied] = await ask(host, customerAdjustTopic.requestEvent, customerAdjustTopic.resultEvent, { ...request, requestID: 'a3' }, DETAIL_WINDOW)
@@ -223,5 +225,35 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
     void adjustThroughMain({ customer_id: customer, direction: 'decrease', amount: '1', reason: 'x', client_request_id: 'k-1' }).catch(() => undefined)
     await flush()
     expect(win.sent[0]).toMatchObject({ to: 'main', payload: { customerID: customer, direction: 'decrease', amount: '1', reason: 'x', clientRequestID: 'k-1', replyTo: DETAIL_WINDOW } })
+  })
+
+  test('an adjustment asked again while the first is held at the service waits for it: one write, one answer for both', async () => {
+    await signInAs('finance')
+    const customer = String((await lookupCustomers({ page: 1 })).data[0]!.customer_id)
+    const path = `/api/customer-balances/${customer}/adjustments`
+    const { host, stop } = mainHost(startAdjustResponder)
+    await flush()
+    const request = { replyTo: DETAIL_WINDOW, customerID: customer, direction: 'increase', amount: '3.00', reason: '重试调账', clientRequestID: `${customer}-retry` }
+    const answerTo = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(customerAdjustTopic.requestEvent, { ...request, requestID }, DETAIL_WINDOW)
+      return host.next(customerAdjustTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('h1')
+      await waitUntil('the first adjustment held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = answerTo('h2')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect(a.payload).toMatchObject({ requestID: 'h1', available: expect.any(String) })
+      expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'h2' })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      stop()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
   })
 })

@@ -1,7 +1,7 @@
 // The goods window's requests to `main` (fake host, fake timers), the payload rules and the
 // permission and reload tables of the actions, and the dispatcher answering against the stand-in.
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest'
-import { configureApiClient } from '../../core/api/client'
+import { apiRequest, configureApiClient } from '../../core/api/client'
 import type { PermissionSubject } from '../../core/permissions'
 import { attachmentProblem } from '../../goods/attachments'
 import { GOODS_ACTION_NAMES, goodsActionLimit, goodsReloadScopes, isManagingRole, mayRunGoodsAction, type GoodsAction } from '../../goods/dialogActions'
@@ -13,6 +13,7 @@ import { expectConsole, notOkAnswer } from '../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-goods-1700000000000-7'
 afterEach(() => {
@@ -304,6 +305,57 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
     const rows = (answer.data as { data: Record<string, unknown>[] }).data
     expect(rows.length).toBeGreaterThan(0)
     expect(rows.every((r) => typeof r.account_alias === 'string' && r.book_balance === undefined)).toBe(true)
+    stop()
+  })
+
+  // a window that gave up waiting sends its form's write again with the same key
+  test.each<[string, GoodsAction, string, (sku: string, store: string) => Record<string, unknown>]>([
+    ['a stocktake draft, its key in the body', 'create-stocktake', '/api/goods-stocktakes', (sku, store) => ({
+      payload: { store_id: store, remark: '重试盘点', idempotency_key: 'goods-stocktake-retry-1', items: [{ sku_id: sku, counted_qty: 7 }] },
+    })],
+    ['a price rule, its key beside the body', 'save-price-rule', '/api/goods-orders/prices', (sku, store) => ({
+      payload: { sku_id: sku, goods_name: '', scope_kind: 'store', target_id: store, target_name: '', cash_price: '9.90', enabled: true, revision: 0 },
+      idempotencyKey: 'goods-price-rule-retry-1',
+    })],
+  ])('%s asked again while the first is held at the service waits for it: one write, one answer for both', async (_name, action, path, payloadOf) => {
+    await signInAs('admin')
+    const { ask, stop } = mainHost()
+    const [store] = await apiRequest<{ store_id: string }[]>('stores')
+    const skus = (await ask('list-skus', { keyword: '普洱' })).data as { data: { sku_id: string }[] }
+    const payload = payloadOf(skus.data[0]!.sku_id, store!.store_id)
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
+    try {
+      const first = ask(action, payload)
+      await waitUntil('the first write held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = ask(action, payload)
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect([a.success, b.success]).toEqual([true, true])
+      expect(b.data).toEqual(a.data)
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      stop()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
+  })
+
+  test("a repeat after another user signed in is judged afresh: without the code it is refused, not given the first answer", async () => {
+    await signInAs('admin')
+    const { host, ask, stop } = mainHost()
+    const [store] = await apiRequest<{ store_id: string }[]>('stores')
+    const skus = (await ask('list-skus', { keyword: '普洱' })).data as { data: { sku_id: string }[] }
+    const payload = { payload: { store_id: store!.store_id, remark: '', idempotency_key: 'goods-stocktake-other-user-1', items: [{ sku_id: skus.data[0]!.sku_id, counted_qty: 1 }] } }
+    expect(await ask('create-stocktake', payload)).toMatchObject({ success: true })
+    // another sign-in in the same session store (in browser mode), the dispatcher still answering
+    uninstallHost()
+    await signInAs('custom')
+    host.install('main')
+    await standIn.clearRequests()
+    expect(await ask('create-stocktake', payload)).toMatchObject({ success: false, message: TEXT_GOODS_DENIED })
+    expect((await standIn.requests()).filter((r) => r.path === '/api/goods-stocktakes')).toEqual([])
     stop()
   })
 

@@ -1,5 +1,5 @@
 // Employee import: file checks, texts, the window payload, the main window's answer and the flow.
-import { beforeEach, describe, expect, test, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import {
   base64OfDataUrl,
   decodeImportFile,
@@ -17,8 +17,10 @@ import {
   rowVerdict,
   XLSX_TYPE,
 } from '../../../enterprise/employees/importRules'
-import { answerImportRequest, type EmployeeImportRequest } from '../../../enterprise/employees/importTopic'
+import { answerImportRequest, employeeImportTopic, type EmployeeImportRequest } from '../../../enterprise/employees/importTopic'
 import { useImportFlow, type ImportAnswer } from '../../../enterprise/employees/useImportFlow'
+import { answerBridgeRequests } from '../../../shell/bridge/answerer'
+import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 
 const toasts: Array<[string, string]> = []
 vi.mock('../../../shell/workbench/toast', async (original) => ({
@@ -28,6 +30,7 @@ vi.mock('../../../shell/workbench/toast', async (original) => ({
 beforeEach(() => {
   toasts.length = 0
 })
+afterEach(uninstallHost)
 
 describe('import file checks and texts', () => {
   test.each([
@@ -171,6 +174,34 @@ describe('the main window answering an import request', () => {
     expect(await answerImportRequest(request({ action: 'import', defaultStoreID: '' }), d.deps)).toEqual({ success: true, message: '员工导入完成，共 4 条', imported: 4 })
     expect(d.sent[0]!.fields).toEqual([])
     expect(d.reloads.count).toBe(1)
+  })
+
+  test('an import asked again while the first is still being sent waits for it: one import, one answer for both', async () => {
+    const WINDOW = 'dialog-employee-import-1700000000000-7'
+    const host = new FakeHost()
+    host.install('main')
+    const d = deps({ imported: 1 })
+    // the first import stays at the service until let go: a barrier, not a wait
+    let letGo = () => undefined as void
+    const held = new Promise<void>((resolve) => (letGo = resolve))
+    const stop = answerBridgeRequests(employeeImportTopic, (r) =>
+      answerImportRequest(r, { ...d.deps, send: async (...args) => (await held, d.deps.send(...args)) }),
+    )
+    const ask = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(employeeImportTopic.requestEvent, request({ action: 'import', idempotencyKey: 'employee-import:k1', requestID, sourceWindowLabel: WINDOW }), WINDOW)
+      return host.next(employeeImportTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    const first = ask('employee-import-x-1')
+    await flush()
+    const again = ask('employee-import-x-2')
+    await flush()
+    letGo()
+    const [a, b] = await Promise.all([first, again])
+    stop()
+    expect(a.payload).toEqual({ requestID: 'employee-import-x-1', success: true, message: '员工导入完成，共 1 条', imported: 1 })
+    expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'employee-import-x-2' })
+    expect([d.sent.length, d.reloads.count]).toEqual([1, 1])
   })
 
   test('decoding stops at the limit', () => {
