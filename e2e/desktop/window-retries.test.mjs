@@ -2,9 +2,15 @@
 // the stand-in past the window's own time-out, 保存 is pressed again and the
 // creation released; the stand-in then holds exactly one record and got one
 // write. One case per kind of window that creates; a case names its confirm
-// button, its time-out text and limit where they are not the action window's.
+// button, its time-out text and limit where they are not the action window's,
+// its own opening where the window is opened from another window, and what
+// ends it where the window stays open after its save.
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { createRequire } from 'node:module'
+import os from 'node:os'
+import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { By } from 'selenium-webdriver'
 import { control, standInAvailable } from '../../local-service/testing/start.mjs'
@@ -23,6 +29,38 @@ const LEAD_FORM_MS = 4000
 const ROLE_FORM_MS = 10_000
 // the order window's wait for main (60 s in the product)
 const ORDER_CREATE_MS = 6000
+// the tour-product window's save through the product page (10 s in the product)
+const TOUR_PRODUCT_SUBMIT_MS = 6000
+// a customer window's balance adjustment through main (30 s in the product)
+const BALANCE_ADJUST_MS = 6000
+// a goods window's action through main (30 s in the product)
+const GOODS_ACTION_MS = 6000
+// the employee import window's request through the employees page (30 s in the product)
+const EMPLOYEE_IMPORT_MS = 6000
+
+/** The input of the first form item labelled `label`. */
+const labelledInput = (p, label) =>
+  p.driver.executeScript(
+    "return [...document.querySelectorAll('.el-form-item')].find((i) => i.querySelector('.el-form-item__label')?.textContent.trim() === arguments[0])?.querySelector('input')",
+    label,
+  )
+
+/** Picks `option` in the select of the form item labelled `label`. */
+async function pickLabelled(p, label, option) {
+  // the select of that form item, marked so the harness's one pick can name it
+  await p.driver.executeScript(
+    `document.querySelectorAll('[data-e2e-pick]').forEach((s) => s.removeAttribute('data-e2e-pick'))
+     const item = [...document.querySelectorAll('.el-form-item')].find((i) => i.querySelector('.el-form-item__label')?.textContent.trim() === arguments[0])
+     item.querySelector('.el-select').setAttribute('data-e2e-pick', '')`,
+    label,
+  )
+  await p.choose('[data-e2e-pick]', option, { exact: true })
+}
+
+// the customer whose balance the adjustment case books on, read when its case starts
+let balanceCustomer = null
+// where the import case writes its workbook
+let fixture = ''
 
 const CASES = [
   {
@@ -170,17 +208,132 @@ const CASES = [
     records: async (p) =>
       (await p.api(`financial-records?per_page=50&keyword=${encodeURIComponent('重试登记的收入')}`)).data.filter((r) => String(r.description ?? '').includes('重试登记的收入') || r.remark === '重试登记的收入'),
   },
+  {
+    kind: 'tour-product',
+    name: '旅游线路 › 新增线路',
+    hash: '#/tour/products',
+    opener: '.tour-products__create',
+    confirm: '.route-form__confirm',
+    limitMs: TOUR_PRODUCT_SUBMIT_MS,
+    post: '/api/products',
+    async fill(p) {
+      await p.ui.typeInto(await labelledInput(p, '线路名称'), '重试线路')
+      await pickLabelled(p, '线路类型', '国内游')
+      await pickLabelled(p, '长短线', '短线')
+      await p.ui.typeInto(await labelledInput(p, '出发城市'), '杭州')
+      await p.ui.typeInto(await labelledInput(p, '目的地'), '千岛湖')
+    },
+    records: async (p) => (await p.api(`products?per_page=50&keyword=${encodeURIComponent('重试线路')}`)).data.filter((r) => r.product_name === '重试线路'),
+  },
+  {
+    kind: 'customer-detail',
+    name: '客户列表 › 客户详情 › 余额记录 › 调整余额',
+    hash: '#/customers',
+    opener: '.customer-list__table .el-table__body-wrapper tbody tr',
+    confirm: '.customer-balance-adjust__confirm',
+    timeoutText: '主窗口未完成本次调整，请稍后核对余额记录',
+    limitMs: BALANCE_ADJUST_MS,
+    async post(p) {
+      balanceCustomer = (await p.api('customers?per_page=1')).data[0]
+      return `/api/customer-balances/${balanceCustomer.customer_id}/adjustments`
+    },
+    // the detail window from the customer's row, then its balance tab's adjustment dialog
+    async open(p) {
+      await p.ui.typeInto(await p.ui.css('.customer-list__keyword input'), balanceCustomer.phone)
+      const row = `//div[contains(@class,'customer-list__table')]//tr[contains(@class,'el-table__row')][contains(., ${JSON.stringify(balanceCustomer.customer_name)})]`
+      const only = await p.waitFor('the customer alone in the list', async () => {
+        const rows = await p.driver.findElements(By.css('.customer-list__table .el-table__body-wrapper tr.el-table__row'))
+        const found = await p.driver.findElements(By.xpath(row))
+        return rows.length === 1 && found.length === 1 ? found[0] : null
+      })
+      const label = await p.openFromMain(() => p.click(only), '.customer-detail-cards')
+      await p.click(await p.driver.findElement(By.xpath('//*[contains(@class,"el-tabs__item") and normalize-space(.)="余额记录"]')))
+      await p.click('.customer-balance-panel__adjust')
+      await p.ui.css('.customer-balance-adjust__confirm')
+      return label
+    },
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('.customer-balance-adjust [data-field-key="amount"] input'), '12.30')
+      await p.ui.typeInto(await p.ui.css('.customer-balance-adjust [data-field-key="reason"] textarea'), '重试调账')
+    },
+    // the detail window stays open: its dialog closes once the adjustment is booked
+    async settled(p, limitMs) {
+      await p.waitFor('the adjustment dialog to close', async () => (await p.driver.findElements(By.css('.customer-balance-adjust__confirm'))).length === 0, beyondLimit(limitMs))
+    },
+    records: async (p) => (await p.api(`customer-balances/${balanceCustomer.customer_id}/ledgers?per_page=100`)).data.filter((l) => l.reason === '重试调账'),
+  },
+  {
+    kind: 'goods',
+    name: '盘点调整 › 新建盘点草稿',
+    hash: '#/goods/stocktakes',
+    opener: '.goods-centre__new-stocktake',
+    confirm: '.goods-window__confirm',
+    timeoutText: '主窗口未返回商品结果，请关闭后重新打开页面',
+    limitMs: GOODS_ACTION_MS,
+    post: '/api/goods-stocktakes',
+    async fill(p) {
+      await p.choose('.goods-stocktake-form__store')
+      // the SKUs come through main, once the list opens
+      await p.choose('.goods-stocktake-form__sku', '普洱')
+      await p.ui.typeInto(await p.ui.css('.goods-stocktake-form__qty input'), '7')
+      await p.ui.typeInto(await labelledInput(p, '备注'), '重试盘点')
+    },
+    records: async (p) => (await p.api('goods-stocktakes?per_page=100')).data.filter((s) => s.remark === '重试盘点'),
+  },
+  {
+    kind: 'employee-import',
+    name: '员工管理 › 导入员工',
+    hash: '#/enterprise/employees',
+    opener: '.employee-page__import',
+    confirm: '.employee-import-window__import',
+    timeoutText: '主窗口未完成导入请求，请关闭后重新打开页面核对数据',
+    limitMs: EMPLOYEE_IMPORT_MS,
+    post: '/api/employees/import',
+    // the workbook chosen and checked first: the held write is the import itself
+    async fill(p) {
+      // the stand-in's own workbook library makes the fixture
+      const ExcelJS = createRequire(new URL('../../local-service/package.json', import.meta.url))('exceljs')
+      const book = new ExcelJS.Workbook()
+      const sheet = book.addWorksheet('员工')
+      sheet.addRow(['工号', '姓名', '性别', '手机号', '部门', '主门店', '角色', '入职日期'])
+      sheet.addRow(['', '重试导入员工', '男', '13912379911', '销售部', '', '员工', '2024-05-06'])
+      const file = path.join(fixture, '重试导入.xlsx')
+      await writeFile(file, Buffer.from(await book.xlsx.writeBuffer()))
+      await (await p.ui.css('[data-testid="employee-import-file"]')).sendKeys(file)
+      await p.waitFor('the chosen file', async () => (await p.bodyText()).includes('已选择：重试导入.xlsx'))
+      // 开始导入 before any check runs the check
+      await p.click('.employee-import-window__import')
+      await p.waitFor('the check', async () => (await p.bodyText()).includes('预校验：共 1 行，有效 1 行，错误 0 行'))
+    },
+    // the window stays open, showing what was imported
+    async settled(p, limitMs) {
+      await p.waitFor('the import', async () => (await p.bodyText()).includes('员工导入完成，共 1 条'), beyondLimit(limitMs))
+    },
+    records: async (p) => (await p.api(`employees?name=${encodeURIComponent('重试导入员工')}&per_page=100`)).data.filter((e) => e.name === '重试导入员工'),
+  },
 ]
 
 describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
   let program, ctl
 
   before(async () => {
-    program = await signedInProgram({ username: 'admin', desktop: { limits: { actionWindowMs: ACTION_WINDOW_MS, financeActionMs: FINANCE_ACTION_MS, intentCustomerFormMs: LEAD_FORM_MS, orderCreateMs: ORDER_CREATE_MS } } })
+    const limits = {
+      actionWindowMs: ACTION_WINDOW_MS,
+      financeActionMs: FINANCE_ACTION_MS,
+      intentCustomerFormMs: LEAD_FORM_MS,
+      orderCreateMs: ORDER_CREATE_MS,
+      tourProductSubmitMs: TOUR_PRODUCT_SUBMIT_MS,
+      balanceAdjustMs: BALANCE_ADJUST_MS,
+      goodsActionMs: GOODS_ACTION_MS,
+      employeeImportMs: EMPLOYEE_IMPORT_MS,
+    }
+    program = await signedInProgram({ username: 'admin', desktop: { limits } })
     ctl = control(program.service.url)
+    fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-window-retries-'))
   })
   after(async () => {
     if (program) await program.stop()
+    if (fixture) await rm(fixture, { recursive: true, force: true })
   })
 
   for (const c of CASES) {
@@ -190,21 +343,23 @@ describe('a window retried after its time-out writes once', { skip: ready ? fals
       const p = program
       await p.backToMain()
       await p.go(c.hash, c.opener)
+      const post = typeof c.post === 'function' ? await c.post(p) : c.post
       assert.equal((await c.records(p)).length, 0)
       await ctl.clearRequests()
-      const writes = async () => (await ctl.requests()).filter((r) => r.method === 'POST' && r.path === c.post)
-      await ctl.rule({ method: 'POST', path: c.post, holdUntilReleased: true, times: 1 })
+      const writes = async () => (await ctl.requests()).filter((r) => r.method === 'POST' && r.path === post)
+      await ctl.rule({ method: 'POST', path: post, holdUntilReleased: true, times: 1 })
       try {
-        const label = await p.openFromMain(() => p.click(c.opener), confirm)
+        const label = c.open ? await c.open(p) : await p.openFromMain(() => p.click(c.opener), confirm)
         await c.fill(p)
-        await checkLayout(p.driver, `retry-${c.post.split('/').pop()}-window`)
+        await checkLayout(p.driver, `retry-${post.split('/').pop()}-window`)
 
         await p.click(confirm)
         await p.waitFor('the held creation', async () => (await writes()).length === 1)
         await p.waitFor('the time-out text', async () => (await p.bodyText()).includes(c.timeoutText ?? TIMEOUT_TEXT), beyondLimit(limitMs))
         await p.click(confirm)
         await ctl.release()
-        await p.closedWindow(label, beyondLimit(limitMs))
+        if (c.settled) await c.settled(p, limitMs)
+        else await p.closedWindow(label, beyondLimit(limitMs))
       } finally {
         await ctl.clearRules()
         await ctl.release()
