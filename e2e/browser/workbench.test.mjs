@@ -172,8 +172,8 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
   test('the ledger export of 250 records takes three pages and saves the right name and bytes', async () => {
     await signIn('finance', '#/workbench/finance')
     await cardValue('已确认收入')
-    // the stand-in's records, served as three pages by test-control rules; every page claims
-    // current_page 1, so a client following the server's page number would never stop
+    // the stand-in's records, served as three pages of at most 100 by test-control rules; every
+    // page claims current_page 1, so a client following the server's page number would never stop
     const all = await api('finance', 'financial-records?page=1&per_page=500')
     const records = all.data.slice(0, 250)
     assert.equal(records.length, 250)
@@ -181,6 +181,8 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
       await ctl.rule({
         method: 'GET',
         path: '/api/financial-records',
+        // pages 2 and 3 are asked at once: each rule answers its own page
+        query: { page: p + 1 },
         times: 1,
         fail: {
           status: 200,
@@ -196,8 +198,9 @@ describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-se
     assert.equal(file.suggestedFilename(), `收支流水-${today}.csv`)
     const bytes = readFileSync(await file.path())
     const log = (await ctl.requests()).filter((r) => r.path === '/api/financial-records')
-    assert.deepEqual(log.map((r) => String(r.query.page)), ['1', '2', '3'])
-    assert.ok(log.every((r) => String(r.query.per_page) === '100'))
+    // asked for 500, served 100: the rest is read at the size served
+    assert.deepEqual(log.map((r) => String(r.query.page)).sort(), ['1', '2', '3'])
+    assert.deepEqual(log.map((r) => String(r.query.per_page)), ['500', '100', '100'])
 
     const cell = (value) => {
       if (value === null || value === undefined) return ''

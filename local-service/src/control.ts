@@ -16,6 +16,8 @@ export interface Rule {
   id: string;
   method?: string;
   path: string;
+  /** Query values the request must carry as well (page=2), compared as text. */
+  query?: Record<string, string>;
   delayHeadersMs?: number;
   delayBodyMs?: number;
   neverAnswer?: boolean;
@@ -112,9 +114,10 @@ export class TestControl {
   }
 
   /** The first rule (in the order they were added) that matches; uses up one of its times. */
-  take(method: string, path: string): Rule | undefined {
+  take(method: string, path: string, query: URLSearchParams = new URLSearchParams()): Rule | undefined {
     const rule = this.rules.find((r) => {
       if (r.method ? r.method.toUpperCase() !== method : method === 'OPTIONS') return false;
+      if (r.query && Object.entries(r.query).some(([key, value]) => query.get(key) !== value)) return false;
       return r.path.endsWith('*') ? path.startsWith(r.path.slice(0, -1)) : path === r.path;
     });
     if (rule && rule.times !== undefined) {
@@ -214,7 +217,8 @@ export class TestControl {
       const entry = (req as Tagged)[LOG];
       if (!entry) return;
       if (req.body !== undefined && !req.isMultipart()) entry.body = redact(req.body);
-      const rule = this.take(req.method, req.url.split('?')[0]);
+      const [rulePath, ruleQuery = ''] = req.url.split('?');
+      const rule = this.take(req.method, rulePath, new URLSearchParams(ruleQuery));
       if (!rule) return;
       const dropped = () => this.droppedMeanwhile(req, reply);
       if (rule.delayHeadersMs) {
@@ -278,6 +282,7 @@ export class TestControl {
       const input = validateBody('ControlRule', req.body, {
         method: { type: 'string', oneof: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS', 'HEAD'] },
         path: { type: 'string', required: true, max: 2000 },
+        query: { type: 'object' },
         delayHeadersMs: { type: 'integer', min: 0, max: 600_000 },
         delayBodyMs: { type: 'integer', min: 0, max: 600_000 },
         neverAnswer: { type: 'boolean' },
@@ -288,6 +293,12 @@ export class TestControl {
         times: { type: 'integer', min: 1 },
       });
       if (!(input.path as string).startsWith('/')) throw new ApiError(400, 'path must start with /');
+      let query: Rule['query'];
+      if (input.query) {
+        const entries = Object.entries(input.query as Record<string, unknown>);
+        if (entries.some(([, value]) => typeof value !== 'string' && typeof value !== 'number')) throw new ApiError(400, 'query values must be text or numbers');
+        query = Object.fromEntries(entries.map(([key, value]) => [key, String(value)]));
+      }
       let fail: Rule['fail'];
       if (input.fail) {
         const f = validateBody('ControlFail', input.fail, {
@@ -300,6 +311,7 @@ export class TestControl {
       const rule = this.addRule({
         method: input.method as string | undefined,
         path: input.path as string,
+        query,
         delayHeadersMs: input.delayHeadersMs as number | undefined,
         delayBodyMs: input.delayBodyMs as number | undefined,
         neverAnswer: input.neverAnswer as boolean | undefined,

@@ -105,6 +105,14 @@ describe('matching', () => {
     assert.equal((await svc.call('GET', '/api/health')).status, 200);
   });
 
+  test('a rule with query values matches only requests that carry them', async () => {
+    await rule({ path: '/api/health', query: { page: 2 }, fail: { status: 503 } });
+    assert.equal((await svc.call('GET', '/api/health?page=1')).status, 200);
+    assert.equal((await svc.call('GET', '/api/health')).status, 200);
+    assert.equal((await svc.call('GET', '/api/health?per_page=9&page=2')).status, 503);
+    assert.equal((await rule({ path: '/api/health', query: { page: [2] } })).status, 400);
+  });
+
   test('a CORS preflight does not use up a rule made without a method', async () => {
     await rule({ path: '/api/users/current', fail: { status: 500 }, times: 1 });
     const pre = await fetch(`${svc.base}/api/users/current`, {

@@ -21,6 +21,8 @@ export interface LoggedRequest {
 export interface Rule {
   method?: string
   path: string
+  /** Query values the request must carry as well, e.g. `{ page: 2 }`. */
+  query?: Record<string, string | number>
   delayHeadersMs?: number
   delayBodyMs?: number
   neverAnswer?: boolean

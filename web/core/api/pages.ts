@@ -110,14 +110,16 @@ export async function readListForExport<T>(
     stopIfCancelled(signal)
     return rows
   }
-  const last = rows.length > 0 ? Math.min(Math.ceil(total / perPage), MAX_PAGES * 10) : 1
+  // a service that serves fewer rows a page than asked (its own cap) is read at the size it serves
+  const size = rows.length > 0 && rows.length < perPage && rows.length < total ? rows.length : perPage
+  const last = rows.length > 0 ? Math.min(Math.ceil(total / size), MAX_PAGES * 10) : 1
   const named = Math.max(total, rows.length)
   let read = rows.length
   onProgress?.(read, named)
   const rest = await readPages(
     last,
     async (page) => {
-      const next = await readPage(page, perPage)
+      const next = await readPage(page, size)
       return Array.isArray(next?.data) ? next.data : []
     },
     PAGES_IN_FLIGHT,

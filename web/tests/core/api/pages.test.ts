@@ -5,12 +5,16 @@ import { joinCsvFiles } from '../../../core/utils/csv'
 import { EXPORT_IDS_PER_CALL, exportInParts } from '../../../customers/rules'
 
 // a list of `count` rows served in pages, answering out of the order asked
-function list(count: number, total: unknown = count) {
+// (`cap`: the most rows a page the service serves, whatever is asked)
+function list(count: number, total: unknown = count, cap = Infinity) {
   const asked: number[] = []
+  const sizes: number[] = []
   let inFlight = 0
   let most = 0
-  const readPage = async (page: number, perPage: number) => {
+  const readPage = async (page: number, asking: number) => {
     asked.push(page)
+    sizes.push(asking)
+    const perPage = Math.min(asking, cap)
     most = Math.max(most, ++inFlight)
     // later pages answer sooner: a few microtasks fewer
     for (let tick = (100 - page) % 7; tick > 0; tick--) await Promise.resolve()
@@ -18,7 +22,7 @@ function list(count: number, total: unknown = count) {
     const from = (page - 1) * perPage
     return { data: Array.from({ length: Math.max(0, Math.min(perPage, count - from)) }, (_, i) => from + i), total }
   }
-  return { readPage, asked, most: () => most }
+  return { readPage, asked, sizes, most: () => most }
 }
 
 describe('reading a whole list for an export', () => {
@@ -45,6 +49,13 @@ describe('reading a whole list for an export', () => {
     const served = list(1_234, undefined)
     expect(await readListForExport(served.readPage, 500)).toHaveLength(1_234)
     expect(served.asked).toEqual([1, 2, 3])
+  })
+
+  test('a service serving fewer rows a page than asked is read at its own size: every row once', async () => {
+    const served = list(250, 250, 100)
+    expect(await readListForExport(served.readPage, 500)).toEqual(Array.from({ length: 250 }, (_, i) => i))
+    expect([...served.asked].sort()).toEqual([1, 2, 3])
+    expect(served.sizes).toEqual([500, 100, 100])
   })
 
   test('progress: the rows read of the total, up to all of them', async () => {
