@@ -7,6 +7,8 @@ export interface RoleRow {
 }
 
 export interface ShellSources {
+  /** Loads the code behind the sources, so that the shell shows them at once (the sign-in starts it). */
+  prepare(): Promise<unknown>
   /** Loads the roles; `owner()` tells apps apart (the store instance holding them). */
   roles: { load(): Promise<unknown>; held(): RoleRow[]; owner(): object }
   brand: { load(): Promise<unknown>; name(): string; logo(): string }
