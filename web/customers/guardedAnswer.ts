@@ -41,7 +41,7 @@ export function answerGuarded<Req extends BridgePayload, Res extends BridgePaylo
     })
     if (changed()) throw new Error(TEXT_SESSION_CHANGED)
     return result
-  }, { repeatScope: () => session.user.user_id })
+  })
   return () => {
     active = false
     stop()

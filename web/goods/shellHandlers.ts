@@ -22,7 +22,7 @@ export function startGoodsDispatcher(): () => void {
     }
     const data = await runGoodsAction(request.action, request.payload)
     return { success: true, message: '', data: data ?? null }
-  }, { repeatScope: () => useSessionStore().user.user_id })
+  })
 }
 
 registerMainWindowHandler('goods-dialog:request', startGoodsDispatcher)

@@ -14,7 +14,9 @@ import {
   requestOverBridge,
   sendBridgeNotice,
 } from '../../../shell'
+import { useSessionStore } from '../../../core/session/store'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
+import { freshStores } from '../../helpers/signIn'
 import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-action-1700000000000-12'
@@ -313,6 +315,32 @@ describe('answerer', () => {
     // without a key every request is its own work
     expect(await ask({ requestID: 'r6', text: 'hi' })).toMatchObject({ success: true })
     expect(handler).toHaveBeenCalledTimes(4)
+    stop()
+  })
+
+  test("a kept answer is the signed-in user's: the same key asked by another user is worked afresh", async () => {
+    const keyed = defineBridgeTopic<EchoRequest & { key?: string }, EchoResult>({
+      ...echoTopic,
+      topic: 'test-echo:keyed-user',
+      repeat: { key: (req) => req.key ?? '', values: (req) => ({ text: req.text }) },
+    })
+    const host = new FakeHost()
+    host.install('main')
+    freshStores()
+    const session = useSessionStore()
+    session.user = { ...session.user, user_id: 'u-1' }
+    const handler = vi.fn(async () => ({ success: true, message: '', echoed: session.user.user_id }))
+    const stop = answerBridgeRequests(keyed, handler)
+    await flush()
+    const ask = async (requestID: string) => {
+      host.deliver(keyed.requestEvent, { requestID, replyTo: WINDOW, text: 'hi', key: 'k1' }, WINDOW)
+      return (await host.next(keyed.resultEvent, (p) => (p as EchoResult).requestID === requestID)).payload
+    }
+    expect(await ask('r1')).toMatchObject({ echoed: 'u-1' })
+    expect(await ask('r2')).toMatchObject({ echoed: 'u-1' })
+    session.user = { ...session.user, user_id: 'u-2' }
+    expect(await ask('r3')).toMatchObject({ echoed: 'u-2' })
+    expect(handler).toHaveBeenCalledTimes(2)
     stop()
   })
 
