@@ -23,6 +23,8 @@ export interface ScatteredClaimRequest extends Record<string, unknown> {
   saveRequest?: SaveRequest
   upload?: ScatteredUpload
   fileID?: string
+  /** The opened form's key of a save: a repeat of it gets the first answer. */
+  formKey?: string
 }
 /** A request as the window's caller gives it (the requester adds the id and the address). */
 export interface ScatteredClaimBody {
@@ -33,6 +35,7 @@ export interface ScatteredClaimBody {
   saveRequest?: SaveRequest
   upload?: ScatteredUpload
   fileID?: string
+  formKey?: string
 }
 export interface ScatteredClaimResult extends Record<string, unknown> {
   action: ScatteredClaimAction
@@ -77,6 +80,11 @@ export const scatteredClaimTopic = defineBridgeTopic<ScatteredClaimRequest, Scat
   isRequest: isScatteredClaimRequest,
   isResult: isScatteredClaimResult,
   echo: (r) => ({ action: r.action, orderID: r.orderID, replyTo: r.replyTo }),
+  // a save sent again after the window's time-out waits for the first one or gets its answer
+  repeat: {
+    key: (r) => (r.action === 'save-and-submit' && nonEmpty(r.formKey) ? `${r.orderID}\n${r.formKey}` : ''),
+    values: (r) => ({ saveRequest: r.saveRequest ?? null }),
+  },
   timeoutResult: (r) => ({ action: r.action, requestID: r.requestID, orderID: r.orderID, replyTo: r.replyTo, success: false, message: TEXT_MAIN_TIMEOUT }),
 })
 
@@ -91,6 +99,8 @@ export async function requestScatteredTourCostClaim(body: ScatteredClaimBody): P
 
 /** The workspace's operations in a window: each one request of the topic. */
 export function windowScatteredOperations(orderID: string, ask = requestScatteredTourCostClaim): ScatteredOperations {
+  const newFormKey = () => crypto.randomUUID()
+  let formKey = newFormKey()
   async function take<K extends 'context' | 'claim' | 'accounts' | 'attachment' | 'ticket'>(body: Omit<ScatteredClaimBody, 'orderID'>, field: K, failure: string): Promise<NonNullable<ScatteredClaimResult[K]>> {
     const answer = await ask({ ...body, orderID })
     const value = answer[field]
@@ -109,7 +119,12 @@ export function windowScatteredOperations(orderID: string, ask = requestScattere
     },
     getDetail: (claimID) => take({ action: 'get-detail', claimID }, 'claim', '加载成本报账详情失败'),
     loadSupplierAccounts: (agentID) => take({ action: 'load-supplier-accounts', claimID: agentID }, 'accounts', '加载供应商收款账户失败'),
-    saveAndSubmit: (saveRequest) => take({ action: 'save-and-submit', saveRequest }, 'claim', '提交成本报账失败'),
+    saveAndSubmit: async (saveRequest) => {
+      // one key while the same form is saved again; a saved claim starts the next with a new one
+      const claim = await take({ action: 'save-and-submit', saveRequest, formKey }, 'claim', '提交成本报账失败')
+      formKey = newFormKey()
+      return claim
+    },
     withdraw: (claimID, version) => take({ action: 'withdraw', claimID, version }, 'claim', '撤回成本报账失败'),
     upload: (upload) => take({ action: 'upload', upload }, 'attachment', '上传业务凭证失败'),
     issueAttachmentTicket: (claimID, fileID) => take({ action: 'issue-attachment-ticket', claimID, fileID }, 'ticket', '获取业务凭证失败'),

@@ -1,20 +1,23 @@
 // The scattered-tour claim path: its checks and scan wait by count, and the main window's
 // save and submit against the stand-in (a failed submission's draft remembered per order for
 // the sign-in, one save per order at a time, the suspected-duplicate acknowledgement).
-import { beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { scatteredPlansApi } from '../../departures/scattered/api'
 import { costClaimsApi } from '../../costs/api'
+import { answerScatteredClaims, scatteredClaimTopic, windowScatteredOperations, type ScatteredClaimBody, type ScatteredClaimRequest, type ScatteredClaimResult } from '../../costs/scatteredTourCostClaimBridge'
 import { useScatteredClaimMemory } from '../../costs/scattered/memory'
 import { scatteredOperations, TEXT_SAVE_RUNNING } from '../../costs/scattered/operations'
-import { newScatteredForm, scatteredClaimProblem, scatteredSaveRequest, waitScatteredScan, type ScatteredClaimForm } from '../../costs/scattered/rules'
+import { newScatteredForm, scatteredClaimProblem, scatteredSaveRequest, waitScatteredScan, type ScatteredClaimForm, type ScatteredPermissions } from '../../costs/scattered/rules'
 import { useScatteredWorkspace } from '../../costs/scattered/useScatteredWorkspace'
 import type { ScatteredOperations } from '../../costs/scattered/operations'
 import { useSessionStore } from '../../core/session/store'
 import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
+import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { freshStores, signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const PDF = '%PDF-1.4 scattered'
 const family = (op: string, body: Record<string, unknown>) => control(currentStandInUrl()).family('tour-cost-claims', op, body)
@@ -150,3 +153,61 @@ describe('save and submit in the main window', () => {
     expect((await costClaimsApi.listCostClaims({ order_id: orderId })).length).toBe(2)
   })
 })
+
+describe('save and submit from the claim window', () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  const WINDOW = 'dialog-scattered-tour-cost-claim-1-1'
+  afterEach(() => uninstallHost())
+
+  test('a save sent again after the window gave up waiting gets the first one\'s claim: one claim, and the next save has a new key', async () => {
+    await standIn.reset()
+    await signInAs('planner')
+    const orderId = String((await scatteredPlansApi.list({ per_page: 1 })).data[0]!.order_id)
+    const host = new FakeHost()
+    host.install('main')
+    const permissions: ScatteredPermissions = { canView: true, canCreate: true, canWithdraw: true, canUpload: true }
+    const stop = answerScatteredClaims({ permissions: () => permissions, operations: (id) => scatteredOperations(id, { canCreate: true }) })
+    await flush()
+    let n = 0
+    const sent: ScatteredClaimRequest[] = []
+    const ask = async (body: ScatteredClaimBody): Promise<ScatteredClaimResult> => {
+      const request = { ...body, requestID: `r${++n}`, replyTo: WINDOW } as ScatteredClaimRequest
+      sent.push(request)
+      const since = host.mark()
+      host.deliver(scatteredClaimTopic.requestEvent, request, WINDOW)
+      return (await host.next(scatteredClaimTopic.resultEvent, (p) => (p as ScatteredClaimResult).requestID === request.requestID, since)).payload as ScatteredClaimResult
+    }
+    const ops = windowScatteredOperations(orderId, ask)
+    const context = await ops.load()
+    await family('scan-script', { states: ['ready'], field: 'status' })
+    const voucher = await ops.upload({ file_name: '门票.pdf', file_type: 'application/pdf', file_data_base64: btoa(PDF), size: PDF.length })
+    const stores = context.stores.map((st) => ({ value: String(st.store_id), label: String(st.store_name), primary: st.is_primary === true }))
+    const form = { ...newScatteredForm(orderId, stores), payee_type: 'temporary' as const, payee_name: '景区售票处', requested_amount: 360, description: '景区门票', business_attachments: [voucher as never] }
+    const save = scatteredSaveRequest(form, null, false, '')
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims', holdUntilReleased: true, times: 1 })
+    try {
+      const first = ops.saveAndSubmit(save)
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      // the window's time-out: the same form is sent again while the first is still at the service
+      const again = ask({ action: 'save-and-submit', orderID: orderId, saveRequest: save, formKey: sent.at(-1)!.formKey })
+      await flush()
+      await standIn.release()
+      const [claim, repeat] = await Promise.all([first, again])
+      expect(claim.status).toBe('pending_finance')
+      expect(repeat).toMatchObject({ success: true, claim: { claim_id: claim.claim_id } })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims')).toHaveLength(1)
+    expect((await costClaimsApi.listCostClaims({ order_id: orderId })).length).toBe(1)
+    // the next claim of the same window is a new save, not a repeat of the first
+    await expect(ops.saveAndSubmit(save)).rejects.toThrow(/疑似重复/)
+    await expectConsole('error', /tour-cost-claims 400/)
+    const saves = sent.filter((r) => r.action === 'save-and-submit')
+    expect(saves[0]!.formKey).toBeTruthy()
+    expect(saves.at(-1)!.formKey).not.toBe(saves[0]!.formKey)
+    stop()
+  })
+})
+
