@@ -9,25 +9,21 @@ import calendar from '@iconify-icons/solar/calendar-linear'
 import caseIcon from '@iconify-icons/solar/case-linear'
 import chart from '@iconify-icons/solar/chart-2-linear'
 import chat from '@iconify-icons/solar/chat-round-dots-linear'
-import closeCircle from '@iconify-icons/solar/close-circle-linear'
 import cupStar from '@iconify-icons/solar/cup-star-linear'
 import documentAdd from '@iconify-icons/solar/document-add-linear'
 import documentText from '@iconify-icons/solar/document-text-linear'
 import download from '@iconify-icons/solar/download-minimalistic-linear'
 import upload from '@iconify-icons/solar/upload-minimalistic-linear'
-import eye from '@iconify-icons/solar/eye-linear'
-import eyeClosed from '@iconify-icons/solar/eye-closed-linear'
 import filter from '@iconify-icons/solar/filter-linear'
 import gallery from '@iconify-icons/solar/gallery-linear'
-import lock from '@iconify-icons/solar/lock-keyhole-linear'
 import logout from '@iconify-icons/solar/logout-2-linear'
 import magnifer from '@iconify-icons/solar/magnifer-linear'
 import mapPoint from '@iconify-icons/solar/map-point-wave-linear'
 import settings from '@iconify-icons/solar/settings-linear'
-import user from '@iconify-icons/solar/user-linear'
 import usersGroup from '@iconify-icons/solar/users-group-rounded-linear'
 import wallet from '@iconify-icons/solar/wallet-money-linear'
 import widget from '@iconify-icons/solar/widget-5-linear'
+import { loginIcons } from './loginIcons'
 import type { MenuIcon } from './menu'
 
 export const menuIcons: Readonly<Record<MenuIcon, IconifyIcon>> = {
@@ -45,22 +41,18 @@ export const menuIcons: Readonly<Record<MenuIcon, IconifyIcon>> = {
 }
 
 export const icons = {
+  ...loginIcons,
   addCircle,
   altArrowDown,
   bell,
   calendar,
   chart,
-  closeCircle,
   documentAdd,
   download,
   upload,
-  eye,
-  eyeClosed,
   filter,
   gallery,
-  lock,
   logout,
   magnifer,
   settings,
-  user,
 } as const

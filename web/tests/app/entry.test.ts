@@ -8,10 +8,20 @@ import { expect, test } from 'vitest'
 type Madge = (path: string, config: object) => Promise<{ obj(): Record<string, string[]> }>
 const madge = createRequire(import.meta.url)('madge') as Madge
 
-test('the entry reaches only core/, shell/ and app/ by static imports', async () => {
+async function reachedFrom(file: string): Promise<string[]> {
   const config = JSON.parse(readFileSync('.madgerc', 'utf8')) as object
-  const graph = await madge('app/main.ts', { ...config, fileExtensions: ['ts', 'vue'], tsConfig: 'tsconfig.json', baseDir: '.' })
-  const reached = Object.keys(graph.obj())
+  const graph = await madge(file, { ...config, fileExtensions: ['ts', 'vue'], tsConfig: 'tsconfig.json', baseDir: '.' })
+  return Object.keys(graph.obj())
+}
+
+test('the entry reaches only core/, shell/ and app/ by static imports', async () => {
+  const reached = await reachedFrom('app/main.ts')
   expect(reached).toContain('core/boot.ts')
   expect(reached.filter((file) => !/^(core|shell|app)\//.test(file))).toEqual([])
+})
+
+test("the sign-in form loads its own icons, not the shell's table", async () => {
+  const reached = await reachedFrom('shell/views/LoginView.vue')
+  expect(reached).toContain('shell/loginIcons.ts')
+  expect(reached).not.toContain('shell/icons.ts')
 })
