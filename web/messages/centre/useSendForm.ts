@@ -2,11 +2,12 @@
 // (only the newest answer, none after leaving), the SMS estimate, and one
 // sending at a time; a failed send keeps the form and its key for the retry.
 import { errorText } from '../../core/utils/errorText'
+import { latestOnly } from '../../core/utils/latest'
 import { computed, onBeforeUnmount, reactive, ref, shallowRef, watch, type ComputedRef } from 'vue'
 import { useEnterpriseStore } from '../../enterprise/store'
 import { toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
-import { exceedsAvailable, latestOnly, smsEstimate, type SmsEstimate } from '../sms/rules'
+import { exceedsAvailable, smsEstimate, type SmsEstimate } from '../sms/rules'
 import type { useMessageStore } from '../store'
 import type { CentreRights } from './frame'
 import {
@@ -48,13 +49,13 @@ export function useSendForm(options: {
   })
 
   async function loadCustomerCount(): Promise<void> {
-    const ticket = countSeq.next()
+    const current = countSeq.begin()
     customerCount.value = { state: 'loading' }
     try {
       const count = customerCountOf(await messagesApi.getMessageCustomerRecipientCount())
-      if (countSeq.current(ticket)) customerCount.value = { state: 'known', count }
+      if (current()) customerCount.value = { state: 'known', count }
     } catch (error) {
-      if (countSeq.current(ticket)) customerCount.value = { state: 'failed', message: errorText(error, '加载客户接收人数失败') }
+      if (current()) customerCount.value = { state: 'failed', message: errorText(error, '加载客户接收人数失败') }
     }
   }
 

@@ -88,13 +88,3 @@ export function smsRecord(server: Row): SmsRecord {
     createdAt: messageTime(server.created_at),
   }
 }
-
-/** Numbers loads; an answer counts only while its number is the newest and the owner is still there. */
-export function latestOnly(alive: () => boolean = () => true) {
-  let n = 0
-  return {
-    next: (): number => ++n,
-    current: (ticket: number): boolean => ticket === n && alive(),
-    drop: (): void => void (n += 1),
-  }
-}

@@ -2,10 +2,11 @@
 // failing on its own; only the newest answer of each is applied, none after
 // the panel is gone or the permission left.
 import { errorText } from '../../core/utils/errorText'
+import { latestOnly } from '../../core/utils/latest'
 import { computed, onBeforeUnmount, reactive, watch } from 'vue'
 import { toast } from '../../shell/workbench/toast'
 import { messagesApi } from '../api'
-import { exceedsAvailable, latestOnly, smsAccountView, smsEstimate, smsRecord, type SmsAccountView, type SmsEstimate, type SmsRecord } from './rules'
+import { exceedsAvailable, smsAccountView, smsEstimate, smsRecord, type SmsAccountView, type SmsEstimate, type SmsRecord } from './rules'
 import { numberRefusal } from '../../core/ui/numberField'
 import { useAccess } from '../../shell/useAccess'
 
@@ -34,16 +35,16 @@ export function useSmsPanel() {
       Object.assign(account, { view: null, loading: false, error: '' })
       return
     }
-    const ticket = accountSeq.next()
+    const current = accountSeq.begin()
     account.loading = true
     try {
       const answer = await messagesApi.getSmsAccount()
-      if (!accountSeq.current(ticket) || !rights.value.account) return
+      if (!current() || !rights.value.account) return
       Object.assign(account, { view: smsAccountView(answer), error: '' })
     } catch (error) {
-      if (accountSeq.current(ticket)) account.error = errorText(error, '加载短信账户失败')
+      if (current()) account.error = errorText(error, '加载短信账户失败')
     } finally {
-      if (accountSeq.current(ticket)) account.loading = false
+      if (current()) account.loading = false
     }
   }
 
@@ -53,17 +54,17 @@ export function useSmsPanel() {
       Object.assign(records, { rows: [], total: 0, loading: false, error: '' })
       return
     }
-    const ticket = recordSeq.next()
+    const current = recordSeq.begin()
     records.loading = true
     try {
       let answer = await messagesApi.listSmsRecords({ page: records.page, per_page: records.pageSize })
-      if (!recordSeq.current(ticket)) return
+      if (!current()) return
       let list = Array.isArray(answer?.data) ? answer.data : []
       if (list.length === 0 && records.page > 1) {
         // the page emptied meanwhile (records purged): back to the first
         records.page = 1
         answer = await messagesApi.listSmsRecords({ page: 1, per_page: records.pageSize })
-        if (!recordSeq.current(ticket)) return
+        if (!current()) return
         list = Array.isArray(answer?.data) ? answer.data : []
       }
       records.rows = list.filter((x): x is Row => !!x && typeof x === 'object').map(smsRecord)
@@ -72,9 +73,9 @@ export function useSmsPanel() {
       records.total = typeof answer?.total === 'number' ? answer.total : records.rows.length
       records.error = ''
     } catch (error) {
-      if (recordSeq.current(ticket)) records.error = errorText(error, '加载短信发送记录失败')
+      if (current()) records.error = errorText(error, '加载短信发送记录失败')
     } finally {
-      if (recordSeq.current(ticket)) records.loading = false
+      if (current()) records.loading = false
     }
   }
 

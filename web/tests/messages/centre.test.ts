@@ -11,7 +11,7 @@ import {
   applyTemplate, customerCountOf, emptySendForm, recipientSummary, scheduledAtText, sendBody, sendProblem, SEND_INCOMPLETE,
   type OrderChoice, type RecipientSources, type SendForm,
 } from '../../messages/centre/send'
-import { accountLines, availableYuan, exceedsAvailable, latestOnly, smsAccountView, smsEstimate, smsRecord, yuanText } from '../../messages/sms/rules'
+import { accountLines, availableYuan, exceedsAvailable, smsAccountView, smsEstimate, smsRecord, yuanText } from '../../messages/sms/rules'
 
 const row = (fields: Record<string, unknown>): ModuleRow => ({ id: '', title: '', subtitle: '', status: '', tone: 'info', tab: '', tags: [], ...fields }) as ModuleRow
 
@@ -198,18 +198,5 @@ describe('SMS amounts', () => {
 
   test.each<[string, string]>([['delivered', '已送达'], ['sent', '已送达'], ['failed', '发送失败'], ['queued', '待发送'], ['', '待发送']])('record status %s', (status, label) => {
     expect(smsRecord({ record_id: 'r', status, amount_cents: 10, content_preview: '预览' })).toMatchObject({ id: 'r', status: label, amount: 0.1, content: '预览' })
-  })
-
-  test('only the newest answer counts, none once the owner is gone', () => {
-    let alive = true
-    const seq = latestOnly(() => alive)
-    const first = seq.next()
-    const second = seq.next()
-    expect([seq.current(first), seq.current(second)]).toEqual([false, true])
-    seq.drop()
-    expect(seq.current(second)).toBe(false)
-    const third = seq.next()
-    alive = false
-    expect(seq.current(third)).toBe(false)
   })
 })
