@@ -26,6 +26,14 @@ export const PRODUCT_LIMITS = Object.freeze({
   employeeImportMs: 30_000,
   /** A customer window's balance adjustment through main. */
   balanceAdjustMs: 30_000,
+  /** The goods supplier form window's save through the goods supplier page. */
+  goodsSupplierFormMs: 30_000,
+  /** The ground-agent (supplier) form window's save through the supplier page. */
+  groundAgentFormMs: 30_000,
+  /** A departure cost-claim window's request through the departure page. */
+  departureCostClaimMs: 45_000,
+  /** A departure window's new departure through the tour product page. */
+  departureCreateMs: 60_000,
   /** A refund submission from its window. */
   orderRefundMs: 8_000,
   /** A window's customer look-up through the main window. */

@@ -15,7 +15,7 @@ import { limits } from '../core/limits'
 export type ProductDepartureAction = 'list-departures' | 'create-departure'
 
 export const LIST_TIMEOUT_MS = limits.departureListMs
-export const CREATE_TIMEOUT_MS = 60000
+export const CREATE_TIMEOUT_MS = limits.departureCreateMs
 export const TEXT_TIMEOUT = '主窗口未完成团期操作，请关闭后重新打开线路页面重试'
 export const TEXT_UNAVAILABLE = '当前窗口不支持独立团期操作'
 export const TEXT_UNSENDABLE = '团期操作未能同步到主窗口，请关闭后重新打开线路页面重试'

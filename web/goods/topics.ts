@@ -10,6 +10,7 @@ export const TEXT_GOODS_TIMEOUT = '主窗口未返回商品结果，请关闭后
 export const TEXT_GOODS_SEND_FAILED = '无法连接主窗口'
 export const TEXT_GOODS_LISTEN_FAILED = '无法注册商品窗口回执'
 export const TEXT_GOODS_REQUEST_FAILED = '商品请求失败'
+export const TEXT_GOODS_SUPPLIER_TIMEOUT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 
 export interface GoodsDialogRequest extends Record<string, unknown> {
   action: GoodsAction
@@ -84,6 +85,8 @@ export interface GoodsSupplierSubmission extends Record<string, unknown> {
   /** The normalised form (new cards with their numbers and keys). */
   supplier: Record<string, unknown> & { name: string }
   replyTo: string
+  /** One per opened form window (a new supplier's is its creation key), resent with a repeated save. */
+  formKey?: string
 }
 
 export interface GoodsSupplierResult extends Record<string, unknown> {
@@ -100,13 +103,21 @@ export const goodsSupplierFormTopic = defineBridgeTopic<GoodsSupplierSubmission,
   requestVerb: 'submit',
   resultVerb: 'result',
   address: 'replyTo',
-  // matched by the window's label; the window waits until the page answers or it is closed
+  // matched by the window's label; the window waits this long for the page's answer
   correlation: null,
-  timeoutMs: null,
+  timeoutMs: limits.goodsSupplierFormMs,
+  timeoutMessage: TEXT_GOODS_SUPPLIER_TIMEOUT,
   answerStyle: 'success',
   failureMessage: '保存商品供应商失败',
-  isRequest: (v): v is GoodsSupplierSubmission => isRecord(v) && isRecord(v.supplier) && isText(v.supplier.name) && filled(v.replyTo),
+  isRequest: (v): v is GoodsSupplierSubmission =>
+    isRecord(v) && isRecord(v.supplier) && isText(v.supplier.name) && filled(v.replyTo) && (v.formKey === undefined || isText(v.formKey)),
   isResult: (v): v is GoodsSupplierResult => isRecord(v) && typeof v.success === 'boolean' && isText(v.message) && filled(v.replyTo),
   matchesRequest: (request, result) => result.replyTo === request.replyTo,
   echo: (request) => ({ replyTo: request.replyTo }),
+  // the form window's save sent again (after its time-out) waits for the first one or gets its
+  // answer: one supplier, its accounts written once
+  repeat: {
+    key: (request) => (filled(request.formKey) ? request.formKey : ''),
+    values: (request) => ({ supplier: request.supplier }),
+  },
 })

@@ -78,4 +78,10 @@ export const orderOnlinePaymentTopic = defineBridgeTopic<OnlinePaymentRequest, O
   isRequest: isOnlinePaymentRequest,
   isResult: isOnlinePaymentResult,
   echo: (request) => ({ replyTo: request.replyTo }),
+  // a QR code's creation sent again after the window gave up waiting (same key) gets the first
+  // one's code, or waits for it: one payment order
+  repeat: {
+    key: (request) => (request.action === 'create' && nonEmpty(request.payload?.idempotency_key) ? `${request.orderID}\n${request.payload.idempotency_key}` : ''),
+    values: (request) => ({ payload: request.payload ?? null }),
+  },
 })

@@ -1,11 +1,12 @@
 // The `ground-agent` store (suppliers and their accounts) and the
 // `ground-agent:form` topic through which the supplier form window submits
-// to the supplier page (no correlation id, no time limit).
+// to the supplier page (no correlation id; the window waits `groundAgentFormMs`).
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { ApiRequestError, type ApiQuery } from '../../core/api/types'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo } from '../../core/desktop/events'
+import { limits } from '../../core/limits'
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
 import { groundAgentsApi } from './api'
 import {
@@ -13,6 +14,7 @@ import {
 } from './rules'
 
 export const TEXT_NO_ACCOUNT_MANAGE = '当前账号暂无维护收款账户权限'
+export const TEXT_GROUND_AGENT_TIMEOUT = '主窗口未完成本次保存，请关闭后重新打开页面核对数据'
 
 /**
  * A supplier as the page holds it; `accountsUnavailable` when its accounts could not be read,
@@ -184,7 +186,9 @@ export const groundAgentFormTopic = defineBridgeTopic<GroundAgentFormSubmission,
   resultVerb: 'result',
   address: 'replyTo',
   correlation: null,
-  timeoutMs: null,
+  // the window waits this long, then 保存 may be pressed again (the repeat gets the first answer)
+  timeoutMs: limits.groundAgentFormMs,
+  timeoutMessage: TEXT_GROUND_AGENT_TIMEOUT,
   answerStyle: 'success',
   failureMessage: '供应商保存失败',
   isRequest: isGroundAgentFormSubmission,

@@ -45,6 +45,11 @@ describe('resolveLimits', () => {
       { goodsActionMs: 6000, scatteredCostClaimMs: 6000, tourProductSubmitMs: 6000, employeeImportMs: 6000, balanceAdjustMs: 6000 },
     ],
     [
+      "the supplier, ground-agent, departure cost-claim and new-departure windows' waits",
+      { limits: { goodsSupplierFormMs: 6000, groundAgentFormMs: 6000, departureCostClaimMs: 6000, departureCreateMs: 6000 } },
+      { goodsSupplierFormMs: 6000, groundAgentFormMs: 6000, departureCostClaimMs: 6000, departureCreateMs: 6000 },
+    ],
+    [
       'unknown names, non-whole, zero, negative, too long and text are ignored',
       { limits: { nosuch: 10, toString: 5, actionWindowMs: 1.5, orderCreateMs: 0, dialogOpenMs: -1, unreadRefreshMs: 310_001, paymentPollMs: '10', windowCreateMs: Number.NaN } },
       {},

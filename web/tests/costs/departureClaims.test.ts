@@ -8,14 +8,15 @@ import { permits, type Codes } from '../../shell/useAccess'
 import { useSessionStore } from '../../core/session/store'
 import { costClaimsApi } from '../../costs/api'
 import { departuresApi } from '../../departures/api'
-import { costClaimTopic, createCostClaimClient, type CostClaimRequest } from '../../costs/costClaimStateBridge'
+import { costClaimTopic, createCostClaimClient, TEXT_TIMEOUT, type CostClaimRequest } from '../../costs/costClaimStateBridge'
 import { answerDepartureCostClaims } from '../../costs/departure/answers'
 import { useDepartureClaimWindow } from '../../costs/departure/useDepartureClaimWindow'
 import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
-import { FakeHost, uninstallHost } from '../helpers/fakeHost'
+import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-tour-cost-claim-1700000000000-1'
 const PDF = new Uint8Array([...'%PDF-1.4 voucher'].map((c) => c.charCodeAt(0)))
@@ -42,13 +43,18 @@ async function signedIn(username: string, without: readonly string[] = []) {
   return session
 }
 
-function openWindow() {
-  const client = createCostClaimClient({
+function windowClient(timeoutMs?: number) {
+  return createCostClaimClient({
     label: WINDOW,
     departureID,
+    timeoutMs,
     // sent as the window would: the host stamps the window's label as sender
     send: (request: CostClaimRequest) => host.bridge(WINDOW).emitTo('main', costClaimTopic.requestEvent, request).then(() => true),
   })
+}
+
+function openWindow() {
+  let client = windowClient()
   const toasts: string[] = []
   const notices: number[] = []
   const w = useDepartureClaimWindow({
@@ -57,7 +63,13 @@ function openWindow() {
     notify: () => notices.push(1),
     toast: { success: (t) => toasts.push(`ok:${t}`), warning: (t) => toasts.push(`warn:${t}`), error: (t) => toasts.push(`error:${t}`) },
   })
-  return { client, w, toasts, notices }
+  // a client with a shorter wait from now on (its requests go to the same main)
+  const shortenWait = (timeoutMs: number) => {
+    client.close()
+    client = windowClient(timeoutMs)
+    return client.ready
+  }
+  return { client, w, toasts, notices, shortenWait }
 }
 
 async function filledForm(w: ReturnType<typeof openWindow>['w']) {
@@ -100,6 +112,35 @@ describe('departure cost claims through the main window', () => {
     expect(notices.length).toBe(1)
     const creates = (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims')
     expect(creates.length).toBe(1)
+  })
+
+  test("a create the window sent again after its time-out waits for the first one at the service and gets its claim: one claim, submitted", async () => {
+    const { w, toasts, notices, client, shortenWait } = openWindow()
+    await client.ready
+    await filledForm(w)
+    await shortenWait(300)
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims', holdUntilReleased: true, times: 1 })
+    try {
+      const first = w.submit()
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      // the window gives up waiting; 提交 is pressed again while the first is still at the service
+      await first
+      expect(toasts.at(-1)).toBe(`error:${TEXT_TIMEOUT}`)
+      const again = w.submit()
+      const creates = () => host.sent.filter((s) => s.event === costClaimTopic.requestEvent && (s.payload as CostClaimRequest).action === 'create')
+      await waitUntil('the repeat sent to main', () => expect(creates()).toHaveLength(2))
+      await flush()
+      await standIn.release()
+      await again
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+    expect(toasts.at(-1)).toBe('ok:成本报账已提交至应付管理')
+    expect(notices.length).toBe(1)
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims')).toHaveLength(1)
+    expect((await costClaimsApi.listCostClaims({ departure_id: departureID })).map((c) => c.status)).toEqual(['pending_finance'])
   })
 
   test('the same retry after finance moved the claim on shows it and writes nothing', async () => {

@@ -14,6 +14,7 @@ import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-order-create-1700000000000-7'
 afterEach(() => {
@@ -175,6 +176,44 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     expect(denied!.payload).toMatchObject({ success: false, message: '当前账号没有发起线上二维码收款的权限' })
     stop()
   })
+  test("a QR code's creation sent again while the first is held at the service waits for it: one payment order, one answer for both", async () => {
+    await signInAs('admin')
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOnlinePaymentResponder()
+    await flush()
+    const { api } = await import('../../app/api')
+    const order = (await api.listOrders({ payment_status: 'unpaid', status_group: 'pending', per_page: 5 })).data[0] as Record<string, unknown>
+    const WIN = 'dialog-order-payment-qr-1-3'
+    const base = { replyTo: WIN, orderID: String(order.order_id) }
+    const [load] = await ask(host, orderOnlinePaymentTopic.requestEvent, orderOnlinePaymentTopic.resultEvent, { ...base, requestID: 'q1', action: 'load' }, WIN)
+    const binding = String((load!.payload.setup as { channels: Record<string, unknown>[] }).channels.find((c) => c.business_type === '*')!.callback_binding_id)
+    const request = { ...base, action: 'create', payload: { callback_binding_id: binding, amount: 1, idempotency_key: 'desktop-order-payment:held' } }
+    const answerTo = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(orderOnlinePaymentTopic.requestEvent, { ...request, requestID }, WIN)
+      return host.next(orderOnlinePaymentTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    const path = `/api/orders/${String(order.order_id)}/payment-intents`
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('q2')
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = answerTo('q3')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect(a.payload).toMatchObject({ requestID: 'q2', success: true, intent: { amount_fen: 100 } })
+      expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'q3' })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      stop()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
+  })
+
   test('a batch is answered with its rows; a row resent with its key replays its order; a failed reload still answers the orders', async () => {
     const session = await signInAs('admin')
     const host = new FakeHost()

@@ -89,6 +89,31 @@ describe.skipIf(!standInAvailable)('the goods supplier page', () => {
     expect(await suppliersNamed('窗口供应商')).toHaveLength(1)
   })
 
+  test("a window's save sent again while the first is held at the service waits for it: one write, the first one's answer for both", async () => {
+    await open('admin')
+    const form = newSupplier('重发供应商', 'window-supplier-held-key')
+    const send = () => host.deliver(goodsSupplierFormTopic.requestEvent, { supplier: form, replyTo: WINDOW, formKey: form.idempotency_key }, WINDOW)
+    await standIn.rule({ method: 'POST', path: '/api/goods-suppliers', holdUntilReleased: true, times: 1 })
+    try {
+      send()
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      // the window gave up waiting and 保存 was pressed again
+      send()
+      await flush()
+      await standIn.release()
+      await answered(2)
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+    expect(answers()).toEqual([
+      { to: WINDOW, success: true, message: '商品供应商添加成功', replyTo: WINDOW },
+      { to: WINDOW, success: true, message: '商品供应商添加成功', replyTo: WINDOW },
+    ])
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/goods-suppliers')).toHaveLength(1)
+    expect(await suppliersNamed('重发供应商')).toHaveLength(1)
+  })
+
   test('with accounts switched off an edit opens the page dialog with the editor disabled', async () => {
     await open('admin')
     await standIn.family('goods', 'bank-accounts', { enabled: false })
