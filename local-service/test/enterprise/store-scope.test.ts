@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { permissionGroups } from '../../src/catalogue.ts';
 import { purchaseId, skuId, supplierId } from '../../src/families/goods/seed.ts';
 import { channelBinding } from '../../src/families/payments/seed.ts';
-import { departmentId, employeeId, roleId, storeId, userId } from '../../src/seed.ts';
+import { departmentId, employeeId, roleId, seedId, storeId, userId } from '../../src/seed.ts';
 import { useResetService } from '../helpers.ts';
 
 const { service, tokens, call, data } = useResetService(['admin', 'manager', 'rootmanager', 'finance', 'financeclerk'], { scanDelayMs: 0 });
@@ -360,5 +360,80 @@ describe('writes that name a store: a store-level role names only its own stores
       assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${method} ${path}: ${res.text}`);
     }
     assert.equal((await data('admin', 'GET', `/api/goods-stocktakes/${stocktake.stocktake_id}`)).status, 'draft');
+  });
+
+  test('a customer\'s coupons and gifts are handed out, used and voided for customers of the stores the user acts for only', async () => {
+    await managerHoldsEveryCode();
+    let phone = 13988880000;
+    const holder = async (store: string) =>
+      (await data('admin', 'POST', '/api/customers', { customer_name: '领券客户', phone: String(++phone), store_id: store })).customer_id as string;
+    const records = async (customer: string, type: string) =>
+      (await data('admin', 'GET', `/api/coupon-records/page?customer_id=${customer}&record_type=${type}&per_page=200`)).data as any[];
+    const batch = seedId('coupon-batch:0');
+    const gift = seedId('gift:0');
+    const pkg = seedId('coupon-package:0');
+    const share = (customers: string[], k?: string) => ({ scope: 'specified', customer_ids: customers, quantity_per_customer: 1, ...(k ? { idempotency_key: k } : {}) });
+    const handed = async (store: string, type: 'coupon' | 'gift') => {
+      const customer = await holder(store);
+      if (type === 'coupon') await data('admin', 'POST', `/api/coupon-batches/${batch}/distribute`, share([customer]));
+      else await data('admin', 'POST', `/api/coupon-gifts/${gift}/distribute`, share([customer], key()));
+      return { customer, record: (await records(customer, type))[0] };
+    };
+    const packaged = async (store: string) => {
+      const customer = await holder(store);
+      await data('admin', 'POST', `/api/coupon-packages/${pkg}/issue`, { customer_ids: [customer], remark: '' });
+      return { customer, record: (await records(customer, 'package'))[0] };
+    };
+    // a write that names customers: for another store the own store's customer rides along, and gets nothing either
+    const naming = (send: (customers: string[]) => Promise<{ path: string; body: unknown }>) => async (store: string) => {
+      const customers = store === haidian ? [await holder(haidian)] : [await holder(haidian), await holder(store)];
+      return { customers, ...(await send(customers)) };
+    };
+    type Write = { customers: string[]; path: string; body?: unknown };
+    // [what, the write for a customer of a store]
+    const cases: [string, (store: string) => Promise<Write>][] = [
+      ['gift redeemed', async (store) => {
+        const { customer, record } = await handed(store, 'gift');
+        return { customers: [customer], path: `/api/coupon-records/${record.record_id}/redeem` };
+      }],
+      ['coupon redeemed', async (store) => {
+        const { customer, record } = await handed(store, 'coupon');
+        return { customers: [customer], path: `/api/coupon-records/${record.record_id}/redeem` };
+      }],
+      ['coupon voided', async (store) => {
+        const { customer, record } = await handed(store, 'coupon');
+        return { customers: [customer], path: `/api/coupons/${record.coupon_id}/cancel` };
+      }],
+      ['package issue cancelled', async (store) => {
+        const { customer, record } = await packaged(store);
+        return { customers: [customer], path: `/api/coupon-packages/issues/${record.record_id}/cancel` };
+      }],
+      ['coupons distributed', naming(async (customers) => ({ path: `/api/coupon-batches/${batch}/distribute`, body: share(customers) }))],
+      ['gift distributed', naming(async (customers) => ({ path: `/api/coupon-gifts/${gift}/distribute`, body: share(customers, key()) }))],
+      // a kept answer is no way round the store: the same request under a used key
+      ['gift distribution sent again', async (store) => {
+        const customer = await holder(store);
+        const body = share([customer], key());
+        await data('admin', 'POST', `/api/coupon-gifts/${gift}/distribute`, body);
+        return { customers: [customer], path: `/api/coupon-gifts/${gift}/distribute`, body };
+      }],
+      ['package issued', naming(async (customers) => ({ path: `/api/coupon-packages/${pkg}/issue`, body: { customer_ids: customers, remark: '' } }))],
+    ];
+    const held = async (customers: string[]) => Promise.all(customers.map(async (c) => [
+      (await data('admin', 'GET', `/api/coupon-records/page?customer_id=${c}&per_page=200`)).data,
+      (await data('admin', 'GET', `/api/coupons?customer_id=${c}&per_page=200`)).data,
+    ]));
+    for (const [what, write] of cases) {
+      const other = await write(chaoyang);
+      const before = await held(other.customers);
+      const res = await call('manager', 'POST', other.path, other.body);
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
+      assert.deepEqual(await held(other.customers), before, `${what}: nothing changed`);
+      for (const [user, store] of [['manager', haidian], ['admin', chaoyang], ['rootmanager', chaoyang]]) {
+        const w = await write(store);
+        const ok = await call(user, 'POST', w.path, w.body);
+        assert.equal(ok.status, 204, `${what} by ${user} for a customer of ${store === haidian ? 'the own store' : 'another store'}: ${ok.text}`);
+      }
+    }
   });
 });

@@ -1,6 +1,6 @@
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord } from '../../records.ts';
-import { seedId, type SeedContext } from '../../seed.ts';
+import { seedId, storeId, type SeedContext } from '../../seed.ts';
 import type { Family } from '../family.ts';
 import { CUSTOMERS, str } from '../customers/rules.ts';
 import { registerCouponRecords } from './routes.ts';
@@ -12,7 +12,8 @@ const ACTIVE_BATCHES = [0, 1, 2, 3, 6, 7];
 
 /**
  * Coupons and gifts held by the first sixteen customers: one coupon each (every third used),
- * a gift for every fourth (every eighth already collected), a package for every fifth.
+ * a gift for every fourth, a package for every fifth. The gifts still to collect are those of
+ * 海淀门店's customers, whose store manager collects them in the demo; the others' were collected.
  */
 function seedCouponRecords(db: DB, { nowMs }: SeedContext): void {
   const at = (days: number) => new Date(nowMs - days * DAY).toISOString();
@@ -57,7 +58,7 @@ function seedCouponRecords(db: DB, { nowMs }: SeedContext): void {
     if (j % 4 === 0) {
       const giftId = seedId(`gift:${(j / 4) % 3}`);
       const gift = getRecord(db, 'coupon-gifts', giftId)?.data ?? {};
-      const collected = j % 8 === 0;
+      const collected = c.data.store_id !== storeId('haidian');
       record({ ...base, record_type: 'gift', item_name: gift.name, gift_id: giftId, scene: '会销活动赠送', action: 'issue', status: collected ? 'redeemed' : 'pending', created_at: at(25 - j), issued_at: at(25 - j), redeemed_at: collected ? at(3) : null });
       if (collected) {
         record({ ...base, record_type: 'gift', item_name: gift.name, gift_id: giftId, scene: '门店领取', action: 'use', status: 'redeemed', created_at: at(3), issued_at: at(25 - j), redeemed_at: at(3) });

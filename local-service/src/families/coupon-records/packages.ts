@@ -9,8 +9,9 @@ import { ApiError, NO_CONTENT, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import type { AuthUser } from '../../users.ts';
 import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
-import { COUPONS, RECORDS } from './rules.ts';
+import { COUPONS, RECORDS, requireHolderStore } from './rules.ts';
 
 export const PACKAGES = 'coupon-packages';
 
@@ -50,7 +51,7 @@ export function presentPackage(rec: StoredRecord): Doc {
 const issuesOf = (db: DB, packageId: string) =>
   allRecords(db, RECORDS).filter((r) => r.data.record_type === 'package' && r.data.action === 'issue' && r.data.package_id === packageId && r.data.status !== 'cancelled');
 
-export function issuePackage(db: DB, id: string, customerIds: string[], remark: string, operator: string): void {
+export function issuePackage(db: DB, id: string, customerIds: string[], remark: string, user: AuthUser): void {
   const pkg = isUuid(id) ? getRecord(db, PACKAGES, id) : undefined;
   if (!pkg) throw new ApiError(404, '券包不存在');
   const p = pkg.data;
@@ -64,6 +65,8 @@ export function issuePackage(db: DB, id: string, customerIds: string[], remark: 
     if (!c) throw new ApiError(404, '客户不存在');
     return c;
   });
+  for (const c of customers) requireHolderStore(db, user, c.id);
+  const operator = user.row.real_name;
   const issued = issuesOf(db, pkg.id);
   const max = Number(p.max_issue_count) || 0;
   if (max > 0 && issued.length + customers.length > max) throw new ApiError(409, `券包发放次数已达上限（剩余 ${Math.max(0, max - issued.length)} 次）`);
@@ -109,9 +112,10 @@ function issueParts(db: DB, issueId: string) {
   return { records, coupons, used };
 }
 
-export function cancelPackageIssue(db: DB, issueId: string): void {
+export function cancelPackageIssue(db: DB, issueId: string, user: AuthUser): void {
   const issue = isUuid(issueId) ? getRecord(db, RECORDS, issueId) : undefined;
   if (!issue || issue.data.record_type !== 'package' || issue.data.action !== 'issue') throw new ApiError(404, '券包发放记录不存在');
+  requireHolderStore(db, user, issue.data.customer_id);
   if (issue.data.status === 'cancelled') throw new ApiError(409, '该券包发放已撤销');
   const parts = issueParts(db, issue.id);
   if (parts.used) throw new ApiError(409, '券包内容已使用，不能撤销');
@@ -168,7 +172,7 @@ export function registerPackages(app: FastifyInstance, service: Service): void {
       const body = validateBody('CouponPackageIssueRequest', ctx.body, { customer_ids: { type: 'array', required: true, min: 1, max: 5000 }, remark: { type: 'string', max: 500 } });
       const ids = body.customer_ids as unknown[];
       if (!ids.every(isUuid)) throw validationError('CouponPackageIssueRequest', [{ field: 'customer_ids', tag: 'uuid' }]);
-      db.transaction(() => issuePackage(db, ctx.params.id, ids as string[], str(body.remark), user.row.real_name))();
+      db.transaction(() => issuePackage(db, ctx.params.id, ids as string[], str(body.remark), user))();
       return NO_CONTENT;
     },
   });
@@ -178,7 +182,8 @@ export function registerPackages(app: FastifyInstance, service: Service): void {
     path: 'coupon-packages/issues/:id/cancel',
     permission: 'coupon_package.issue',
     handler: (ctx) => {
-      db.transaction(() => cancelPackageIssue(db, ctx.params.id))();
+      const user = requireUser(ctx);
+      db.transaction(() => cancelPackageIssue(db, ctx.params.id, user))();
       return NO_CONTENT;
     },
   });

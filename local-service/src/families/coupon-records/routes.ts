@@ -65,7 +65,7 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
     permission: 'coupon.redeem',
     handler: (ctx) => {
       const user = requireUser(ctx);
-      db.transaction(() => redeem(db, ctx.params.id, user.row.real_name))();
+      db.transaction(() => redeem(db, ctx.params.id, user))();
       return NO_CONTENT;
     },
   });
@@ -99,7 +99,7 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
       if (body.scope === 'all' && !user.isAdmin) throw new ApiError(403, '仅管理员可向所有客户发放');
       const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
       if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('CouponDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
-      db.transaction(() => distributeBatch(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name }))();
+      db.transaction(() => distributeBatch(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, user }))();
       return NO_CONTENT;
     },
   });
@@ -120,7 +120,7 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
       const ids = Array.isArray(body.customer_ids) ? body.customer_ids : [];
       if (body.scope === 'specified' && (!ids.length || !ids.every(isUuid))) throw validationError('GiftDistributeRequest', [{ field: 'customer_ids', tag: 'required' }]);
       db.transaction(() =>
-        distributeGift(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, operator: user.row.real_name, key: body.idempotency_key as string }),
+        distributeGift(db, ctx.params.id, { scope: body.scope as string, customerIds: ids as string[], quantity: body.quantity_per_customer as number, user, key: body.idempotency_key as string }),
       )();
       return NO_CONTENT;
     },
@@ -132,7 +132,7 @@ export function registerCouponRecords(app: FastifyInstance, service: Service): v
     permission: 'coupon.update',
     handler: (ctx) => {
       const user = requireUser(ctx);
-      db.transaction(() => cancelCoupon(db, ctx.params.id, user.row.real_name))();
+      db.transaction(() => cancelCoupon(db, ctx.params.id, user))();
       return NO_CONTENT;
     },
   });

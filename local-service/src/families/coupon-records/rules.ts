@@ -5,6 +5,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isCalendarDate, isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { requireRecordStore, type AuthUser } from '../../users.ts';
 import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
 
 export const COUPONS = 'coupons';
@@ -12,6 +13,15 @@ export const RECORDS = 'coupon-records';
 
 export function presentRecord(rec: StoredRecord): Doc {
   return { id: rec.id, ...rec.data, record_id: rec.id };
+}
+
+/**
+ * Coupons and gifts are the customer's: they are handed out, used and voided only by users
+ * acting for the customer's store (a customer of no store: anyone with the right).
+ */
+export function requireHolderStore(db: DB, user: AuthUser, customerId: unknown): void {
+  const customer = typeof customerId === 'string' && isUuid(customerId) ? getRecord(db, CUSTOMERS, customerId) : undefined;
+  if (customer) requireRecordStore(db, user, customer.data);
 }
 
 function text(q: Record<string, unknown>, name: string): string {
@@ -59,9 +69,11 @@ export function summary(db: DB): Doc {
 }
 
 /** Redeems an issued gift or coupon once; a second redemption is refused. */
-export function redeem(db: DB, id: string, operator: string): void {
+export function redeem(db: DB, id: string, user: AuthUser): void {
   const rec = isUuid(id) ? getRecord(db, RECORDS, id) : undefined;
   if (!rec || rec.data.action !== 'issue') throw new ApiError(404, 'record not found');
+  requireHolderStore(db, user, rec.data.customer_id);
+  const operator = user.row.real_name;
   const data = rec.data;
   if (data.record_type === 'package') throw new ApiError(400, '券包发放记录不能直接核销');
   if (data.status !== 'pending') throw new ApiError(409, data.record_type === 'gift' ? '该礼品已领取，不能重复兑换' : '该优惠券已使用，不能重复核销');
@@ -146,7 +158,7 @@ export function useCouponForOrder(db: DB, input: { code: string; customerId: str
 }
 
 /** Hands `quantity` coupons of a batch to each customer (every visible one for `all`); refused beyond what is left. */
-export function distributeBatch(db: DB, batchId: string, o: { scope: string; customerIds: string[]; quantity: number; operator: string }): number {
+export function distributeBatch(db: DB, batchId: string, o: { scope: string; customerIds: string[]; quantity: number; user: AuthUser }): number {
   const batch = isUuid(batchId) ? getRecord(db, 'coupon-batches', batchId) : undefined;
   if (!batch) throw new ApiError(404, '优惠券批次不存在');
   if (batch.data.status !== 'active') throw new ApiError(400, '优惠券批次未启用，不能发放');
@@ -157,6 +169,7 @@ export function distributeBatch(db: DB, batchId: string, o: { scope: string; cus
         if (!c) throw new ApiError(404, '客户不存在');
         return c;
       });
+  for (const c of customers) requireHolderStore(db, o.user, c.id);
   const total = Number(batch.data.total_count) || 0;
   const claimed = Number(batch.data.claimed_count) || 0;
   const wanted = customers.length * o.quantity;
@@ -174,7 +187,7 @@ export function distributeBatch(db: DB, batchId: string, o: { scope: string; cus
       insertRecord(db, RECORDS, recordId, {
         record_id: recordId, record_type: 'coupon', action: 'issue', status: 'pending', item_name: name, coupon_id: couponId, gift_id: '', package_id: '',
         customer_id: c.id, customer_name: str(c.data.customer_name), quantity: 1, scene: '门店发放', issue_method: o.scope === 'all' ? 'all_customers' : 'specified_customers',
-        operator_name: o.operator, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
+        operator_name: o.user.row.real_name, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
       });
     }
   }
@@ -183,9 +196,11 @@ export function distributeBatch(db: DB, batchId: string, o: { scope: string; cus
 }
 
 /** Cancels a coupon that is still unused; used or cancelled ones stay as they are. */
-export function cancelCoupon(db: DB, id: string, operator: string): void {
+export function cancelCoupon(db: DB, id: string, user: AuthUser): void {
   const coupon = isUuid(id) ? getRecord(db, COUPONS, id) : undefined;
   if (!coupon) throw new ApiError(404, '优惠券不存在');
+  requireHolderStore(db, user, coupon.data.customer_id);
+  const operator = user.row.real_name;
   if (coupon.data.status !== 'claimed') throw new ApiError(409, coupon.data.status === 'used' ? '优惠券已使用，不能作废' : '优惠券已作废');
   const at = new Date().toISOString();
   updateRecord(db, COUPONS, coupon.id, { ...coupon.data, status: 'cancelled', cancelled_at: at, cancelled_by: operator });
@@ -200,7 +215,9 @@ const GIFT_DISTRIBUTIONS = 'gift-distributions';
  * Hands a gift out within its stock. A key already used replays: the same request again is
  * answered without a second hand-out, another request under that key is a 409.
  */
-export function distributeGift(db: DB, giftId: string, o: { scope: string; customerIds: string[]; quantity: number; operator: string; key: string }): void {
+export function distributeGift(db: DB, giftId: string, o: { scope: string; customerIds: string[]; quantity: number; user: AuthUser; key: string }): void {
+  // before the replay: a kept answer is no way round the store
+  for (const id of new Set(o.customerIds)) requireHolderStore(db, o.user, id);
   const fingerprint = JSON.stringify([giftId, o.scope, [...new Set(o.customerIds)].sort(), o.quantity]);
   const keyId = crypto.createHash('sha256').update(o.key).digest('hex').slice(0, 32).replace(/^(.{8})(.{4})(.{4})(.{4})(.{12})$/, '$1-$2-$3-$4-$5');
   const seen = getRecord(db, GIFT_DISTRIBUTIONS, keyId);
@@ -228,7 +245,7 @@ export function distributeGift(db: DB, giftId: string, o: { scope: string; custo
     insertRecord(db, RECORDS, recordId, {
       record_id: recordId, record_type: 'gift', action: 'issue', status: 'pending', item_name: name, coupon_id: '', gift_id: gift.id, package_id: '',
       customer_id: c.id, customer_name: str(c.data.customer_name), quantity: o.quantity, scene: '门店发放', issue_method: o.scope === 'all' ? 'all_customers' : 'specified_customers',
-      operator_name: o.operator, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
+      operator_name: o.user.row.real_name, order_no: '', created_at: at, issued_at: at, used_at: null, redeemed_at: null,
     });
   }
   updateRecord(db, 'coupon-gifts', gift.id, { ...gift.data, stock_count: stock - wanted, ...(stock - wanted === 0 ? { status: 'sold_out' } : {}) });
