@@ -28,9 +28,10 @@ describe('roles page and role-form window', { skip: ready ? false : 'program or 
   test('a role-form window saves the own role and the menu changes without signing in again', async () => {
     const { css, switchToPrefix } = ui
     await waitFor('the shell', async () => (await driver.findElements(By.css('.sidebar-menu'))).length > 0, 20000)
-    assert.match(await menuText(), /门店管理/)
     await driver.executeScript("location.hash = '#/enterprise/roles'")
     await waitFor('the roles list', async () => (await bodyText()).includes('维护员工、账号与角色'))
+    // the page's menu group is open now, its entries drawn
+    assert.match(await menuText(), /门店管理/)
     await checkLayout(driver, 'roles-page')
 
     await (await rowButton('人事专员', '编辑')).click()

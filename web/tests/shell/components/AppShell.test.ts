@@ -118,4 +118,18 @@ describe('AppShell', () => {
     expect(active.text()).toBe('收支明细')
     expect(active.attributes('aria-current')).toBe('page')
   })
+
+  test('the first frame draws the open group\'s entries only; a group opened once keeps them, hidden when closed', async () => {
+    fakeService()
+    const { wrapper } = await mountShell({ role_code: 'admin', is_root: true }, '/orders')
+    const group = (label: string) => wrapper.findAll('.menu-group').find((g) => g.find('.menu-group__title').text() === label)!
+    const entries = (label: string) => group(label).find('.menu-group__entries')
+    expect(entries('订单管理').exists()).toBe(true)
+    expect(wrapper.findAll('.menu-group__entries')).toHaveLength(1)
+    await group('财务中心').find('.menu-group__title').trigger('click')
+    expect(entries('财务中心').text()).toContain('收支明细')
+    await group('财务中心').find('.menu-group__title').trigger('click')
+    expect(entries('财务中心').exists()).toBe(true)
+    expect(entries('财务中心').attributes('style')).toContain('display: none')
+  })
 })
