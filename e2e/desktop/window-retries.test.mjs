@@ -37,6 +37,14 @@ const BALANCE_ADJUST_MS = 6000
 const GOODS_ACTION_MS = 6000
 // the employee import window's request through the employees page (30 s in the product)
 const EMPLOYEE_IMPORT_MS = 6000
+// the goods supplier form window's save through the goods supplier page (30 s in the product)
+const GOODS_SUPPLIER_FORM_MS = 6000
+// the ground-agent form window's save through the supplier page (30 s in the product)
+const GROUND_AGENT_FORM_MS = 6000
+// a departure cost-claim window's request through the departure page (45 s in the product)
+const DEPARTURE_COST_CLAIM_MS = 6000
+// a departure window's new departure through the tour product page (60 s in the product)
+const DEPARTURE_CREATE_MS = 6000
 
 /** The input of the first form item labelled `label`. */
 const labelledInput = (p, label) =>
@@ -54,7 +62,8 @@ async function pickLabelled(p, label, option) {
      item.querySelector('.el-select').setAttribute('data-e2e-pick', '')`,
     label,
   )
-  await p.choose('[data-e2e-pick]', option, { exact: true })
+  // '' picks the first option shown
+  await p.choose('[data-e2e-pick]', option, { exact: option !== '' })
 }
 
 // the customer whose balance the adjustment case books on, read when its case starts
@@ -311,6 +320,108 @@ const CASES = [
     },
     records: async (p) => (await p.api(`employees?name=${encodeURIComponent('重试导入员工')}&per_page=100`)).data.filter((e) => e.name === '重试导入员工'),
   },
+  {
+    kind: 'goods-supplier-form',
+    name: '商品供应商 › 新增供应商',
+    hash: '#/goods/suppliers',
+    opener: '.goods-suppliers__create',
+    confirm: '.goods-supplier-window__confirm',
+    limitMs: GOODS_SUPPLIER_FORM_MS,
+    post: '/api/goods-suppliers',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('.goods-supplier-form__name input'), '重试商品供应商')
+      await p.ui.typeInto(await p.ui.css('.goods-supplier-form__contact input'), '重试联系人')
+    },
+    records: async (p) => (await p.api(`goods-suppliers?keyword=${encodeURIComponent('重试商品供应商')}&per_page=100`)).data.filter((s) => s.name === '重试商品供应商'),
+  },
+  {
+    kind: 'ground-agent-form',
+    name: '供应商管理 › 添加供应商',
+    hash: '#/ground-agents',
+    opener: '.ground-agents__create',
+    confirm: '.ground-agent-window__save',
+    limitMs: GROUND_AGENT_FORM_MS,
+    post: '/api/ground-agents',
+    async fill(p) {
+      await p.ui.typeInto(await p.ui.css('.ground-agent-form__name input'), '重试地接社')
+      await p.ui.typeInto(await p.ui.css('.ground-agent-form__contact input'), '重试经理')
+      await p.ui.typeInto(await p.ui.css('.ground-agent-form__phone input'), '13800009911')
+    },
+    records: async (p) => (await p.api(`ground-agents?keyword=${encodeURIComponent('重试地接社')}&per_page=100`)).data.filter((a) => a.name === '重试地接社'),
+  },
+  {
+    kind: 'tour-cost-claim',
+    name: '团期管理 › 经营账 › 成本报账 › 新增报账',
+    hash: '#/tour/departures',
+    opener: '.departure-plan__table tbody tr',
+    confirm: '.cost-claim-window__submit',
+    timeoutText: '主窗口未完成本次成本报账操作，请稍后核对报账记录',
+    limitMs: DEPARTURE_COST_CLAIM_MS,
+    post: '/api/tour-cost-claims',
+    // the ledger window from the first departure's menu, its cost-claim window, then the claim form
+    async open(p) {
+      await p.openFromMain(async () => {
+        await p.click('.departure-plan__table tbody tr:first-child .departure-plan__more')
+        await p.menuItem('经营账')
+      }, '.departure-ledger__claims')
+      const known = await p.windows()
+      await p.click('.departure-ledger__claims')
+      const label = await p.newWindow(known, 'dialog-tour-cost-claim-')
+      await p.click('.cost-claim-window__create')
+      await p.ui.css('.cost-claim-window__supplier')
+      return label
+    },
+    async fill(p) {
+      const agents = await p.api('ground-agents?per_page=1')
+      await p.choose('.cost-claim-window__supplier', agents.data[0].name, { exact: true })
+      await p.ui.typeInto(await p.ui.css('.cost-claim-window__amount input'), '320')
+      await p.ui.typeInto(await p.ui.css('.cost-claim-window__description textarea'), '重试报账')
+      await control(p.service.url).family('tour-cost-claims', 'scan-script', { states: ['pending', 'clean'] })
+      await p.driver.executeScript(`
+        const input = document.querySelector('.cost-claim-window__file')
+        const transfer = new DataTransfer()
+        transfer.items.add(new File(['%PDF-1.4 重试'], '重试发票.pdf', { type: 'application/pdf' }))
+        input.files = transfer.files
+        input.dispatchEvent(new Event('change'))`)
+      await p.ui.waitForText('业务凭证上传成功')
+    },
+    // the window stays open: back at its list once the claim is submitted
+    async settled(p, limitMs) {
+      await p.waitFor('the submitted claim', async () => (await p.bodyText()).includes('成本报账已提交至应付管理'), beyondLimit(limitMs))
+    },
+    records: async (p) => (await p.api('tour-cost-claims')).filter((c) => c.description === '重试报账'),
+  },
+  {
+    kind: 'tour-departure',
+    name: '旅游线路 › 团期 › 创建团期',
+    hash: '#/tour/products',
+    opener: '.tour-products__departures',
+    confirm: '.departure-record__confirm',
+    timeoutText: '主窗口未完成团期操作，请关闭后重新打开线路页面重试',
+    limitMs: DEPARTURE_CREATE_MS,
+    post: '/api/tour-departures',
+    // the departure window of the first product listed, then its create form
+    async open(p) {
+      const label = await p.openFromMain(() => p.click('.tour-products__departures'), '.product-departures__create')
+      await p.click('.product-departures__create')
+      await p.ui.css('.departure-record__confirm')
+      return label
+    },
+    async fill(p) {
+      await p.ui.typeInto(await labelledInput(p, '团号'), 'RETRY-0001')
+      await p.ui.typeInto(await labelledInput(p, '出发城市'), '杭州')
+      await pickLabelled(p, '旅游管家', '')
+    },
+    // the window stays open: its create dialog closes once the departure is made
+    async settled(p, limitMs) {
+      await p.waitFor('the create dialog to close', async () => {
+        const shown = await p.driver.findElements(By.css('.departure-record__confirm'))
+        for (const button of shown) if (await button.isDisplayed()) return false
+        return true
+      }, beyondLimit(limitMs))
+    },
+    records: async (p) => (await p.api('tour-departures?keyword=RETRY-0001&per_page=100')).data.filter((d) => d.tour_code === 'RETRY-0001'),
+  },
 ]
 
 describe('a window retried after its time-out writes once', { skip: ready ? false : 'program or stand-in not built' }, () => {
@@ -326,6 +437,10 @@ describe('a window retried after its time-out writes once', { skip: ready ? fals
       balanceAdjustMs: BALANCE_ADJUST_MS,
       goodsActionMs: GOODS_ACTION_MS,
       employeeImportMs: EMPLOYEE_IMPORT_MS,
+      goodsSupplierFormMs: GOODS_SUPPLIER_FORM_MS,
+      groundAgentFormMs: GROUND_AGENT_FORM_MS,
+      departureCostClaimMs: DEPARTURE_COST_CLAIM_MS,
+      departureCreateMs: DEPARTURE_CREATE_MS,
     }
     program = await signedInProgram({ username: 'admin', desktop: { limits } })
     ctl = control(program.service.url)
