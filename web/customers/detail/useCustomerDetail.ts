@@ -1,6 +1,7 @@
 // The detail's working copy: a copy of the shown customer, merged with the
 // associations a window was handed or with the records loaded here. Loads
 // that a newer customer superseded are dropped.
+import { latestOnly } from '../../core/utils/latest'
 import { ref, watch, type Ref } from 'vue'
 import { useMarketingStore } from '../../marketing/store'
 import { ordersApi } from '../../orders/api'
@@ -28,9 +29,9 @@ export function useCustomerDetail(
   const marketing = useMarketingStore()
   const working = ref<CustomerRecord | null>(null)
   const balance = ref('0.00')
-  let latest = 0
+  const latest = latestOnly()
 
-  async function loadFor(base: CustomerRecord, mine: number): Promise<void> {
+  async function loadFor(base: CustomerRecord, mine: () => boolean): Promise<void> {
     const id = base.customer_id
     const logged = (error: unknown) => {
       console.warn(DETAIL_LOAD_FAILED, error instanceof Error ? error.message : error)
@@ -43,7 +44,7 @@ export function useCustomerDetail(
       customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }).catch(logged),
       customersApi.listCustomerRelatives(id).catch(logged),
     ])
-    if (mine !== latest || working.value?.customer_id !== id) return
+    if (!mine() || working.value?.customer_id !== id) return
     working.value = mergeDetail(base, {
       profile: profile ?? {},
       orders: dataOf(orders),
@@ -54,7 +55,7 @@ export function useCustomerDetail(
 
   function reload(): void {
     const shown = customer()
-    const mine = ++latest
+    const mine = latest.begin()
     if (!shown || typeof shown !== 'object') {
       working.value = null
       return

@@ -1,6 +1,7 @@
 // The lead half of the `customer` store: the numbered page and its summary,
 // cached details, sources and follow-ups, and every lead write with its
 // closing message (list and detail suffixes after the reload).
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { businessDateOf } from '../../core/utils/dates'
 import { ref, type Ref } from 'vue'
@@ -70,7 +71,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
   const leadItemsLoaded = ref(false)
   const leadQuery = ref<Record<string, unknown>>({ page: 1, per_page: 20 })
   const leadQueryValid = ref(true)
-  const leadLoadVersion = ref(0)
+  const leadLoads = latestOnly()
   const leadLoading = ref(false)
   const leadSummary = ref({ total: 0, pending: 0, following: 0, converted: 0 })
   const leadSummaryLoaded = ref(false)
@@ -90,7 +91,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     const next: Record<string, unknown> = { ...leadQuery.value, ...(query ?? {}), ...(reset ? { page: 1 } : {}) }
     if (!reset && JSON.stringify(next) === JSON.stringify(leadQuery.value) && (leadLoading.value || leadItemsLoaded.value)) return
     leadQuery.value = next
-    const version = ++leadLoadVersion.value
+    const mine = leadLoads.begin()
     leadItems.value = []
     leadItemsLoaded.value = false
     leadLoading.value = true
@@ -101,7 +102,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
         ? Promise.all([undefined, 'pending', 'following', 'converted'].map((status) => leadsApi.list({ ...(filters as ApiQuery), page: 1, per_page: 1, ...(status ? { status } : {}) })))
         : Promise.resolve(null)
       const [answer, totals] = await Promise.all([leadsApi.list(next as ApiQuery), counts])
-      if (version !== leadLoadVersion.value) return
+      if (!mine()) return
       leadItems.value = (Array.isArray(answer?.data) ? answer.data : []).map(normal)
       leadItemsTotal.value = count(answer?.total)
       leadItemsLoaded.value = true
@@ -110,14 +111,17 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
         leadSummary.value = { total: all!, pending: pending!, following: following!, converted: converted! }
         leadSummaryLoaded.value = true
       }
+    } catch (error) {
+      // a superseded load's failure is no one's: only the latest load's reaches the page
+      if (mine()) throw error
     } finally {
-      if (version === leadLoadVersion.value) leadLoading.value = false
+      if (mine()) leadLoading.value = false
     }
   }
 
   function invalidateLeadQuery(): void {
     leadQueryValid.value = false
-    leadLoadVersion.value += 1
+    leadLoads.drop()
     leadItems.value = []
     leadItemsLoaded.value = false
     leadLoading.value = false
@@ -309,7 +313,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
   }
 
   return {
-    leadItems, leadItemsTotal, leadItemsLoaded, leadQuery, leadQueryValid, leadLoadVersion, leadLoading, leadSummary, leadSummaryLoaded,
+    leadItems, leadItemsTotal, leadItemsLoaded, leadQuery, leadQueryValid, leadLoading, leadSummary, leadSummaryLoaded,
     leadDetails, leadSources, leadSourcesLoaded, leadFollowUps, getLeadByID, leadFollowUpsByID,
     loadLeads, invalidateLeadQuery, createLead, updateLead, deleteLead, assignLead, assignManyLeads, followLead, convertLead,
     loadLeadSources, addLeadSource, loadLeadFollowUps, loadLeadDetail, importLeads,

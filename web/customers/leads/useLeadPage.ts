@@ -53,11 +53,10 @@ export function useLeadPage() {
     const q = query()
     if (!q) return
     ticks.value = []
-    const version = store.leadLoadVersion + 1
     try {
       await store.loadLeads(reset, q)
     } catch (error) {
-      if (store.leadLoadVersion <= version) toast('warning', errorText(error, '意向客户数据加载失败'))
+      toast('warning', errorText(error, '意向客户数据加载失败'))
     }
   }
 

@@ -2,6 +2,7 @@
 // the filters, the detail (window or page), the create form (window or page
 // dialog, answered here), quick follow-up, quick order, delete, export, and
 // the import and batch operations (useCustomerBatch).
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
@@ -79,10 +80,10 @@ export function useCustomerList(premiumOnly: () => boolean) {
   const canExport = computed(() => may('customer.export'))
 
   // ---- loading ----
-  let statsRequest = 0
+  const statsLatest = latestOnly()
 
   async function loadStatistics(): Promise<void> {
-    const number = ++statsRequest
+    const mine = statsLatest.begin()
     const base = { premium_only: premiumOnly() }
     try {
       const [all, pending, birthday] = await Promise.all([
@@ -90,7 +91,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
         store.getCustomerListStatistics({ ...base, ...statusConditions('pending') }),
         store.getCustomerListStatistics({ ...base, ...statusConditions('birthday') }),
       ])
-      if (number !== statsRequest) return
+      if (!mine()) return
       Object.assign(summary, {
         total: Number(all.customer_count) || 0,
         ordered: Number(all.ordered_customer_count) || 0,
@@ -98,7 +99,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
         birthday: Number(birthday.customer_count) || 0,
       })
     } catch (error) {
-      if (number === statsRequest) toast('error', errorText(error, '加载客户统计失败'))
+      if (mine()) toast('error', errorText(error, '加载客户统计失败'))
     }
   }
 

@@ -1,6 +1,7 @@
 // One numbered, paged table of customers (the list and the pool): loads whose
 // superseded answers are dropped, a page past the end sent back to page 1,
 // and the ticks of the page.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, ref } from 'vue'
 import { toast } from '../../shell/workbench/toast'
@@ -16,14 +17,14 @@ export function usePagedCustomers(fetchPage: (page: number, perPage: number) => 
   // the ticked customers as last shown: ticks outlive a page change, and a
   // batch names the customers of the other pages too
   const seen = new Map<string, CustomerRecord>()
-  let request = 0
+  const latest = latestOnly()
 
   async function loadPage(): Promise<void> {
-    const number = ++request
+    const mine = latest.begin()
     loading.value = true
     try {
       const answer = await fetchPage(page.value, size.value)
-      if (number !== request) return
+      if (!mine()) return
       if (page.value > 1 && answer.data.length === 0) {
         page.value = 1
         return
@@ -32,12 +33,12 @@ export function usePagedCustomers(fetchPage: (page: number, perPage: number) => 
       for (const row of answer.data) if (seen.has(row.customer_id)) seen.set(row.customer_id, row)
       total.value = Number(answer.total) || 0
     } catch (error) {
-      if (number !== request) return
+      if (!mine()) return
       rows.value = []
       total.value = 0
       toast('error', errorText(error, failure))
     } finally {
-      if (number === request) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

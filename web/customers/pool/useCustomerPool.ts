@@ -2,6 +2,7 @@
 // (the server keeps the daily limit), administrators' batch assignment, the
 // rule and import forms (action windows answered here, or page dialogs), the
 // export and the detail.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { readListForExport } from '../../core/api/pages'
 import { useExportProgress } from '../../shell/exports/exportProgress'
@@ -81,16 +82,16 @@ export function useCustomerPool() {
   const query = () => poolQuery(filters, status.value, rule.value.days, tagLabel)
 
   // ---- loading ----
-  let statsRequest = 0
+  const statsLatest = latestOnly()
 
   async function loadStatistics(): Promise<void> {
-    const number = ++statsRequest
+    const mine = statsLatest.begin()
     try {
       const [all, stale] = await Promise.all([
         customerPoolApi.getPoolStatistics({ include_consumption_statistics: true }),
         customerPoolApi.getPoolStatistics({ pool_stale_days: rule.value.days }),
       ])
-      if (number !== statsRequest) return
+      if (!mine()) return
       Object.assign(summary, {
         total: Number(all.customer_count) || 0,
         pending: Number(all.pending_count) || 0,
@@ -99,7 +100,7 @@ export function useCustomerPool() {
         stale: Number(stale.customer_count) || 0,
       })
     } catch (error) {
-      if (number === statsRequest) toast('error', errorText(error, '加载公海统计失败'))
+      if (mine()) toast('error', errorText(error, '加载公海统计失败'))
     }
   }
 

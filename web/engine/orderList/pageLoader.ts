@@ -1,6 +1,7 @@
 // Loading pages of the order list: each load is numbered and only the newest
 // one's answer counts; a page past the end comes back to page 1 with one
 // more request.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
@@ -23,30 +24,30 @@ export function createOrderPageLoader(
   pageSize = 10,
 ) {
   const state = reactive<OrderPageState>({ page: 1, pageSize, rows: [], total: 0, loading: false, error: '' })
-  let counter = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
-    const mine = ++counter
+    const mine = latest.begin()
     state.loading = true
     state.error = ''
     try {
       let answer = await fetchPage(queryFor(state.page, state.pageSize))
-      if (mine !== counter) return
+      if (!mine()) return
       if (state.page > 1 && (answer?.data ?? []).length === 0) {
         // the rows of this page went away meanwhile: show page 1 instead
         state.page = 1
         answer = await fetchPage(queryFor(1, state.pageSize))
-        if (mine !== counter) return
+        if (!mine()) return
       }
       state.rows = Array.isArray(answer?.data) ? answer.data : []
       state.total = typeof answer?.total === 'number' ? answer.total : state.rows.length
     } catch (error) {
-      if (mine !== counter) return
+      if (!mine()) return
       state.rows = []
       state.total = 0
       state.error = errorText(error, TEXT_LOAD_FAILED)
     } finally {
-      if (mine === counter) state.loading = false
+      if (mine()) state.loading = false
     }
   }
 
@@ -64,7 +65,7 @@ export function createOrderPageLoader(
     },
     /** Answers still under way are dropped (the page is left). */
     invalidate(): void {
-      counter++
+      latest.drop()
       state.loading = false
     },
   }

@@ -1,6 +1,7 @@
 // One goods action from a window body: through `main` inside the goods window, else the same
 // request object directly (the page's in-page dialog). Questions likewise: `main`'s
 // confirmation window from the goods window, else the page's own (a message box without one).
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { onMounted, reactive, ref } from 'vue'
 import { toast } from '../../shell/workbench/toast'
@@ -39,7 +40,7 @@ export interface PagedList<Row> {
 
 /** A server-paged list: superseded answers dropped, an empty page beyond the total moves back. */
 export function usePagedList<Row = Record<string, unknown>>(fetch: (query: ApiQuery) => Promise<unknown>, size = 20, onFailure?: (message: string) => void, failureText = '加载失败'): PagedList<Row> {
-  let counter = 0
+  const latest = latestOnly()
   const state = reactive({
     rows: [] as Row[],
     total: 0,
@@ -48,11 +49,11 @@ export function usePagedList<Row = Record<string, unknown>>(fetch: (query: ApiQu
     loading: false,
     failure: '',
     async load(): Promise<void> {
-      const mine = ++counter
+      const mine = latest.begin()
       state.loading = true
       try {
         const answer = await fetch({ page: state.page, per_page: state.size })
-        if (mine !== counter) return
+        if (!mine()) return
         const rows = pageRows(answer) as Row[]
         const total = pageTotal(answer)
         const next = pageAfterEmpty(state.page, rows.length, total, state.size)
@@ -62,12 +63,12 @@ export function usePagedList<Row = Record<string, unknown>>(fetch: (query: ApiQu
         }
         Object.assign(state, { rows, total, failure: '' })
       } catch (error) {
-        if (mine !== counter) return
+        if (!mine()) return
         const message = errorText(error, failureText)
         Object.assign(state, { rows: [], total: 0, failure: message })
         onFailure?.(message)
       } finally {
-        if (mine === counter) state.loading = false
+        if (mine()) state.loading = false
       }
     },
     reset: () => ((state.page = 1), state.load()),

@@ -1,5 +1,6 @@
 // A paged list of the message centre whose rows go to the store: only the
 // newest answer counts; a failure is a toast and the rows stay.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import { toast } from '../../shell/workbench/toast'
@@ -15,22 +16,22 @@ export function usePagedRows(options: {
   beforeFirst?: () => void
 }) {
   const state = reactive({ page: 1, pageSize: 10, total: 0, loading: false })
-  let seq = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
     if (!options.allowed()) return
-    const mine = ++seq
+    const mine = latest.begin()
     state.loading = true
     try {
       const answer = await options.read(state.page, state.pageSize)
-      if (mine !== seq) return
+      if (!mine()) return
       const list = Array.isArray(answer?.data) ? (answer.data as unknown[]) : []
       options.apply(list.filter((x): x is Row => !!x && typeof x === 'object'))
       state.total = typeof answer?.total === 'number' ? answer.total : list.length
     } catch (error) {
-      if (mine === seq) toast('error', errorText(error, options.failure))
+      if (mine()) toast('error', errorText(error, options.failure))
     } finally {
-      if (mine === seq) state.loading = false
+      if (mine()) state.loading = false
     }
   }
   function fromFirst(): void {

@@ -1,6 +1,7 @@
 // One paged remote search of a picker: a keyword, a page, the answer's rows
 // and total, a busy flag and a failure text. Each search supersedes the one
 // before it, so an older answer that arrives late is dropped.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 
@@ -42,29 +43,29 @@ export function useRemotePagedSearch<T>(options: {
   const results = shallowRef<T[]>([])
   const loading = ref(false)
   const error = ref('')
-  let ticket = 0
+  const latest = latestOnly()
 
   async function run(): Promise<void> {
-    const mine = ++ticket
+    const mine = latest.begin()
     loading.value = true
     error.value = ''
     try {
       const answer = await options.search(keyword.value, page.value)
-      if (mine !== ticket) return
+      if (!mine()) return
       results.value = Array.isArray(answer?.data) ? answer.data : []
       total.value = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : results.value.length
     } catch (caught) {
-      if (mine !== ticket) return
+      if (!mine()) return
       results.value = []
       total.value = 0
       error.value = failureText(caught, options.failureText)
     } finally {
-      if (mine === ticket) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 
   function cancel(): void {
-    ticket++
+    latest.drop()
     loading.value = false
   }
 

@@ -11,6 +11,7 @@ import CustomerRemoteSelect from '../../customers/components/CustomerRemoteSelec
 import CustomerDetailSubDialogs from '../../customers/detail/CustomerDetailSubDialogs.vue'
 import { customersApi } from '../../customers/api'
 import type { CustomerRecord } from '../../customers/types'
+import type { LedgerLoader } from '../../customers/balanceBridge'
 import { customerAdjustTopic, customerLedgerTopic } from '../../customers/topics'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { WINDOW_ERROR_EVENT } from '../../core/desktop/windows'
@@ -283,6 +284,18 @@ describe.skipIf(!standInAvailable)('against the stand-in', () => {
     expect(await standIn.requests()).toEqual([])
     wrapper.unmount()
     uninstallHost()
+  })
+
+  test('balance panel: a ledger still under way when the customer is cleared does not land', async () => {
+    let answer!: (page: Awaited<ReturnType<LedgerLoader>>) => void
+    const loadLedger: LedgerLoader = () => new Promise((resolve) => { answer = resolve })
+    const wrapper = mount(CustomerBalancePanel, { props: { customerId: 'c-gone', loadLedger }, global, attachTo: document.body })
+    await wrapper.setProps({ customerId: '' })
+    answer({ data: [{ ledger_type: 'reverse', delta: '-5.00', balance_after: '', created_at: 'bad' }], total: 1 })
+    await allAnswered()
+    expect((wrapper.vm as unknown as { total: number }).total).toBe(0)
+    expect(wrapper.text()).toContain('暂无余额记录')
+    wrapper.unmount()
   })
 
   test('without customer_balance.adjust there is no adjustment button', async () => {

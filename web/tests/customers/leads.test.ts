@@ -127,6 +127,22 @@ describe('loading leads', () => {
     expect(held.length).toBe(2)
   })
 
+  test("a reload after a write that a newer load overtakes and that then fails says nothing and leaves the newer list", async () => {
+    const held: Array<{ resolve: (v: unknown) => void; reject: (e: unknown) => void }> = []
+    vi.spyOn(leadsApi, 'list').mockImplementation((query) => {
+      if (query.per_page === 1) return Promise.resolve({ data: [], total: 0, page: 1, per_page: 1 })
+      return new Promise((resolve, reject) => held.push({ resolve, reject })) as never
+    })
+    const store = useCustomerStore()
+    const suffix = store.reloadLeadsAfterWrite()
+    const newer = store.loadLeads(true, { keyword: '新' })
+    held[1]!.resolve({ data: [{ intent_customer_id: 'new', customer_name: '新' }], total: 1 })
+    await newer
+    held[0]!.reject(new Error('网络中断'))
+    expect(await suffix).toBe('')
+    expect([store.leadItemsLoaded, store.leadItems.map((l) => l.id)]).toEqual([true, ['new']])
+  })
+
   test('a write on a lead converted meanwhile is refused before any write', async () => {
     vi.spyOn(leadsApi, 'get').mockResolvedValue({ intent_customer_id: 'l1', status: 'converted' })
     const update = vi.spyOn(leadsApi, 'update')
