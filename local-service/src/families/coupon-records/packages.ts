@@ -10,8 +10,8 @@ import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import type { AuthUser } from '../../users.ts';
-import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
-import { COUPONS, RECORDS, requireHolderStore } from './rules.ts';
+import { CUSTOMERS, requireCustomerStore, shanghaiDate, str } from '../customers/rules.ts';
+import { COUPONS, RECORDS } from './rules.ts';
 
 export const PACKAGES = 'coupon-packages';
 
@@ -65,7 +65,7 @@ export function issuePackage(db: DB, id: string, customerIds: string[], remark: 
     if (!c) throw new ApiError(404, '客户不存在');
     return c;
   });
-  for (const c of customers) requireHolderStore(db, user, c.id);
+  for (const c of customers) requireCustomerStore(db, user, c.id);
   const operator = user.row.real_name;
   const issued = issuesOf(db, pkg.id);
   const max = Number(p.max_issue_count) || 0;
@@ -115,7 +115,7 @@ function issueParts(db: DB, issueId: string) {
 export function cancelPackageIssue(db: DB, issueId: string, user: AuthUser): void {
   const issue = isUuid(issueId) ? getRecord(db, RECORDS, issueId) : undefined;
   if (!issue || issue.data.record_type !== 'package' || issue.data.action !== 'issue') throw new ApiError(404, '券包发放记录不存在');
-  requireHolderStore(db, user, issue.data.customer_id);
+  requireCustomerStore(db, user, issue.data.customer_id);
   if (issue.data.status === 'cancelled') throw new ApiError(409, '该券包发放已撤销');
   const parts = issueParts(db, issue.id);
   if (parts.used) throw new ApiError(409, '券包内容已使用，不能撤销');

@@ -1,27 +1,19 @@
 // Coupon and gift records held by customers: how they are answered and filtered, redeeming an
-// issued gift or coupon once, and the coupons a customer can use on an order.
+// issued gift or coupon once, and the coupons a customer can use on an order. They are the
+// customer's, so the customer's store decides who hands them out, redeems or voids them.
 import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isCalendarDate, isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireRecordStore, type AuthUser } from '../../users.ts';
-import { CUSTOMERS, shanghaiDate, str } from '../customers/rules.ts';
+import type { AuthUser } from '../../users.ts';
+import { CUSTOMERS, requireCustomerStore, shanghaiDate, str } from '../customers/rules.ts';
 
 export const COUPONS = 'coupons';
 export const RECORDS = 'coupon-records';
 
 export function presentRecord(rec: StoredRecord): Doc {
   return { id: rec.id, ...rec.data, record_id: rec.id };
-}
-
-/**
- * Coupons and gifts are the customer's: they are handed out, used and voided only by users
- * acting for the customer's store (a customer of no store: anyone with the right).
- */
-export function requireHolderStore(db: DB, user: AuthUser, customerId: unknown): void {
-  const customer = typeof customerId === 'string' && isUuid(customerId) ? getRecord(db, CUSTOMERS, customerId) : undefined;
-  if (customer) requireRecordStore(db, user, customer.data);
 }
 
 function text(q: Record<string, unknown>, name: string): string {
@@ -72,7 +64,7 @@ export function summary(db: DB): Doc {
 export function redeem(db: DB, id: string, user: AuthUser): void {
   const rec = isUuid(id) ? getRecord(db, RECORDS, id) : undefined;
   if (!rec || rec.data.action !== 'issue') throw new ApiError(404, 'record not found');
-  requireHolderStore(db, user, rec.data.customer_id);
+  requireCustomerStore(db, user, rec.data.customer_id);
   const operator = user.row.real_name;
   const data = rec.data;
   if (data.record_type === 'package') throw new ApiError(400, '券包发放记录不能直接核销');
@@ -169,7 +161,7 @@ export function distributeBatch(db: DB, batchId: string, o: { scope: string; cus
         if (!c) throw new ApiError(404, '客户不存在');
         return c;
       });
-  for (const c of customers) requireHolderStore(db, o.user, c.id);
+  for (const c of customers) requireCustomerStore(db, o.user, c.id);
   const total = Number(batch.data.total_count) || 0;
   const claimed = Number(batch.data.claimed_count) || 0;
   const wanted = customers.length * o.quantity;
@@ -199,7 +191,7 @@ export function distributeBatch(db: DB, batchId: string, o: { scope: string; cus
 export function cancelCoupon(db: DB, id: string, user: AuthUser): void {
   const coupon = isUuid(id) ? getRecord(db, COUPONS, id) : undefined;
   if (!coupon) throw new ApiError(404, '优惠券不存在');
-  requireHolderStore(db, user, coupon.data.customer_id);
+  requireCustomerStore(db, user, coupon.data.customer_id);
   const operator = user.row.real_name;
   if (coupon.data.status !== 'claimed') throw new ApiError(409, coupon.data.status === 'used' ? '优惠券已使用，不能作废' : '优惠券已作废');
   const at = new Date().toISOString();
@@ -217,7 +209,7 @@ const GIFT_DISTRIBUTIONS = 'gift-distributions';
  */
 export function distributeGift(db: DB, giftId: string, o: { scope: string; customerIds: string[]; quantity: number; user: AuthUser; key: string }): void {
   // before the replay: a kept answer is no way round the store
-  for (const id of new Set(o.customerIds)) requireHolderStore(db, o.user, id);
+  for (const id of new Set(o.customerIds)) requireCustomerStore(db, o.user, id);
   const fingerprint = JSON.stringify([giftId, o.scope, [...new Set(o.customerIds)].sort(), o.quantity]);
   const keyId = crypto.createHash('sha256').update(o.key).digest('hex').slice(0, 32).replace(/^(.{8})(.{4})(.{4})(.{4})(.{12})$/, '$1-$2-$3-$4-$5');
   const seen = getRecord(db, GIFT_DISTRIBUTIONS, keyId);

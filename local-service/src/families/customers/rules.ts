@@ -94,6 +94,15 @@ export function writableCustomer(db: DB, user: AuthUser, id: string): StoredReco
   return rec;
 }
 
+/**
+ * What is the customer's (coupons, gifts) is written only by users acting for the customer's
+ * store; a customer of no store, or one that is gone, by anyone with the right.
+ */
+export function requireCustomerStore(db: DB, user: AuthUser, customerId: unknown): void {
+  const rec = typeof customerId === 'string' && isUuid(customerId) ? getRecord(db, CUSTOMERS, customerId) : undefined;
+  if (rec) requireRecordStore(db, user, rec.data);
+}
+
 export function poolCustomer(db: DB, user: AuthUser, id: string): StoredRecord {
   const rec = isUuid(id) ? getRecord(db, CUSTOMERS, id) : undefined;
   if (!rec || !canSeePoolCustomer(user, rec.data)) throw new ApiError(404, 'record not found');
