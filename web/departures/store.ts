@@ -1,5 +1,6 @@
 // The `departure` store: the departures of the current list page, the
 // references that departure and order forms offer, and the departure writes.
+import { latestOnly } from '../core/utils/latest'
 import { isUuid } from '../core/utils/ids'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
@@ -44,7 +45,7 @@ function docs(value: unknown): Record<string, unknown>[] {
 export const useDepartureStore = defineStore('departure', () => {
   const items = ref<DepartureRecord[]>([])
   const total = ref(0)
-  const loadSequence = ref(0)
+  const loads = latestOnly()
   const productOptions = ref<ProductOption[]>([])
   const employeeOptions = ref<EmployeeOption[]>([])
   const groundAgentNames = ref<Record<string, string>>({})
@@ -101,19 +102,19 @@ export const useDepartureStore = defineStore('departure', () => {
   }
 
   async function load(filters: ApiQuery = {}): Promise<DepartureRecord[]> {
-    const mine = ++loadSequence.value
+    const mine = loads.begin()
     loading.value = true
     items.value = []
     const query = { page: 1, per_page: 20, ...filters }
     try {
       const page = pageOf(await departuresApi.listDepartures(query), query)
-      if (mine !== loadSequence.value) return items.value
+      if (!mine()) return items.value
       items.value = page.items
       total.value = page.total
       loaded.value = true
       return page.items
     } finally {
-      if (mine === loadSequence.value) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 
@@ -212,7 +213,6 @@ export const useDepartureStore = defineStore('departure', () => {
   return {
     items,
     total,
-    loadSequence,
     productOptions,
     employeeOptions,
     groundAgentNames,

@@ -1,5 +1,6 @@
 // Profiles of a set of employees, fetched lazily and at most six at a time,
 // for pages that name employees without loading the whole staff list.
+import { latestOnly, type LatestOnly } from '../core/utils/latest'
 import { errorText } from '../core/utils/errorText'
 import { getCurrentInstance, onBeforeUnmount, ref, watch } from 'vue'
 import { enterpriseApi, type ServerEmployeeRecord } from './api'
@@ -14,13 +15,14 @@ export function useEmployeeDirectory(enabled: () => boolean) {
   const unavailable = ref<string[]>([])
   const error = ref('')
   // every answer carries the epoch it was asked in; a change of right or the unmount ends the epoch
-  let epoch = 0
-  const latest = new Map<string, number>()
-  let counter = 0
+  const epochs = latestOnly()
+  let epoch = epochs.begin()
+  // of one id, the latest look-up counts
+  const lookups = new Map<string, LatestOnly>()
 
   function clear(): void {
-    epoch += 1
-    latest.clear()
+    epoch = epochs.begin()
+    lookups.clear()
     employees.value = []
     unavailable.value = []
     error.value = ''
@@ -37,9 +39,10 @@ export function useEmployeeDirectory(enabled: () => boolean) {
     }
   }
 
-  async function fetchOne(id: string, asked: number): Promise<void> {
-    const mine = ++counter
-    latest.set(id, mine)
+  async function fetchOne(id: string, asked: () => boolean): Promise<void> {
+    const lookup = lookups.get(id) ?? latestOnly()
+    lookups.set(id, lookup)
+    const mine = lookup.begin()
     let record: ServerEmployeeRecord | null = null
     let failure: unknown = null
     try {
@@ -48,7 +51,7 @@ export function useEmployeeDirectory(enabled: () => boolean) {
     } catch (reason) {
       failure = reason
     }
-    if (asked !== epoch || latest.get(id) !== mine) return
+    if (!asked() || !mine()) return
     settle(id, record, failure)
   }
 
@@ -64,7 +67,7 @@ export function useEmployeeDirectory(enabled: () => boolean) {
     const asked = epoch
     let next = 0
     const worker = async () => {
-      while (next < wanted.length && asked === epoch) {
+      while (next < wanted.length && asked()) {
         const id = wanted[next++] as string
         await fetchOne(id, asked)
       }

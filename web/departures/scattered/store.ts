@@ -1,4 +1,5 @@
 // The `scattered-tour` store: the plan page's rows, used only by that page.
+import { latestOnly } from '../../core/utils/latest'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
@@ -10,7 +11,7 @@ const isDoc = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 
 export const useScatteredTourStore = defineStore('scattered-tour', () => {
   const items = ref<ScatteredTourPlan[]>([])
   const total = ref(0)
-  const loadSequence = ref(0)
+  const loads = latestOnly()
   const loaded = ref(false)
   const getByOrderID = computed(() => (orderId: string) => items.value.find((p) => p.order_id === orderId))
 
@@ -25,11 +26,11 @@ export const useScatteredTourStore = defineStore('scattered-tour', () => {
 
   async function load(filters: ApiQuery = {}, force = false): Promise<ScatteredTourPlan[]> {
     if (loaded.value && !force && Object.keys(filters).length === 0) return items.value
-    const mine = ++loadSequence.value
+    const mine = loads.begin()
     items.value = []
     const answer = await scatteredPlansApi.list({ page: 1, per_page: 100, ...filters })
     const rows = (Array.isArray(answer?.data) ? answer.data : []).filter(isDoc).map(scatteredTourPlan)
-    if (mine === loadSequence.value) {
+    if (mine()) {
       items.value = rows
       total.value = typeof answer?.total === 'number' ? answer.total : rows.length
       loaded.value = true
@@ -55,5 +56,5 @@ export const useScatteredTourStore = defineStore('scattered-tour', () => {
     return { success: true, message: '散客计划已驳回' }
   }
 
-  return { items, total, loadSequence, loaded, getByOrderID, load, loadDetail, confirm, reject }
+  return { items, total, loaded, getByOrderID, load, loadDetail, confirm, reject }
 })

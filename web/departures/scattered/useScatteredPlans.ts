@@ -1,5 +1,6 @@
 // The scattered-tour plan page: filters, paging, export, the review dialog (or
 // its window in the desktop) and the page's answers to that window.
+import { latestOnly } from '../../core/utils/latest'
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref, watch } from 'vue'
 import { hasView } from '../../core/pages/views'
@@ -31,17 +32,17 @@ export function useScatteredPlans() {
   const pageSize = ref(10)
   const loading = ref(false)
   const stores = ref<Array<{ id: string; name: string }>>([])
-  let sequence = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       await store.load(planListQuery(filters, page.value, pageSize.value), true)
     } catch (error) {
-      if (mine === sequence) ElMessage.error(failureText(error, '加载散客计划失败'))
+      if (mine()) ElMessage.error(failureText(error, '加载散客计划失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

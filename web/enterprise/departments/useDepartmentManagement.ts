@@ -1,5 +1,6 @@
 // The departments page: the tree with leaders and head counts, the local filter, the form
 // (action window or in-page dialog), the detail (record-detail window or drawer) and deletion.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref } from 'vue'
 import type { ActionDialogModel } from '../../engine/actionField'
@@ -62,22 +63,22 @@ export function useDepartmentManagement() {
   const parentOf = (r: DepartmentRow) => parentText(r, rows.value)
   const leaderOf = (r: DepartmentRow) => leaderText(r, directory.employees.value, mayEmployees.value)
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
     if (!mayView.value) return
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       const answer = await enterpriseApi.listDepartments({ include_inactive: true })
-      if (mine !== sequence) return
+      if (!mine()) return
       rows.value = departmentRows(answer)
       void directory.ensure(rows.value.map((r) => r.leader_id).filter(Boolean), true)
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       rows.value = []
       toast('error', errorText(error, '加载部门数据失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
   onMounted(() => void load())

@@ -2,6 +2,7 @@
 // orders, customers and tasks, the task form (action window or in-page dialog), the task
 // choice windows and the detail window's task actions. Loads for an employee who is no
 // longer the current one, or superseded loads, are dropped.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onBeforeUnmount, reactive, ref, type Ref } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
@@ -51,7 +52,6 @@ function subList<S>(emptySummary: S) {
     total: 0,
     summary: emptySummary,
     loading: false,
-    sequence: 0,
   })
 }
 
@@ -72,29 +72,31 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
   const drawer = reactive({ open: false, tab: 'basic' as DrawerTab })
   const orders = subList(salesSummary({}))
   const customers = subList(followupSummary({}))
+  const orderLoads = latestOnly()
+  const customerLoads = latestOnly()
   const tasks = ref<TaskWithProgress[]>([])
   const tasksLoading = ref(false)
   const tasksError = ref('')
-  let taskSequence = 0
+  const taskLoads = latestOnly()
 
   const findEmployee = (id: string) => deps.records.value.find((r) => text(r.employee_id) === id)
 
   async function loadTasks(id: string): Promise<void> {
-    const mine = ++taskSequence
+    const mine = taskLoads.begin()
     tasksLoading.value = true
     tasksError.value = ''
     try {
       const list = await enterpriseApi.listSalesTasks(id)
       const progress = await loadTaskProgress(id, list, (q) => enterpriseApi.employeeSalesStatistics(q))
-      if (mine !== taskSequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       tasks.value = progress
     } catch (error) {
-      if (mine !== taskSequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       tasks.value = []
       tasksError.value = errorText(error, '加载销售任务失败')
       toast('error', tasksError.value)
     } finally {
-      if (mine === taskSequence) tasksLoading.value = false
+      if (mine()) tasksLoading.value = false
     }
   }
 
@@ -104,7 +106,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
   async function loadOrders(): Promise<void> {
     const id = currentId.value
     if (!id || !maySeeSales(can)) return
-    const mine = ++orders.sequence
+    const mine = orderLoads.begin()
     orders.loading = true
     try {
       const q = { handler_id: id, ...dateQuery(orders.dates, 'date_from', 'date_to') }
@@ -112,14 +114,14 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
         enterpriseApi.handledOrders({ ...q, page: orders.page, per_page: orders.pageSize }),
         enterpriseApi.handledOrderStatistics(q),
       ])
-      if (mine !== orders.sequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       Object.assign(orders, pageOf(list), { summary: salesSummary(stats ?? {}) })
     } catch (error) {
-      if (mine !== orders.sequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       Object.assign(orders, { rows: [], total: 0, summary: salesSummary({}) })
       toast('error', errorText(error, '加载员工订单统计失败'))
     } finally {
-      if (mine === orders.sequence) orders.loading = false
+      if (mine()) orders.loading = false
     }
   }
 
@@ -127,7 +129,7 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
     const e = current.value
     const id = currentId.value
     if (!e || !id || !can('customer.view')) return
-    const mine = ++customers.sequence
+    const mine = customerLoads.begin()
     const owner = text(e.user_id)
     // Without a login account nobody owns customers: zeros, no request.
     if (!owner) {
@@ -141,14 +143,14 @@ export function useEmployeeDetail(deps: EmployeeDetailDeps) {
         enterpriseApi.ownedCustomers({ ...q, page: customers.page, per_page: customers.pageSize }),
         enterpriseApi.ownedCustomerStatistics(q),
       ])
-      if (mine !== customers.sequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       Object.assign(customers, pageOf(list), { summary: followupSummary(stats ?? {}) })
     } catch (error) {
-      if (mine !== customers.sequence || currentId.value !== id) return
+      if (!mine() || currentId.value !== id) return
       Object.assign(customers, { rows: [], total: 0, summary: followupSummary({}) })
       toast('error', errorText(error, '加载员工跟进统计失败'))
     } finally {
-      if (mine === customers.sequence) customers.loading = false
+      if (mine()) customers.loading = false
     }
   }
 

@@ -1,5 +1,6 @@
 // The employees page: lists, filters, cards, the forms (action windows or in-page dialogs),
 // account actions, confirmations and the export. Window submissions are answered here.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import type { ApiQuery } from '../../core/api/types'
@@ -114,10 +115,10 @@ export function useEmployeeManagement() {
     return q
   }
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
     if (!mayView.value) return
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       const [list, all, active, storeRows, departmentRows, roleRows, productRows] = await Promise.all([
@@ -129,7 +130,7 @@ export function useEmployeeManagement() {
         can('role.view') ? readAllPages((p, size) => enterpriseApi.listRoles({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
         can('product.view') ? readAllPages((p, size) => productsApi.listProducts({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
       ])
-      if (mine !== sequence) return
+      if (!mine()) return
       const data = Array.isArray(list?.data) ? list.data : []
       records.value = data
       total.value = typeof list?.total === 'number' ? list.total : data.length
@@ -142,7 +143,7 @@ export function useEmployeeManagement() {
       const last = Math.max(1, Math.ceil(total.value / pageSize.value))
       if (page.value > last) page.value = last
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       records.value = []
       stores.value = []
       departments.value = []
@@ -151,7 +152,7 @@ export function useEmployeeManagement() {
       total.value = allTotal.value = activeTotal.value = 0
       toast('error', errorText(error, '加载员工数据失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

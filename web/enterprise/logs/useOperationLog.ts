@@ -1,4 +1,5 @@
 // The operation-log page: filtered pages, the CSV export of everything matching and the clean-up.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, ref, watch } from 'vue'
 import { downloadCsv } from '../../core/utils/exportFile'
@@ -27,19 +28,19 @@ export function useOperationLog() {
   const cleaning = ref(false)
   const footer = computed(() => rangeText(page.value, pageSize.value, rows.value.length, total.value))
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       const answer = await enterpriseApi.listOperationLogs({ page: page.value, per_page: pageSize.value, ...logQuery(filters) })
-      if (mine !== sequence) return
+      if (!mine()) return
       rows.value = (answer.data ?? []).map(logRow)
       total.value = Number(answer.total) || 0
     } catch (error) {
-      if (mine === sequence) toast('error', errorText(error, '加载操作日志失败'))
+      if (mine()) toast('error', errorText(error, '加载操作日志失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

@@ -1,5 +1,6 @@
 // The roles page: list, filters, cards, the editor (window or in-page) and
 // the saves that both the in-page dialog and role-form windows hand in.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { useSessionStore } from '../../core/session/store'
@@ -60,16 +61,16 @@ export function useRoleManagement() {
   const cards = computed(() => roleCards(records.value, total.value, ownRole.value, user.value))
   const range = computed(() => rangeText(page.value, pageSize.value, records.value.length, total.value))
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
     if (!mayView.value) return
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       const query: Record<string, string | number> = { page: page.value, per_page: pageSize.value, keyword: filters.keyword.trim() }
       if (filters.status !== 'all') query.status = filters.status
       const answer = await enterpriseApi.listRoles(query)
-      if (mine !== sequence) return
+      if (!mine()) return
       const data = Array.isArray(answer?.data) ? answer.data : []
       const count = typeof answer?.total === 'number' ? answer.total : data.length
       const last = Math.max(1, Math.ceil(count / pageSize.value))
@@ -77,12 +78,12 @@ export function useRoleManagement() {
       total.value = count
       if (page.value > last) page.value = last
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       records.value = []
       total.value = 0
       toast('error', errorText(error, TEXT_LIST_FAILED))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

@@ -1,6 +1,7 @@
 // The stores page: list with overview and cards, the store form, status, primary mark,
 // transfer-delete, and the shown store's team and manager. Forms open in action windows and the
 // detail in a record-detail window; without windows the page's own dialogs and drawer.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { businessDateOf } from '../../core/utils/dates'
 import { computed, onBeforeUnmount, onMounted, reactive, ref, watch } from 'vue'
@@ -93,16 +94,16 @@ export function useStoreManagement() {
 
   // Overview of one store.
   const overview = reactive({ storeId: '', data: null as Record<string, unknown> | null, error: '' })
-  let overviewSequence = 0
+  const overviewLoads = latestOnly()
   async function loadOverview(): Promise<void> {
     if (!can('store.statistics.view') || !overview.storeId) return
-    const mine = ++overviewSequence
+    const mine = overviewLoads.begin()
     try {
       const answer = await enterpriseApi.storeSummary(overview.storeId)
-      if (mine !== overviewSequence) return
+      if (!mine()) return
       Object.assign(overview, { data: answer ?? null, error: '' })
     } catch (error) {
-      if (mine !== overviewSequence) return
+      if (!mine()) return
       Object.assign(overview, { data: null, error: errorText(error, '加载门店经营数据失败') })
     }
   }
@@ -111,16 +112,16 @@ export function useStoreManagement() {
     return v === undefined || v === null || v === '' ? '-' : String(v)
   }
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
     if (!mayView.value) return
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       // without the own stores nothing is offered for writing, and the list still shows
       const own = isAdmin(session.user) ? Promise.resolve([]) : workbenchApi.listCurrentStores().catch(() => [])
       const [list, mineToAct] = await Promise.all([enterpriseApi.listStores(), own])
-      if (mine !== sequence) return
+      if (!mine()) return
       stores.value = list as StoreRecord[]
       acting.value = new Set(mineToAct.map((s) => text(s.store_id ?? s.id)).filter(Boolean))
       void directory.ensure(stores.value.map((s) => s.manager_employee_id).filter(Boolean), true)
@@ -133,12 +134,12 @@ export function useStoreManagement() {
       const last = Math.max(1, Math.ceil(filtered.value.length / pageSize.value))
       if (page.value > last) page.value = last
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       stores.value = []
       Object.assign(overview, { storeId: '', data: null, error: '' })
       toast('error', errorText(error, '加载门店数据失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
   onMounted(() => void load())
@@ -287,20 +288,20 @@ export function useStoreManagement() {
   const detail = reactive({ store: null as StoreRecord | null, members: [] as StoreMember[], loading: false })
   const join = reactive({ employeeId: '', role: 'member', busy: false })
   const appoint = reactive({ open: false, employeeId: '', busy: false })
-  let detailSequence = 0
+  const detailLoads = latestOnly()
   async function loadDetail(id: string): Promise<void> {
-    const mine = ++detailSequence
+    const mine = detailLoads.begin()
     detail.loading = true
     try {
       const store = await enterpriseApi.getStore(id)
       const members = mayMembers.value ? await enterpriseApi.storeMembers(id) : []
-      if (mine !== detailSequence) return
+      if (!mine()) return
       Object.assign(detail, { store, members })
       await directory.ensure([store?.manager_employee_id, ...members.map((m) => m.employee_id)].filter(Boolean), true)
     } catch (error) {
-      if (mine === detailSequence) toast('error', errorText(error, '加载门店详情失败'))
+      if (mine()) toast('error', errorText(error, '加载门店详情失败'))
     } finally {
-      if (mine === detailSequence) detail.loading = false
+      if (mine()) detail.loading = false
     }
   }
   const state = computed(() => (detail.store ? managerState(detail.store, detail.members, profiles.value, { can, unavailable: directory.unavailable.value }) : null))

@@ -1,5 +1,6 @@
 // The support-tickets page: the filtered list, submitting (action window or dialog), the shown
 // ticket with its replies, and replying, closing and rating from the page or the ticket window.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, onMounted, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
@@ -43,23 +44,23 @@ export function useTicketManagement() {
   const loading = ref(false)
   const footer = computed(() => rangeText(page.value, pageSize.value, rows.value.length, total.value))
 
-  let sequence = 0
+  const latest = latestOnly()
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     rows.value = []
     try {
       const answer = await enterpriseApi.listTickets(ticketQuery({ ...filters, search: search.value }, page.value, pageSize.value))
-      if (mine !== sequence) return
+      if (!mine()) return
       total.value = Number(answer.total) || 0
       if (pageBeyondTotal(page.value, pageSize.value, total.value)) return void (page.value = 1)
       rows.value = (answer.data ?? []).map(ticketRow)
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       total.value = 0
       toast('warning', errorText(error, '工单列表加载失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
   function toFirstPage(): void {

@@ -96,7 +96,7 @@ describe.skipIf(!standInAvailable)('departure store against the stand-in', () =>
     const second = store.load({ desktop_status: 'full' })
     await Promise.all([first, second])
     expect(store.items.map((d) => d.status)).toEqual(['full'])
-    expect([store.loadSequence, store.loading, store.loaded]).toEqual([2, false, true])
+    expect([store.loading, store.loaded]).toEqual([false, true])
   })
 
   test('save creates a record with a local id and updates one with a server id, whatever items holds', async () => {
