@@ -436,4 +436,43 @@ describe('writes that name a store: a store-level role names only its own stores
       }
     }
   });
+
+  test('a customer\'s event invitations are made, checked in, edited and deleted for customers of the stores the user acts for only', async () => {
+    await managerHoldsEveryCode();
+    let phone = 13988890000;
+    const guest = async (store: string) =>
+      (await data('admin', 'POST', '/api/customers', { customer_name: '受邀客户', phone: String(++phone), store_id: store })).customer_id as string;
+    const spring = (await event()).event_id;
+    const invite = (customers: string[]) => ({ customer_ids: customers, attendance_date: today, attendance_period: 'morning' });
+    const invited = async (store: string) => {
+      const customer = await guest(store);
+      const [made] = await data('admin', 'POST', `/api/huixiao/events/${spring}/invitations`, invite([customer]));
+      return { path: `/api/huixiao/invitations/${made.invitation_id}` };
+    };
+    type Write = { method: string; path: string; body?: unknown };
+    // [what, the write for a customer of a store]
+    const cases: [string, (store: string) => Promise<Write>][] = [
+      // for another store the own store's customer rides along, and is not invited either
+      ['invited', async (store) => {
+        const customers = store === haidian ? [await guest(haidian)] : [await guest(haidian), await guest(store)];
+        return { method: 'POST', path: `/api/huixiao/events/${spring}/invitations`, body: invite(customers) };
+      }],
+      ['checked in', async (store) => ({ ...(await invited(store)), method: 'PUT', body: { checkin_status: 'checked_in' } })],
+      ['edited', async (store) => ({ ...(await invited(store)), method: 'PUT', body: { remark: '跨店改' } })],
+      ['deleted', async (store) => ({ ...(await invited(store)), method: 'DELETE' })],
+    ];
+    const held = async () => (await data('admin', 'GET', `/api/huixiao/events/${spring}/invitations?per_page=500`)).data;
+    for (const [what, write] of cases) {
+      const other = await write(chaoyang);
+      const before = await held();
+      const res = await call('manager', other.method, other.path, other.body);
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
+      assert.deepEqual(await held(), before, `${what}: nothing changed`);
+      for (const [user, store] of [['manager', haidian], ['admin', chaoyang], ['rootmanager', chaoyang]]) {
+        const w = await write(store);
+        const ok = await call(user, w.method, w.path, w.body);
+        assert.ok(ok.status === 200 || ok.status === 204, `${what} by ${user} for a customer of ${store === haidian ? 'the own store' : 'another store'}: ${ok.status} ${ok.text}`);
+      }
+    }
+  });
 });

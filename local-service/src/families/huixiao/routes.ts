@@ -9,7 +9,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import { isCalendarDate, isInstant, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireNamedStore, requireRecordStore } from '../../users.ts';
-import { str } from '../customers/rules.ts';
+import { requireCustomerStore, str } from '../customers/rules.ts';
 import { ORDERS } from '../orders/rules.ts';
 import {
   EVENT_PRODUCTS, EVENTS, INVITATIONS, PERIODS, eventStatus, invitationMatches, invitationsOf, presentEvent, presentInvitation, shanghaiDay,
@@ -183,6 +183,11 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
       return pageOfRows(rows, page(ctx), 20, 500);
     },
   });
+  /** A walk-in names its store, an ordinary invitation its customer: either decides who may write it. */
+  const ownInvitation = (user: ReturnType<typeof requireUser>, rec: StoredRecord) => {
+    requireRecordStore(db, user, rec.data);
+    requireCustomerStore(db, user, rec.data.customer_id);
+  };
   const invitation = (user: ReturnType<typeof requireUser>, event: StoredRecord, fields: Doc): Doc => ({
     event_id: event.id,
     // the inviting staff member is whoever is signed in, whatever the body names
@@ -209,22 +214,24 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
       const event = load(EVENTS, ctx.params.id);
       const day = planDay(event, body.attendance_date);
       const ids = [...new Set((body.customer_ids as unknown[]).map(str))];
-      const customers = ids.map((id) => {
-        const c = isUuid(id) ? getRecord(db, 'customers', id) : undefined;
-        if (!c) throw new ApiError(400, '所选客户不存在或已删除');
-        return c;
-      });
-      const invited = new Set(invitationsOf(db, event.id).map((r) => r.data.customer_id));
-      const twice = customers.filter((c) => invited.has(c.id));
-      if (twice.length) throw new ApiError(409, `客户已被邀约：${twice.map((c) => str(c.data.customer_name)).join('、')}`);
-      return db.transaction(() =>
-        customers.map((c) =>
+      return db.transaction(() => {
+        const customers = ids.map((id) => {
+          const c = isUuid(id) ? getRecord(db, 'customers', id) : undefined;
+          if (!c) throw new ApiError(400, '所选客户不存在或已删除');
+          return c;
+        });
+        // an invitation is the customer's: only for customers of the stores the user acts for
+        for (const c of customers) requireCustomerStore(db, user, c.id);
+        const invited = new Set(invitationsOf(db, event.id).map((r) => r.data.customer_id));
+        const twice = customers.filter((c) => invited.has(c.id));
+        if (twice.length) throw new ApiError(409, `客户已被邀约：${twice.map((c) => str(c.data.customer_name)).join('、')}`);
+        return customers.map((c) =>
           presentInvitation(insertRecord(db, INVITATIONS, crypto.randomUUID(), invitation(user, event, {
             customer_id: c.id, customer_name: str(c.data.customer_name), customer_phone: str(c.data.contact_phone) || str(c.data.phone),
             invite_type: 'normal', attendance_date: day, attendance_period: body.attendance_period,
           }))),
-        ),
-      )();
+        );
+      })();
     },
   });
   addRoute(app, service, {
@@ -260,23 +267,25 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     handler: (ctx) => {
       const body = validateBody('HuixiaoInvitationUpdateRequest', ctx.body, { checkin_status: { type: 'string', oneof: ['checked_in'] }, ...planRules });
       const user = requireUser(ctx);
-      const rec = load(INVITATIONS, ctx.params.id);
-      requireRecordStore(db, user, rec.data);
-      const event = load(EVENTS, str(rec.data.event_id));
-      const next: Doc = { ...rec.data };
-      if (body.checkin_status === 'checked_in') {
-        if (!hasPermission(user, 'huixiao.checkin')) throw new ApiError(403, '当前账号暂无会销签到权限');
-        startedOnly(event);
-        if (rec.data.checkin_status !== 'checked_in') Object.assign(next, { checkin_status: 'checked_in', checkin_at: new Date().toISOString() });
-      }
-      if (body.attendance_date !== undefined || body.attendance_period !== undefined) {
-        next.attendance_date = planDay(event, body.attendance_date);
-        next.attendance_period = period(body.attendance_period);
-      }
-      if (body.remark !== undefined) next.remark = str(body.remark);
-      const out = updateRecord(db, INVITATIONS, rec.id, next);
-      if (out === 'missing' || out === 'conflict') throw notFound();
-      return presentInvitation(out);
+      return db.transaction(() => {
+        const rec = load(INVITATIONS, ctx.params.id);
+        ownInvitation(user, rec);
+        const event = load(EVENTS, str(rec.data.event_id));
+        const next: Doc = { ...rec.data };
+        if (body.checkin_status === 'checked_in') {
+          if (!hasPermission(user, 'huixiao.checkin')) throw new ApiError(403, '当前账号暂无会销签到权限');
+          startedOnly(event);
+          if (rec.data.checkin_status !== 'checked_in') Object.assign(next, { checkin_status: 'checked_in', checkin_at: new Date().toISOString() });
+        }
+        if (body.attendance_date !== undefined || body.attendance_period !== undefined) {
+          next.attendance_date = planDay(event, body.attendance_date);
+          next.attendance_period = period(body.attendance_period);
+        }
+        if (body.remark !== undefined) next.remark = str(body.remark);
+        const out = updateRecord(db, INVITATIONS, rec.id, next);
+        if (out === 'missing' || out === 'conflict') throw notFound();
+        return presentInvitation(out);
+      })();
     },
   });
   addRoute(app, service, {
@@ -284,9 +293,12 @@ export function registerHuixiao(app: FastifyInstance, service: Service): void {
     path: 'huixiao/invitations/:id',
     permission: 'huixiao.invitation.delete',
     handler: (ctx) => {
-      const rec = load(INVITATIONS, ctx.params.id);
-      requireRecordStore(db, requireUser(ctx), rec.data);
-      deleteRecord(db, INVITATIONS, rec.id);
+      const user = requireUser(ctx);
+      db.transaction(() => {
+        const rec = load(INVITATIONS, ctx.params.id);
+        ownInvitation(user, rec);
+        deleteRecord(db, INVITATIONS, rec.id);
+      })();
       return NO_CONTENT;
     },
   });

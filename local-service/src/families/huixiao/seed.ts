@@ -1,10 +1,10 @@
 // Demo events in each state: an ongoing one (the orders' event) with two routes and
-import crypto from 'node:crypto';
 // invitations checked in and pending, an upcoming one, and an ended one with check-ins over
 // its three days. The control operation `checkins` adds many more check-ins to an event.
+import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord } from '../../records.ts';
-import { seedId, userId, type SeedContext } from '../../seed.ts';
+import { seedId, storeId, userId, type SeedContext } from '../../seed.ts';
 import { shanghaiDate, str } from '../customers/rules.ts';
 import { EVENT_PRODUCTS, EVENTS, INVITATIONS } from './rules.ts';
 
@@ -34,8 +34,9 @@ export function seedHuixiao(db: DB, { nowMs }: SeedContext): void {
       event_id: eventId('spring'), product_id: p.id, product_name: str(p.data.product_name) || str(p.data.name), price, sort: i, status: 'active',
     });
   });
+  // the guests still to check in are 海淀门店's, whose store manager checks them in in the demo
   customers.slice(0, 8).forEach((c, i) => {
-    const checked = i % 3 !== 2;
+    const checked = c.data.store_id !== storeId('haidian') || i % 4 !== 1;
     insertRecord(db, INVITATIONS, seedId(`marketing-invitation:spring:${i}`), {
       event_id: eventId('spring'), customer_id: c.id, customer_name: str(c.data.customer_name), customer_phone: str(c.data.contact_phone) || str(c.data.phone),
       ...staff, invite_type: 'normal', invitation_time: new Date(nowMs - (5 - (i % 3)) * DAY).toISOString(),
