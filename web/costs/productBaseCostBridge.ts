@@ -62,6 +62,12 @@ export const productBaseCostTopic = defineBridgeTopic<BaseCostRequest, BaseCostR
   isResult: isBaseCostResult,
   echo: (r) => ({ action: r.action, replyTo: r.replyTo }),
   timeoutResult: (r) => ({ action: r.action, requestID: r.requestID, replyTo: r.replyTo, success: false, message: TEXT_BASE_COST_TIMEOUT }),
+  // a new draft's creation sent again after the window gave up waiting (its draft's key) gets
+  // the first one's pool, or waits for it: one pool
+  repeat: {
+    key: (r) => (r.action === 'create-pool' && isRecord(r.payload) && nonEmpty(r.payload.idempotencyKey) ? `create-pool\n${r.payload.idempotencyKey}` : ''),
+    values: (r) => ({ draft: isRecord(r.payload) ? (r.payload.draft ?? null) : null }),
+  },
 })
 
 export class ProductBaseCostBridgeError extends Error {

@@ -47,4 +47,11 @@ export const activityDataTopic = defineBridgeTopic<ActivityDataRequest, Activity
   isRequest: (v): v is ActivityDataRequest =>
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (ACTIVITY_OPERATIONS as readonly unknown[]).includes(v.operation) && Array.isArray(v.args) && v.args.length <= 3,
   isResult: (v): v is ActivityDataResult => isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)),
+  // invitations sent again with their form's key (after the window gave up waiting) get the
+  // first answer, or wait for it: the invitations are made once
+  repeat: {
+    key: ({ operation, args }) =>
+      (operation === 'createInvitations' || operation === 'createTemporaryInvitation') && Array.isArray(args) && nonEmpty(args[2]) ? `${operation}\n${String(args[0])}\n${args[2]}` : '',
+    values: ({ args }) => (Array.isArray(args) ? { event: args[0] ?? null, body: args[1] ?? null } : {}),
+  },
 })

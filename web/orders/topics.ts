@@ -127,6 +127,12 @@ export const orderRefundTopic = defineBridgeTopic<OrderRefundSubmit, OrderRefund
     isText(v.submission.refundMethod) &&
     isText(v.submission.refundDate),
   isResult: (v): v is OrderRefundResult => isRecord(v) && isText(v.submissionId) && typeof v.success === 'boolean' && isText(v.message),
+  // a refund form sent again after the window gave up waiting (its form's key) waits for the
+  // first one and gets its answer, where the page would say it is busy
+  repeat: {
+    key: (request) => (isRecord(request.submission) && nonEmpty(request.submission.idempotencyKey) ? request.submission.idempotencyKey : ''),
+    values: (request) => ({ submission: request.submission }),
+  },
 })
 
 export const ORDER_BATCH_TIMEOUT_MS = 60000

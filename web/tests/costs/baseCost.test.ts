@@ -6,11 +6,13 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest'
 import { configureApiClient } from '../../core/api/client'
 import { amountCents, isPositiveAmount, moneyText, normaliseAmount, previewMatches, sumAmounts } from '../../costs/baseCost/money'
 import { draftBody, emptyItem, itemProblem, useBaseCostWorkspace, type WorkspaceDeps } from '../../costs/baseCost/useBaseCostWorkspace'
-import { ProductBaseCostBridgeError, requestProductBaseCost, TEXT_BASE_COST_TIMEOUT, TEXT_BASE_COST_UNAVAILABLE, TEXT_BASE_COST_UNSENDABLE } from '../../costs/productBaseCostBridge'
-import { answerBaseCost, runBaseCostAction, TEXT_BASE_COST_DENIED } from '../../costs/shellHandlers'
+import { ProductBaseCostBridgeError, productBaseCostTopic, requestProductBaseCost, TEXT_BASE_COST_TIMEOUT, TEXT_BASE_COST_UNAVAILABLE, TEXT_BASE_COST_UNSENDABLE } from '../../costs/productBaseCostBridge'
+import { answerBaseCost, runBaseCostAction, startProductBaseCostResponder, TEXT_BASE_COST_DENIED } from '../../costs/shellHandlers'
 import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
+import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
+import { waitUntil } from '../helpers/wait'
 import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 type Doc = Record<string, unknown>
@@ -126,6 +128,38 @@ describe.runIf(standInAvailable)('against the stand-in', () => {
   })
   afterEach(() => {
     said = []
+  })
+
+  test("a draft's creation sent again while the first is held at the service waits for it: one pool, one answer for both", async () => {
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startProductBaseCostResponder()
+    await flush()
+    const WIN = 'dialog-product-base-cost-1700000000000-4'
+    const request = { replyTo: WIN, action: 'create-pool', payload: { draft: draftBody(productId, [{ ...emptyItem(), category_name: '重发推广费', amount: '12' }], ''), idempotencyKey: 'base-cost-held' } }
+    const answerTo = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(productBaseCostTopic.requestEvent, { ...request, requestID }, WIN)
+      return host.next(productBaseCostTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path: '/api/product-base-cost-pools', holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('b1')
+      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = answerTo('b2')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect(a.payload).toMatchObject({ requestID: 'b1', success: true, data: { status: 'draft' } })
+      expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'b2' })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      stop()
+      uninstallHost()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/product-base-cost-pools')).toHaveLength(1)
   })
 
   test('the dispatcher: missing parts named, the permission checked, the status handed on', async () => {

@@ -10,6 +10,7 @@ import { refundStart, refundSubmission, type RefundSubmission } from '../../orde
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_TIMEOUT, TEXT_REFUND_UNAVAILABLE } from '../../orders/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { waitUntil } from '../helpers/wait'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
 import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
@@ -135,6 +136,41 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
     expect(await refundPosts(order.id)).toHaveLength(1)
     expect(refunded).toEqual([])
     page.stop()
+  })
+
+  test("a window's refund sent again while the first is held at the service waits for it: one refund, the first one's answer for both", async () => {
+    await signInAs('admin')
+    const order = await paidOrder()
+    const host = new FakeHost()
+    host.install('main')
+    const page = useOrderRefund(() => undefined, () => true)
+    await flush()
+    await page.openRefund({ id: order.id, title: order.title })
+    const payload = page.payload.value!
+    const body = refundSubmission(payload, { ...refundStart(payload), scope: 'package', lines: { '温泉-1': 168 }, reason: '重发退款' }, 'desktop-order-refund:held')
+    const answerTo = (submissionId: string) => {
+      const since = host.mark()
+      host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId, sourceWindowLabel: WINDOW }, WINDOW)
+      return host.next(orderRefundTopic.resultEvent, (p) => (p as { submissionId: string }).submissionId === submissionId, since)
+    }
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path: `/api/orders/${String(order.id)}/refunds`, holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('order-refund-h-111111')
+      await waitUntil('the first refund held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      // the window's 8 s passed and 提交 was pressed again: the same form
+      const again = answerTo('order-refund-h-222222')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect(a.payload).toEqual({ submissionId: 'order-refund-h-111111', success: true, message: TEXT_REFUND_DONE })
+      expect(b.payload).toEqual({ submissionId: 'order-refund-h-222222', success: true, message: TEXT_REFUND_DONE })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      page.stop()
+    }
+    expect(await refundPosts(String(order.id))).toHaveLength(1)
   })
 
   test('a package refund is order scope without cancelling; a window is answered with its id', async () => {
