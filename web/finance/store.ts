@@ -1,6 +1,7 @@
-// The `finance` store: the finance centre's rows. Every load raises its own counter and
-// remembers the page counter; an answer that comes after either moved is dropped, so a
+// The `finance` store: the finance centre's rows. Every load is the latest of its kind and
+// remembers the page's turn; an answer that comes after either passed is dropped, so a
 // previous page or query never lands in the current one.
+import { latestOnly, type LatestOnly } from '../core/utils/latest'
 import { thenReadBack } from '../core/utils/afterWrite'
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
@@ -60,29 +61,30 @@ export const useFinanceStore = defineStore('finance', () => {
   const payableReconciliationRows = ref<ReconciliationRow[]>([])
   const invoiceRows = ref<FinanceRow[]>([])
   const invoiceTotal = ref(0)
-  const ledgerRequestVersion = ref(0)
-  const paymentPlanRequestVersion = ref(0)
-  const payableRequestVersion = ref(0)
-  const invoiceRequestVersion = ref(0)
-  const pageRequestVersion = ref(0)
+  const ledgerLoads = latestOnly()
+  const paymentPlanLoads = latestOnly()
+  const payableLoads = latestOnly()
+  const invoiceLoads = latestOnly()
+  // the page's turn: a page left (or loaded anew) drops every answer asked for the one before
+  const pages = latestOnly()
+  let pageShown = pages.begin()
   const financialRecordsLoaded = ref(false)
 
   function invalidatePageRequests(): void {
-    pageRequestVersion.value += 1
+    pageShown = pages.begin()
   }
 
-  /** A guard for one load: true while neither its own counter nor the page counter moved. */
-  function startRequest(counter: typeof ledgerRequestVersion): () => boolean {
-    counter.value += 1
-    const own = counter.value
-    const page = pageRequestVersion.value
-    return () => counter.value === own && pageRequestVersion.value === page
+  /** A guard for one load: true while it is the latest of its kind and the page that asked is still shown. */
+  function startRequest(loads: LatestOnly): () => boolean {
+    const mine = loads.begin()
+    const page = pageShown
+    return () => mine() && page()
   }
 
   async function loadFinancialRecords(force = false, query?: ApiQuery): Promise<FinanceRow[]> {
     if (!force && financialRecordsLoaded.value) return ledgerRows.value
     if (query) ledgerQuery.value = { ...query }
-    const current = startRequest(ledgerRequestVersion)
+    const current = startRequest(ledgerLoads)
     const asked = { ...ledgerQuery.value }
     ledgerRows.value = []
     receiptRows.value = []
@@ -107,10 +109,10 @@ export const useFinanceStore = defineStore('finance', () => {
 
   /** Sends a transition, then reloads the ledger from page 1 unless the page changed meanwhile. */
   async function transition(send: typeof financeApi.confirmFinancialRecord, id: string, remark: string): Promise<FinanceAnswer> {
-    const page = pageRequestVersion.value
+    const page = pageShown
     const answer = await send(id, { audit_remark: remark })
     // the transition is made: a failed reload must not read as its failure
-    if (pageRequestVersion.value === page) await thenReadBack(() => loadFinancialRecords(true, { ...ledgerQuery.value, page: 1 }))
+    if (page()) await thenReadBack(() => loadFinancialRecords(true, { ...ledgerQuery.value, page: 1 }))
     return answer
   }
 
@@ -119,7 +121,7 @@ export const useFinanceStore = defineStore('finance', () => {
   const voidFinancialRecord = (id: string, remark: string) => transition(financeApi.voidFinancialRecord, id, remark)
 
   async function loadReceivablePlan(query: ApiQuery = {}): Promise<FinanceRow[]> {
-    const current = startRequest(paymentPlanRequestVersion)
+    const current = startRequest(paymentPlanLoads)
     const answer = await financeApi.getFinancialReceivablePlan({ page: 1, per_page: 10, ...query })
     if (!current()) return paymentPlanRows.value
     paymentPlanRows.value = plainRows(answer?.list).map((node) => receivablePlanRow(node))
@@ -129,7 +131,7 @@ export const useFinanceStore = defineStore('finance', () => {
   }
 
   async function loadPayableBills(query: ApiQuery = {}): Promise<FinanceRow[]> {
-    const current = startRequest(payableRequestVersion)
+    const current = startRequest(payableLoads)
     const page = await financeApi.listPayableBills({ page: 1, per_page: 10, ...query, display_search: 'true' })
     if (!current()) return payableRows.value
     payableRows.value = plainRows(page?.data).map(payableBillRow)
@@ -139,7 +141,7 @@ export const useFinanceStore = defineStore('finance', () => {
   }
 
   async function loadInvoiceApplications(query: ApiQuery = {}): Promise<FinanceRow[]> {
-    const current = startRequest(invoiceRequestVersion)
+    const current = startRequest(invoiceLoads)
     const page = await financeApi.listInvoiceApplications({ page: 1, per_page: 10, ...query })
     if (!current()) return invoiceRows.value
     invoiceRows.value = plainRows(page?.data).map(invoiceRow)
@@ -163,11 +165,6 @@ export const useFinanceStore = defineStore('finance', () => {
     payableReconciliationRows,
     invoiceRows,
     invoiceTotal,
-    ledgerRequestVersion,
-    paymentPlanRequestVersion,
-    payableRequestVersion,
-    invoiceRequestVersion,
-    pageRequestVersion,
     financialRecordsLoaded,
     invalidatePageRequests,
     loadFinancialRecords,

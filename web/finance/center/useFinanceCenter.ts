@@ -1,6 +1,7 @@
 // The finance centre's state and actions for one page key: filters, tabs, paging, the loads
-// through the finance store (superseded answers dropped by its counters and ours), the ledger
+// through the finance store (superseded answers dropped by its turns and ours), the ledger
 // confirmations, the batch receipt confirmation, exports and workbench links.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { businessDate } from '../../core/utils/dates'
@@ -54,7 +55,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
   const selection = ref<FinanceRow[]>([])
   const loading = ref(false)
   const busy = ref(false)
-  let loadTicket = 0
+  const loads = latestOnly()
   let firstLoad = true
   // the query of the last load started: a watch fired by a change a caller already loaded for does not load twice
   let startedPlan = ''
@@ -111,7 +112,7 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
    * text when it gives one, so a caller never reports a refresh that did not happen.
    */
   async function load(failureText?: (caught: unknown) => string): Promise<CenterLoadOutcome> {
-    const mine = ++loadTicket
+    const mine = loads.begin()
     const first = firstLoad
     selection.value = []
     store.invalidatePageRequests()
@@ -121,31 +122,31 @@ export function useFinanceCenter(pageKey: Ref<LedgerPageKey>) {
     try {
       if (plan.loader === 'records') {
         await store.loadFinancialRecords(true, plan.query)
-        if (mine === loadTicket) pageTotal.value = store.ledgerTotal
+        if (mine()) pageTotal.value = store.ledgerTotal
       } else if (plan.loader === 'plan') {
         await store.loadReceivablePlan(plan.query)
-        if (mine === loadTicket) pageTotal.value = store.paymentPlanTotal
+        if (mine()) pageTotal.value = store.paymentPlanTotal
       } else if (plan.loader === 'payables') {
         await store.loadPayableBills(plan.query)
-        if (mine === loadTicket) {
+        if (mine()) {
           pageTotal.value = store.payableTotal
           if (plan.clearStatistics) store.ledgerStatistics = {}
         }
       } else {
         await store.loadInvoiceApplications(plan.query)
-        if (mine === loadTicket) pageTotal.value = store.invoiceTotal
+        if (mine()) pageTotal.value = store.invoiceTotal
       }
-      if (mine !== loadTicket) return 'superseded'
+      if (!mine()) return 'superseded'
       if (page.value > 1 && (page.value - 1) * size.value >= pageTotal.value) page.value = 1
       return 'shown'
     } catch (caught) {
-      if (mine !== loadTicket) return 'superseded'
+      if (!mine()) return 'superseded'
       pageTotal.value = 0
       if (pageKey.value === 'finance-records') store.ledgerStatistics = {}
       ElMessage.warning(failureText ? failureText(caught) : errorText(caught, first ? '财务记录加载失败' : '财务列表加载失败'))
       return 'failed'
     } finally {
-      if (mine === loadTicket) {
+      if (mine()) {
         loading.value = false
         firstLoad = false
       }

@@ -1,6 +1,7 @@
 // The goods centre's state: filters, the server-paged list (superseded answers dropped), the
 // goods window with its in-page fallback, row actions with their confirmations, reloads on the
 // goods window's notices, and creating a category (action window, else a prompt).
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { loadReferenceLists } from '../../core/api/references'
 import { ElMessageBox } from 'element-plus/es'
@@ -67,7 +68,7 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
   const suppliers = ref<GoodsOption[]>([])
   const employees = ref<GoodsOption[]>([])
   const fallbackDialog = reactive<FallbackState>({ open: false, mode: 'goods-detail', payload: {} })
-  let counter = 0
+  const latest = latestOnly()
 
   const storeOptions = computed<GoodsOption[]>(() =>
     goods.stores.map((s) => ({ value: String(s.store_id ?? s.id ?? ''), label: String(s.store_name ?? s.name ?? '') || '未命名门店' })).filter((o) => o.value))
@@ -83,11 +84,11 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
   }
 
   async function load(): Promise<void> {
-    const mine = ++counter
+    const mine = latest.begin()
     loading.value = true
     try {
       const answer = await request(listQuery(pageKey.value, filters, page.value, pageSize.value))
-      if (mine !== counter) return
+      if (!mine()) return
       const found = pageRows(answer) as Row[]
       const count = Number(answer.total ?? found.length) || 0
       const next = pageAfterEmpty(page.value, found.length, count, pageSize.value)
@@ -98,12 +99,12 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
       rows.value = found
       total.value = count
     } catch (error) {
-      if (mine !== counter) return
+      if (!mine()) return
       rows.value = []
       total.value = 0
       toast('warning', errorText(error, '加载商品数据失败'))
     } finally {
-      if (mine === counter) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

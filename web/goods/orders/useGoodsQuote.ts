@@ -1,5 +1,6 @@
 // The server's quote of a cart: asked 250 ms after the last change, only the latest answer kept,
 // and ready only while the answer belongs to the input as it stands now.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, getCurrentScope, onScopeDispose, ref, watch } from 'vue'
 import { isRaw } from '../records'
@@ -68,7 +69,7 @@ export function useGoodsQuote(options: {
   const error = ref('')
   const quotedText = ref('')
   let timer: ReturnType<typeof setTimeout> | null = null
-  let generation = 0
+  const latest = latestOnly()
 
   const currentText = computed(() => JSON.stringify(options.input()))
 
@@ -80,7 +81,7 @@ export function useGoodsQuote(options: {
   /** Drops the quote and every answer still on its way. */
   function invalidate(): void {
     stop()
-    generation += 1
+    latest.drop()
     quote.value = null
     loading.value = false
     error.value = ''
@@ -92,20 +93,20 @@ export function useGoodsQuote(options: {
     const sentText = currentText.value
     const input = JSON.parse(sentText) as Record<string, unknown>
     if (!options.enabled() || !quoteInputValid(input)) return
-    const mine = ++generation
+    const mine = latest.begin()
     loading.value = true
     error.value = ''
     try {
       const answer = await options.send(input)
-      if (mine !== generation || sentText !== currentText.value) return
+      if (!mine() || sentText !== currentText.value) return
       quote.value = quoteRecord(answer)
       quotedText.value = sentText
     } catch (failure) {
-      if (mine !== generation) return
+      if (!mine()) return
       quote.value = null
       error.value = errorText(failure, TEXT_QUOTE_FAILED)
     } finally {
-      if (mine === generation) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

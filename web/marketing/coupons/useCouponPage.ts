@@ -1,6 +1,7 @@
 // The coupons page's state: tabs, filters, the paged load with its summary,
 // customer labels, row actions, the forms and distributions (windows in the
 // desktop, dialogs in the page) and the answers to the page's windows.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { businessDate } from '../../core/utils/dates'
@@ -50,8 +51,8 @@ export function useCouponPage() {
   const summary = reactive({ coupons: 0, gifts: 0, packages: 0, issued: 0 })
   const rows = shallowRef<CouponRow[]>([])
   const labels = shallowRef<ReadonlyMap<string, string>>(new Map())
-  let sequence = 0
-  let labelSequence = 0
+  const latest = latestOnly()
+  const labelLatest = latestOnly()
   let stopped = false
 
   async function load(reset = false): Promise<void> {
@@ -59,7 +60,7 @@ export function useCouponPage() {
       state.page = 1
       return
     }
-    const mine = ++sequence
+    const mine = latest.begin()
     state.loading = true
     rows.value = []
     try {
@@ -71,7 +72,7 @@ export function useCouponPage() {
       const plan = listPlan(view, { ...filters, keyword: keyword.value }, state.page, state.pageSize)
       const list = { batches: couponsApi.listCouponBatches, coupons: couponsApi.listCoupons, gifts: couponsApi.listCouponGifts, packages: couponsApi.listCouponPackages, records: couponsApi.listMarketingRecords }[plan.kind]
       const [page, counts] = await Promise.all([list(plan.query), couponsApi.getMarketingSummary()])
-      if (mine !== sequence || stopped) return
+      if (!mine() || stopped) return
       state.total = Number(page?.total) || 0
       Object.assign(summary, { coupons: Number(counts?.coupons) || 0, gifts: Number(counts?.gifts) || 0, packages: Number(counts?.packages) || 0, issued: Number(counts?.issued) || 0 })
       if (state.page > 1 && (state.page - 1) * state.pageSize >= state.total) {
@@ -80,11 +81,11 @@ export function useCouponPage() {
       }
       rows.value = rowsOfPlan(plan, rowsOf(page))
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       state.total = 0
       toast('warning', errorText(error, '加载礼品优惠券数据失败'))
     } finally {
-      if (mine === sequence) state.loading = false
+      if (mine()) state.loading = false
     }
   }
   const reload = () => load(true)
@@ -99,7 +100,7 @@ export function useCouponPage() {
 
   // customer labels, 20 ids a look-up, one after the other
   watch(rows, async (shown) => {
-    const mine = ++labelSequence
+    const mine = labelLatest.begin()
     const ids = customerIDs(shown)
     if (!ids.length) {
       labels.value = new Map()
@@ -109,15 +110,15 @@ export function useCouponPage() {
     try {
       for (let i = 0; i < ids.length; i += LABEL_BATCH) {
         const page = await lookupCustomers({ customerID: ids.slice(i, i + LABEL_BATCH).join(',') })
-        if (mine !== labelSequence) return
+        if (!mine()) return
         for (const c of page.data ?? []) {
           const id = String((c as Row).customer_id ?? (c as Row).id ?? '')
           if (id) found.set(id, customerLabel(c as Row))
         }
       }
-      if (mine === labelSequence) labels.value = found
+      if (mine()) labels.value = found
     } catch {
-      if (mine === labelSequence) labels.value = new Map()
+      if (mine()) labels.value = new Map()
     }
   })
 
@@ -376,8 +377,8 @@ export function useCouponPage() {
   }))
   const stop = () => {
     stopped = true
-    sequence++
-    labelSequence++
+    latest.drop()
+    labelLatest.drop()
   }
 
   return {

@@ -1,5 +1,6 @@
 // The events page: the list with its filters and pager, the detail (window or
 // drawer), the page dialog's save (only the difference of the products) and delete.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { loadReferenceLists } from '../../core/api/references'
 import { businessDate } from '../../core/utils/dates'
@@ -33,10 +34,10 @@ export function useActivityEvents() {
   const state = reactive({ page: 1, pageSize: 20, total: 0, loading: false })
   const rows = ref<EventRow[]>([])
   const choices = ref<ProductChoice[]>([])
-  let sequence = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     state.loading = true
     rows.value = []
     try {
@@ -45,7 +46,7 @@ export function useActivityEvents() {
       if (filters.status !== 'all') query.status = filters.status
       // the product choices are a reference list: one the account may not read leaves them empty
       const [page, lists] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), loadReferenceLists({ products: () => productsApi.listProducts({ page: 1, per_page: 100 }) })])
-      if (mine !== sequence) return
+      if (!mine()) return
       state.total = Number(page?.total) || 0
       choices.value = lists.products.ok ? rowsOf(lists.products.value).map(productChoice) : []
       rows.value = rowsOf(page).map(eventRow)
@@ -55,12 +56,12 @@ export function useActivityEvents() {
         return load()
       }
     } catch (error) {
-      if (mine !== sequence) return
+      if (!mine()) return
       rows.value = []
       choices.value = []
       toast('error', errorText(error, '加载会销活动失败'))
     } finally {
-      if (mine === sequence) state.loading = false
+      if (mine()) state.loading = false
     }
   }
   const search = () => {

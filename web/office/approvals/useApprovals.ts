@@ -1,6 +1,7 @@
 // The approvals page: the list with tabs, filters, pages and ticks, the
 // statistics (one read at a time), creation with uploaded attachments, the
 // detail, decisions, the export, and the window's answers.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../../core/utils/afterWrite'
 import { ElMessageBox } from 'element-plus'
@@ -76,14 +77,14 @@ export function useApprovals() {
   const rows = shallowRef<ApprovalRecord[]>([])
   const selected = ref<ApprovalRecord[]>([])
   const stats = ref<ApprovalStats>({ pending: 0, approved: 0, rejected: 0, reimbursement: 0 })
-  let listTicket = 0
+  const listLatest = latestOnly()
 
   async function loadList(): Promise<void> {
-    const mine = ++listTicket
+    const mine = listLatest.begin()
     state.loading = true
     try {
       const answer = await approvalRequestsApi.listApprovalRequests(approvalQuery(filters, { page: state.page, perPage: state.pageSize }))
-      if (mine !== listTicket) return
+      if (!mine()) return
       state.total = Number(answer?.total) || 0
       const last = Math.max(1, Math.ceil(state.total / state.pageSize))
       if (state.page > last) {
@@ -93,12 +94,12 @@ export function useApprovals() {
       rows.value = (Array.isArray(answer?.data) ? answer.data : []).map(approvalRecord)
       state.error = ''
     } catch (error) {
-      if (mine !== listTicket) return
+      if (!mine()) return
       rows.value = []
       state.total = 0
       state.error = errorText(error, '加载审批列表失败')
     } finally {
-      if (mine === listTicket) state.loading = false
+      if (mine()) state.loading = false
     }
   }
 

@@ -4,6 +4,7 @@
 // In a window every list comes in the references and nothing calls the server;
 // relatives and balance go through the given loaders.
 import { errorText } from '../../core/utils/errorText'
+import { latestOnly } from '../../core/utils/latest'
 import { computed, nextTick, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { businessDate } from '../../core/utils/dates'
@@ -109,10 +110,10 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
   let orderKey = newOrderKey()
   let keyCounter = 0
   let openedAt = 0
-  let opening = 0
-  let relativesRequest = 0
-  let couponRequest = 0
-  let balanceRequest = 0
+  const openings = latestOnly()
+  const relativesLoads = latestOnly()
+  const couponLoads = latestOnly()
+  const balanceLoads = latestOnly()
 
   const editing = computed(() => props.initialRecord ?? null)
   const inWindow = computed(() => !!props.references)
@@ -281,20 +282,19 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
   async function loadRelatives(): Promise<void> {
     const id = realCustomerId.value
     if (!id || editing.value) return
-    const mine = ++relativesRequest
-    const at = opening
+    const mine = relativesLoads.begin()
     try {
       const answer = props.loadCustomerRelatives && isDesktopRuntime() ? await props.loadCustomerRelatives(id) : await customersApi.listCustomerRelatives(id)
-      if (mine !== relativesRequest || at !== opening || realCustomerId.value !== id) return
+      if (!mine() || realCustomerId.value !== id) return
       relatives.value = (Array.isArray(answer) ? answer : []).map(readRelative).filter((r): r is CustomerRelative => !!r)
       applyCustomer()
     } catch (error) {
-      if (mine === relativesRequest) notify(errorText(error, '加载客户关系人失败'))
+      if (mine()) notify(errorText(error, '加载客户关系人失败'))
     }
   }
 
   async function loadCoupons(): Promise<void> {
-    const mine = ++couponRequest
+    const mine = couponLoads.begin()
     const id = realCustomerId.value
     if (inWindow.value || props.skipRemoteReferenceLoading || !id || editing.value) {
       coupons.value = []
@@ -303,17 +303,17 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     try {
       const category = text(product.value?.category_id) || text(product.value?.categoryId)
       const answer = await couponsApi.listAvailableCoupons({ customer_id: id, ...(form.product_id ? { product_id: form.product_id } : {}), ...(category ? { category_id: category } : {}) })
-      if (mine !== couponRequest) return
+      if (!mine()) return
       coupons.value = (Array.isArray(answer) ? answer : []).filter((c): c is Doc => !!c && typeof c === 'object')
     } catch (error) {
-      if (mine !== couponRequest) return
+      if (!mine()) return
       coupons.value = []
       notify(errorText(error, '加载客户可用优惠券失败'))
     }
   }
 
   async function loadBalance(): Promise<void> {
-    const mine = ++balanceRequest
+    const mine = balanceLoads.begin()
     if (!isBalanceMethod(form.payment_method) || editing.value) {
       Object.assign(balance, { loading: false, available: null, error: '' })
       return
@@ -326,14 +326,14 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     Object.assign(balance, { loading: true, error: '' })
     try {
       const answer = props.loadCustomerBalance && isDesktopRuntime() ? await props.loadCustomerBalance(id) : await customerBalancesApi.getCustomerBalance(id)
-      if (mine !== balanceRequest || realCustomerId.value !== id) return
+      if (!mine() || realCustomerId.value !== id) return
       const doc = answer && typeof answer === 'object' ? (answer as Doc) : {}
       const source = doc.data && typeof doc.data === 'object' ? (doc.data as Doc) : doc
       const value = nonNegative(source.available ?? source.available_balance ?? source.balance)
       if (value === null) Object.assign(balance, { loading: false, available: null, error: '客户余额数据格式无效' })
       else Object.assign(balance, { loading: false, available: m(value), error: '' })
     } catch (error) {
-      if (mine !== balanceRequest) return
+      if (!mine()) return
       Object.assign(balance, { loading: false, available: null, error: errorText(error, '加载客户可用余额失败') })
     }
     if (form.payment_method === BALANCE_MIXED.value) applySplit(recomputeSplit(amounts.value.registered, currentSplit(), balance.available))
@@ -503,7 +503,11 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
   }
 
   async function open(): Promise<void> {
-    const mine = ++opening
+    const mine = openings.begin()
+    // the customer look-ups of the opening before are no one's now: their answers, and failures, land nowhere
+    relativesLoads.drop()
+    couponLoads.drop()
+    balanceLoads.drop()
     restoring.value = true
     openedAt = Date.now()
     keyCounter = 0
@@ -540,7 +544,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
           employees: () => departureStore.ensureReferences(),
           channels: () => (canCollectOnline.value && !props.paymentChannels?.length ? loadPaymentChannels().then((c) => (loadedChannels.value = c)) : Promise.resolve([])),
         })
-        if (mine !== opening) return
+        if (!mine()) return
         loadedNotes.value = { ...referenceNotes(lists), ...(departureStore.referenceNotes.employees ? { employees: departureStore.referenceNotes.employees } : {}) }
         const tour = lists.products.value
         loadedProducts.value = (Array.isArray(tour) ? tour : []) as unknown as Doc[]
@@ -562,7 +566,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
         restoring.value = false
         notify(errorText(error, '订单基础资料加载失败'))
       } finally {
-        if (mine === opening) loading.value = false
+        if (mine()) loading.value = false
       }
     } else if (!props.skipRemoteReferenceLoading) {
       if (canCollectOnline.value && !props.paymentChannels?.length && !props.references?.paymentChannels?.length) loadedChannels.value = await loadPaymentChannels()

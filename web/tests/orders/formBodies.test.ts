@@ -1,11 +1,12 @@
 // Every field the order form shows as editable reaches the body its save
 // sends: the fields are read from the form's templates in the state shown
 // (the mounted form's own names), each changed on a freshly filled form.
-import { mount, type VueWrapper } from '@vue/test-utils'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { setActivePinia } from 'pinia'
-import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { effectScope, nextTick, reactive } from 'vue'
 import { createStoreContainer } from '../../core/stores/container'
+import { customerBalancesApi, customersApi } from '../../customers/api'
 import { batchBody, type BatchCommon, type BatchContext, type BatchRow, type BatchTourist } from '../../orders/batch/body'
 import batchSource from '../../orders/components/OrderBatchCreateDialog.vue?raw'
 import createSource from '../../orders/components/OrderCreateDialog.vue?raw'
@@ -212,5 +213,30 @@ describe('the settlement revision: every field its dialog and window show reache
   ])('%s (revisionBody)', async (_name, source, model) => {
     const form = { reason: '补录成本', remark: '三月' }
     expect(await fieldsMissingFromBody(editableFields(source, model), form, () => revisionBody(current, form.reason, form.remark))).toEqual([])
+  })
+})
+
+describe('the order form opened again', () => {
+  afterEach(() => vi.restoreAllMocks())
+
+  test("a customer's relatives and balance asked before it fail after it: no note, no balance error in the new form", async () => {
+    const held: ((reason: unknown) => void)[] = []
+    const hold = () => new Promise<never>((_resolve, reject) => held.push(reject))
+    vi.spyOn(customersApi, 'listCustomerRelatives').mockImplementation(hold)
+    vi.spyOn(customerBalancesApi, 'getCustomerBalance').mockImplementation(hold)
+    const notes: string[] = []
+    const scope = effectScope()
+    stopping.push(() => scope.stop())
+    const order = scope.run(() => useOrderForm(reactive({ ...props }), (note) => notes.push(note)))!
+    await order.open()
+    for (const [key, value] of Object.entries({ customer_mode: 'existing', customer_id: id(41), payment_method: 'customer_balance' })) {
+      ;(order.form as unknown as Doc)[key] = value
+      await nextTick()
+    }
+    expect([order.balance.loading, held.length]).toEqual([true, 2])
+    await order.open()
+    for (const reject of held) reject(new Error('网络中断'))
+    await flushPromises()
+    expect([notes, order.balance.error, order.balance.loading]).toEqual([[], '', false])
   })
 })

@@ -2,7 +2,7 @@
 // it reads the order itself and printing only warns; in the desktop's main window it reads
 // through the main window's own shell and prints the tenant's layout through the host.
 import { flushPromises, mount } from '@vue/test-utils'
-import { afterEach, beforeAll, describe, expect, test } from 'vitest'
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest'
 import { configureApiClient } from '../../../core/api/client'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { enterpriseApi } from '../../../enterprise/api'
@@ -10,6 +10,7 @@ import { BOLD_OFF, BOLD_ON } from '../../../enterprise/receiptPrint'
 import { buildOrderDetail } from '../../../engine/orderDetail'
 import ModuleDetailDialog from '../../../engine/ModuleDetailDialog.vue'
 import { ordersApi } from '../../../orders/api'
+import OrderDetailPanel from '../../../orders/components/OrderDetailPanel.vue'
 import { TEXT_PRINT_BROWSER, TEXT_PRINT_NO_ORDER, TEXT_PRINT_SENT } from '../../../orders/detail/rules'
 import { startOrderDetailResponder } from '../../../orders/settlement/shellHandlers'
 import { expectConsole, notOkAnswer } from '../../helpers/console'
@@ -93,6 +94,24 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     await expectConsole('error', notOkAnswer('GET', '/api/orders/00000000-0000-4000-8000-000000000000', 404))
     await click('.order-action-print')
     await toastOf(TEXT_PRINT_NO_ORDER)
+    wrapper.unmount()
+  })
+
+  test('an order read still under way when the panel loses its order: the panel is no longer busy, and the late answer shows nothing', async () => {
+    const id = String(order.order_id)
+    await standIn.rule({ path: `/api/orders/${id}`, holdUntilReleased: true, times: 1 })
+    const read = vi.spyOn(ordersApi, 'getOrder')
+    const wrapper = mount(OrderDetailPanel, { props: { orderId: id }, global, attachTo: document.body })
+    const busy = () => document.querySelector('[data-testid="order-detail-panel"]')?.getAttribute('aria-busy')
+    await waitUntil('the read held', async () => expect((await standIn.held()).waiting).toBe(1))
+    expect(busy()).toBe('true')
+    await wrapper.setProps({ orderId: '' })
+    expect(busy()).toBe('false')
+    await standIn.release()
+    await read.mock.results[0]!.value
+    await flushPromises()
+    expect([busy(), document.querySelector('[data-field="order_no"]')]).toEqual(['false', null])
+    read.mockRestore()
     wrapper.unmount()
   })
 
