@@ -4,6 +4,22 @@ import layers from './eslint/layers.js'
 import waits from './eslint/testWaits.js'
 import access from './eslint/accessReading.js'
 
+const RESTRICTED = [
+  // the key goes through apiRequest's `idempotencyKey`, which trims it and leaves an empty one out
+  { selector: 'Literal[value=/^x-idempotency-key$/i]', message: "Pass the key as apiRequest's `idempotencyKey` option, not as a header." },
+  {
+    // one error text: a copy drifts (blanks shown, a thrown text dropped)
+    selector: "ConditionalExpression[test.type='LogicalExpression'][test.left.operator='instanceof'][test.left.right.name='Error'][consequent.property.name='message']",
+    message: 'Say a failure with errorText(error, fallback) from core/utils/errorText.',
+  },
+]
+// one way to drop a superseded answer: a hand-written counter (`const mine = ++ticket`, compared
+// after the await) drifts: a stale answer ends the newer one's loading, shows its error, lands after a reset
+const LATEST_ONLY = {
+  selector: "VariableDeclarator > UpdateExpression.init[operator='++'][prefix=true]",
+  message: 'Let only the latest answer count with latestOnly() from core/utils/latest (begin() before the request, its check after each await, drop() on reset).',
+}
+
 export default defineConfigWithVueTs(
   { ignores: ['dist/**', 'dist-e2e/**', 'node_modules/**'] },
   pluginVue.configs['flat/recommended'],
@@ -32,20 +48,14 @@ export default defineConfigWithVueTs(
     },
   },
   {
-    // the key goes through apiRequest's `idempotencyKey`, which trims it and leaves an empty one out
     files: ['**/*.ts', '**/*.vue'],
     ignores: ['core/api/client.ts', 'tests/**'],
-    rules: {
-      'no-restricted-syntax': [
-        'error',
-        { selector: 'Literal[value=/^x-idempotency-key$/i]', message: "Pass the key as apiRequest's `idempotencyKey` option, not as a header." },
-        {
-          // one error text: a copy drifts (blanks shown, a thrown text dropped)
-          selector: "ConditionalExpression[test.type='LogicalExpression'][test.left.operator='instanceof'][test.left.right.name='Error'][consequent.property.name='message']",
-          message: 'Say a failure with errorText(error, fallback) from core/utils/errorText.',
-        },
-      ],
-    },
+    rules: { 'no-restricted-syntax': ['error', ...RESTRICTED, LATEST_ONLY] },
+  },
+  {
+    // a debt: the ground-agent store's load counter is not on latestOnly yet
+    files: ['products/groundAgents/groundAgentWindowBridge.ts'],
+    rules: { 'no-restricted-syntax': ['error', ...RESTRICTED] },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
   { plugins: { layers, waits, access } },

@@ -2,6 +2,7 @@
 // with consent replacing) the QR code, and polling the payment order until it
 // is paid or ends. The dialog draws it; the ways to the server (through the
 // main window or directly) and the QR drawer are given.
+import { latestOnly } from '../core/utils/latest'
 import { computed, ref, watch } from 'vue'
 import {
   channelChoiceLabel,
@@ -65,7 +66,7 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
   const paidNotified = ref(false)
   const polling = ref(false)
   let key = newOnlinePaymentKey()
-  let loadNumber = 0
+  const loads = latestOnly()
   let timer: ReturnType<typeof setInterval> | undefined
   let pollRunning = false
   let open = true
@@ -106,11 +107,11 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
   async function load(id: string, given: { amount?: number; preferredBindingId?: string; autoCreate?: boolean } = {}): Promise<void> {
     open = true
     orderId.value = id
-    const number = ++loadNumber
+    const mine = loads.begin()
     reset()
     try {
       const setup = await ways.load(id)
-      if (number !== loadNumber) return
+      if (!mine()) return
       order.value = isDoc(setup.order) ? setup.order : null
       channels.value = (Array.isArray(setup.channels) ? setup.channels : []).filter(isDoc).map(paymentChannel)
       nodes.value = (Array.isArray(setup.receivableNodes) ? setup.receivableNodes : []).filter(isDoc).map(receivableNode)
@@ -120,19 +121,19 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
       if (nodeId.value && !offered.value.some((n) => n.node_id === nodeId.value)) nodeId.value = ''
       amount.value = startingAmount(given.amount, cap.value)
     } catch (failure) {
-      if (number !== loadNumber) return
+      if (!mine()) return
       error.value = errorText(failure, '加载线上收款配置失败')
       order.value = null
       channels.value = []
       nodes.value = []
       amount.value = null
     } finally {
-      if (number === loadNumber) {
+      if (mine()) {
         loading.value = false
         loaded.value = true
       }
     }
-    if (number === loadNumber && given.autoCreate && canCreate.value) await create()
+    if (mine() && given.autoCreate && canCreate.value) await create()
   }
 
   function chooseNode(id: string): void {
@@ -250,7 +251,7 @@ export function createOnlinePaymentSession(ways: OnlinePaymentWays) {
     onPaid: (handler: () => void) => (onPaid = handler),
     close(): void {
       open = false
-      loadNumber++
+      loads.drop()
       stopPolling()
     },
   }

@@ -2,6 +2,7 @@
 // replace one still waiting), the route form, detail, share link and route
 // types (in a window in the desktop, else in the page), a product's
 // departures and base cost, delete and export.
+import { latestOnly } from '../core/utils/latest'
 import { ElMessage } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { isDesktopRuntime } from '../core/desktop/bridge'
@@ -52,17 +53,17 @@ export function useProductPage() {
   const canManageTypes = computed(() => can('product.create') || can('product.update'))
   const canOpenBaseCost = computed(() => can('finance.product_base_cost.view') && engineSlot('ProductBaseCostWorkspace') !== null)
   let timer: ReturnType<typeof setTimeout> | null = null
-  let sequence = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     try {
       await store.loadTourProducts(productListQuery(filters, page.value, pageSize.value))
-      if (mine !== sequence) return
+      if (!mine()) return
       const last = lastPage(store.tourProductTotal, pageSize.value)
       if (page.value > last) page.value = last
     } catch (error) {
-      if (mine === sequence) ElMessage.error(failureText(error, '加载旅游线路失败'))
+      if (mine()) ElMessage.error(failureText(error, '加载旅游线路失败'))
     }
   }
 
@@ -81,7 +82,7 @@ export function useProductPage() {
   watch(page, schedule)
   onBeforeUnmount(() => {
     if (timer) clearTimeout(timer)
-    sequence += 1
+    latest.drop()
   })
 
   function start(): void {

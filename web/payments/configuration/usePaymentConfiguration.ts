@@ -1,7 +1,8 @@
 // The state and actions of the payment configuration page: one list state per
-// tab with request numbers, the configuration status, the platforms, saving,
+// tab whose superseded answers are dropped, the configuration status, the platforms, saving,
 // disabling and deleting connections, the callback address, the details, and
 // the page's answers to its windows.
+import { latestOnly, type LatestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
 import { useSessionStore } from '../../core/session/store'
@@ -39,7 +40,6 @@ export interface ListState {
   loading: boolean
   loaded: boolean
   error: string
-  request: number
   filters: Record<string, string>
 }
 
@@ -54,7 +54,7 @@ const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'n
 const isDoc = (v: unknown): v is Doc => !!v && typeof v === 'object' && !Array.isArray(v)
 
 function newList(): ListState {
-  return { rows: [], total: 0, page: 1, pageSize: 20, loading: false, loaded: false, error: '', request: 0, filters: {} }
+  return { rows: [], total: 0, page: 1, pageSize: 20, loading: false, loaded: false, error: '', filters: {} }
 }
 
 export function applicationId(record: Doc | null | undefined): string {
@@ -86,6 +86,7 @@ export function usePaymentConfiguration() {
   const tabs = computed(() => TABS.filter((tab) => can(tab.permission)))
   const active = ref<TabKey | ''>('')
   const lists = reactive<Record<TabKey, ListState>>({ channels: newList(), transactions: newList(), callbacks: newList() })
+  const loads: Record<TabKey, LatestOnly> = { channels: latestOnly(), transactions: latestOnly(), callbacks: latestOnly() }
   const status = ref<ConfigurationStatus | null>(null)
   const statusLoading = ref(false)
   const platforms = ref<Doc[]>([])
@@ -145,7 +146,7 @@ export function usePaymentConfiguration() {
       list.page = 1
     }
     if (options.resetPage) list.page = 1
-    const number = ++list.request
+    const mine = loads[key].begin()
     if (key === 'channels' && status.value && !status.value.enabled) {
       Object.assign(list, { rows: [], total: 0, loading: false, loaded: true, error: '' })
       return
@@ -154,19 +155,19 @@ export function usePaymentConfiguration() {
     list.error = ''
     try {
       const answer = await fetchers[key]({ page: list.page, page_size: list.pageSize, ...list.filters })
-      if (number !== list.request) return
+      if (!mine()) return
       const page = isDoc(answer) ? answer : {}
       list.rows = (Array.isArray(page.items) ? page.items : []).filter(isDoc)
       list.total = Math.max(0, Number(page.total) || 0)
       if (typeof page.page === 'number' && page.page > 0) list.page = page.page
       if (typeof page.page_size === 'number' && page.page_size > 0) list.pageSize = page.page_size
     } catch (error) {
-      if (number !== list.request) return
+      if (!mine()) return
       list.rows = []
       list.total = 0
       list.error = errorText(error, TABS.find((t) => t.key === key)!.failure)
     } finally {
-      if (number === list.request) {
+      if (mine()) {
         list.loading = false
         list.loaded = true
       }

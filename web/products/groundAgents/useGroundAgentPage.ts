@@ -1,6 +1,7 @@
 // The supplier page: filters and paging on the server (numbered loads), the
 // form in its window or in the page, the detail, delete, export, and the
 // answers to the form window while the page is shown.
+import { latestOnly } from '../../core/utils/latest'
 import { ElMessage } from 'element-plus'
 import { computed, reactive, ref } from 'vue'
 import { downloadCsv } from '../../core/utils/exportFile'
@@ -33,23 +34,23 @@ export function useGroundAgentPage() {
   const loading = ref(false)
   const form = reactive<{ open: boolean; agent: HeldGroundAgent | null; key: string; saving: boolean }>({ open: false, agent: null, key: '', saving: false })
   const detail = reactive<{ open: boolean; agent: HeldGroundAgent | null }>({ open: false, agent: null })
-  let sequence = 0
+  const latest = latestOnly()
 
   async function load(): Promise<void> {
-    const mine = ++sequence
+    const mine = latest.begin()
     loading.value = true
     try {
       await store.load(groundAgentQuery(filters, page.value, pageSize.value), true)
-      if (mine !== sequence) return
+      if (!mine()) return
       const last = Math.max(1, Math.ceil(store.total / pageSize.value))
       if (page.value > last) {
         page.value = last
         await load()
       }
     } catch (error) {
-      if (mine === sequence) ElMessage.error(failureText(error, '加载供应商列表失败'))
+      if (mine()) ElMessage.error(failureText(error, '加载供应商列表失败'))
     } finally {
-      if (mine === sequence) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 

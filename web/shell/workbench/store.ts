@@ -1,6 +1,7 @@
 // The workbench's state and loader. Only the answer of the latest request is
 // used: each load takes a number from the request counter, and an answer that
 // arrives after a newer load started is dropped without a toast.
+import { latestOnly } from '../../core/utils/latest'
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { getAuthToken, ApiRequestError, type ApiQuery } from '../../core/api'
@@ -56,7 +57,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   const primedType = ref<WorkbenchType | ''>('')
   /** The first loads of this session have started (by sign-in or by the page). */
   const loadsStarted = ref(false)
-  let requestCounter = 0
+  const loads = latestOnly()
 
   const range = computed<DateRange>(() => requestRange(period.value, adminRange.value, type.value === 'admin'))
   const storeFilter = computed<ApiQuery>(() => (store.value === 'all' ? {} : { store_id: store.value }))
@@ -107,7 +108,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
   }
 
   async function load(): Promise<void> {
-    const id = ++requestCounter
+    const mine = loads.begin()
     // signed out (the stores are being reset): nothing to load
     if (!getAuthToken()) {
       loading.value = false
@@ -125,7 +126,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
           workbenchApi.getPersonalTasks(storeQuery),
           todosRequest,
         ])
-        if (id !== requestCounter) return
+        if (!mine()) return
         dashboard.value = answerObject(d)
         tasks.value = answerObject(t)
         rows.value = []
@@ -137,7 +138,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
           workbenchApi.listLedgerRecords({ ...financeRecordQuery(), page: 1, per_page: 100 }),
           todosRequest,
         ])
-        if (id !== requestCounter) return
+        if (!mine()) return
         financeOverview.value = answerObject(overview)
         const data = Array.isArray(records?.data) ? records.data : []
         rows.value = data.map((record) => financialRecordRow(answerObject(record) ?? {}))
@@ -150,7 +151,7 @@ export const useWorkbenchStore = defineStore('workbench', () => {
           workbenchApi.getFinanceOverview({ ...storeQuery, ...dates }).catch(() => null),
           todosRequest,
         ])
-        if (id !== requestCounter) return
+        if (!mine()) return
         summary.value = answerObject(s)
         financeOverview.value = answerObject(overview)
         const ranking = Array.isArray(summary.value?.employee_ranking) ? summary.value.employee_ranking : []
@@ -159,10 +160,10 @@ export const useWorkbenchStore = defineStore('workbench', () => {
         todos.value = todosFrom(todoAnswer)
       }
     } catch (error) {
-      if (id !== requestCounter) return
+      if (!mine()) return
       failed(error, '加载工作台数据失败')
     } finally {
-      if (id === requestCounter) loading.value = false
+      if (mine()) loading.value = false
     }
   }
 
