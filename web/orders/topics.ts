@@ -156,6 +156,13 @@ export interface OrderBatchResult extends Record<string, unknown> {
   error?: string
 }
 
+/** A batch's key: its rows' keys, '' when a row has none. */
+function batchKey(payload: unknown): string {
+  const rows = isRecord(payload) && Array.isArray(payload.rows) ? payload.rows : []
+  const keys = rows.map((row) => (isRecord(row) && nonEmpty(row.idempotency_key) ? row.idempotency_key : ''))
+  return keys.length > 0 && keys.every(Boolean) ? `batch\n${[...keys].sort().join('\n')}` : ''
+}
+
 export const orderBatchCreateTopic = defineBridgeTopic<OrderBatchSubmit, OrderBatchResult>({
   topic: 'order-batch-create',
   owner: 'orders',
@@ -176,6 +183,12 @@ export const orderBatchCreateTopic = defineBridgeTopic<OrderBatchSubmit, OrderBa
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && (v.error === undefined || isText(v.error)) &&
     (v.listsRefreshed === undefined || typeof v.listsRefreshed === 'boolean') && (!isDesktopRuntime() || v.replyTo === currentWindowLabel()),
   echo: (request) => ({ replyTo: request.replyTo }),
+  // the same rows sent again after the window gave up waiting (their keys) wait for the first
+  // batch and get its answer: each row's order is made once
+  repeat: {
+    key: (request) => batchKey(request.payload),
+    values: (request) => ({ payload: request.payload }),
+  },
 })
 
 export interface OrderBatchCouponsRequest extends Record<string, unknown> {

@@ -214,6 +214,49 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
   })
 
+  test('a batch sent again while the first is held at the service waits for it: one write, one answer for both', async () => {
+    await signInAs('admin')
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOrderBatchResponder()
+    await flush()
+    const { product, departure } = await route()
+    const { apiRequest } = await import('../../core/api/client')
+    const handler = ((await apiRequest<{ data: Record<string, unknown>[] }>('employees', { query: { per_page: 1 } })).data[0]!).employee_id
+    const BATCH = 'dialog-order-batch-create-1-5'
+    const payload = {
+      common: { order_date: '2026-12-16', handler_id: handler, product_id: product.product_id, departure_id: departure.departure_id, order_type: 'confirmed', status: 'pending' },
+      rows: [{
+        client_row_no: 1, idempotency_key: 'desktop-batch-order:held', customer_name: '重发批量客', contact_person: '重发批量客', contact_phone: '13900000591',
+        customer_id_card: '110101199001011231', total_amount: 100, paid_amount: 0, deposit_amount: 0, adult_count: 1, child_count: 0, baby_count: 0,
+        items: [{ type: 'tour', name: 'x', quantity: 1, unit_price: 100, product_id: product.product_id }],
+        tourists: [{ name: '重发批量客', tourist_type: 'adult', relation: 'self', tourist_price: 100 }],
+      }],
+    }
+    const answerTo = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(orderBatchCreateTopic.requestEvent, { requestID, replyTo: BATCH, payload }, BATCH)
+      return host.next(orderBatchCreateTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path: '/api/orders/batch-create', holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('batch-order-h-1')
+      await waitUntil('the first batch held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = answerTo('batch-order-h-2')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect((a.payload.response as { rows: Record<string, unknown>[] }).rows.map((r) => r.success)).toEqual([true])
+      expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'batch-order-h-2' })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+      stop()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders/batch-create')).toHaveLength(1)
+  })
+
   test('a batch is answered with its rows; a row resent with its key replays its order; a failed reload still answers the orders', async () => {
     const session = await signInAs('admin')
     const host = new FakeHost()
@@ -255,7 +298,8 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     const [coupons] = await ask(host, orderBatchCouponsTopic.requestEvent, orderBatchCouponsTopic.resultEvent, { requestID: 'batch-coupons-1-a', replyTo: BATCH, customerID: '../users', productID: '' }, BATCH)
     expect(coupons!.payload).toMatchObject({ customerID: '../users', error: '客户标识无效' })
     session.user = { ...session.user!, is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
-    const [denied] = await submit('batch-order-1-c')
+    // a new batch is refused (the rows sent before would get their kept answer: already made)
+    const [denied] = await submit('batch-order-1-c', { ...payload, rows: [row(3, 'k3')] })
     expect(denied!.payload.error).toBe(TEXT_BATCH_DENIED)
     stop()
   })
