@@ -476,3 +476,93 @@ describe('writes that name a store: a store-level role names only its own stores
     }
   });
 });
+
+describe('orders for a customer: whom a user may order for', () => {
+  const key = () => crypto.randomUUID();
+  const ORDER_FOR = ['order.create_store_customers', 'order.create_all_customers'];
+  /** The store manager's role with the given order-for codes in place of its own. */
+  async function managerOrdersFor(codes: string[]): Promise<void> {
+    const role = await data('admin', 'GET', `/api/roles/${roleId('store_manager')}`);
+    await data('admin', 'PUT', `/api/roles/${role.role_id}`, {
+      name: role.name, code: role.code, description: role.description ?? '', menus: role.menus, sort: role.sort ?? 0, status: 'active',
+      permissions: [...role.permissions.filter((c: string) => !ORDER_FOR.includes(c)), ...codes],
+    });
+  }
+  let phone = 13977780000;
+  /** A customer of a store with its balance and an unused coupon. */
+  const customer = async (store: string, owner: string) => {
+    const id = (await data('admin', 'POST', '/api/customers', { customer_name: '下单客户', phone: String(++phone), store_id: store, owner_id: userId(owner) })).customer_id as string;
+    await data('admin', 'POST', `/api/customer-balances/${id}/adjustments`, { direction: 'increase', amount: '50.00', reason: '充值', client_request_id: key() });
+    await data('admin', 'POST', `/api/coupon-batches/${seedId('coupon-batch:0')}/distribute`, { scope: 'specified', customer_ids: [id], quantity_per_customer: 1 });
+    return id;
+  };
+  const order = (extra: Record<string, unknown>) => ({ customer_name: '下单客户', product_name: '自由行', total_amount: 100, ...extra });
+  // customer: whose belongings the write would touch, when not the one it was given
+  type Write = { method: string; path: string; body: unknown; batch?: boolean; customer?: string };
+  // [what, the write for a customer]
+  const cases: [string, (customer: string) => Promise<Write>][] = [
+    ['order', async (c) => ({ method: 'POST', path: '/api/orders', body: order({ customer_id: c }) })],
+    ['order paid from the balance', async (c) => ({
+      method: 'POST', path: '/api/orders', body: order({ customer_id: c, payments: [{ amount: 10, payment_method: 'customer_balance', idempotency_key: key() }] }),
+    })],
+    ['order with the customer\'s coupon', async (c) => {
+      const [coupon] = await data('admin', 'GET', `/api/coupons/available?customer_id=${c}`);
+      return { method: 'POST', path: '/api/orders', body: order({ customer_id: c, coupon_code: coupon.coupon_code, coupon_discount: 10 }) };
+    }],
+    ['batch row', async (c) => ({
+      method: 'POST', path: '/api/orders/batch-create', batch: true, body: {
+        common: { product_name: '自由行', order_type: 'offline_adjustment' },
+        rows: [{ client_row_no: 1, idempotency_key: key(), customer_id: c, customer_name: '下单客户', contact_phone: '13900000099', total_amount: 100 }],
+      },
+    })],
+    // a converted lead lends the customer it became: one of the same store and owner
+    ['order for a converted lead', async (c) => {
+      const stored = await data('admin', 'GET', `/api/customers/${c}`);
+      const lead = (await data('admin', 'POST', '/api/intent-customers', { customer_name: '下单线索', phone: String(++phone), store_id: stored.store_id })).intent_customer_id;
+      await data('admin', 'POST', `/api/intent-customers/${lead}/assign`, { owner_id: stored.owner_id });
+      const became = (await data('admin', 'POST', `/api/intent-customers/${lead}/convert`)).customer_id;
+      return { method: 'POST', path: '/api/orders', body: order({ intent_customer_id: lead }), customer: became };
+    }],
+    ['order moved onto the customer', async (c) => {
+      const own = await data('admin', 'POST', '/api/orders', order({ auto_create_customer: true, store_id: storeId('haidian') }));
+      return { method: 'PUT', path: `/api/orders/${own.order_id}`, body: { customer_id: c, customer_name: '下单客户' } };
+    }],
+  ];
+  const held = async (c: string) => [
+    (await data('admin', 'GET', `/api/orders?customer_id=${c}&per_page=100`)).data,
+    (await data('admin', 'GET', `/api/customer-balances/${c}`)).available_cents,
+    (await data('admin', 'GET', `/api/coupons?customer_id=${c}&per_page=100`)).data,
+  ];
+  const TEXT_NOT_OWN = '权限不足，无法执行此操作';
+  // [user, order-for codes of the manager's role, customer's store, its owner, refusal (null: written)]
+  const scenarios: [string, string[], string, string, string | null][] = [
+    ['manager', ['order.create_store_customers'], 'chaoyang', 'admin', '权限不足，只能维护本人所属门店的数据'],
+    ['manager', ['order.create_store_customers'], 'haidian', 'admin', null],
+    ['manager', [], 'haidian', 'admin', TEXT_NOT_OWN],
+    ['manager', [], 'haidian', 'manager', null],
+    ['manager', [], 'chaoyang', 'manager', '权限不足，只能维护本人所属门店的数据'],
+    ['manager', ['order.create_all_customers'], 'chaoyang', 'admin', null],
+    ['admin', [], 'chaoyang', 'manager', null],
+  ];
+
+  test('own customers with order.create, the own stores\' with order.create_store_customers, any with order.create_all_customers; nothing is written otherwise', async () => {
+    for (const [user, codes, store, owner, refusal] of scenarios) {
+      await managerOrdersFor(codes);
+      for (const [what, write] of cases) {
+        const made = await customer(storeId(store), owner);
+        const w = { customer: made, ...(await write(made)) };
+        const before = await held(w.customer);
+        const res = await call(user, w.method, w.path, w.body);
+        const row = w.batch ? res.json?.data?.rows?.[0] : undefined;
+        const label = `${what} by ${user} [${codes.join(' ') || 'order.create'}] for a customer of ${store} owned by ${owner}: ${res.text}`;
+        if (refusal === null) {
+          assert.ok(res.status === 200 && (!w.batch || row?.success === true), label);
+          continue;
+        }
+        if (w.batch) assert.deepEqual([res.status, row?.success, row?.error_message], [200, false, refusal], label);
+        else assert.deepEqual([res.status, res.json?.message], [403, refusal], label);
+        assert.deepEqual(await held(w.customer), before, `${label}: nothing written`);
+      }
+    }
+  });
+});

@@ -71,6 +71,11 @@ export function canSeeCustomer(user: AuthUser, data: Doc): boolean {
   if (data.is_in_pool === true) return false;
   if (user.isAdmin || hasPermission(user, 'customer.view_all')) return true;
   if (hasPermission(user, 'customer.view_store') && user.row.store_id && data.store_id === user.row.store_id) return true;
+  return isOwnCustomer(user, data);
+}
+
+/** A customer the user is in charge of, named by the account or by its employee file. */
+export function isOwnCustomer(user: AuthUser, data: Doc): boolean {
   return data.owner_id === user.row.user_id || (!!user.row.employee_id && data.owner_employee_id === user.row.employee_id);
 }
 

@@ -5,7 +5,8 @@ import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, validateItems, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireStoreWrite, type AuthUser } from '../../users.ts';
+import { hasPermission, requireStoreWrite, type AuthUser } from '../../users.ts';
+import { isOwnCustomer, requireCustomerStore } from '../customers/rules.ts';
 import { heldBy, nextNumber } from '../../numbers.ts';
 
 export const ORDERS = 'orders';
@@ -346,6 +347,8 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
   if (store && input.store_id !== undefined && input.store_id !== before.store_id) requireStoreWrite(db, user, store.id);
   const handler = named('employees', merged.handler_id || user.row.employee_id, '负责员工不存在');
   const customer = named('customers', merged.customer_id, '所选客户不存在或已删除');
+  // the order and what it uses of the customer (balance, coupons) are for customers the user may order for
+  if (customer && (!existing || customer.id !== before.customer_id)) requireOrderCustomer(db, user, customer);
 
   const customerName = str(merged.customer_name) || str(customer?.data.name);
   if (!customerName) throw validationError('OrderRequest', [{ field: 'customer_name', tag: 'required' }]);
@@ -406,6 +409,18 @@ export function prepareOrder(db: DB, user: AuthUser, input: Doc, existing?: Stor
     out.capacity_seats = seats;
   }
   return out;
+}
+
+/**
+ * Whom the user places orders for: with `order.create_all_customers` any customer, with
+ * `order.create_store_customers` every customer of the stores the user acts for, otherwise
+ * only the user's own customers of those stores (a customer of no store counts as of them).
+ */
+export function requireOrderCustomer(db: DB, user: AuthUser, customer: StoredRecord): void {
+  if (hasPermission(user, 'order.create_all_customers')) return;
+  requireCustomerStore(db, user, customer.id);
+  if (hasPermission(user, 'order.create_store_customers') || isOwnCustomer(user, customer.data)) return;
+  throw new ApiError(403, '权限不足，无法执行此操作', null, { required_permission: 'order.create_store_customers' });
 }
 
 const NOT_BOOKABLE = ['in_progress', 'departed', 'completed', 'cancelled', 'full'];
