@@ -1,7 +1,6 @@
-import { ElDialog } from 'element-plus/es'
-import 'element-plus/es/components/dialog/style/css'
 import { computed, defineComponent, h } from 'vue'
 import { isDesktopRuntime } from '../desktop/bridge'
+import { dialogPart } from './dialogPart'
 import { drawerAttrs } from './dialogAttrs'
 import { readBoolean } from './attrs'
 
@@ -12,9 +11,11 @@ export const WebModeDrawer = defineComponent({
   setup(_props, { attrs, slots }) {
     const withHeader = computed(() => readBoolean(attrs, 'withHeader', true))
     return () => {
+      const dialog = dialogPart()
+      if (!dialog) return null
       const passed = { ...slots }
       if (!withHeader.value) delete passed.header
-      return h(ElDialog, drawerAttrs(attrs, isDesktopRuntime()), passed)
+      return h(dialog, drawerAttrs(attrs, isDesktopRuntime()), passed)
     }
   },
 })
