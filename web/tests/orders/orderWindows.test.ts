@@ -247,7 +247,7 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
       await flush()
       await standIn.release()
       const [a, b] = await Promise.all([first, again])
-      expect((a.payload.response as { rows: Record<string, unknown>[] }).rows.map((r) => r.success)).toEqual([true])
+      expect(((a.payload as { response: { rows: Record<string, unknown>[] } }).response.rows).map((r) => r.success)).toEqual([true])
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'batch-order-h-2' })
     } finally {
       await standIn.clearRules()
