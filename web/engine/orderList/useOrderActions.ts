@@ -2,6 +2,7 @@
 // the page gives its windows while it is shown: the order-create window in
 // the desktop (else the in-page form), the payment form in an action window
 // (else in the page), refunds, delete, detail and edit.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref } from 'vue'
@@ -72,7 +73,8 @@ export function useOrderActions(page: OrderListContext) {
   const editing = ref<Doc | null>(null)
   const opening = ref(false)
   const busy = ref(false)
-  let counter = 0
+  // the action opened last: the read behind an earlier one (an edit's order) lands nowhere
+  const openings = latestOnly()
 
   const permitted = (list: readonly ListAction[]) => computed(() => permittedActions(list, session.user, fallback.value))
   const toolbar = permitted(ORDER_TOOLBAR_ACTIONS)
@@ -161,18 +163,17 @@ export function useOrderActions(page: OrderListContext) {
     await openModuleDetail(payload, (shown) => Object.assign(detail, { payload: shown, open: true }))
   }
 
-  async function editOrder(row: ModuleRow): Promise<void> {
-    const mine = counter
+  async function editOrder(row: ModuleRow, mine: () => boolean): Promise<void> {
     const id = String(row.order_id ?? row.id ?? '')
     let order: Doc
     try {
       order = (await orders.refreshRemoteOrder(id)) as unknown as Doc
     } catch (error) {
-      if (mine === counter) ElMessage.warning(errorText(error, TEXT_EDIT_READ_FAILED))
+      if (mine()) ElMessage.warning(errorText(error, TEXT_EDIT_READ_FAILED))
       return
     }
     // another action was opened meanwhile
-    if (mine !== counter) return
+    if (!mine()) return
     if (String(order.id ?? '') !== id) {
       ElMessage.warning(TEXT_EDIT_MISMATCH)
       return
@@ -181,13 +182,13 @@ export function useOrderActions(page: OrderListContext) {
   }
 
   async function openAction(label: string, record: ModuleRow | null, chosen?: ListAction): Promise<void> {
-    counter += 1
+    const mine = openings.begin()
     const kind = chosen?.kind ?? 'edit'
     const definition = page.definition()
     if (!definition) return
     if (record && (kind === 'detail' || kind === 'list' || kind === 'share')) return openDetail(record, chosen ?? { key: 'detail', label, kind })
     if (record && label.includes('退款')) return refund.openRefund(record)
-    if (record && label.includes('编辑')) return editOrder(record)
+    if (record && label.includes('编辑')) return editOrder(record, mine)
     if (!record && label.includes('批量下单')) return openBatch()
     if (!record && has(label, CREATE_WORDS)) return openCreate()
     const form = buildOrderActionForm(definition, label, record, page.rows().length)
@@ -352,7 +353,7 @@ export function useOrderActions(page: OrderListContext) {
   )
   onBeforeUnmount(() => {
     stopDetail()
-    counter += 1
+    openings.drop()
   })
 
   /** An action of the in-page detail dialog. */

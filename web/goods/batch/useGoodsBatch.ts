@@ -1,6 +1,7 @@
 // The batch's preview and apply: each preview is a new generation whose answer alone counts and
 // brings a new idempotency key; the apply sends the preview's revisions under that key, and a
 // failed apply keeps both so that a retry is the same request.
+import { latestOnly } from '../../core/utils/latest'
 import { errorText } from '../../core/utils/errorText'
 import { reactive } from 'vue'
 import { readXlsxRows } from '../../core/utils/sheet'
@@ -25,12 +26,12 @@ export interface GoodsBatchState {
 
 export function useGoodsBatch(call: BatchCall, makeKey: () => string = () => goodsKey('goods-')) {
   const state = reactive<GoodsBatchState>({ busy: false, preview: null, result: null, key: '' })
-  let generation = 0
+  const previews = latestOnly()
   let submitted: BatchItem[] = []
 
   /** Drops the preview, the result and the key; an answer still on its way no longer counts. */
   function discard(): void {
-    generation += 1
+    previews.drop()
     Object.assign(state, { preview: null, result: null, key: '' })
     submitted = []
   }
@@ -38,16 +39,16 @@ export function useGoodsBatch(call: BatchCall, makeKey: () => string = () => goo
   async function preview(items: BatchItem[]): Promise<BatchOutcome> {
     if (state.busy) return { kind: 'ignored' }
     discard()
-    const mine = generation
+    const mine = previews.begin()
     state.busy = true
     try {
       const answer = await call('batch-preview', { payload: { items } })
-      if (mine !== generation) return { kind: 'ignored' }
+      if (!mine()) return { kind: 'ignored' }
       submitted = items
       Object.assign(state, { preview: readBatchPreview(answer), key: makeKey() })
       return { kind: 'done' }
     } catch (error) {
-      return mine === generation ? { kind: 'failed', message: errorText(error, TEXT_PREVIEW_FAILED) } : { kind: 'ignored' }
+      return mine() ? { kind: 'failed', message: errorText(error, TEXT_PREVIEW_FAILED) } : { kind: 'ignored' }
     } finally {
       state.busy = false
     }

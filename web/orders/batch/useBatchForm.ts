@@ -2,6 +2,7 @@
 // tourists, coupons per customer, the spreadsheet import and the submission
 // with its per-row results. In a window every list comes in `references` and
 // the batch and coupons go through the main window.
+import { latestOnly } from '../../core/utils/latest'
 import { isUuid } from '../../core/utils/ids'
 import { errorText } from '../../core/utils/errorText'
 import { computed, reactive, ref, watch } from 'vue'
@@ -126,7 +127,9 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
   const loading = ref(false)
   const importing = ref(false)
   const submitting = ref(false)
-  let couponGeneration = 0
+  // the coupons of one route: a change of route or type starts a new turn, and the lists asked before land nowhere
+  const couponTurns = latestOnly()
+  let couponTurn = couponTurns.begin()
 
   const refs = computed<BatchReferences>(() => props.references ?? {})
   const products = computed<Doc[]>(() => refs.value.products ?? loadedProducts.value)
@@ -167,24 +170,24 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
 
   async function loadCouponsFor(customerId: string): Promise<void> {
     if (!customerId || offline.value || !common.product_id) return
-    const mine = couponGeneration
+    const mine = couponTurn
     const productId = common.product_id
     try {
       const list = props.loadCoupons
         ? await props.loadCoupons(customerId, productId)
         : await couponsApi.listAvailableCoupons({ customer_id: customerId, product_id: productId })
       // route changed, customer gone or reloaded since
-      if (mine !== couponGeneration || !rows.value.some((r) => r.customer_id === customerId)) return
+      if (!mine() || !rows.value.some((r) => r.customer_id === customerId)) return
       coupons[customerId] = (Array.isArray(list) ? list : []).filter((c): c is Doc => !!c && typeof c === 'object')
     } catch (error) {
-      if (mine !== couponGeneration) return
+      if (!mine()) return
       coupons[customerId] = []
       notify('warning', errorText(error, '加载客户可用优惠券失败'))
     }
   }
 
   function reloadAllCoupons(): void {
-    couponGeneration += 1
+    couponTurn = couponTurns.begin()
     for (const key of Object.keys(coupons)) delete coupons[key]
     for (const id of new Set(rows.value.map((r) => r.customer_id).filter(Boolean))) void loadCouponsFor(id)
   }
@@ -206,7 +209,7 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
       if (type === 'offline_adjustment') {
         common.product_id = ''
         common.departure_id = ''
-        couponGeneration += 1
+        couponTurn = couponTurns.begin()
         for (const key of Object.keys(coupons)) delete coupons[key]
         for (const row of rows.value) {
           row.selected_fee_package_ids = []
