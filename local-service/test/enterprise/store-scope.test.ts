@@ -565,4 +565,36 @@ describe('orders for a customer: whom a user may order for', () => {
       }
     }
   });
+
+  test('a goods order is sold to, or moved onto, customers of the stores the user acts for only', async () => {
+    await managerOrdersFor(['order.create_store_customers', 'goods_order.update']);
+    const pillow = skuId('pillow');
+    const sold = async (user: string, buyer: string) => {
+      const cart = { store_id: storeId('haidian'), customer_id: buyer, items: [{ sku_id: pillow, qty: 1 }] };
+      const q = await data('admin', 'POST', '/api/goods-orders/quote', cart);
+      return call(user, 'POST', '/api/goods-orders', { ...cart, expected_quote_hash: q.quote_hash, idempotency_key: key() });
+    };
+    const goodsOrders = async () => (await data('admin', 'GET', '/api/goods-orders?per_page=500')).data;
+    // [what, the write for a customer: its answer and what it would have changed]
+    const cases: [string, (user: string, buyer: string) => Promise<{ res: Awaited<ReturnType<typeof call>>; read: () => Promise<unknown> }>][] = [
+      ['sold', async (user, buyer) => ({ res: await sold(user, buyer), read: goodsOrders })],
+      ['moved onto the customer', async (user, buyer) => {
+        const made = (await sold('admin', await customer(storeId('haidian'), 'manager'))).json.data;
+        const path = `/api/goods-orders/${made.goods_order_id}`;
+        assert.equal((await data('admin', 'GET', path)).status, 'pending_pay', 'reserved: open to edits');
+        return { res: await call(user, 'PUT', path, { customer_id: buyer, remark: '换客户' }), read: async () => data('admin', 'GET', path) };
+      }],
+    ];
+    for (const [what, write] of cases) {
+      const other = await customer(storeId('chaoyang'), 'manager');
+      const before = await goodsOrders();
+      const { res, read } = await write('manager', other);
+      assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
+      if (what === 'sold') assert.deepEqual(await read(), before, `${what}: nothing written`);
+      for (const [user, store] of [['manager', 'haidian'], ['admin', 'chaoyang']]) {
+        const ok = (await write(user, await customer(storeId(store), 'admin'))).res;
+        assert.equal(ok.status, 200, `${what} by ${user} for a customer of ${store}: ${ok.text}`);
+      }
+    }
+  });
 });

@@ -11,8 +11,8 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireStoreWrite, type PermissionRule } from '../../users.ts';
-import { CUSTOMERS } from '../customers/rules.ts';
+import { requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
+import { CUSTOMERS, requireCustomerStore } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { averageCost, changeStock } from './stock.ts';
@@ -460,11 +460,13 @@ function refundedQty(order: Doc, itemId: string): number {
 
 // ---- walk-in customers ----
 
-function customerFor(db: DB, body: Doc): { id: string; name: string } {
+function customerFor(db: DB, user: AuthUser, body: Doc): { id: string; name: string } {
   const id = text(body.customer_id);
   if (id) {
     const rec = getRecord(db, CUSTOMERS, id);
     if (!rec) throw bad('GoodsOrderRequest', 'customer_id', 'exists');
+    // a customer picked by id: one of the stores the user acts for, whose balance may pay the order
+    requireCustomerStore(db, user, rec.id);
     return { id, name: text(rec.data.customer_name) || text(body.customer_name) };
   }
   const name = text(body.customer_name);
@@ -654,10 +656,10 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const cart = readCart(body, 'GoodsOrderRequest');
     requireStoreWrite(db, user, cart.store_id);
     return db.transaction(() => {
+      const customer = customerFor(db, user, body);
       const priced = priceCart(db, cart);
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');
       if (text(body.expected_quote_hash) !== priced.hash) throw conflict('价格或库存已变化，请重新试算并核对后提交');
-      const customer = customerFor(db, body);
       const handler = handlerOf(body.handler_id, 'GoodsOrderRequest');
       const remark = text(body.remark);
       if (remark.length > 500) throw bad('GoodsOrderRequest', 'remark', 'max');
@@ -687,6 +689,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const body = bodyOf(ctx, 'GoodsOrderUpdateRequest', orderUpdateRules);
     const customerId = text(body.customer_id);
     if (customerId && !getRecord(db, CUSTOMERS, customerId)) throw bad('GoodsOrderUpdateRequest', 'customer_id', 'exists');
+    if (customerId && customerId !== text(rec.data.customer_id)) requireCustomerStore(db, requireUser(ctx), customerId);
     const remark = text(body.remark);
     const name = customerId ? text(getRecord(db, CUSTOMERS, customerId)?.data.customer_name) : text(body.customer_name);
     if (!name) throw bad('GoodsOrderUpdateRequest', 'customer_name');
