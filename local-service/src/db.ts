@@ -1,6 +1,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import Database from 'better-sqlite3';
+import { attachKey } from './sealed.ts';
 
 export type DB = Database.Database;
 
@@ -95,6 +96,12 @@ export function openDatabase(file: string): DB {
     db.close();
     throw new Error(`data file ${file} was written by a newer stand-in (schema ${row.value})`);
   }
+  try {
+    attachKey(db, file);
+  } catch (e) {
+    db.close();
+    throw e;
+  }
   return db;
 }
 
@@ -133,7 +140,8 @@ export function takeSnapshot(db: DB): Snapshot {
 export function wipe(db: DB): void {
   db.transaction(() => {
     for (const t of ['records', 'users', 'tokens', 'files', 'idempotency']) db.prepare(`DELETE FROM ${t}`).run();
-    db.prepare("DELETE FROM meta WHERE key <> 'schema_version'").run();
+    // the check of the sealing key stays: the key file is the data file's for good
+    db.prepare("DELETE FROM meta WHERE key NOT IN ('schema_version', 'seal_check')").run();
   })();
 }
 

@@ -2,6 +2,7 @@
 // with a version that rises on every write.
 import type { DB } from './db.ts';
 import { nowISO } from './db.ts';
+import { sealedField } from './sealed.ts';
 
 export type Doc = Record<string, unknown>;
 
@@ -119,4 +120,22 @@ export function updateRecord(
 
 export function deleteRecord(db: DB, collection: string, id: string): boolean {
   return db.prepare('DELETE FROM records WHERE collection = ? AND id = ?').run(collection, id).changes > 0;
+}
+
+/**
+ * Seals the field wherever a data file written before sealing holds it in the clear, with what
+ * `derived` makes of the clear text (a mask, the last digits); versions stay as they were.
+ */
+export function sealClearField(db: DB, collection: string, field: string, options: { hashed?: boolean; derived?: (text: string) => Doc } = {}): number {
+  let sealed = 0;
+  for (const rec of allRecords(db, collection)) {
+    const clear = rec.data[field];
+    if (clear === undefined) continue;
+    const { [field]: _clear, ...rest } = rec.data;
+    const text = typeof clear === 'string' ? clear : String(clear ?? '');
+    const data = { ...rest, ...(options.derived?.(text) ?? {}), ...sealedField(db, field, text, options.hashed) };
+    db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify(data), collection, rec.id);
+    sealed++;
+  }
+  return sealed;
 }

@@ -14,6 +14,12 @@ export interface Family {
    * and users and after every family listed before it (whose records it may read).
    */
   seed?(db: DB, context: SeedContext): void;
+  /**
+   * Brings the family's records in a data file written by an earlier stand-in to today's stored
+   * form; runs at every start, before seeding, in one transaction with the other families'.
+   * Answers how many records it rewrote.
+   */
+  upgrade?(db: DB): number;
   /** Test-control reset: drops what the family keeps in memory for this database. */
   reset?(db: DB): void;
   /**

@@ -7,6 +7,7 @@ import type { DB } from '../db.ts';
 import { bearerToken, userIdForToken } from '../auth.ts';
 import { authUser, satisfies, userById, type AuthUser, type PermissionRule } from '../users.ts';
 import { ApiError, NO_CONTENT, success, type Envelope } from './envelope.ts';
+import { isSealed, keyedHash, seal, unseal } from '../sealed.ts';
 import { MAX_JSON_DEPTH, TOO_DEEP_MESSAGE } from './framework-errors.ts';
 
 export interface Service {
@@ -107,6 +108,19 @@ interface IdempotencyRow {
   response: string | null;
 }
 
+// A remembered answer may carry a secret (a cost claim answers its payee's whole account
+// number), and a request's hash may be guessed back from a body of known fields: the answer is
+// kept sealed and the hash keyed.
+
+/** Seals the answers and keys the hashes a data file of an earlier stand-in remembers in the clear. */
+export function sealRememberedAnswers(db: DB): number {
+  const rows = db.prepare('SELECT user_id, key, request_hash, response FROM idempotency').all() as { user_id: string; key: string; request_hash: string; response: string | null }[];
+  const update = db.prepare('UPDATE idempotency SET request_hash = ?, response = ? WHERE user_id = ? AND key = ?');
+  const clear = rows.filter((r) => !isSealed(r.response));
+  for (const r of clear) update.run(keyedHash(db, r.request_hash), seal(db, r.response ?? ''), r.user_id, r.key);
+  return clear.length;
+}
+
 function send(reply: FastifyReply, status: number, payload: Envelope | typeof NO_CONTENT) {
   if (payload === NO_CONTENT) return reply.code(204).send();
   return reply.code(status).send(payload);
@@ -191,10 +205,10 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
       // Same key + same request: the first answer again. Same key + another request: 409.
       const owner = user?.row.user_id ?? '';
       const compared = route.fingerprint ? await route.fingerprint(req) : req.body;
-      const hash = crypto
-        .createHash('sha256')
-        .update(`${route.method} ${req.url.split('?')[0]}\n${canonicalJSON(compared)}`)
-        .digest('hex');
+      const hash = keyedHash(
+        db,
+        crypto.createHash('sha256').update(`${route.method} ${req.url.split('?')[0]}\n${canonicalJSON(compared)}`).digest('hex'),
+      );
       db.prepare('DELETE FROM idempotency WHERE created_at < ?').run(Date.now() - IDEMPOTENCY_TTL_MS);
       const seen = db
         .prepare("SELECT request_hash, state, status, response FROM idempotency WHERE user_id = ? AND key = ? AND state = 'done'")
@@ -211,7 +225,7 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
       if (seen) {
         reply.header('idempotent-replayed', 'true');
         if (seen.status === 204) return reply.code(204).send();
-        return reply.code(seen.status ?? 200).type('application/json; charset=utf-8').send(seen.response);
+        return reply.code(seen.status ?? 200).type('application/json; charset=utf-8').send(unseal(db, seen.response));
       }
       if (running !== undefined) throw new ApiError(409, '相同的请求正在处理中，请稍后再试');
 
@@ -225,7 +239,7 @@ export function addRoute(app: FastifyInstance, service: Service, route: RouteDef
           if (out === 'sent') return;
           db.prepare(
             "INSERT OR REPLACE INTO idempotency (user_id, key, request_hash, state, status, response, created_at) VALUES (?, ?, ?, 'done', ?, ?, ?)",
-          ).run(owner, key, hash, out.status, out.payload === NO_CONTENT ? null : JSON.stringify(out.payload), Date.now());
+          ).run(owner, key, hash, out.status, seal(db, out.payload === NO_CONTENT ? '' : JSON.stringify(out.payload)), Date.now());
         };
         let out: Outcome;
         try {

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { SUPPLIER_ACCOUNTS } from '../../src/families/goods/suppliers.ts';
 import { supplierId } from '../../src/families/goods/seed.ts';
 import { allRecords } from '../../src/records.ts';
+import { openedField } from '../../src/sealed.ts';
 import { useResetService } from '../helpers.ts';
 
 const { service, call, data } = useResetService(['admin', 'manager']);
@@ -17,7 +18,7 @@ const defaults = (rows: any[]) => rows.filter((a) => a.is_default).map((a) => a.
 const stored = (supplier: string) => allRecords(service().running.db, SUPPLIER_ACCOUNTS).filter((a) => a.data.supplier_id === supplier);
 
 describe('goods suppliers', () => {
-  test('a creation with accounts replays by its key; numbers are stored whole and answered masked', async () => {
+  test('a creation with accounts replays by its key; numbers are stored sealed and answered masked', async () => {
     const body = { name: '山川文旅用品', contact_name: '周川', status: 'active', bank_accounts: [account('基本户', '6222 0200 1234-5678', false), account('一般户', '6222020087654321', true)] };
     const first = await data('admin', 'POST', '/api/goods-suppliers', body, keyed('supplier-k1'));
     const again = await call('admin', 'POST', '/api/goods-suppliers', body, keyed('supplier-k1'));
@@ -33,7 +34,7 @@ describe('goods suppliers', () => {
     assert.deepEqual(rows.map((a) => a.masked_account_no).sort(), ['6222****4321', '6222****5678']);
     assert.doesNotMatch(JSON.stringify(rows), /62220200123456|6222020087654321/);
     assert.ok(rows.every((a) => !('account_no' in a) && a.version === 1 && a.account_holder === '山川文旅用品有限公司'));
-    assert.deepEqual(stored(first.supplier_id).map((a) => a.data.account_no).sort(), ['6222020012345678', '6222020087654321']);
+    assert.deepEqual(stored(first.supplier_id).map((a) => openedField(service().running.db, a.data, 'account_no')).sort(), ['6222020012345678', '6222020087654321']);
   });
 
   test('creations that break the account rules are refused and make nothing', async () => {

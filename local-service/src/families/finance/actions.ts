@@ -10,7 +10,8 @@ import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { hasPermission, requireRecordStore } from '../../users.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
-import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, getRecord, insertRecord, sealClearField, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { sealedField, withoutSealed } from '../../sealed.ts';
 import { round2 } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { scanStatus, type FileRow } from '../files/rules.ts';
@@ -29,7 +30,13 @@ export const maskAccountNo = (accountNo: string) => {
   return digits.length <= 4 ? `****${digits}` : `**** **** ${digits.slice(-4)}`;
 };
 
-/** A receiving account as answered: never the number itself. */
+/** A receiving account's number as stored: sealed, with its mask. */
+const maskOf = (accountNo: string): Doc => ({ masked_account_no: maskAccountNo(accountNo) });
+export const storedNumber = (db: DB, accountNo: string): Doc => ({ ...maskOf(accountNo), ...sealedField(db, 'account_no', accountNo) });
+
+/** Seals the numbers a data file of an earlier stand-in holds in the clear. */
+export const sealReceivingNumbers = (db: DB) => sealClearField(db, RECEIVING_ACCOUNTS, 'account_no', { derived: maskOf });
+
 /** Who may list the active accounts for picking: the account rights, and every right that registers a payment. */
 export const RECEIVING_ACCOUNT_PICKERS = [
   'finance.receiving_account.view', 'finance.receiving_account.use', 'finance.create', 'finance.payable.pay',
@@ -42,8 +49,9 @@ export function accountOption(rec: StoredRecord): Doc {
   return { account_id: rec.id, account_alias: d.account_alias, bank_name: d.bank_name, account_holder: d.account_holder, masked_account_no: d.masked_account_no, status: d.status ?? 'active' };
 }
 
+/** A receiving account as answered: never the number itself. */
 export function presentAccount(rec: StoredRecord): Doc {
-  const { account_no: _hidden, ...rest } = rec.data;
+  const rest = withoutSealed(rec.data, 'account_no');
   return { id: rec.id, ...rest, account_id: rec.id };
 }
 
@@ -455,8 +463,7 @@ function registerReceivingAccountWrites(app: FastifyInstance, service: Service):
           account_alias: input.account_alias,
           bank_name: input.bank_name,
           account_holder: input.account_holder,
-          account_no: accountNo,
-          masked_account_no: maskAccountNo(accountNo),
+          ...storedNumber(db, accountNo),
           opening_balance: round2(num(input.opening_balance)),
           opening_balance_date: input.opening_balance_date,
           opening_balance_remark: str(input.opening_balance_remark),

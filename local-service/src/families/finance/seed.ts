@@ -6,7 +6,7 @@ import { allRecords, getRecord, insertRecord, updateRecord } from '../../records
 import { seedId, storeId, type SeedContext } from '../../seed.ts';
 import { ORDERS, PAYMENTS } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
-import { maskAccountNo } from './actions.ts';
+import { storedNumber } from './actions.ts';
 import { INVOICE_APPLICATIONS, PAYABLE_BILLS, RECEIVING_ACCOUNTS } from './rules.ts';
 import { seedSalaries } from './salaries.ts';
 
@@ -30,8 +30,7 @@ export function seedFinance(db: DB, { nowMs }: SeedContext): void {
       account_alias: alias,
       bank_name: bank,
       account_holder: holder,
-      account_no: number,
-      masked_account_no: maskAccountNo(number),
+      ...storedNumber(db, number),
       opening_balance: opening,
       opening_balance_date: isoDate(nowMs - 90 * DAY),
       opening_balance_remark: '',

@@ -3,10 +3,12 @@ import { goodsControl, registerGoods } from './routes.ts';
 import { registerGoodsBatch } from './batch.ts';
 import { seedGoods } from './seed.ts';
 import { seedGoodsPoints } from './orders.ts';
+import { sealSupplierNumbers } from './suppliers.ts';
 
 export const goods: Family = {
   name: 'goods',
   register: (app, service) => (registerGoods(app, service), registerGoodsBatch(app, service)),
   seed: (db, ctx) => (seedGoods(db, ctx), seedGoodsPoints(db)),
+  upgrade: sealSupplierNumbers,
   control: goodsControl,
 };

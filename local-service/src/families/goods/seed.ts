@@ -4,7 +4,7 @@ import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
 import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { seedId, storeId, type SeedContext } from '../../seed.ts';
-import { maskAccountNo } from './suppliers.ts';
+import { storedNumber } from './suppliers.ts';
 
 export const categoryId = (key: string) => seedId(`goods-category:${key}`);
 export const goodsId = (key: string) => seedId(`goods:${key}`);
@@ -70,8 +70,7 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
         bank_name: a.bank,
         account_holder: a.holder,
         account_name: a.holder,
-        account_no: a.number,
-        masked_account_no: maskAccountNo(a.number),
+        ...storedNumber(db, a.number),
         version: 1,
         is_default: a.isDefault,
         status: a.status,

@@ -1,5 +1,5 @@
-// Goods suppliers and their bank accounts. A number is stored whole (as the service keeps it
-// encrypted) and answered only masked. A supplier with active accounts has exactly one default:
+// Goods suppliers and their bank accounts. A number is stored sealed, with its keyed hash for
+// the duplicate check and its mask, and answered only masked. A supplier with active accounts has exactly one default:
 // the first account becomes it, set-default moves it, disabling the default hands it to the next
 // active account. Creations replay by their X-Idempotency-Key (the route layer keeps the answer).
 import crypto from 'node:crypto';
@@ -9,7 +9,8 @@ import type { DB } from '../../db.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
-import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, getRecord, insertRecord, sealClearField, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { keyedHash, sealedField, withoutSealed } from '../../sealed.ts';
 
 export const SUPPLIERS = 'goods-suppliers';
 export const SUPPLIER_ACCOUNTS = 'goods-supplier-bank-accounts';
@@ -19,6 +20,13 @@ const SUPPLIER_READ = { any: ['goods.supplier.view', 'finance.payable.view'] };
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
 
 export const maskAccountNo = (no: string) => (no.length <= 8 ? '****' : `${no.slice(0, 4)}****${no.slice(-4)}`);
+
+/** A number's stored fields: sealed, its keyed hash, and what the answers show of it. */
+const numberFields = (number: string): Doc => ({ masked_account_no: maskAccountNo(number), account_no_last4: number.slice(-4) });
+export const storedNumber = (db: DB, number: string): Doc => ({ ...numberFields(number), ...sealedField(db, 'account_no', number, true) });
+
+/** Seals the numbers a data file of an earlier stand-in holds in the clear. */
+export const sealSupplierNumbers = (db: DB) => sealClearField(db, SUPPLIER_ACCOUNTS, 'account_no', { hashed: true, derived: numberFields });
 
 const supplierRules: Rules = {
   name: { type: 'string', required: true, min: 1, max: 100 },
@@ -59,7 +67,7 @@ const presentSupplier = (rec: StoredRecord): Doc => ({ ...rec.data, id: rec.id, 
 
 /** An account as answered: the mask, never the number. */
 export function presentAccount(rec: StoredRecord): Doc {
-  const { account_no: number, ...rest } = rec.data;
+  const rest = withoutSealed(rec.data, 'account_no');
   const holder = text(rec.data.account_holder) || text(rec.data.account_name);
   return {
     ...rest,
@@ -68,8 +76,8 @@ export function presentAccount(rec: StoredRecord): Doc {
     bank_account_id: rec.id,
     account_holder: holder,
     account_name: holder,
-    masked_account_no: maskAccountNo(text(number)),
-    account_no_last4: text(number).slice(-4),
+    masked_account_no: text(rec.data.masked_account_no),
+    account_no_last4: text(rec.data.account_no_last4),
     version: typeof rec.data.version === 'number' ? rec.data.version : 1,
     updated_at: rec.updated_at,
   };
@@ -82,7 +90,8 @@ const activeAccounts = (db: DB, supplierId: string) =>
 function accountNumber(db: DB, supplierId: string, raw: unknown, others: readonly string[]): string {
   const number = text(raw).replace(/[\s-]/g, '');
   if (!/^\d{8,32}$/.test(number)) throw new ApiError(400, '银行账号需为 8–32 位数字');
-  if (others.includes(number) || activeAccounts(db, supplierId).some((a) => a.data.account_no === number)) {
+  const hash = keyedHash(db, number);
+  if (others.includes(number) || activeAccounts(db, supplierId).some((a) => a.data.account_no_hash === hash)) {
     throw new ApiError(409, '同一商品供应商不能重复填写银行账号');
   }
   return number;
@@ -112,20 +121,20 @@ function accountDoc(input: Doc): Doc {
   };
 }
 
-function insertAccount(db: DB, supplierId: string, input: Doc, others: readonly string[]): StoredRecord {
+function insertAccount(db: DB, supplierId: string, input: Doc, others: readonly string[]): { rec: StoredRecord; number: string } {
   const number = accountNumber(db, supplierId, input.account_no, others);
   const id = crypto.randomUUID();
-  return insertRecord(db, SUPPLIER_ACCOUNTS, id, {
+  const rec = insertRecord(db, SUPPLIER_ACCOUNTS, id, {
     bank_account_id: id,
     supplier_id: supplierId,
     ...accountDoc(input),
-    account_no: number,
-    masked_account_no: maskAccountNo(number),
+    ...storedNumber(db, number),
     is_default: false,
     status: 'active',
     version: 1,
     created_at: new Date().toISOString(),
   });
+  return { rec, number };
 }
 
 export function registerGoodsSuppliers(app: FastifyInstance, service: Service): void {
@@ -178,8 +187,8 @@ export function registerGoodsSuppliers(app: FastifyInstance, service: Service): 
         let chosen = '';
         for (const a of accounts) {
           const made = insertAccount(db, id, a, numbers);
-          numbers.push(text(made.data.account_no));
-          if (a.is_default === true) chosen = made.id;
+          numbers.push(made.number);
+          if (a.is_default === true) chosen = made.rec.id;
         }
         settleDefault(db, id, chosen);
       })();
@@ -223,7 +232,7 @@ export function registerGoodsSuppliers(app: FastifyInstance, service: Service): 
       requireAccounts();
       const input = validateBody('GoodsSupplierBankAccountRequest', ctx.body, newAccountRules);
       const made = db.transaction(() => {
-        const rec = insertAccount(db, id, input, []);
+        const { rec } = insertAccount(db, id, input, []);
         settleDefault(db, id, input.is_default === true ? rec.id : '');
         return rec;
       })();

@@ -1,5 +1,5 @@
 // Ground agents (供应商) with their settlement accounts. Account numbers are
-// written once and answered only masked; the account list can be switched
+// written once, stored sealed and answered only masked; the account list can be switched
 // to 503 by test control.
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
@@ -11,7 +11,7 @@ import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc } from '.
 import { satisfies } from '../../users.ts';
 import {
   ACCOUNT_READ, ACCOUNT_WRITE, ACCOUNTS, accountBodyRules, accountNumber, accountUpdateRules, agentAccounts, agentBodyRules, AGENTS,
-  presentAccount, supplierDoc, SWITCHES,
+  presentAccount, storedNumber, supplierDoc, SWITCHES,
 } from './rules.ts';
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
@@ -39,7 +39,7 @@ export function registerGroundAgents(app: FastifyInstance, service: Service): vo
       account_holder: text(input.account_holder),
       bank_name: text(input.bank_name),
       bank_branch: text(input.bank_branch),
-      account_no: number,
+      ...storedNumber(db, number),
       is_default: false,
       status: 'active',
       remark: text(input.remark),

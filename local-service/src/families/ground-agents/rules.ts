@@ -1,9 +1,10 @@
-// Ground agents and their settlement accounts: the body rules, the masks
-// (a stored number is never answered), and the account checks.
+// Ground agents and their settlement accounts: the body rules, the masks (a number is stored
+// sealed with its keyed hash and mask, and never answered), and the account checks.
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import type { Rules } from '../../http/validate.ts';
-import { allRecords, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, sealClearField, type Doc, type StoredRecord } from '../../records.ts';
+import { keyedHash, sealedField, withoutSealed } from '../../sealed.ts';
 
 export const AGENTS = 'ground-agents';
 export const ACCOUNTS = 'ground-agent-accounts';
@@ -57,10 +58,16 @@ export const ACCOUNT_WRITE = 'ground_agent.bank_account.manage';
 /** Only the last four digits show. */
 export const maskNumber = (number: string): string => (number.length > 4 ? `**** **** **** ${number.slice(-4)}` : '****');
 
+/** A number's stored fields: sealed, its keyed hash for the duplicate check, its mask. */
+const maskOf = (number: string): Doc => ({ masked_account_no: maskNumber(number) });
+export const storedNumber = (db: DB, number: string): Doc => ({ ...maskOf(number), ...sealedField(db, 'account_no', number, true) });
+
+/** Seals the numbers a data file of an earlier stand-in holds in the clear. */
+export const sealAgentNumbers = (db: DB) => sealClearField(db, ACCOUNTS, 'account_no', { hashed: true, derived: maskOf });
+
 /** An account as answered: the number masked, never the number itself. */
 export function presentAccount(rec: StoredRecord): Doc {
-  const { account_no: number, ...rest } = rec.data;
-  return { ...rest, account_id: rec.id, masked_account_no: maskNumber(String(number ?? '')), version: rec.version };
+  return { ...withoutSealed(rec.data, 'account_no'), account_id: rec.id, masked_account_no: String(rec.data.masked_account_no ?? ''), version: rec.version };
 }
 
 export function agentAccounts(db: DB, agentId: string): StoredRecord[] {
@@ -71,7 +78,8 @@ export function agentAccounts(db: DB, agentId: string): StoredRecord[] {
 export function accountNumber(db: DB, agentId: string, raw: unknown, others: readonly string[] = []): string {
   const number = String(raw ?? '').replace(/[\s-]/g, '');
   if (!/^\d{8,32}$/.test(number)) throw new ApiError(400, '银行账号须为8到32位数字');
-  const held = agentAccounts(db, agentId).some((a) => a.data.status !== 'inactive' && a.data.account_no === number);
+  const hash = keyedHash(db, number);
+  const held = agentAccounts(db, agentId).some((a) => a.data.status !== 'inactive' && a.data.account_no_hash === hash);
   if (held || others.includes(number)) throw new ApiError(400, '同一供应商不能重复填写相同银行账号');
   return number;
 }

@@ -1,7 +1,7 @@
 // The agency's suppliers; the first two with settlement accounts (one the default).
 import type { DB } from '../../db.ts';
 import { insertRecord } from '../../records.ts';
-import { ACCOUNTS } from './rules.ts';
+import { ACCOUNTS, storedNumber } from './rules.ts';
 import { seedId, type SeedContext } from '../../seed.ts';
 
 export const seedAgents = [
@@ -46,7 +46,7 @@ export function seedGroundAgents(db: DB, { now }: SeedContext): void {
     const id = seedId(`ground-agent-account:${i}`);
     insertRecord(db, ACCOUNTS, id, {
       agent_id: agentId(agent), account_alias: alias, account_type: holder.includes('公司') ? 'corporate' : 'personal', account_holder: holder,
-      bank_name: '中国工商银行', bank_branch: '', account_no: number, is_default: isDefault, status: 'active', remark: '',
+      bank_name: '中国工商银行', bank_branch: '', ...storedNumber(db, number), is_default: isDefault, status: 'active', remark: '',
     });
   });
 }

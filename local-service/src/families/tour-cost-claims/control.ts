@@ -14,7 +14,7 @@ function move(db: DB, body: Body, change: (claim: Body) => Body): Body {
   if (!rec) throw new ApiError(404, 'claim not found');
   const out = updateRecord(db, CLAIMS, rec.id, { ...rec.data, ...change(rec.data) });
   if (typeof out === 'string') throw new ApiError(409, out);
-  return presentClaim(out);
+  return presentClaim(db, out);
 }
 
 const bill = (db: DB, claim: Body) => (typeof claim.generated_payable_bill_id === 'string' ? getRecord(db, PAYABLE_BILLS, claim.generated_payable_bill_id) : undefined);

@@ -44,7 +44,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
       return allRecords(db, CLAIMS)
         .filter((r) => (!departure || r.data.departure_id === departure) && (!order || r.data.order_id === order))
         .sort((a, b) => b.created_at.localeCompare(a.created_at) || String(b.data.claim_no).localeCompare(String(a.data.claim_no)))
-        .map(presentClaim);
+        .map((r) => presentClaim(db, r));
     },
   });
 
@@ -73,7 +73,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
     method: 'GET',
     path: 'tour-cost-claims/:id',
     permission: 'tour_cost_claim.view',
-    handler: (ctx) => presentClaim(load(ctx.params.id)),
+    handler: (ctx) => presentClaim(db, load(ctx.params.id)),
   });
 
   addRoute(app, service, {
@@ -105,7 +105,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
           payment_operator_name: '',
           review_remark: '',
         });
-        return presentClaim(rec);
+        return presentClaim(db, rec);
       })();
     },
   });
@@ -127,7 +127,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         requireStoreWrite(db, user, String(fields.store_id));
         if (fields.departure_id !== rec.data.departure_id || fields.order_id !== rec.data.order_id) throw new ApiError(400, '成本报账的团期或订单不能修改');
         const duplicate = checkDuplicate(allRecords(db, CLAIMS), fields, input, rec.id);
-        return presentClaim(write(rec, { ...rec.data, ...fields, ...duplicate }));
+        return presentClaim(db, write(rec, { ...rec.data, ...fields, ...duplicate }));
       })();
     },
   });
@@ -150,7 +150,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         const claim = rec.data;
         const now = new Date().toISOString();
         if (claim.cost_source === 'existing_payable') {
-          return presentClaim(write(rec, { ...claim, status: 'approved', payment_status: 'confirmed', submitted_at: now }));
+          return presentClaim(db, write(rec, { ...claim, status: 'approved', payment_status: 'confirmed', submitted_at: now }));
         }
         // a resubmitted claim reuses the payable it made before
         const amount = Number(claim.requested_amount) || 0;
@@ -183,6 +183,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         if (existing) updateRecord(db, PAYABLE_BILLS, billId, { ...existing.data, ...bill, created_at: existing.data.created_at });
         else insertRecord(db, PAYABLE_BILLS, billId, bill);
         return presentClaim(
+          db,
           write(rec, { ...claim, status: 'pending_finance', payment_status: 'confirmed', generated_payable_bill_id: billId, paid_amount: 0, approved_amount: 0, submitted_at: now }),
         );
       })();
@@ -208,7 +209,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
         requireRecordStore(db, user, rec.data);
         const bill = text(rec.data.generated_payable_bill_id) ? getRecord(db, PAYABLE_BILLS, text(rec.data.generated_payable_bill_id)) : undefined;
         if (bill) updateRecord(db, PAYABLE_BILLS, bill.id, { ...bill.data, status: 'voided', outstanding_amount: 0 });
-        return presentClaim(write(rec, { ...rec.data, status: 'withdrawn', review_remark: text(input.review_remark) || '申请人撤回' }));
+        return presentClaim(db, write(rec, { ...rec.data, status: 'withdrawn', review_remark: text(input.review_remark) || '申请人撤回' }));
       })();
     },
   });

@@ -3,7 +3,8 @@
 // order claims, and what a payment of the claim's payable does to it.
 import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
-import { getRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { getRecord, sealClearField, type Doc, type StoredRecord } from '../../records.ts';
+import { openedField, sealedField, withoutSealed } from '../../sealed.ts';
 import { scanStatus, type FileRow } from '../files/rules.ts';
 
 export const CLAIMS = 'tour-cost-claims';
@@ -13,6 +14,8 @@ export const CATEGORIES = ['tour_fee', 'guide', 'meal', 'hotel', 'vehicle', 'fli
 export const EDITABLE = ['draft', 'rejected', 'withdrawn'];
 /** Claims that still count against a new one of the same order. */
 const ACTIVE = ['draft', 'pending_finance', 'approved'];
+/** The temporary payee's bank account number: stored sealed, answered whole to who may read the claim (its form edits it). */
+const PAYEE_ACCOUNT_NO = 'temporary_payee_bank_account_no';
 export const DUPLICATE_MESSAGE = '系统检测到疑似重复的成本报账，请确认原因后再次提交';
 
 const text = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' ? String(v) : '');
@@ -93,7 +96,7 @@ export function claimFields(db: DB, input: Doc, vouchers: Doc[]): Doc {
     temporary_payee_contact_person: temporary ? text(input.temporary_payee_contact_person) : '',
     temporary_payee_contact_phone: temporary ? text(input.temporary_payee_contact_phone) : '',
     temporary_payee_bank_name: temporary ? text(input.temporary_payee_bank_name) : '',
-    temporary_payee_bank_account_no: temporary ? text(input.temporary_payee_bank_account_no) : '',
+    ...sealedField(db, PAYEE_ACCOUNT_NO, temporary ? text(input.temporary_payee_bank_account_no) : ''),
     requested_amount: money(input.requested_amount),
     expense_date: text(input.expense_date).slice(0, 10),
     expected_payment_date: text(input.expected_payment_date).slice(0, 10),
@@ -125,7 +128,16 @@ export function checkDuplicate(claims: StoredRecord[], fields: Doc, input: Doc, 
 }
 
 /** The claim as answered: its fields with id, number and version. */
-export const presentClaim = (rec: StoredRecord): Doc => ({ ...rec.data, claim_id: rec.id, version: rec.version, updated_at: rec.updated_at });
+export const presentClaim = (db: DB, rec: StoredRecord): Doc => ({
+  ...withoutSealed(rec.data, PAYEE_ACCOUNT_NO),
+  [PAYEE_ACCOUNT_NO]: openedField(db, rec.data, PAYEE_ACCOUNT_NO),
+  claim_id: rec.id,
+  version: rec.version,
+  updated_at: rec.updated_at,
+});
+
+/** Seals the payees' numbers a data file of an earlier stand-in holds in the clear. */
+export const sealPayeeNumbers = (db: DB) => sealClearField(db, CLAIMS, PAYEE_ACCOUNT_NO);
 
 /** What a paid sum on the claim's payable makes of the claim. */
 export function paymentFields(claim: Doc, paid: number): Doc {

@@ -1,0 +1,191 @@
+// Bank account numbers in a data file: sealed wherever they are written, opened only for the
+// answers that show them whole, sealed on open in a file of an earlier stand-in, and a file
+// opens only with its own key file.
+import crypto from 'node:crypto';
+import { after, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { buildService } from '../src/app.ts';
+import { testOptions } from '../src/config.ts';
+import { ACCOUNTS as AGENT_ACCOUNTS } from '../src/families/ground-agents/rules.ts';
+import { RECEIVING_ACCOUNTS } from '../src/families/finance/rules.ts';
+import { SUPPLIER_ACCOUNTS } from '../src/families/goods/suppliers.ts';
+import { supplierId } from '../src/families/goods/seed.ts';
+import { agentId } from '../src/families/ground-agents/seed.ts';
+import { CLAIMS } from '../src/families/tour-cost-claims/rules.ts';
+import { canonicalJSON } from '../src/http/routes.ts';
+import { allRecords, type Doc } from '../src/records.ts';
+import { keyFileOf, openedField, unseal, withoutSealed } from '../src/sealed.ts';
+import { sleep, startService, type TestService } from './helpers.ts';
+
+const dirs: string[] = [];
+after(() => dirs.forEach((d) => fs.rmSync(d, { recursive: true, force: true })));
+const dataFile = () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sealed-'));
+  dirs.push(dir);
+  return path.join(dir, 'data.sqlite');
+};
+const open = (file: string) => startService({ memory: false, dataFile: file, scanDelayMs: 0 });
+/** The data file's bytes as they lie on disk, its write-ahead log included. */
+const onDisk = (file: string) => [file, `${file}-wal`].filter((f) => fs.existsSync(f)).map((f) => fs.readFileSync(f).toString('latin1')).join('');
+
+/** Where numbers are kept: collection and field. */
+const PLACES: [string, string][] = [
+  [SUPPLIER_ACCOUNTS, 'account_no'],
+  [AGENT_ACCOUNTS, 'account_no'],
+  [RECEIVING_ACCOUNTS, 'account_no'],
+  [CLAIMS, 'temporary_payee_bank_account_no'],
+];
+/** Every number the database holds, opened. */
+const numbersIn = (svc: TestService) =>
+  PLACES.flatMap(([collection, field]) => allRecords(svc.running.db, collection).map((r) => openedField(svc.running.db, r.data, field))).filter(Boolean);
+
+async function as(svc: TestService, method: string, url: string, body?: unknown, headers: Record<string, string> = {}) {
+  const res = await svc.call(method, url, { token: await svc.login('admin'), body, headers });
+  assert.ok(res.status < 300, `${method} ${url}: ${res.status} ${res.text}`);
+  return res.json.data;
+}
+
+const account = (no: string, isDefault = true) => ({ account_alias: `户${no.slice(-4)}`, account_type: 'corporate', account_holder: '某公司', bank_name: '工行', account_no: no, is_default: isDefault });
+const agentBody = (no: string) => ({ name: `地接${no.slice(-4)}`, supplier_type: 'ground_agent', contact_person: '甲', contact_phone: '13800000000', status: 'active', bank_accounts: [account(no)] });
+
+async function claimBody(svc: TestService, no: string) {
+  const token = await svc.login('admin');
+  const form = new FormData();
+  form.append('scene', 'tour_cost_claim_business');
+  form.append('file', new Blob(['%PDF-1.4 voucher'], { type: 'application/pdf' }), '发票.pdf');
+  const file = (await svc.call('POST', '/api/files/controlled-upload', { token, form })).json.data;
+  while ((await as(svc, 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status === 'pending') await sleep(20);
+  const departure = (await as(svc, 'GET', '/api/tour-departures?per_page=1')).data[0];
+  const store = (await as(svc, 'GET', '/api/stores/current'))[0];
+  return {
+    store_id: store.store_id, departure_id: departure.departure_id ?? departure.id, expense_category: 'meal', cost_source: 'additional_cost', payee_type: 'temporary',
+    payee_name: '丽江餐厅', temporary_payee_bank_name: '农行', temporary_payee_bank_account_no: no, requested_amount: 100, expense_date: '2026-12-01', description: '团餐费用',
+    business_attachments: [{ file_id: file.file_id }],
+  };
+}
+
+/** The answers that show each kind of number, as a caller reads them. */
+const answers = async (svc: TestService, ids: { supplier: string; agent: string; receiving: string; claim: string }) => ({
+  supplier: await as(svc, 'GET', `/api/goods-suppliers/${ids.supplier}/bank-accounts?include_inactive=true`),
+  agent: await as(svc, 'GET', `/api/ground-agents/${ids.agent}/bank-accounts`),
+  receiving: (await as(svc, 'GET', '/api/receiving-accounts?per_page=100')).data,
+  receivingOne: await as(svc, 'GET', `/api/receiving-accounts/${ids.receiving}`),
+  claim: await as(svc, 'GET', `/api/tour-cost-claims/${ids.claim}`),
+});
+
+describe('sealed bank account numbers', () => {
+  test('every kind of number is written sealed (creation, account creation, seed, a remembered answer) and answered as before', async () => {
+    const file = dataFile();
+    const svc = await open(file);
+    try {
+      const supplier = await as(svc, 'POST', '/api/goods-suppliers', { name: '密封供应商', status: 'active', bank_accounts: [account('6222 0200 1234-5678')] }, { 'X-Idempotency-Key': 'sealed-supplier' });
+      await as(svc, 'POST', `/api/goods-suppliers/${supplier.supplier_id}/bank-accounts`, account('6214830100998877', false));
+      const agent = await as(svc, 'POST', '/api/ground-agents', agentBody('6222000011112222'));
+      await as(svc, 'POST', `/api/ground-agents/${agent.agent_id}/bank-accounts`, account('6222000011113333', false));
+      const receiving = await as(svc, 'POST', '/api/receiving-accounts', { account_alias: '密封户', bank_name: '招商银行', account_holder: '青禾', account_no: '6225 8888 0000 1234', opening_balance: 0, opening_balance_date: '2026-12-01' }, { 'X-Idempotency-Key': 'sealed-receiving' });
+      const claim = await as(svc, 'POST', '/api/tour-cost-claims', await claimBody(svc, '6222000077778888'), { 'X-Idempotency-Key': 'sealed-claim' });
+
+      const seen = await answers(svc, { supplier: supplier.supplier_id, agent: agent.agent_id, receiving: receiving.account_id, claim: claim.claim_id });
+      // masked where they were masked, whole where they were whole
+      const cases: [string, unknown, unknown][] = [
+        ['goods supplier accounts', seen.supplier.map((a: Doc) => [a.masked_account_no, a.account_no_last4]), [['6222****5678', '5678'], ['6214****8877', '8877']]],
+        ['ground agent accounts', seen.agent.map((a: Doc) => a.masked_account_no), ['**** **** **** 2222', '**** **** **** 3333']],
+        ['receiving account', [seen.receivingOne.masked_account_no, seen.receiving.find((a: Doc) => a.account_id === receiving.account_id).masked_account_no], ['**** **** 1234', '**** **** 1234']],
+        ['receiving account as created', receiving.masked_account_no, '**** **** 1234'],
+        ["a claim's temporary payee", [claim.temporary_payee_bank_account_no, seen.claim.temporary_payee_bank_account_no], ['6222000077778888', '6222000077778888']],
+      ];
+      for (const [what, actual, expected] of cases) assert.deepEqual(actual, expected, what);
+      const shown = JSON.stringify([seen.supplier, seen.agent, seen.receiving, seen.receivingOne]);
+      assert.doesNotMatch(shown, /"account_no"|_sealed|_hash|62220200123456|6214830100998877|6222000011112222|6222000011113333|6225888800001234/);
+      assert.doesNotMatch(JSON.stringify(seen.claim), /_sealed/);
+
+      const numbers = numbersIn(svc);
+      for (const n of ['6222020012345678', '6214830100998877', '6222000011112222', '6222000011113333', '6225888800001234', '6222000077778888', '6217000011112222333']) {
+        assert.ok(numbers.includes(n), `${n} is kept`);
+      }
+      const disk = onDisk(file);
+      for (const n of numbers) assert.ok(!disk.includes(n), `${n} lies in the clear in the data file`);
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('a data file of an earlier stand-in, numbers and remembered answers in the clear, is sealed on open; answers, duplicates and replays stay', async () => {
+    const file = dataFile();
+    const first = await open(file);
+    let closed = false;
+    after(() => (closed ? undefined : first.close()));
+    const claimed = await claimBody(first, '6222000055556666');
+    const claim = await as(first, 'POST', '/api/tour-cost-claims', claimed, { 'X-Idempotency-Key': 'legacy-claim' });
+    const receiving = allRecords(first.running.db, RECEIVING_ACCOUNTS)[0].id;
+    const ids = { supplier: supplierId('luggage'), agent: agentId(0), receiving, claim: claim.claim_id };
+    const before = await answers(first, ids);
+    const numbers = numbersIn(first);
+    // the stored form of before: the number itself, nothing derived from it, the answer and the request's plain hash
+    const db = first.running.db;
+    for (const [collection, field] of PLACES) {
+      for (const r of allRecords(db, collection)) {
+        const { masked_account_no: _m, account_no_last4: _l, ...rest } = withoutSealed(r.data, field);
+        db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify({ ...rest, [field]: openedField(db, r.data, field) }), collection, r.id);
+      }
+    }
+    const plain = crypto.createHash('sha256').update(`POST /api/tour-cost-claims\n${canonicalJSON(claimed)}`).digest('hex');
+    for (const row of db.prepare('SELECT user_id, key, response FROM idempotency').all() as Doc[]) {
+      db.prepare('UPDATE idempotency SET request_hash = ?, response = ? WHERE user_id = ? AND key = ?').run(plain, unseal(db, row.response), row.user_id, row.key);
+    }
+    db.prepare("DELETE FROM meta WHERE key = 'seal_check'").run();
+    await first.close();
+    closed = true;
+    fs.rmSync(keyFileOf(file));
+    assert.ok(numbers.every((n) => onDisk(file).includes(n)), 'the old file holds its numbers in the clear');
+
+    const svc = await open(file);
+    try {
+      const disk = onDisk(file);
+      for (const n of numbers) assert.ok(!disk.includes(n), `${n} is still in the clear`);
+      assert.equal(fs.statSync(keyFileOf(file)).mode & 0o777, 0o600);
+      assert.deepEqual(await answers(svc, ids), before);
+      assert.deepEqual(numbersIn(svc).sort(), [...numbers].sort());
+
+      const token = await svc.login('admin');
+      const duplicates: [string, unknown, number, string][] = [
+        [`/api/goods-suppliers/${ids.supplier}/bank-accounts`, account('6214830100223344', false), 409, '同一商品供应商不能重复填写银行账号'],
+        [`/api/ground-agents/${ids.agent}/bank-accounts`, account('6222020200112233', false), 400, '同一供应商不能重复填写相同银行账号'],
+      ];
+      for (const [url, body, status, message] of duplicates) {
+        const res = await svc.call('POST', url, { token, body });
+        assert.deepEqual([res.status, res.json.message], [status, message], url);
+      }
+      const again = await svc.call('POST', '/api/tour-cost-claims', { token, body: claimed, headers: { 'X-Idempotency-Key': 'legacy-claim' } });
+      assert.equal(again.headers.get('idempotent-replayed'), 'true', again.text);
+      assert.equal(again.json.data.temporary_payee_bank_account_no, '6222000055556666');
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('a data file opens with its own key file only', async () => {
+    const file = dataFile();
+    const keyFile = keyFileOf(file);
+    await (await open(file)).close();
+    assert.equal(fs.statSync(keyFile).mode & 0o777, 0o600, 'made readable by its owner only');
+    const own = fs.readFileSync(keyFile, 'utf8');
+    const cases: [string, (() => void), RegExp][] = [
+      ['another key', () => fs.writeFileSync(keyFile, `${crypto.randomBytes(32).toString('hex')}\n`, { mode: 0o600 }), /does not open the sealed values/],
+      ['no key file', () => {}, /is missing/],
+      ['a key file others may read', () => fs.writeFileSync(keyFile, own, { mode: 0o644 }), /must be 600/],
+      ['a key file without a key', () => fs.writeFileSync(keyFile, 'not a key\n', { mode: 0o600 }), /holds no key/],
+    ];
+    for (const [what, change, refusal] of cases) {
+      fs.rmSync(keyFile, { force: true });
+      change();
+      await assert.rejects(buildService(testOptions({ memory: false, dataFile: file })), refusal, what);
+    }
+    fs.rmSync(keyFile, { force: true });
+    fs.writeFileSync(keyFile, own, { mode: 0o600 });
+    await (await open(file)).close();
+  });
+});
