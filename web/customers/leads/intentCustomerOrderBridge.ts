@@ -38,6 +38,15 @@ export const intentCustomerOrderBridge = defineLeadBridge<LeadOrderSubmission, L
     unsendable: '下单未能同步到主窗口，请检查连接后使用原表单重试',
   },
   isRequest: isLeadOrderSubmission,
+  // the same order form sent again after the window gave up waiting (its order key) waits for
+  // the first one and gets its answer: one order
+  repeat: {
+    key: (request) => {
+      const key = isRecord(request.record) ? request.record.idempotency_key : ''
+      return nonEmptyText(key) ? `${request.intentCustomerID}\n${key}` : ''
+    },
+    values: (request) => ({ intentCustomerID: request.intentCustomerID, record: request.record }),
+  },
 })
 
 export const submitIntentCustomerOrder = (body: { intentCustomerID: string; record: Record<string, unknown> }) => intentCustomerOrderBridge.request(body)

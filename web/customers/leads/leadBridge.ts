@@ -5,7 +5,7 @@ import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo } from '../../core/desktop/events'
 import { prefixedRequestId } from '../../shell/bridge/ids'
 import { BridgeRequestError, requestOverBridge, type BridgeRequestBody } from '../../shell/bridge/requester'
-import { defineBridgeTopic, isRecord, isText, type BridgePayload, type BridgeTopic } from '../../shell/bridge/topics'
+import { defineBridgeTopic, isRecord, isText, type BridgePayload, type BridgeRepeat, type BridgeTopic } from '../../shell/bridge/topics'
 import { isDialogWindowLabel } from '../../shell/windows/labels'
 
 export interface LeadSubmission extends BridgePayload {
@@ -47,6 +47,8 @@ export function defineLeadBridge<Req extends LeadSubmission, Res extends LeadRes
   timeoutMs: number
   texts: LeadBridgeTexts
   isRequest: (v: unknown) => v is Req
+  /** A write a window may send again with its form's key (see the topic's `repeat`). */
+  repeat?: BridgeRepeat<Req>
 }): LeadBridge<Req, Res> {
   const { kind, timeoutMs, texts } = options
   const failed = (submissionId: string, message: string) => ({ submissionId, success: false, message }) as Res
@@ -67,6 +69,7 @@ export function defineLeadBridge<Req extends LeadSubmission, Res extends LeadRes
     isRequest: options.isRequest,
     isResult: isLeadResult as (v: unknown) => v is Res,
     timeoutResult: (request) => failed(request.submissionId, texts.timeout),
+    ...(options.repeat ? { repeat: options.repeat } : {}),
   })
   return {
     topic,

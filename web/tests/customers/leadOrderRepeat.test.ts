@@ -1,0 +1,72 @@
+// The lead page's answer to a lead's order window against the stand-in, in a fake host: the
+// same order form sent again (the window's 60 s passed, 提交 pressed again) while the first is
+// still at the service waits for it and gets its answer; one order.
+import { mount } from '@vue/test-utils'
+import { getActivePinia } from 'pinia'
+import { afterEach, describe, expect, test } from 'vitest'
+import { apiRequest, configureApiClient } from '../../core/api/client'
+import { WebModeDialog } from '../../core/ui/WebModeDialog'
+import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
+import { intentCustomerOrderBridge } from '../../customers/leads/intentCustomerOrderBridge'
+import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
+import { signInAs } from '../helpers/signIn'
+import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled, waitUntil } from '../helpers/wait'
+
+const View = (await import('../../customers/views/IntentCustomerManagementView.vue')).default
+const WINDOW = 'dialog-intent-customer-order-1700000000000-2'
+type Doc = Record<string, unknown>
+
+describe.skipIf(!standInAvailable)("the lead page's answer to a lead's order window", () => {
+  useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
+  let wrapper: ReturnType<typeof mount> | null = null
+  afterEach(async () => {
+    wrapper?.unmount()
+    wrapper = null
+    await domSettled()
+    uninstallHost()
+  })
+
+  test('an order sent again while the first is held at the service waits for it: one write, one answer for both', async () => {
+    await standIn.reset()
+    await signInAs('admin')
+    const host = new FakeHost()
+    host.install('main')
+    wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
+    await flush()
+    const leads = (await apiRequest<{ data: Doc[] }>('intent-customers', { query: { per_page: 50 } })).data
+    const lead = leads.find((l) => !l.converted_customer_id && l.status !== 'converted')!
+    const product = (await apiRequest<{ data: Doc[] }>('products', { query: { per_page: 50 } })).data.find((p) => p.status === 'active')!
+    const today = new Date().toISOString().slice(0, 10)
+    const departure = (await apiRequest<{ data: Doc[] }>('tour-departures', { query: { product_id: String(product.product_id), per_page: 100 } })).data.find(
+      (d) => d.status === 'recruiting' && String(d.departure_date) >= today,
+    )!
+    const record = {
+      id: 'MV-LEAD-1', title: 'MV-LEAD-1', customer_name: String(lead.customer_name ?? lead.name ?? '意向客户'), contact_phone: String(lead.phone ?? '13900000088'), product_id: product.product_id,
+      departure_id: departure.departure_id, order_type_code: 'confirmed', total_amount: 500, idempotency_key: 'desktop-order:lead-held',
+      tourists: [{ name: '意向游客', tourist_type: 'adult', tourist_price: 500, tourist_price_label: '成人' }],
+    }
+    const topic = intentCustomerOrderBridge.topic
+    const answerTo = (submissionId: string) => {
+      const since = host.mark()
+      host.deliver(topic.requestEvent, { submissionId, sourceWindowLabel: WINDOW, intentCustomerID: String(lead.intent_customer_id ?? lead.id), record }, WINDOW)
+      return host.next(topic.resultEvent, (p) => (p as { submissionId: string }).submissionId === submissionId, since)
+    }
+    await standIn.clearRequests()
+    await standIn.rule({ method: 'POST', path: '/api/orders', holdUntilReleased: true, times: 1 })
+    try {
+      const first = answerTo('intent-customer-order-h-1')
+      await waitUntil('the first order held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      const again = answerTo('intent-customer-order-h-2')
+      await flush()
+      await standIn.release()
+      const [a, b] = await Promise.all([first, again])
+      expect(a.payload).toMatchObject({ submissionId: 'intent-customer-order-h-1', success: true })
+      expect(b.payload).toEqual({ ...(a.payload as Doc), submissionId: 'intent-customer-order-h-2' })
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders')).toHaveLength(1)
+  })
+})
