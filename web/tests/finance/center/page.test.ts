@@ -26,7 +26,8 @@ describe.skipIf(!standInAvailable)('收支明细 in the main window', () => {
     document.body.innerHTML = ''
   })
 
-  async function open() {
+  // `withoutTable`: the rows' table left out where only the pager and its line count (drawing it is most of the time)
+  async function open(withoutTable = false) {
     await standIn.reset()
     await signInAs('admin')
     host = new FakeHost().windowsOpen(true)
@@ -35,7 +36,7 @@ describe.skipIf(!standInAvailable)('收支明细 in the main window', () => {
     await router.push('/finance/records')
     const wrapper = mount(FinanceCenterView, {
       props: { pageKey: 'finance-records' },
-      global: { plugins: [getActivePinia()!, router], components: { ElDialog: WebModeDialog } },
+      global: { plugins: [getActivePinia()!, router], components: { ElDialog: WebModeDialog }, stubs: withoutTable ? { ElTable: true } : {} },
       attachTo: document.body,
     })
     unmount = () => wrapper.unmount()
@@ -45,7 +46,7 @@ describe.skipIf(!standInAvailable)('收支明细 in the main window', () => {
   }
 
   test('a save in a finance window brings the list back to page 1', async () => {
-    const { wrapper, line } = await open()
+    const { wrapper, line } = await open(true)
     await wrapper.find('.el-pager li:nth-child(2)').trigger('click')
     await waitUntil('page 2', () => expect(line()).toMatch(/当前显示 11-20 条/))
     host.deliver(financeUpdateNotice.event, { id: 'r1' }, WINDOW)
