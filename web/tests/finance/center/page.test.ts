@@ -3,6 +3,7 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
 import { afterEach, describe, expect, test } from 'vitest'
+import { defineComponent } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
@@ -14,6 +15,8 @@ import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { domSettled, waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-finance-action-1700000000000-3'
+// a table that draws nothing but takes the page's ticks
+const BareTable = defineComponent({ methods: { clearSelection() {}, toggleRowSelection() {} }, render: () => null })
 
 describe.skipIf(!standInAvailable)('收支明细 in the main window', () => {
   useStandIn((url) => configureApiClient({ baseUrl: `${url}/api`, origin: url }))
@@ -36,7 +39,7 @@ describe.skipIf(!standInAvailable)('收支明细 in the main window', () => {
     await router.push('/finance/records')
     const wrapper = mount(FinanceCenterView, {
       props: { pageKey: 'finance-records' },
-      global: { plugins: [getActivePinia()!, router], components: { ElDialog: WebModeDialog }, stubs: withoutTable ? { ElTable: true } : {} },
+      global: { plugins: [getActivePinia()!, router], components: { ElDialog: WebModeDialog }, stubs: withoutTable ? { ElTable: BareTable } : {} },
       attachTo: document.body,
     })
     unmount = () => wrapper.unmount()
