@@ -12,8 +12,7 @@ import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { waitUntil } from '../helpers/wait'
-import { currentStandInUrl, DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { currentStandInUrl, DEMO_PASSWORD, sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 type Doc = Record<string, unknown>
 
@@ -143,19 +142,11 @@ describe.runIf(standInAvailable)('against the stand-in', () => {
       return host.next(productBaseCostTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
     }
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path: '/api/product-base-cost-pools', holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('b1')
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('b2')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld('/api/product-base-cost-pools', () => answerTo('b1'), () => answerTo('b2'))
       expect(a.payload).toMatchObject({ requestID: 'b1', success: true, data: { status: 'draft' } })
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'b2' })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
       uninstallHost()
     }

@@ -10,8 +10,8 @@ import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
 import { intentCustomerOrderBridge } from '../../customers/leads/intentCustomerOrderBridge'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { domSettled, waitUntil } from '../helpers/wait'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { domSettled } from '../helpers/wait'
 
 const View = (await import('../../customers/views/IntentCustomerManagementView.vue')).default
 const WINDOW = 'dialog-intent-customer-order-1700000000000-2'
@@ -53,20 +53,9 @@ describe.skipIf(!standInAvailable)("the lead page's answer to a lead's order win
       return host.next(topic.resultEvent, (p) => (p as { submissionId: string }).submissionId === submissionId, since)
     }
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path: '/api/orders', holdUntilReleased: true, times: 1 })
-    try {
-      const first = answerTo('intent-customer-order-h-1')
-      await waitUntil('the first order held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('intent-customer-order-h-2')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
-      expect(a.payload).toMatchObject({ submissionId: 'intent-customer-order-h-1', success: true })
-      expect(b.payload).toEqual({ ...(a.payload as Doc), submissionId: 'intent-customer-order-h-2' })
-    } finally {
-      await standIn.clearRules()
-      await standIn.release()
-    }
+    const [a, b] = await sentAgainWhileHeld('/api/orders', () => answerTo('intent-customer-order-h-1'), () => answerTo('intent-customer-order-h-2'))
+    expect(a.payload).toMatchObject({ submissionId: 'intent-customer-order-h-1', success: true })
+    expect(b.payload).toEqual({ ...(a.payload as Doc), submissionId: 'intent-customer-order-h-2' })
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders')).toHaveLength(1)
   })
 })

@@ -12,8 +12,7 @@ import { customerAdjustTopic, customerBalanceTopic, customerLookupTopic, custome
 import { customerRelativesLoader, useCustomerBalanceLoader, useCustomerRelativesLoader } from '../../customers/useOrderCustomerRelativesBridge'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { DEMO_PASSWORD, sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 const WINDOW = 'dialog-order-create-1700000000000-7'
 // the balance panel adjusts from the customer-detail window
@@ -239,19 +238,11 @@ describe.skipIf(!standInAvailable)("the main window's answers against the stand-
       host.deliver(customerAdjustTopic.requestEvent, { ...request, requestID }, DETAIL_WINDOW)
       return host.next(customerAdjustTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
     }
-    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('h1')
-      await waitUntil('the first adjustment held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('h2')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld(path, () => answerTo('h1'), () => answerTo('h2'))
       expect(a.payload).toMatchObject({ requestID: 'h1', available: expect.any(String) })
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'h2' })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
     }
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)

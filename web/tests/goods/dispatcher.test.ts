@@ -12,8 +12,7 @@ import { goodsDialogTopic, goodsReloadNotice } from '../../goods/topics'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 const WINDOW = 'dialog-goods-1700000000000-7'
 afterEach(() => {
@@ -324,19 +323,11 @@ describe.skipIf(!standInAvailable)('the dispatcher in main against the stand-in'
     const skus = (await ask('list-skus', { keyword: '普洱' })).data as { data: { sku_id: string }[] }
     const payload = payloadOf(skus.data[0]!.sku_id, store!.store_id)
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
     try {
-      const first = ask(action, payload)
-      await waitUntil('the first write held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = ask(action, payload)
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld(path, () => ask(action, payload), () => ask(action, payload))
       expect([a.success, b.success]).toEqual([true, true])
       expect(b.data).toEqual(a.data)
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
     }
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)

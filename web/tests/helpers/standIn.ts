@@ -1,6 +1,8 @@
 // Talking to the stand-in's test control from the unit tests.
-import { beforeAll, inject } from 'vitest'
+import { beforeAll, expect, inject } from 'vitest'
 import { control, DEMO_PASSWORD, standInAvailable, type LoggedRequest, type Rule } from '../../../local-service/testing/start.mjs'
+import { flush } from './fakeHost'
+import { waitUntil } from './wait'
 
 export { DEMO_PASSWORD, standInAvailable, type LoggedRequest, type Rule }
 
@@ -42,4 +44,24 @@ export const standIn = {
   invalidateTokens: (username?: string) => control(standInUrl).invalidateTokens(username),
   requests: () => control(standInUrl).requests(),
   clearRequests: () => control(standInUrl).clearRequests(),
+}
+
+/**
+ * A write sent again while the first is at the service: `first` is sent, the stand-in holds
+ * its `method` `path` request (a barrier, not a wait), `again` is sent, then the first is let
+ * go; gives both outcomes. The rule and any held request are gone afterwards.
+ */
+export async function sentAgainWhileHeld<A, B>(path: string, first: () => Promise<A>, again: () => Promise<B>, method = 'POST'): Promise<[A, B]> {
+  await standIn.rule({ method, path, holdUntilReleased: true, times: 1 })
+  try {
+    const one = first()
+    await waitUntil('the first write held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+    const two = again()
+    await flush()
+    await standIn.release()
+    return await Promise.all([one, two])
+  } finally {
+    await standIn.clearRules()
+    await standIn.release()
+  }
 }

@@ -8,8 +8,7 @@ import { startActivityDataResponder } from '../../marketing/shellHandlers'
 import { activityDataTopic } from '../../marketing/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 const WINDOW = 'dialog-module-detail-1700000000000-9'
 
@@ -35,19 +34,11 @@ describe.skipIf(!standInAvailable)('invitations through main', () => {
     }
     const path = `/api/huixiao/events/${request.args[0] as string}/invitations/temporary`
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('m1')
-      await waitUntil('the first invitation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('m2')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld(path, () => answerTo('m1'), () => answerTo('m2'))
       expect(a.payload).toMatchObject({ requestID: 'm1', data: { customer_name: '重发临时客' } })
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'm2' })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
     }
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)

@@ -10,10 +10,9 @@ import { refundStart, refundSubmission, type RefundSubmission } from '../../orde
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_TIMEOUT, TEXT_REFUND_UNAVAILABLE } from '../../orders/topics'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
-import { waitUntil } from '../helpers/wait'
 import { expectConsole, notOkAnswer } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
-import { currentStandInUrl, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { currentStandInUrl, sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any -- service answers read loosely in assertions
 type Doc = Record<string, any>
@@ -154,15 +153,9 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
       return host.next(orderRefundTopic.resultEvent, (p) => (p as { submissionId: string }).submissionId === submissionId, since)
     }
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path: `/api/orders/${String(order.id)}/refunds`, holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('order-refund-h-111111')
-      await waitUntil('the first refund held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
       // the window's 8 s passed and 提交 was pressed again: the same form
-      const again = answerTo('order-refund-h-222222')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld(`/api/orders/${String(order.id)}/refunds`, () => answerTo('order-refund-h-111111'), () => answerTo('order-refund-h-222222'))
       expect(a.payload).toEqual({ submissionId: 'order-refund-h-111111', success: true, message: TEXT_REFUND_DONE })
       expect(b.payload).toEqual({ submissionId: 'order-refund-h-222222', success: true, message: TEXT_REFUND_DONE })
     } finally {

@@ -12,7 +12,7 @@ import { workbenchApi } from '../../../shell/workbench/api'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-finance-action-1700000000000-3'
@@ -107,21 +107,10 @@ describe.skipIf(!standInAvailable)('the finance page answers its windows (stand-
 
   test('a new record asked again with its key while the first is held at the service waits for it: one write, one answer for both', async () => {
     await answering('finance')
-    await standIn.rule({ method: 'POST', path: '/api/financial-records', holdUntilReleased: true, times: 1 })
-    try {
-      const draft = { type: 'income', idempotency_key: 'desktop-financial-record:retry-1', amount: 66, projectName: '', category: '其他收入', remark: '窗口重试的收入', ticketNo: '', date: '2026-12-01' }
-      const first = ask('create-financial-record', { draft })
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = ask('create-financial-record', { draft })
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
-      expect([a.success, b.success]).toEqual([true, true])
-      expect(b.data).toEqual(a.data)
-    } finally {
-      await standIn.clearRules()
-      await standIn.release()
-    }
+    const draft = { type: 'income', idempotency_key: 'desktop-financial-record:retry-1', amount: 66, projectName: '', category: '其他收入', remark: '窗口重试的收入', ticketNo: '', date: '2026-12-01' }
+    const [a, b] = await sentAgainWhileHeld('/api/financial-records', () => ask('create-financial-record', { draft }), () => ask('create-financial-record', { draft }))
+    expect([a.success, b.success]).toEqual([true, true])
+    expect(b.data).toEqual(a.data)
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/financial-records')).toHaveLength(1)
   })
 
