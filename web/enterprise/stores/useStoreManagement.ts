@@ -95,12 +95,23 @@ export function useStoreManagement() {
   // Overview of one store.
   const overview = reactive({ storeId: '', data: null as Record<string, unknown> | null, error: '' })
   const overviewLoads = latestOnly()
+  let overviewOf = ''
   async function loadOverview(): Promise<void> {
-    if (!can('store.statistics.view') || !overview.storeId) return
+    if (!can('store.statistics.view') || !overview.storeId) {
+      // nothing to ask: an answer still on its way is another store's
+      overviewLoads.drop()
+      overviewOf = ''
+      Object.assign(overview, { data: null, error: '' })
+      return
+    }
     const mine = overviewLoads.begin()
+    const asked = overview.storeId
+    // another store's figures never stand under this one's name while it loads
+    if (overviewOf !== asked) Object.assign(overview, { data: null, error: '' })
     try {
-      const answer = await enterpriseApi.storeSummary(overview.storeId)
+      const answer = await enterpriseApi.storeSummary(asked)
       if (!mine()) return
+      overviewOf = asked
       Object.assign(overview, { data: answer ?? null, error: '' })
     } catch (error) {
       if (!mine()) return

@@ -111,4 +111,24 @@ describe.skipIf(!standInAvailable)('store writes only on writable rows', () => {
     await view('海淀门店').trigger('click')
     await waitUntil('the own store drawer offers adding members', () => expect(document.querySelector('.store-detail__join')).not.toBeNull())
   })
+
+  test("another store's overview figures never stand under the store chosen while its own load", async () => {
+    await open('admin')
+    const overviewText = () => document.querySelector('.store-page__overview .summary-cards')?.textContent ?? ''
+    await waitUntil('the primary store\'s figures', () => expect(overviewText()).toMatch(/今日：\d+ 单/))
+    const haidian = storeIdOf((await enterpriseApi.listStores()).find((st) => st.store_name === '海淀门店')!)
+    await standIn.rule({ method: 'GET', path: '/api/statistics/dashboard-summary', query: { store_id: haidian }, holdUntilReleased: true, times: 1 })
+    try {
+      const select = wrapper!.findAllComponents({ name: 'ElSelect' }).find((c) => c.classes('store-page__overview-store'))!
+      select.vm.$emit('update:modelValue', haidian)
+      select.vm.$emit('change', haidian)
+      await waitUntil('海淀门店 asked', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
+      expect(overviewText()).toContain('今日：- 单')
+      await standIn.release()
+      await waitUntil('海淀门店\'s figures', () => expect(overviewText()).toMatch(/今日：\d+ 单/))
+    } finally {
+      await standIn.clearRules()
+      await standIn.release()
+    }
+  })
 })
