@@ -53,6 +53,8 @@ export const intentCustomerFormBridge = defineLeadBridge<LeadFormSubmission, Lea
     unsendable: '操作未能同步到主窗口，请关闭后重新打开页面',
   },
   isRequest: isLeadFormSubmission,
+  // a form sent again after its time-out (the same submission) is answered once
+  repeat: { key: (request) => request.submissionId, values: (request) => ({ leadID: request.leadID ?? '', form: request.form }) },
 })
 
 /** `submissionId`: the opened form's own, so a retry is the same submission (and the same create key). */

@@ -114,8 +114,7 @@ export function useLeadWindows(ctx: LeadWindowContext) {
   }
 
   // ---- answers to the windows (desktop only, while the page is shown) ----
-  // a form sent again after a time-out is answered from here, not saved twice
-  const formAnswers = new Map<string, Promise<Omit<LeadFormResult, 'submissionId'>>>()
+  // a form sent again after a time-out gets the first save's answer (the topic's repeat)
 
   async function saveForm(leadID: string | undefined, form: LeadForm, submissionId: string): Promise<Omit<LeadFormResult, 'submissionId'>> {
     try {
@@ -127,16 +126,7 @@ export function useLeadWindows(ctx: LeadWindowContext) {
     }
   }
 
-  useBridgeAnswerer(intentCustomerFormBridge.topic, (request) => {
-    let answer = formAnswers.get(request.submissionId)
-    if (!answer) {
-      answer = saveForm(request.leadID || undefined, request.form, request.submissionId)
-      formAnswers.set(request.submissionId, answer)
-      // only a success is kept: a refused form may be sent again changed
-      void answer.then((a) => !a.success && formAnswers.delete(request.submissionId))
-    }
-    return answer
-  }, { accepts: (r) => (FORM_STATUSES as readonly string[]).includes(r.form.status) })
+  useBridgeAnswerer(intentCustomerFormBridge.topic, (request) => saveForm(request.leadID || undefined, request.form, request.submissionId), { accepts: (r) => (FORM_STATUSES as readonly string[]).includes(r.form.status) })
 
   useBridgeAnswerer(intentCustomerDetailBridge.topic, async (request): Promise<Omit<LeadDetailResult, 'submissionId'>> => {
     const needs = { assign: ['intent_customer.assign', '当前账号暂无分配负责人权限'], follow: ['intent_customer.follow_up', '当前账号暂无提交跟进权限'], convert: ['intent_customer.convert', '当前账号暂无转正式客户权限'] } as const

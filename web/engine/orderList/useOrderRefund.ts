@@ -12,6 +12,7 @@ import { ordersApi } from '../../orders/api'
 import { refundPayload, type RefundPayload, type RefundSubmission } from '../../orders/refund/rules'
 import { useOrderStore } from '../../orders/store'
 import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory, fingerprintDigest, REPEAT_OTHER_VALUES_MESSAGE } from '../../shell/bridge/answerMemory'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
@@ -25,7 +26,7 @@ export const TEXT_REFUND_DONE = '退款已提交，待财务确认'
 export const TEXT_REFUND_BAD_ORDER = '订单编号无效，无法发起退款'
 export const TEXT_REFUND_DENIED = '当前账号没有发起退款的权限'
 export const TEXT_REFUND_BALANCE_DENIED = '当前账号没有退到余额的权限'
-export const TEXT_REFUND_KEY_USED = '本次操作已经保存，请关闭窗口后重新发起新的操作'
+export const TEXT_REFUND_KEY_USED = REPEAT_OTHER_VALUES_MESSAGE
 
 export interface RefundOutcome {
   success: boolean
@@ -34,8 +35,6 @@ export interface RefundOutcome {
   refreshFailed?: boolean
 }
 
-const fingerprint = (submission: Doc) => JSON.stringify(Object.entries(submission).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
-
 export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersPage: () => boolean) {
   const { can } = useAccess()
   const orders = useOrderStore()
@@ -43,7 +42,8 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
   const payload = ref<RefundPayload | null>(null)
   const submitting = ref(false)
   const loading = ref(false)
-  const stored = new Map<string, { print: string; outcome: RefundOutcome }>()
+  // a form sent again with its key gets the first success (the signed-in user's), not a second refund
+  const memory = createAnswerMemory<RefundOutcome>({ keep: (outcome) => outcome.success })
   const canRefundToBalance = computed(() => can('order.refund.to_balance'))
 
   async function openRefund(row: Doc): Promise<void> {
@@ -75,11 +75,14 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
 
   /** One submission, from the in-page form or a window. */
   async function handleRefund(submission: RefundSubmission): Promise<RefundOutcome> {
-    if (submitting.value) return { success: false, message: TEXT_REFUND_BUSY }
     const key = String(submission.idempotencyKey ?? '').trim()
-    const print = fingerprint(submission as unknown as Doc)
-    const earlier = key ? stored.get(key) : undefined
-    if (earlier) return earlier.print === print ? earlier.outcome : { success: false, message: TEXT_REFUND_KEY_USED }
+    if (!key) return refund(submission)
+    const outcome = await memory.answer(key, await fingerprintDigest(submission as unknown as Doc), () => refund(submission))
+    return outcome === ANSWERED_FOR_OTHER_VALUES ? { success: false, message: TEXT_REFUND_KEY_USED } : outcome
+  }
+
+  async function refund(submission: RefundSubmission): Promise<RefundOutcome> {
+    if (submitting.value) return { success: false, message: TEXT_REFUND_BUSY }
     if (!can('order.refund.create')) return { success: false, message: TEXT_REFUND_DENIED }
     if (submission.refundMethod === 'customer_balance' && !can('order.refund.to_balance')) return { success: false, message: TEXT_REFUND_BALANCE_DENIED }
     submitting.value = true
@@ -87,7 +90,6 @@ export function useOrderRefund(onRefunded: (order: ModuleRow) => void, isOrdersP
       const after = await orders.requestRefund(submission.orderId, submission)
       const notice = afterWriteNotice(TEXT_REFUND_DONE, after, '订单')
       const outcome: RefundOutcome = { success: true, message: notice.message, ...(notice.kind === 'warning' ? { refreshFailed: true } : {}) }
-      if (key) stored.set(key, { print, outcome })
       if (after.refreshed) onRefunded(after.value as unknown as ModuleRow)
       return outcome
     } catch (error) {

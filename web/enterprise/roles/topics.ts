@@ -42,4 +42,6 @@ export const roleFormTopic = defineBridgeTopic<RoleFormSubmit, RoleFormResult>({
     isText(value.sourceWindowLabel),
   isResult: (value): value is RoleFormResult =>
     isRecord(value) && isText(value.submissionId) && typeof value.success === 'boolean' && isText(value.message),
+  // the window sends its submission again with the same id after its time-out
+  repeat: { key: (request) => request.submissionId, values: (request) => ({ roleId: request.roleId ?? '', draft: request.draft }) },
 })

@@ -152,8 +152,7 @@ export function useRoleManagement() {
   }
 
   // A window that timed out sends its submission again with the same id: the
-  // running or successful save answers it, so the role is written once.
-  const submissions = new Map<string, Promise<Answer>>()
+  // topic's repeat gives it the running or successful save, so the role is written once.
   async function saveFromWindow(roleId: string | undefined, draft: RoleDraft, submissionId: string): Promise<Answer> {
     let role: ServerRoleRecord | null = null
     if (roleId) {
@@ -170,16 +169,7 @@ export function useRoleManagement() {
     return answer
   }
 
-  useBridgeAnswerer(roleFormTopic, (request) => {
-    const known = submissions.get(request.submissionId)
-    if (known) return known
-    const running = saveFromWindow(request.roleId, request.draft, request.submissionId)
-    submissions.set(request.submissionId, running)
-    void running.then((answer) => {
-      if (!answer.success) submissions.delete(request.submissionId)
-    })
-    return running
-  })
+  useBridgeAnswerer(roleFormTopic, (request) => saveFromWindow(request.roleId, request.draft, request.submissionId))
 
   async function openEditor(role: ServerRoleRecord | null): Promise<void> {
     const refusal = role ? (mayUpdate.value ? '' : TEXT_NO_UPDATE) : mayCreate.value ? '' : TEXT_NO_CREATE

@@ -2,7 +2,10 @@
 // time-out, a lost answer or a second press) never makes the work run twice:
 // a repeat gets the first answer, a repeat that arrives while the first is
 // still being worked on waits for it. Only successes are kept: a failed
-// submission may be tried again with the same key.
+// submission may be tried again with the same key. Kept answers are the
+// signed-in user's: another user's repeat of a key is judged afresh.
+import { getActivePinia } from 'pinia'
+import { useSessionStore } from '../../core/session/store'
 
 /** What `answer` yields when the key was already answered for other values. */
 export const ANSWERED_FOR_OTHER_VALUES = Symbol('answered for other values')
@@ -29,6 +32,11 @@ export interface AnswerMemory<A> {
 }
 
 export const ANSWER_MEMORY_LIMIT = 200
+
+/** Whose kept answers a repeat may get (nobody's before the stores exist). */
+function signedInUser(): string {
+  return getActivePinia() ? useSessionStore().user.user_id : ''
+}
 
 /** The answer to a repeat whose key was already answered for other values. */
 export const REPEAT_OTHER_VALUES_MESSAGE = '本次操作已经保存，请关闭窗口后重新发起新的操作'
@@ -79,7 +87,8 @@ export function createAnswerMemory<A>(options: AnswerMemoryOptions<A>): AnswerMe
     while (kept.size > limit) kept.delete(kept.keys().next().value as string)
   }
 
-  async function answer(key: string, digest: string, work: () => A | Promise<A>): Promise<A | typeof ANSWERED_FOR_OTHER_VALUES> {
+  async function answer(asked: string, digest: string, work: () => A | Promise<A>): Promise<A | typeof ANSWERED_FOR_OTHER_VALUES> {
+    const key = `${signedInUser()}\n${asked}`
     for (;;) {
       const done = kept.get(key)
       if (done) return done.digest === digest ? done.result : ANSWERED_FOR_OTHER_VALUES

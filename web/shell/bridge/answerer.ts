@@ -2,9 +2,7 @@
 // named by `originWindowLabel`) checks a request, does the work and answers
 // the requesting window.
 import { errorText } from '../../core/utils/errorText'
-import { getActivePinia } from 'pinia'
 import { getCurrentInstance, onBeforeUnmount } from 'vue'
-import { useSessionStore } from '../../core/session/store'
 import { currentWindowLabel, isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo, scopedListener } from '../../core/desktop/events'
 import { MAIN_WINDOW_LABEL, windowKindOf } from '../windows/labels'
@@ -71,11 +69,6 @@ function succeeded(topic: BridgeTopic<never, never>, answer: BridgePayload): boo
   return topic.answerStyle === 'success' ? answer.success === true : !answer.error
 }
 
-/** Whose kept answers a repeat may get (nobody's before the stores exist). */
-function signedInUser(): string {
-  return getActivePinia() ? useSessionStore().user.user_id : ''
-}
-
 /**
  * Answers the topic's requests until the returned function is called.
  * A request is ignored (no answer, no work) unless it passes the guard and
@@ -107,9 +100,7 @@ export function answerBridgeRequests<Req extends BridgePayload, Res extends Brid
   const answerOnce = async (request: Req, context: BridgeRequestContext): Promise<BridgePayload> => {
     const key = memory && topic.repeat ? topic.repeat.key(request) : ''
     if (!memory || !key) return work(request, context)
-    // a kept answer is the signed-in user's: another user's repeat is judged afresh
-    const scoped = `${signedInUser()}\n${key}`
-    const answer = await memory.answer(scoped, await fingerprintDigest(topic.repeat!.values(request)), () => work(request, context))
+    const answer = await memory.answer(key, await fingerprintDigest(topic.repeat!.values(request)), () => work(request, context))
     return answer === ANSWERED_FOR_OTHER_VALUES ? failureAnswer({ ...anyTopic, fixedFailureMessage: true, failureMessage: REPEAT_OTHER_VALUES_MESSAGE }, null) : answer
   }
   return scopedListener<unknown>(topic.requestEvent, ({ payload, source }) => {

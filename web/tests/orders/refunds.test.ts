@@ -4,7 +4,7 @@
 // one submission at a time, the rights re-checked, a window answered).
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { apiRequest, configureApiClient } from '../../core/api/client'
-import { useOrderRefund, TEXT_REFUND_BALANCE_DENIED, TEXT_REFUND_BUSY, TEXT_REFUND_DONE, TEXT_REFUND_KEY_USED } from '../../engine/orderList/useOrderRefund'
+import { useOrderRefund, TEXT_REFUND_BALANCE_DENIED, TEXT_REFUND_BUSY, TEXT_REFUND_DENIED, TEXT_REFUND_DONE, TEXT_REFUND_KEY_USED } from '../../engine/orderList/useOrderRefund'
 import { submitOrderRefund } from '../../orders/orderRefundBridge'
 import { refundStart, refundSubmission, type RefundSubmission } from '../../orders/refund/rules'
 import { useOrderStore } from '../../orders/store'
@@ -106,6 +106,11 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
     expect([a, b]).toEqual([{ success: true, message: TEXT_REFUND_DONE }, { success: false, message: TEXT_REFUND_BUSY }])
     expect(await page.handleRefund(body)).toEqual({ success: true, message: TEXT_REFUND_DONE })
     expect(await page.handleRefund({ ...body, reason: '另一个原因' })).toEqual({ success: false, message: TEXT_REFUND_KEY_USED })
+    // another user signed in since: the first user's kept answer is not theirs to get
+    const first = session.user!
+    session.user = { ...first, user_id: 'u-another', is_root: false, role_code: 'staff', permission_codes: ['order.view'] }
+    expect(await page.handleRefund(body)).toEqual({ success: false, message: TEXT_REFUND_DENIED })
+    session.user = first
     expect(await refundPosts(order.id)).toHaveLength(1)
     expect(refunded.map((o) => o.id)).toEqual([order.id])
     expect((await apiRequest<Doc>(`orders/${order.id}/refund-eligibility`)).available_refund_amount).toBe(2400)

@@ -1,6 +1,8 @@
 // Answers kept per submission key, on a controlled clock: the work takes 30 s
-// (the window's own limit), repeats arrive before and after it ends.
+// (the window's own limit), repeats arrive before and after it ends, by the same user or another.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { useSessionStore } from '../../../core/session/store'
 import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory } from '../../../shell/bridge/answerMemory'
 
 type Answer = { success: boolean; message: string; secret?: string }
@@ -74,11 +76,31 @@ describe('answer memory', () => {
   })
 
   test('keys are apart; the oldest kept answer goes past the limit', async () => {
+    setActivePinia(createPinia())
+    useSessionStore().user = { ...useSessionStore().user, user_id: 'u1' }
     const { memory, runs, ask } = setup([], 2)
     const all = Promise.all([ask('a'), ask('b'), ask('c')])
     await vi.advanceTimersByTimeAsync(WORK_MS)
     await all
-    expect([...memory.kept().keys()]).toEqual(['b', 'c'])
+    // kept under the signed-in user
+    expect([...memory.kept().keys()]).toEqual(['u1\nb', 'u1\nc'])
     expect(runs).toEqual(['a:d1', 'b:d1', 'c:d1'])
+  })
+
+  test("a kept answer is the signed-in user's: another user's repeat runs afresh", async () => {
+    setActivePinia(createPinia())
+    const session = useSessionStore()
+    session.user = { ...session.user, user_id: 'u1' }
+    const { runs, ask } = setup([{ success: true, message: '已保存' }, { success: false, message: '无权限' }])
+    const first = ask('k')
+    await vi.advanceTimersByTimeAsync(WORK_MS)
+    expect(await first).toEqual({ success: true, message: '已保存' })
+    session.user = { ...session.user, user_id: 'u2' }
+    const other = ask('k')
+    await vi.advanceTimersByTimeAsync(WORK_MS)
+    expect(await other).toEqual({ success: false, message: '无权限' })
+    session.user = { ...session.user, user_id: 'u1' }
+    expect(await ask('k')).toEqual({ success: true, message: '已保存' })
+    expect(runs).toEqual(['k:d1', 'k:d1'])
   })
 })
