@@ -13,8 +13,7 @@ import { orderBatchCouponsTopic, orderBatchCreateTopic, orderCreateTopic, orderL
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { expectConsole } from '../helpers/console'
 import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 
 const WINDOW = 'dialog-order-create-1700000000000-7'
 afterEach(() => {
@@ -150,7 +149,8 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     stop()
   })
 
-  test('online collection: set-up, create, status; payment.order.create re-checked; ids checked', async () => {
+  /** The online-payment answerer in main, and an unpaid order that window `WIN` collects for. */
+  async function paymentWindow(WIN: string) {
     const session = await signInAs('admin')
     const host = new FakeHost()
     host.install('main')
@@ -158,8 +158,11 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     await flush()
     const { api } = await import('../../app/api')
     const order = (await api.listOrders({ payment_status: 'unpaid', status_group: 'pending', per_page: 5 })).data[0] as Record<string, unknown>
-    const WIN = 'dialog-order-payment-qr-1-2'
-    const base = { replyTo: WIN, orderID: String(order.order_id) }
+    return { session, host, stop, order, WIN, base: { replyTo: WIN, orderID: String(order.order_id) } }
+  }
+
+  test('online collection: set-up, create, status; payment.order.create re-checked; ids checked', async () => {
+    const { session, host, stop, order, WIN, base } = await paymentWindow('dialog-order-payment-qr-1-2')
     const [load] = await ask(host, orderOnlinePaymentTopic.requestEvent, orderOnlinePaymentTopic.resultEvent, { ...base, requestID: 'p1', action: 'load' }, WIN)
     expect(load!.payload).toMatchObject({ requestID: 'p1', replyTo: WIN, success: true, setup: { order: { order_id: order.order_id }, channels: expect.any(Array), receivableNodes: expect.any(Array) } })
     const channels = load!.payload.setup as { channels: Record<string, unknown>[] }
@@ -177,15 +180,7 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     stop()
   })
   test("a QR code's creation sent again while the first is held at the service waits for it: one payment order, one answer for both", async () => {
-    await signInAs('admin')
-    const host = new FakeHost()
-    host.install('main')
-    const stop = startOnlinePaymentResponder()
-    await flush()
-    const { api } = await import('../../app/api')
-    const order = (await api.listOrders({ payment_status: 'unpaid', status_group: 'pending', per_page: 5 })).data[0] as Record<string, unknown>
-    const WIN = 'dialog-order-payment-qr-1-3'
-    const base = { replyTo: WIN, orderID: String(order.order_id) }
+    const { host, stop, order, WIN, base } = await paymentWindow('dialog-order-payment-qr-1-3')
     const [load] = await ask(host, orderOnlinePaymentTopic.requestEvent, orderOnlinePaymentTopic.resultEvent, { ...base, requestID: 'q1', action: 'load' }, WIN)
     const binding = String((load!.payload.setup as { channels: Record<string, unknown>[] }).channels.find((c) => c.business_type === '*')!.callback_binding_id)
     const request = { ...base, action: 'create', payload: { callback_binding_id: binding, amount: 1, idempotency_key: 'desktop-order-payment:held' } }
@@ -196,19 +191,11 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
     }
     const path = `/api/orders/${String(order.order_id)}/payment-intents`
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path, holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('q2')
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('q3')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld(path, () => answerTo('q2'), () => answerTo('q3'))
       expect(a.payload).toMatchObject({ requestID: 'q2', success: true, intent: { amount_fen: 100 } })
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'q3' })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
     }
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
@@ -239,19 +226,11 @@ describe.skipIf(!standInAvailable)("the shell's answers against the stand-in", (
       return host.next(orderBatchCreateTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
     }
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path: '/api/orders/batch-create', holdUntilReleased: true, times: 1 })
     try {
-      const first = answerTo('batch-order-h-1')
-      await waitUntil('the first batch held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      const again = answerTo('batch-order-h-2')
-      await flush()
-      await standIn.release()
-      const [a, b] = await Promise.all([first, again])
+      const [a, b] = await sentAgainWhileHeld('/api/orders/batch-create', () => answerTo('batch-order-h-1'), () => answerTo('batch-order-h-2'))
       expect(((a.payload as { response: { rows: Record<string, unknown>[] } }).response.rows).map((r) => r.success)).toEqual([true])
       expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'batch-order-h-2' })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       stop()
     }
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders/batch-create')).toHaveLength(1)

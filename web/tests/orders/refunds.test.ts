@@ -85,6 +85,19 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
     })
     return order as unknown as Doc
   }
+  /** The administrator's refund page in the desktop's main window on a paid order, and a package refund of it. */
+  async function packageRefund(reason: string, key: string) {
+    await signInAs('admin')
+    const order = await paidOrder()
+    const host = new FakeHost()
+    host.install('main')
+    const page = useOrderRefund(() => undefined, () => true)
+    await flush()
+    await page.openRefund({ id: order.id, title: order.title })
+    const payload = page.payload.value!
+    const body = refundSubmission(payload, { ...refundStart(payload), scope: 'package', lines: { '温泉-1': 168 }, reason }, key)
+    return { order, host, page, payload, body }
+  }
   const refundPosts = async (id: string) => (await standIn.requests()).filter((r) => r.method === 'POST' && r.path === `/api/orders/${id}/refunds`)
 
   test('opening reads the payload; a key resent gets the first answer and one refund; busy and rights refuse', async () => {
@@ -143,15 +156,7 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
   })
 
   test("a window's refund sent again while the first is held at the service waits for it: one refund, the first one's answer for both", async () => {
-    await signInAs('admin')
-    const order = await paidOrder()
-    const host = new FakeHost()
-    host.install('main')
-    const page = useOrderRefund(() => undefined, () => true)
-    await flush()
-    await page.openRefund({ id: order.id, title: order.title })
-    const payload = page.payload.value!
-    const body = refundSubmission(payload, { ...refundStart(payload), scope: 'package', lines: { '温泉-1': 168 }, reason: '重发退款' }, 'desktop-order-refund:held')
+    const { order, host, page, body } = await packageRefund('重发退款', 'desktop-order-refund:held')
     const answerTo = (submissionId: string) => {
       const since = host.mark()
       host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId, sourceWindowLabel: WINDOW }, WINDOW)
@@ -164,24 +169,14 @@ describe.skipIf(!standInAvailable)("the order list's refunds against the stand-i
       expect(a.payload).toEqual({ submissionId: 'order-refund-h-111111', success: true, message: TEXT_REFUND_DONE })
       expect(b.payload).toEqual({ submissionId: 'order-refund-h-222222', success: true, message: TEXT_REFUND_DONE })
     } finally {
-      await standIn.clearRules()
-      await standIn.release()
       page.stop()
     }
     expect(await refundPosts(String(order.id))).toHaveLength(1)
   })
 
   test('a package refund is order scope without cancelling; a window is answered with its id', async () => {
-    await signInAs('admin')
-    const order = await paidOrder()
-    const host = new FakeHost()
-    host.install('main')
-    const page = useOrderRefund(() => undefined, () => true)
-    await flush()
-    await page.openRefund({ id: order.id, title: order.title })
-    const payload = page.payload.value!
+    const { order, host, page, payload, body } = await packageRefund('不去了', 'desktop-order-refund:p1')
     expect(payload.packages).toEqual([{ id: '温泉-1', name: '温泉', content: '泡汤', quantity: 1, price: 168, amount: 168 }])
-    const body = refundSubmission(payload, { ...refundStart(payload), scope: 'package', lines: { '温泉-1': 168 }, reason: '不去了' }, 'desktop-order-refund:p1')
     expect(body).toMatchObject({ refundScope: 'order', amount: 168, orderDisposition: 'financial_only', reason: '自选包退款：温泉；不去了' })
     // a forged sender gets nothing: the genuine request after it is answered alone
     host.deliver(orderRefundTopic.requestEvent, { submission: body, submissionId: 'order-refund-b-123456', sourceWindowLabel: WINDOW }, 'dialog-action-1-1')
