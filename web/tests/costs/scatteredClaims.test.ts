@@ -16,8 +16,7 @@ import { control } from '../../../local-service/testing/start.mjs'
 import { expectConsole } from '../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { freshStores, signInAs } from '../helpers/signIn'
-import { currentStandInUrl, standIn, useStandIn } from '../helpers/standIn'
-import { waitUntil } from '../helpers/wait'
+import { currentStandInUrl, sentAgainWhileHeld, standIn, useStandIn } from '../helpers/standIn'
 
 const PDF = '%PDF-1.4 scattered'
 const family = (op: string, body: Record<string, unknown>) => control(currentStandInUrl()).family('tour-cost-claims', op, body)
@@ -184,21 +183,10 @@ describe('save and submit from the claim window', () => {
     const stores = context.stores.map((st) => ({ value: String(st.store_id), label: String(st.store_name), primary: st.is_primary === true }))
     const form = { ...newScatteredForm(orderId, stores), payee_type: 'temporary' as const, payee_name: '景区售票处', requested_amount: 360, description: '景区门票', business_attachments: [voucher as never] }
     const save = scatteredSaveRequest(form, null, false, '')
-    await standIn.rule({ method: 'POST', path: '/api/tour-cost-claims', holdUntilReleased: true, times: 1 })
-    try {
-      const first = ops.saveAndSubmit(save)
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      // the window's time-out: the same form is sent again while the first is still at the service
-      const again = ask({ action: 'save-and-submit', orderID: orderId, saveRequest: save, formKey: sent.at(-1)!.formKey })
-      await flush()
-      await standIn.release()
-      const [claim, repeat] = await Promise.all([first, again])
-      expect(claim.status).toBe('pending_finance')
-      expect(repeat).toMatchObject({ success: true, claim: { claim_id: claim.claim_id } })
-    } finally {
-      await standIn.clearRules()
-      await standIn.release()
-    }
+    // the window's time-out: the same form is sent again while the first is still at the service
+    const [claim, repeat] = await sentAgainWhileHeld('/api/tour-cost-claims', () => ops.saveAndSubmit(save), () => ask({ action: 'save-and-submit', orderID: orderId, saveRequest: save, formKey: sent.at(-1)!.formKey }))
+    expect(claim.status).toBe('pending_finance')
+    expect(repeat).toMatchObject({ success: true, claim: { claim_id: claim.claim_id } })
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/tour-cost-claims')).toHaveLength(1)
     expect((await costClaimsApi.listCostClaims({ order_id: orderId })).length).toBe(1)
     // the next claim of the same window is a new save, not a repeat of the first

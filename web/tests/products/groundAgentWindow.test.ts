@@ -11,7 +11,7 @@ import { newGroundAgent } from '../../products/groundAgents/rules'
 import { useGroundAgentPage } from '../../products/groundAgents/useGroundAgentPage'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../helpers/standIn'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../helpers/standIn'
 import { waitUntil } from '../helpers/wait'
 
 const WINDOW = 'dialog-ground-agent-form-1700000000000-3'
@@ -42,18 +42,9 @@ describe.skipIf(!standInAvailable)("the supplier page's answers to its form wind
     const submission = { agent, replyTo: WINDOW, formKey: 'ground-agent-held-form' }
     const answers = () => host.sent.filter((s) => s.event === groundAgentFormTopic.resultEvent).map((s) => s.payload as GroundAgentFormResult)
     await standIn.clearRequests()
-    await standIn.rule({ method: 'POST', path: '/api/ground-agents', holdUntilReleased: true, times: 1 })
-    try {
-      host.deliver(groundAgentFormTopic.requestEvent, submission, WINDOW)
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      host.deliver(groundAgentFormTopic.requestEvent, submission, WINDOW)
-      await flush()
-      await standIn.release()
-      await waitUntil('both answered', () => expect(answers()).toHaveLength(2))
-    } finally {
-      await standIn.clearRules()
-      await standIn.release()
-    }
+    const send = async () => host.deliver(groundAgentFormTopic.requestEvent, submission, WINDOW)
+    await sentAgainWhileHeld('/api/ground-agents', send, send)
+    await waitUntil('both answered', () => expect(answers()).toHaveLength(2))
     expect(answers()).toEqual([
       { success: true, message: '供应商添加成功', replyTo: WINDOW },
       { success: true, message: '供应商添加成功', replyTo: WINDOW },

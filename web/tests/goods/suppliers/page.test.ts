@@ -12,7 +12,7 @@ import { createStoreContainer } from '../../../core/stores/container'
 import { WebModeDialog } from '../../../core/ui/WebModeDialog'
 import { expectConsole } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
-import { DEMO_PASSWORD, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { DEMO_PASSWORD, sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { waitUntil } from '../../helpers/wait'
 
 const toasts: string[] = []
@@ -93,19 +93,9 @@ describe.skipIf(!standInAvailable)('the goods supplier page', () => {
     await open('admin')
     const form = newSupplier('重发供应商', 'window-supplier-held-key')
     const send = () => host.deliver(goodsSupplierFormTopic.requestEvent, { supplier: form, replyTo: WINDOW, formKey: form.idempotency_key }, WINDOW)
-    await standIn.rule({ method: 'POST', path: '/api/goods-suppliers', holdUntilReleased: true, times: 1 })
-    try {
-      send()
-      await waitUntil('the first creation held', async () => expect(await standIn.held()).toEqual({ waiting: 1 }))
-      // the window gave up waiting and 保存 was pressed again
-      send()
-      await flush()
-      await standIn.release()
-      await answered(2)
-    } finally {
-      await standIn.clearRules()
-      await standIn.release()
-    }
+    // the window gave up waiting and 保存 was pressed again
+    await sentAgainWhileHeld('/api/goods-suppliers', async () => send(), async () => send())
+    await answered(2)
     expect(answers()).toEqual([
       { to: WINDOW, success: true, message: '商品供应商添加成功', replyTo: WINDOW },
       { to: WINDOW, success: true, message: '商品供应商添加成功', replyTo: WINDOW },
