@@ -16,6 +16,7 @@ import {
 } from './http/framework-errors.ts';
 import { addRoute, API_PREFIX, sealRememberedAnswers, type Service } from './http/routes.ts';
 import { isSeeded, seed, seedDay } from './seed.ts';
+import { sealClearIdentities } from './records.ts';
 import { shownUrl } from './secrets.ts';
 import { families, registerFamilies } from './families/index.ts';
 
@@ -54,7 +55,7 @@ export interface BuildHooks {
 export async function buildService(options: ServiceOptions, hooks: BuildHooks = {}): Promise<RunningService> {
   const db = openDatabase(options.memory ? ':memory:' : options.dataFile);
   const service: Service = { db, options };
-  const upgraded = db.transaction(() => families.reduce((n, family) => n + (family.upgrade?.(db) ?? 0), sealRememberedAnswers(db)))();
+  const upgraded = db.transaction(() => families.reduce((n, family) => n + (family.upgrade?.(db) ?? 0), sealRememberedAnswers(db) + sealClearIdentities(db)))();
   // the clear texts the upgrade replaced may linger in freed pages of the file until it is rebuilt
   if (upgraded > 0 && !options.memory) {
     db.exec('VACUUM');

@@ -2,7 +2,7 @@
 // with a version that rises on every write.
 import type { DB } from './db.ts';
 import { nowISO } from './db.ts';
-import { sealedField } from './sealed.ts';
+import { identityHash, openIdentities, sealedField, sealIdentities, type IdentityPath } from './sealed.ts';
 
 export type Doc = Record<string, unknown>;
 
@@ -22,13 +22,35 @@ interface Row {
   updated_at: string;
 }
 
-const toRecord = (row: Row): StoredRecord => ({
-  id: row.id,
-  version: row.version,
-  data: JSON.parse(row.data) as Doc,
-  created_at: row.created_at,
-  updated_at: row.updated_at,
-});
+/**
+ * Identity document numbers of people, by collection: stored sealed with their identity hash
+ * wherever they are written, and read back whole (every answer that showed them still does).
+ */
+const IDENTITY_NUMBERS: Record<string, readonly IdentityPath[]> = {
+  customers: [['id_card'], ['passport']],
+  'customer-relatives': [['id_card'], ['passport']],
+  orders: [['customer_id_card'], ['tourists[]', 'id_card'], ['tourists[]', 'passport']],
+  'departure-roster': [['id_card']],
+  employees: [['id_card']],
+  wechat_merchant_applications: [['payload', 'identity_info', 'legal_person_id_number'], ['payload', 'contact_info', 'contact_id_number']],
+};
+
+const stored = (db: DB, collection: string, data: Doc): string => {
+  const paths = IDENTITY_NUMBERS[collection];
+  return JSON.stringify(paths ? sealIdentities(db, data, paths) : data);
+};
+
+const toRecord = (db: DB, collection: string) => (row: Row): StoredRecord => {
+  const data = JSON.parse(row.data) as Doc;
+  const paths = IDENTITY_NUMBERS[collection];
+  return {
+    id: row.id,
+    version: row.version,
+    data: paths ? openIdentities(db, data, paths) : data,
+    created_at: row.created_at,
+    updated_at: row.updated_at,
+  };
+};
 
 /** Field names reach SQL only through json paths built here, and only when they look like names. */
 export function jsonPath(field: string): string {
@@ -42,7 +64,7 @@ export function getRecord(db: DB, collection: string, id: string): StoredRecord 
   const row = db
     .prepare('SELECT id, version, data, created_at, updated_at FROM records WHERE collection = ? AND id = ?')
     .get(collection, id) as Row | undefined;
-  return row ? toRecord(row) : undefined;
+  return row ? toRecord(db, collection)(row) : undefined;
 }
 
 export function allRecords(db: DB, collection: string): StoredRecord[] {
@@ -50,7 +72,7 @@ export function allRecords(db: DB, collection: string): StoredRecord[] {
     db
       .prepare('SELECT id, version, data, created_at, updated_at FROM records WHERE collection = ? ORDER BY seq')
       .all(collection) as Row[]
-  ).map(toRecord);
+  ).map(toRecord(db, collection));
 }
 
 /** Whether another record of the collection holds the value in the field (trimmed, case ignored): a code or name a page or an import finds a record by names one record. */
@@ -85,7 +107,7 @@ export function queryRecords(db: DB, collection: string, q: QueryOptions): { row
     sql += ' LIMIT ? OFFSET ?';
     tail.push(q.limit, q.offset ?? 0);
   }
-  const rows = (db.prepare(sql).all(...params, ...tail) as Row[]).map(toRecord);
+  const rows = (db.prepare(sql).all(...params, ...tail) as Row[]).map(toRecord(db, collection));
   return { rows, total };
 }
 
@@ -96,7 +118,7 @@ export function insertRecord(db: DB, collection: string, id: string, data: Doc):
       0) + 1;
   db.prepare(
     'INSERT INTO records (collection, id, version, seq, data, created_at, updated_at) VALUES (?, ?, 1, ?, ?, ?, ?)',
-  ).run(collection, id, seq, JSON.stringify(data), now, now);
+  ).run(collection, id, seq, stored(db, collection, data), now, now);
   return { id, version: 1, data, created_at: now, updated_at: now };
 }
 
@@ -114,7 +136,7 @@ export function updateRecord(
   if (expectedVersion !== undefined && current.version !== expectedVersion) return 'conflict';
   db.prepare(
     'UPDATE records SET data = ?, version = version + 1, updated_at = ? WHERE collection = ? AND id = ? AND version = ?',
-  ).run(JSON.stringify(data), now, collection, id, current.version);
+  ).run(stored(db, collection, data), now, collection, id, current.version);
   return { ...current, version: current.version + 1, data, updated_at: now };
 }
 
@@ -134,8 +156,36 @@ export function sealClearField(db: DB, collection: string, field: string, option
     const { [field]: _clear, ...rest } = rec.data;
     const text = typeof clear === 'string' ? clear : String(clear ?? '');
     const data = { ...rest, ...(options.derived?.(text) ?? {}), ...sealedField(db, field, text, options.hashed) };
-    db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify(data), collection, rec.id);
+    db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(stored(db, collection, data), collection, rec.id);
     sealed++;
   }
   return sealed;
+}
+
+/**
+ * Ids of the records whose identity number in one of the (top-level) fields is the text, blanks,
+ * hyphens and case aside: found by the identity hash, no number opened.
+ */
+export function idsWithIdentity(db: DB, collection: string, fields: readonly string[], text: string): Set<string> {
+  const hash = identityHash(db, text);
+  if (!hash || fields.length === 0) return new Set();
+  const either = fields.map((f) => `json_extract(data, '${jsonPath(`${f}_hash`)}') = ?`).join(' OR ');
+  const rows = db.prepare(`SELECT id FROM records WHERE collection = ? AND (${either})`).all(collection, ...fields.map(() => hash)) as { id: string }[];
+  return new Set(rows.map((r) => r.id));
+}
+
+/** Seals the identity numbers a data file of an earlier stand-in holds in the clear; versions stay as they were. */
+export function sealClearIdentities(db: DB): number {
+  let rewritten = 0;
+  const update = db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?');
+  for (const [collection, paths] of Object.entries(IDENTITY_NUMBERS)) {
+    for (const row of db.prepare('SELECT id, data FROM records WHERE collection = ?').all(collection) as { id: string; data: string }[]) {
+      let sealed = 0;
+      const data = sealIdentities(db, JSON.parse(row.data) as Doc, paths, () => sealed++);
+      if (sealed === 0) continue;
+      update.run(JSON.stringify(data), collection, row.id);
+      rewritten++;
+    }
+  }
+  return rewritten;
 }

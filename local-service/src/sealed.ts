@@ -1,4 +1,4 @@
-// Secrets the stand-in must keep (bank account numbers) are stored sealed: AES-256-GCM with a
+// Secrets the stand-in must keep (bank account numbers, identity document numbers) are stored sealed: AES-256-GCM with a
 // fresh nonce per value, under a key kept in a file of its own beside the data file (mode 0600,
 // made at the first start; a database in memory has a random key of its own). A keyed hash
 // (HMAC-SHA-256 under a second key derived from the same file) stands for a number where two are
@@ -129,3 +129,86 @@ export function withoutSealed(doc: Doc, field: string): Doc {
   return rest;
 }
 
+
+/** Identity document numbers compare without blanks and hyphens, in upper case. */
+export const identityKey = (v: unknown) => (typeof v === 'string' ? v : '').replace(/[\s-]/g, '').toUpperCase();
+
+/** The keyed hash an identity number is compared by; empty for a number that is empty once compared. */
+export function identityHash(db: DB, text: string): string {
+  const key = identityKey(text);
+  return key === '' ? '' : keyedHash(db, key);
+}
+
+// Identity numbers are read on every list of customers and orders: an opened value is kept in
+// memory (never on disk) by its sealed text, so that a list opens each value once per process.
+const openedOf = new WeakMap<DB, Map<string, string>>();
+const MAX_KEPT_OPENED = 200_000;
+
+function openKept(db: DB, value: unknown): string {
+  let kept = openedOf.get(db);
+  if (!kept) openedOf.set(db, (kept = new Map()));
+  const known = typeof value === 'string' ? kept.get(value) : undefined;
+  if (known !== undefined) return known;
+  const text = unseal(db, value);
+  if (kept.size >= MAX_KEPT_OPENED) kept.clear();
+  kept.set(value as string, text);
+  return text;
+}
+
+/**
+ * Where a record keeps identity numbers: field names from the record down to the number, a name
+ * ending in `[]` for each element of a list (`tourists[]`, `id_card`).
+ */
+export type IdentityPath = readonly string[];
+
+const isDoc = (v: unknown): v is Doc => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+function rewrite(value: unknown, path: IdentityPath, leaf: (container: Doc, field: string) => Doc): unknown {
+  if (!isDoc(value) || path.length === 0) return value;
+  const [head, ...rest] = path as [string, ...string[]];
+  if (rest.length === 0) return leaf(value, head);
+  const list = head.endsWith('[]');
+  const key = list ? head.slice(0, -2) : head;
+  if (!(key in value)) return value;
+  const inner = value[key];
+  const next = list ? (Array.isArray(inner) ? inner.map((v) => rewrite(v, rest, leaf)) : inner) : rewrite(inner, rest, leaf);
+  // the field keeps its place among the others: answers list them as before
+  return next === inner ? value : { ...value, [key]: next };
+}
+
+/** The object with one field swapped for others at its place. */
+function swapped(doc: Doc, field: string, drop: readonly string[], put: Doc): Doc {
+  const out: Doc = {};
+  for (const [k, v] of Object.entries(doc)) {
+    if (k === field) Object.assign(out, put);
+    else if (!drop.includes(k)) out[k] = v;
+  }
+  return out;
+}
+
+/**
+ * A document with the identity numbers at the paths in their stored form: `<field>_sealed` and
+ * `<field>_hash` (the identity hash) where `<field>` was; `onSealed` hears of each number sealed.
+ * A value that is no text (absent, null) stays as it is.
+ */
+export function sealIdentities(db: DB, doc: Doc, paths: readonly IdentityPath[], onSealed: () => void = () => {}): Doc {
+  const leaf = (c: Doc, field: string): Doc => {
+    const text = c[field];
+    if (typeof text !== 'string') return c;
+    onSealed();
+    const stored = { [`${field}_sealed`]: text === '' ? '' : seal(db, text), [`${field}_hash`]: identityHash(db, text) };
+    return swapped(c, field, [`${field}_sealed`, `${field}_hash`], stored);
+  };
+  return paths.reduce<Doc>((d, path) => rewrite(d, path, leaf) as Doc, doc);
+}
+
+/** A stored document with its identity numbers opened, in the places they were written at. */
+export function openIdentities(db: DB, doc: Doc, paths: readonly IdentityPath[]): Doc {
+  const leaf = (c: Doc, field: string): Doc => {
+    const sealedKey = `${field}_sealed`;
+    if (!(sealedKey in c)) return c;
+    const value = c[sealedKey];
+    return swapped(c, sealedKey, [`${field}_hash`], { [field]: value === '' ? '' : openKept(db, value) });
+  };
+  return paths.reduce<Doc>((d, path) => rewrite(d, path, leaf) as Doc, doc);
+}

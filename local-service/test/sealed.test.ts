@@ -1,6 +1,6 @@
-// Bank account numbers in a data file: sealed wherever they are written, opened only for the
-// answers that show them whole, sealed on open in a file of an earlier stand-in, and a file
-// opens only with its own key file.
+// Bank account and identity document numbers in a data file: sealed wherever they are written,
+// opened only for the answers that show them whole, sealed on open in a file of an earlier
+// stand-in, and a file opens only with its own key file.
 import crypto from 'node:crypto';
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,6 +15,13 @@ import { SUPPLIER_ACCOUNTS } from '../src/families/goods/suppliers.ts';
 import { supplierId } from '../src/families/goods/seed.ts';
 import { agentId } from '../src/families/ground-agents/seed.ts';
 import { CLAIMS } from '../src/families/tour-cost-claims/rules.ts';
+import { CUSTOMERS, RELATIVES } from '../src/families/customers/rules.ts';
+import { skuId } from '../src/families/goods/seed.ts';
+import { ORDERS } from '../src/families/orders/rules.ts';
+import { departureId } from '../src/families/tour-departures/seed.ts';
+import { ROSTER } from '../src/families/tour-departures/rules.ts';
+import { APPS } from '../src/families/wechat-merchant/routes.ts';
+import { departmentId, roleId, storeId, userId } from '../src/seed.ts';
 import { canonicalJSON } from '../src/http/routes.ts';
 import { allRecords, type Doc } from '../src/records.ts';
 import { keyFileOf, openedField, unseal, withoutSealed } from '../src/sealed.ts';
@@ -76,6 +83,84 @@ const answers = async (svc: TestService, ids: { supplier: string; agent: string;
   claim: await as(svc, 'GET', `/api/tour-cost-claims/${ids.claim}`),
 });
 
+/** Where identity numbers are kept: collection and the numbers of a record. */
+const IDENTITY_PLACES: [string, (d: Doc) => unknown[]][] = [
+  [CUSTOMERS, (d) => [d.id_card, d.passport]],
+  [RELATIVES, (d) => [d.id_card, d.passport]],
+  [ORDERS, (d) => [d.customer_id_card, ...(Array.isArray(d.tourists) ? (d.tourists as Doc[]) : []).flatMap((t) => [t.id_card, t.passport])]],
+  [ROSTER, (d) => [d.id_card]],
+  ['employees', (d) => [d.id_card]],
+  [APPS, (d) => { const p = d.payload as Record<string, Doc>; return [p.identity_info?.legal_person_id_number, p.contact_info?.contact_id_number]; }],
+];
+/** Every identity number the database holds, as read back. */
+const identitiesIn = (svc: TestService) =>
+  IDENTITY_PLACES.flatMap(([collection, read]) => allRecords(svc.running.db, collection).flatMap((r) => read(r.data))).filter((v): v is string => typeof v === 'string' && v !== '');
+
+const CARDS = {
+  customer: '110101199003071234', customerPassport: 'E55500011', updated: '110101199003072345', updatedPassport: 'E55500022',
+  relative: '110101199003073456', relativePassport: 'E55500033', relativeUpdated: '110101199003074567',
+  imported: '110101199003075678', orderCustomer: '110101199003076789', tourist: '110101199003077890', touristPassport: 'E55500044',
+  touristUpdated: '110101199003078901', registered: '110101199003079012', registeredUpdated: '110101199003070123',
+  employee: '110101199003071345', employeeUpdated: '11010119900307146X', walkIn: '11010119900307157X',
+  legalPerson: '110101198001011111', contact: '110101198001012222',
+};
+const employeeBody = (id_card: string) => ({
+  name: '证件员工', gender: 'male', phone: '13910009999', department_id: departmentId('sales'), store_ids: [storeId('haidian')],
+  primary_store_id: storeId('haidian'), role_id: roleId('staff'), status: 'active', id_card, create_account: false,
+});
+const importRow = (id_card: string) => ({ owner_id: userId('staff'), store_id: storeId('haidian'), customers: [{ customer_name: '导入证件客户', phone: '', id_card, gender: '', customer_type: 'individual' }] });
+
+async function walkInOrder(svc: TestService, card: string) {
+  const cart = { store_id: storeId('chaoyang'), items: [{ sku_id: skuId('pillow'), qty: 1 }] };
+  const q = await as(svc, 'POST', '/api/goods-orders/quote', cart);
+  const order = await as(svc, 'POST', '/api/goods-orders', { ...cart, customer_name: '散客证件', customer_phone: '13900007777', customer_id_card: card, expected_quote_hash: q.quote_hash, idempotency_key: crypto.randomUUID() });
+  return order.customer_id as string;
+}
+
+/** Writes identity numbers through every kind of write that stores one; answers the ids written. */
+async function writeIdentities(svc: TestService) {
+  const customer = (await as(svc, 'POST', '/api/customers', { customer_name: '证件客户', phone: '13911118888', id_card: CARDS.customer, passport: CARDS.customerPassport })).customer_id;
+  await as(svc, 'PUT', `/api/customers/${customer}`, { customer_name: '证件客户', id_card: CARDS.updated, passport: CARDS.updatedPassport });
+  const relative = await as(svc, 'POST', `/api/customers/${customer}/relatives`, { name: '证件亲属', relation: 'son', id_card: CARDS.relative, passport: CARDS.relativePassport });
+  await as(svc, 'PUT', `/api/customers/${customer}/relatives/${relative.relative_id}`, { name: '证件亲属', relation: 'son', id_card: CARDS.relativeUpdated, passport: CARDS.relativePassport });
+  await as(svc, 'POST', '/api/customers/batch-import', importRow(CARDS.imported));
+  const orderBody = { customer_name: '证件游客', auto_create_customer: true, product_name: '自由行', total_amount: 100, customer_id_card: CARDS.orderCustomer };
+  const order = (await as(svc, 'POST', '/api/orders', { ...orderBody, tourists: [{ name: '张三', id_card: CARDS.tourist, passport: CARDS.touristPassport }] })).order_id;
+  await as(svc, 'PUT', `/api/orders/${order}`, { ...orderBody, tourists: [{ name: '张三', id_card: CARDS.touristUpdated, passport: CARDS.touristPassport }] });
+  const departure = departureId(0, 6);
+  await as(svc, 'POST', `/api/tour-departures/${departure}/register`, { tourists: [{ name: '登记游客', id_card: CARDS.registered }] });
+  const registered = (await as(svc, 'GET', `/api/tour-departures/${departure}/roster`)).tourists.find((t: Doc) => t.name === '登记游客');
+  await as(svc, 'PUT', `/api/tour-departures/${departure}/roster/${registered.roster_id}`, { name: '登记游客', id_card: CARDS.registeredUpdated });
+  const employee = (await as(svc, 'POST', '/api/employees', employeeBody(CARDS.employee))).employee_id;
+  await as(svc, 'PUT', `/api/employees/${employee}`, employeeBody(CARDS.employeeUpdated));
+  const walkIn = await walkInOrder(svc, CARDS.walkIn);
+  await as(svc, 'POST', '/api/payments/tenant/wechat-merchant-applications', {
+    payload: { identity_info: { legal_person_id_number: CARDS.legalPerson }, contact_info: { contact_type: 'LEGAL', contact_id_number: CARDS.contact } }, consent_version: 'v1',
+  });
+  return { customer, order, departure, employee, walkIn };
+}
+
+/** The answers that show identity numbers, and the look-ups that find a customer by one. */
+const identityAnswers = async (svc: TestService, ids: Awaited<ReturnType<typeof writeIdentities>>) => ({
+  customer: await as(svc, 'GET', `/api/customers/${ids.customer}`),
+  relatives: await as(svc, 'GET', `/api/customers/${ids.customer}/relatives`),
+  byKeyword: (await as(svc, 'GET', `/api/customers?keyword=${CARDS.updated.slice(9)}`)).data.map((c: Doc) => c.customer_id),
+  byIdentity: (await as(svc, 'GET', `/api/customers?match_field=identity&match_value=${encodeURIComponent(' e555-000 22')}`)).data.map((c: Doc) => c.customer_id),
+  byCard: (await as(svc, 'GET', `/api/customers?id_card=${CARDS.imported.slice(11)}`)).data.map((c: Doc) => c.customer_name),
+  order: await as(svc, 'GET', `/api/orders/${ids.order}`),
+  roster: (await as(svc, 'GET', `/api/tour-departures/${ids.departure}/roster`)).tourists,
+  employee: await as(svc, 'GET', `/api/employees/${ids.employee}`),
+  walkIn: await as(svc, 'GET', `/api/customers/${ids.walkIn}`),
+  merchant: await as(svc, 'GET', '/api/payments/tenant/wechat-merchant-applications/current'),
+});
+
+/** Look-ups that compare an identity number with the stored ones: each finds the customer already filed. */
+async function identityDuplicates(svc: TestService, ids: Awaited<ReturnType<typeof writeIdentities>>) {
+  const again = await as(svc, 'POST', '/api/customers/batch-import', importRow(CARDS.imported.toLowerCase()));
+  assert.deepEqual([again.imported, again.items[0].status], [1, 'updated'], 'an import of a filed card updates that customer');
+  assert.equal(await walkInOrder(svc, CARDS.walkIn.toLowerCase()), ids.walkIn, 'a walk-in of a filed card is that customer');
+}
+
 describe('sealed bank account numbers', () => {
   test('every kind of number is written sealed (creation, account creation, seed, a remembered answer) and answered as before', async () => {
     const file = dataFile();
@@ -113,7 +198,41 @@ describe('sealed bank account numbers', () => {
     }
   });
 
-  test('a data file of an earlier stand-in, numbers and remembered answers in the clear, is sealed on open; answers, duplicates and replays stay', async () => {
+  test('every kind of identity number is written sealed (customers, relatives, import, orders and tourists, roster, employees, walk-ins, merchant draft) and answered as before', async () => {
+    const file = dataFile();
+    const svc = await open(file);
+    try {
+      const ids = await writeIdentities(svc);
+      const seen = await identityAnswers(svc, ids);
+      const cases: [string, unknown, unknown][] = [
+        ['customer', [seen.customer.id_card, seen.customer.passport], [CARDS.updated, CARDS.updatedPassport]],
+        ['relative', seen.relatives.map((r: Doc) => [r.id_card, r.passport]), [[CARDS.relativeUpdated, CARDS.relativePassport]]],
+        ['keyword search by a part of the card', seen.byKeyword, [ids.customer]],
+        ['identity look-up by the passport, blanks, hyphens and case aside', seen.byIdentity, [ids.customer]],
+        ['id card filter by a part of the card', seen.byCard, ['导入证件客户']],
+        ['order', [seen.order.customer_id_card, seen.order.tourists.map((t: Doc) => [t.id_card, t.passport])], [CARDS.orderCustomer, [[CARDS.touristUpdated, CARDS.touristPassport]]]],
+        ['roster tourist', seen.roster.find((t: Doc) => t.name === '登记游客').id_card, CARDS.registeredUpdated],
+        ['employee', seen.employee.id_card, CARDS.employeeUpdated],
+        ['walk-in customer', seen.walkIn.id_card, CARDS.walkIn],
+        ['merchant draft', seen.merchant.payload.identity_info.legal_person_id_number, { has_value: true }],
+      ];
+      for (const [what, actual, expected] of cases) assert.deepEqual(actual, expected, what);
+      assert.doesNotMatch(JSON.stringify(seen), /_sealed|_hash/);
+      await identityDuplicates(svc, ids);
+
+      const numbers = identitiesIn(svc);
+      const kept = ['updated', 'updatedPassport', 'relativeUpdated', 'relativePassport', 'imported', 'orderCustomer', 'touristUpdated', 'touristPassport', 'registeredUpdated', 'employeeUpdated', 'walkIn', 'legalPerson', 'contact'] as const;
+      for (const k of kept) assert.ok(numbers.includes(CARDS[k]), `${k} is kept`);
+      assert.ok(numbers.length > Object.keys(CARDS).length, 'the seed holds identity numbers too');
+      // the numbers replaced since were never written in the clear either
+      const disk = onDisk(file);
+      for (const n of new Set([...numbers, ...Object.values(CARDS)])) assert.ok(!disk.includes(n), `${n} lies in the clear in the data file`);
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('a data file of an earlier stand-in, bank and identity numbers and remembered answers in the clear, is sealed on open; answers, look-ups, duplicates and replays stay', async () => {
     const file = dataFile();
     const first = await open(file);
     let closed = false;
@@ -124,6 +243,9 @@ describe('sealed bank account numbers', () => {
     const ids = { supplier: supplierId('luggage'), agent: agentId(0), receiving, claim: claim.claim_id };
     const before = await answers(first, ids);
     const numbers = numbersIn(first);
+    const identityIds = await writeIdentities(first);
+    const identitiesBefore = await identityAnswers(first, identityIds);
+    const identities = identitiesIn(first);
     // the stored form of before: the number itself, nothing derived from it, the answer and the request's plain hash
     const db = first.running.db;
     for (const [collection, field] of PLACES) {
@@ -131,6 +253,9 @@ describe('sealed bank account numbers', () => {
         const { masked_account_no: _m, account_no_last4: _l, ...rest } = withoutSealed(r.data, field);
         db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify({ ...rest, [field]: openedField(db, r.data, field) }), collection, r.id);
       }
+    }
+    for (const [collection] of IDENTITY_PLACES) {
+      for (const r of allRecords(db, collection)) db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify(r.data), collection, r.id);
     }
     const plain = crypto.createHash('sha256').update(`POST /api/tour-cost-claims\n${canonicalJSON(claimed)}`).digest('hex');
     for (const row of db.prepare('SELECT user_id, key, response FROM idempotency').all() as Doc[]) {
@@ -140,15 +265,18 @@ describe('sealed bank account numbers', () => {
     await first.close();
     closed = true;
     fs.rmSync(keyFileOf(file));
-    assert.ok(numbers.every((n) => onDisk(file).includes(n)), 'the old file holds its numbers in the clear');
+    assert.ok([...numbers, ...identities].every((n) => onDisk(file).includes(n)), 'the old file holds its numbers in the clear');
 
     const svc = await open(file);
     try {
       const disk = onDisk(file);
-      for (const n of numbers) assert.ok(!disk.includes(n), `${n} is still in the clear`);
+      for (const n of [...numbers, ...identities]) assert.ok(!disk.includes(n), `${n} is still in the clear`);
       assert.equal(fs.statSync(keyFileOf(file)).mode & 0o777, 0o600);
       assert.deepEqual(await answers(svc, ids), before);
       assert.deepEqual(numbersIn(svc).sort(), [...numbers].sort());
+      assert.deepEqual(await identityAnswers(svc, identityIds), identitiesBefore);
+      assert.deepEqual(identitiesIn(svc).sort(), [...identities].sort());
+      await identityDuplicates(svc, identityIds);
 
       const token = await svc.login('admin');
       const duplicates: [string, unknown, number, string][] = [

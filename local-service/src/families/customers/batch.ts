@@ -6,7 +6,7 @@ import type { DB } from '../../db.ts';
 import { ApiError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isCalendarDate, validateBody } from '../../http/validate.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, type Doc } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, idsWithIdentity, insertRecord, type Doc } from '../../records.ts';
 import { actingStores, requireStoreWrite, type AuthUser } from '../../users.ts';
 import { availableCents } from '../customer-balances/rules.ts';
 import { saveCustomer } from './routes.ts';
@@ -117,8 +117,9 @@ export function importCustomers(db: DB, rows: unknown, target: ImportTarget): { 
         return;
       }
       seen.add(key);
+      const sameCard = fields.id_card ? idsWithIdentity(db, CUSTOMERS, ['id_card'], str(fields.id_card)) : undefined;
       const match = allRecords(db, CUSTOMERS).find((c) =>
-        fields.id_card ? str(c.data.id_card).toUpperCase() === fields.id_card : str(c.data.customer_name) === fields.customer_name && str(c.data.phone) === fields.phone,
+        sameCard ? sameCard.has(c.id) : str(c.data.customer_name) === fields.customer_name && str(c.data.phone) === fields.phone,
       );
       const placement: Doc = target.pool
         ? { is_in_pool: true, owner_id: '', owner_employee_id: '', pool_entry_source: 'batch_import', pool_entered_at: nowText() }

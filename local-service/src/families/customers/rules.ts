@@ -4,7 +4,7 @@ import { shanghaiDate, shanghaiDayOf } from '../../dates.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
-import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, getRecord, idsWithIdentity, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireRecordStore, userById, type AuthUser } from '../../users.ts';
 import { centsText } from '../customer-balances/rules.ts';
 
@@ -201,17 +201,17 @@ const idList = (text: string) => new Set(text.split(',').map((s) => s.trim()).fi
 const contains = (hay: unknown, needle: string) => str(hay).toLowerCase().includes(needle.toLowerCase());
 const yes = (text: string) => text === 'true' || text === '1';
 
-/** Identity numbers compare without blanks and hyphens, in upper case. */
-const identityKey = (v: unknown) => str(v).replace(/[\s-]/g, '').toUpperCase();
-
 /**
  * Exact matches a caller may ask for (`match_field` / `match_value`): `identity` is an id card
- * or a passport number, `phone` the phone, `name` the customer's name.
+ * or a passport number (by its keyed hash), `phone` the phone, `name` the customer's name.
  */
-const MATCHES: Record<string, (c: Doc, value: string) => boolean> = {
-  identity: (c, v) => [c.id_card, c.passport].some((n) => identityKey(n) !== '' && identityKey(n) === identityKey(v)),
-  phone: (c, v) => str(c.phone).trim() === v,
-  name: (c, v) => str(c.customer_name).trim() === v,
+const MATCHES: Record<string, (db: DB, value: string) => (c: Doc) => boolean> = {
+  identity: (db, v) => {
+    const ids = idsWithIdentity(db, CUSTOMERS, ['id_card', 'passport'], v);
+    return (c) => ids.has(str(c.customer_id));
+  },
+  phone: (_db, v) => (c) => str(c.phone).trim() === v,
+  name: (_db, v) => (c) => str(c.customer_name).trim() === v,
 };
 export const MATCH_FIELDS = Object.keys(MATCHES);
 
@@ -223,7 +223,7 @@ export function ageOn(birthday: string, day: string): number | undefined {
 }
 
 /** The list filters of the customers and of the pool, over answered customers. */
-export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: Doc) => boolean {
+export function customerFilter(db: DB, q: Record<string, unknown>, pool: boolean): (c: Doc) => boolean {
   const keyword = queryText(q, 'keyword');
   const tests: ((c: Doc) => boolean)[] = [];
   if (keyword) tests.push((c) => ['customer_name', 'phone', 'wechat', 'id_card', 'contact_email'].some((f) => contains(c[f], keyword)));
@@ -290,8 +290,8 @@ export function customerFilter(q: Record<string, unknown>, pool: boolean): (c: D
   if (matchField) {
     if (!MATCH_FIELDS.includes(matchField)) throw validationError('CustomerListQuery', [{ field: 'match_field', tag: 'oneof' }]);
     const value = queryText(q, 'match_value');
-    const match = MATCHES[matchField]!;
-    tests.push((c) => value !== '' && match(c, value));
+    const match = MATCHES[matchField]!(db, value);
+    tests.push((c) => value !== '' && match(c));
   }
   const staleDays = numberQuery(q, 'pool_stale_days');
   if (pool && staleDays !== undefined) {
@@ -307,7 +307,7 @@ export function isTrue(q: Record<string, unknown>, name: string): boolean {
 
 /** Customers of a list (pool or not) the user sees, answered, newest first. */
 export function listedCustomers(db: DB, user: AuthUser, q: Record<string, unknown>, pool: boolean): Doc[] {
-  const filter = customerFilter(q, pool);
+  const filter = customerFilter(db, q, pool);
   const names = lookups(db);
   return allRecords(db, CUSTOMERS)
     .filter((r) => (pool ? canSeePoolCustomer(user, r.data) : canSeeCustomer(user, r.data)))

@@ -10,7 +10,7 @@ import { ApiError, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type RouteContext, type Service } from '../../http/routes.ts';
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
-import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, deleteRecord, getRecord, idsWithIdentity, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
 import { CUSTOMERS, requireCustomerStore } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
@@ -475,7 +475,8 @@ function customerFor(db: DB, user: AuthUser, body: Doc): { id: string; name: str
   if (!name) throw bad('GoodsOrderRequest', 'customer_name');
   if (!phone) throw bad('GoodsOrderRequest', 'customer_phone');
   if (!card) throw bad('GoodsOrderRequest', 'customer_id_card');
-  const match = allRecords(db, CUSTOMERS).find((c) => text(c.data.id_card).toUpperCase() === card);
+  const sameCard = idsWithIdentity(db, CUSTOMERS, ['id_card'], card);
+  const match = sameCard.size ? allRecords(db, CUSTOMERS).find((c) => sameCard.has(c.id)) : undefined;
   if (match) return { id: match.id, name: text(match.data.customer_name) };
   const created = crypto.randomUUID();
   insertRecord(db, CUSTOMERS, created, {
