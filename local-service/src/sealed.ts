@@ -163,28 +163,37 @@ export type IdentityPath = readonly string[];
 
 const isDoc = (v: unknown): v is Doc => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-function rewrite(value: unknown, path: IdentityPath, leaf: (container: Doc, field: string) => Doc): unknown {
-  if (!isDoc(value) || path.length === 0) return value;
-  const [head, ...rest] = path as [string, ...string[]];
-  if (rest.length === 0) return leaf(value, head);
+/** The object a path of containers leads to, rewritten by `at`; the others as they were. */
+function rewrite(value: unknown, containers: readonly string[], at: (container: Doc) => Doc): unknown {
+  if (!isDoc(value)) return value;
+  if (containers.length === 0) return at(value);
+  const [head, ...rest] = containers as [string, ...string[]];
   const list = head.endsWith('[]');
   const key = list ? head.slice(0, -2) : head;
   if (!(key in value)) return value;
   const inner = value[key];
-  const next = list ? (Array.isArray(inner) ? inner.map((v) => rewrite(v, rest, leaf)) : inner) : rewrite(inner, rest, leaf);
+  const next = list ? (Array.isArray(inner) ? inner.map((v) => rewrite(v, rest, at)) : inner) : rewrite(inner, rest, at);
   // the field keeps its place among the others: answers list them as before
   return next === inner ? value : { ...value, [key]: next };
 }
 
-/** The object with one field swapped for others at its place. */
-function swapped(doc: Doc, field: string, drop: readonly string[], put: Doc): Doc {
-  const out: Doc = {};
-  for (const [k, v] of Object.entries(doc)) {
-    if (k === field) Object.assign(out, put);
-    else if (!drop.includes(k)) out[k] = v;
+/** The paths by the object that holds the numbers: its path and the numbers' fields. */
+const groupsOf = new WeakMap<readonly IdentityPath[], { containers: string[]; fields: string[] }[]>();
+const byContainer = (paths: readonly IdentityPath[]) => {
+  const known = groupsOf.get(paths);
+  if (known) return known;
+  const groups = new Map<string, { containers: string[]; fields: string[] }>();
+  for (const path of paths) {
+    const containers = path.slice(0, -1);
+    const key = containers.join('.');
+    const group = groups.get(key) ?? { containers, fields: [] };
+    group.fields.push(path[path.length - 1]!);
+    groups.set(key, group);
   }
+  const out = [...groups.values()];
+  groupsOf.set(paths, out);
   return out;
-}
+};
 
 /**
  * A document with the identity numbers at the paths in their stored form: `<field>_sealed` and
@@ -192,23 +201,30 @@ function swapped(doc: Doc, field: string, drop: readonly string[], put: Doc): Do
  * A value that is no text (absent, null) stays as it is.
  */
 export function sealIdentities(db: DB, doc: Doc, paths: readonly IdentityPath[], onSealed: () => void = () => {}): Doc {
-  const leaf = (c: Doc, field: string): Doc => {
-    const text = c[field];
-    if (typeof text !== 'string') return c;
-    onSealed();
-    const stored = { [`${field}_sealed`]: text === '' ? '' : seal(db, text), [`${field}_hash`]: identityHash(db, text) };
-    return swapped(c, field, [`${field}_sealed`, `${field}_hash`], stored);
-  };
-  return paths.reduce<Doc>((d, path) => rewrite(d, path, leaf) as Doc, doc);
+  return byContainer(paths).reduce<Doc>((d, { containers, fields }) => rewrite(d, containers, (c) => {
+    if (!fields.some((f) => typeof c[f] === 'string')) return c;
+    const out: Doc = {};
+    for (const [k, v] of Object.entries(c)) {
+      if (fields.includes(k) && typeof v === 'string') {
+        onSealed();
+        out[`${k}_sealed`] = v === '' ? '' : seal(db, v);
+        out[`${k}_hash`] = identityHash(db, v);
+      } else if (!fields.some((f) => typeof c[f] === 'string' && (k === `${f}_sealed` || k === `${f}_hash`))) out[k] = v;
+    }
+    return out;
+  }) as Doc, doc);
 }
 
 /** A stored document with its identity numbers opened, in the places they were written at. */
 export function openIdentities(db: DB, doc: Doc, paths: readonly IdentityPath[]): Doc {
-  const leaf = (c: Doc, field: string): Doc => {
-    const sealedKey = `${field}_sealed`;
-    if (!(sealedKey in c)) return c;
-    const value = c[sealedKey];
-    return swapped(c, sealedKey, [`${field}_hash`], { [field]: value === '' ? '' : openKept(db, value) });
-  };
-  return paths.reduce<Doc>((d, path) => rewrite(d, path, leaf) as Doc, doc);
+  return byContainer(paths).reduce<Doc>((d, { containers, fields }) => rewrite(d, containers, (c) => {
+    if (!fields.some((f) => `${f}_sealed` in c)) return c;
+    const out: Doc = {};
+    for (const [k, v] of Object.entries(c)) {
+      const field = k.endsWith('_sealed') ? k.slice(0, -7) : k.endsWith('_hash') ? k.slice(0, -5) : '';
+      if (field === '' || !fields.includes(field)) out[k] = v;
+      else if (k.endsWith('_sealed')) out[field] = v === '' ? '' : openKept(db, v);
+    }
+    return out;
+  }) as Doc, doc);
 }
