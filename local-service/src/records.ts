@@ -32,7 +32,8 @@ const IDENTITY_NUMBERS: Record<string, readonly IdentityPath[]> = {
   orders: [['customer_id_card'], ['tourists[]', 'id_card'], ['tourists[]', 'passport']],
   'departure-roster': [['id_card']],
   employees: [['id_card']],
-  wechat_merchant_applications: [['payload', 'identity_info', 'legal_person_id_number'], ['payload', 'contact_info', 'contact_id_number']],
+  // the draft's settlement account number too: a bank number, sealed like the others
+  wechat_merchant_applications: [['payload', 'identity_info', 'legal_person_id_number'], ['payload', 'contact_info', 'contact_id_number'], ['payload', 'bank_account_info', 'account_number']],
 };
 
 const stored = (db: DB, collection: string, data: Doc): string => {

@@ -90,7 +90,7 @@ const IDENTITY_PLACES: [string, (d: Doc) => unknown[]][] = [
   [ORDERS, (d) => [d.customer_id_card, ...(Array.isArray(d.tourists) ? (d.tourists as Doc[]) : []).flatMap((t) => [t.id_card, t.passport])]],
   [ROSTER, (d) => [d.id_card]],
   ['employees', (d) => [d.id_card]],
-  [APPS, (d) => { const p = d.payload as Record<string, Doc>; return [p.identity_info?.legal_person_id_number, p.contact_info?.contact_id_number]; }],
+  [APPS, (d) => { const p = d.payload as Record<string, Doc>; return [p.identity_info?.legal_person_id_number, p.contact_info?.contact_id_number, p.bank_account_info?.account_number]; }],
 ];
 /** Every identity number the database holds, as read back. */
 const identitiesIn = (svc: TestService) =>
@@ -102,7 +102,7 @@ const CARDS = {
   imported: '110101199003075678', orderCustomer: '110101199003076789', tourist: '110101199003077890', touristPassport: 'E55500044',
   touristUpdated: '110101199003078901', registered: '110101199003079012', registeredUpdated: '110101199003070123',
   employee: '110101199003071345', employeeUpdated: '11010119900307146X', walkIn: '11010119900307157X',
-  legalPerson: '110101198001011111', contact: '110101198001012222',
+  legalPerson: '110101198001011111', contact: '110101198001012222', merchantAccount: '6222026666000012345',
 };
 const employeeBody = (id_card: string) => ({
   name: '证件员工', gender: 'male', phone: '13910009999', department_id: departmentId('sales'), store_ids: [storeId('haidian')],
@@ -135,7 +135,7 @@ async function writeIdentities(svc: TestService) {
   await as(svc, 'PUT', `/api/employees/${employee}`, employeeBody(CARDS.employeeUpdated));
   const walkIn = await walkInOrder(svc, CARDS.walkIn);
   await as(svc, 'POST', '/api/payments/tenant/wechat-merchant-applications', {
-    payload: { identity_info: { legal_person_id_number: CARDS.legalPerson }, contact_info: { contact_type: 'LEGAL', contact_id_number: CARDS.contact } }, consent_version: 'v1',
+    payload: { identity_info: { legal_person_id_number: CARDS.legalPerson }, contact_info: { contact_type: 'LEGAL', contact_id_number: CARDS.contact }, bank_account_info: { account_number: CARDS.merchantAccount } }, consent_version: 'v1',
   });
   return { customer, order, departure, employee, walkIn };
 }
@@ -221,7 +221,7 @@ describe('sealed bank account numbers', () => {
       await identityDuplicates(svc, ids);
 
       const numbers = identitiesIn(svc);
-      const kept = ['updated', 'updatedPassport', 'relativeUpdated', 'relativePassport', 'imported', 'orderCustomer', 'touristUpdated', 'touristPassport', 'registeredUpdated', 'employeeUpdated', 'walkIn', 'legalPerson', 'contact'] as const;
+      const kept = ['updated', 'updatedPassport', 'relativeUpdated', 'relativePassport', 'imported', 'orderCustomer', 'touristUpdated', 'touristPassport', 'registeredUpdated', 'employeeUpdated', 'walkIn', 'legalPerson', 'contact', 'merchantAccount'] as const;
       for (const k of kept) assert.ok(numbers.includes(CARDS[k]), `${k} is kept`);
       assert.ok(numbers.length > Object.keys(CARDS).length, 'the seed holds identity numbers too');
       // the numbers replaced since were never written in the clear either
