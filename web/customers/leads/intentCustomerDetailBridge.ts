@@ -57,6 +57,12 @@ export const intentCustomerDetailBridge = defineLeadBridge<LeadDetailSubmission,
     unsendable: '操作未能同步到主窗口，请关闭后重新打开页面',
   },
   isRequest: isLeadDetailSubmission,
+  // a follow-up sent again with its form's key (the window timed out) is written once;
+  // assigning and converting need none (the second finds it done)
+  repeat: {
+    key: (request) => (request.action === 'follow' && nonEmptyText(request.followUp.idempotencyKey) ? `${request.leadID}\n${request.followUp.idempotencyKey}` : ''),
+    values: (request) => (request.action === 'follow' ? { leadID: request.leadID, followUp: request.followUp } : {}),
+  },
 })
 
 export const submitIntentCustomerAction = (body: LeadDetailAction & { leadID: string }) => intentCustomerDetailBridge.request(body as never)

@@ -1,12 +1,13 @@
-// The lead page's answer to a lead's order window against the stand-in, in a fake host: the
-// same order form sent again (the window's 60 s passed, 提交 pressed again) while the first is
-// still at the service waits for it and gets its answer; one order.
+// The lead page's answers to a lead's windows against the stand-in, in a fake host: the same
+// order form or follow-up sent again (the window's time passed, 提交 pressed again) while the
+// first is still at the service waits for it and gets its answer; one write.
 import { mount } from '@vue/test-utils'
 import { getActivePinia } from 'pinia'
 import { afterEach, describe, expect, test } from 'vitest'
 import { apiRequest, configureApiClient } from '../../core/api/client'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
 import { WebModeDrawer } from '../../core/ui/WebModeDrawer'
+import { intentCustomerDetailBridge } from '../../customers/leads/intentCustomerDetailBridge'
 import { intentCustomerOrderBridge } from '../../customers/leads/intentCustomerOrderBridge'
 import { FakeHost, flush, uninstallHost } from '../helpers/fakeHost'
 import { signInAs } from '../helpers/signIn'
@@ -27,7 +28,8 @@ describe.skipIf(!standInAvailable)("the lead page's answer to a lead's order win
     uninstallHost()
   })
 
-  test('an order sent again while the first is held at the service waits for it: one write, one answer for both', async () => {
+  /** The lead page in main, and a lead not yet converted. */
+  async function leadPage() {
     await standIn.reset()
     await signInAs('admin')
     const host = new FakeHost()
@@ -35,7 +37,11 @@ describe.skipIf(!standInAvailable)("the lead page's answer to a lead's order win
     wrapper = mount(View, { global: { plugins: [getActivePinia()!], components: { ElDialog: WebModeDialog, ElDrawer: WebModeDrawer } }, attachTo: document.body })
     await flush()
     const leads = (await apiRequest<{ data: Doc[] }>('intent-customers', { query: { per_page: 50 } })).data
-    const lead = leads.find((l) => !l.converted_customer_id && l.status !== 'converted')!
+    return { host, lead: leads.find((l) => !l.converted_customer_id && l.status !== 'converted')! }
+  }
+
+  test('an order sent again while the first is held at the service waits for it: one write, one answer for both', async () => {
+    const { host, lead } = await leadPage()
     const product = (await apiRequest<{ data: Doc[] }>('products', { query: { per_page: 50 } })).data.find((p) => p.status === 'active')!
     const today = new Date().toISOString().slice(0, 10)
     const departure = (await apiRequest<{ data: Doc[] }>('tour-departures', { query: { product_id: String(product.product_id), per_page: 100 } })).data.find(
@@ -57,5 +63,24 @@ describe.skipIf(!standInAvailable)("the lead page's answer to a lead's order win
     expect(a.payload).toMatchObject({ submissionId: 'intent-customer-order-h-1', success: true })
     expect(b.payload).toEqual({ ...(a.payload as Doc), submissionId: 'intent-customer-order-h-2' })
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/orders')).toHaveLength(1)
+  })
+
+  test('a follow-up sent again with its form key while the first is held at the service waits for it: one write, one answer for both', async () => {
+    const { host, lead } = await leadPage()
+    const leadID = String(lead.intent_customer_id ?? lead.id)
+    const topic = intentCustomerDetailBridge.topic
+    const DETAIL = 'dialog-intent-customer-detail-1700000000000-3'
+    const followUp = { content: '电话回访，约下周到店', type: '电话', nextFollowAt: '', idempotencyKey: 'lead-follow:held' }
+    const answerTo = (submissionId: string) => {
+      const since = host.mark()
+      host.deliver(topic.requestEvent, { submissionId, sourceWindowLabel: DETAIL, leadID, action: 'follow', followUp }, DETAIL)
+      return host.next(topic.resultEvent, (p) => (p as { submissionId: string }).submissionId === submissionId, since)
+    }
+    const path = `/api/intent-customers/${leadID}/follow-ups`
+    await standIn.clearRequests()
+    const [a, b] = await sentAgainWhileHeld(path, () => answerTo('intent-customer-detail-h-1'), () => answerTo('intent-customer-detail-h-2'))
+    expect(a.payload).toMatchObject({ submissionId: 'intent-customer-detail-h-1', success: true, followUp: { content: followUp.content } })
+    expect(b.payload).toEqual({ ...(a.payload as Doc), submissionId: 'intent-customer-detail-h-2' })
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
   })
 })
