@@ -57,6 +57,18 @@ export const orderSettlementTopic = defineBridgeTopic<OrderSettlementRequest, Or
     (v.settlementID === undefined || isText(v.settlementID)) && (v.payload === undefined || isRecord(v.payload)),
   isResult: (v): v is OrderSettlementResult =>
     isRecord(v) && nonEmpty(v.requestID) && nonEmpty(v.replyTo) && typeof v.success === 'boolean' && isText(v.message),
+  // a finalize or revision is asked against the version the panel showed: sent again for that
+  // version (the window timed out), it gets the first one's answer instead of the service's
+  // version conflict
+  repeat: {
+    key: (request) => {
+      const version = request.payload?.expected_version
+      if (typeof version !== 'number') return ''
+      if (request.action === 'finalize') return `finalize\n${request.orderID}\n${version}`
+      return request.action === 'revise' && nonEmpty(request.settlementID) ? `revise\n${request.settlementID}\n${version}` : ''
+    },
+    values: (request) => ({ orderID: request.orderID, settlementID: request.settlementID ?? '', payload: request.payload ?? {} }),
+  },
 })
 
 export interface SettlementRevisionRequest extends Record<string, unknown> {

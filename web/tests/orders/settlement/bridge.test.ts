@@ -18,7 +18,7 @@ import {
 import { expectConsole, notOkAnswer } from '../../helpers/console'
 import { FakeHost, flush, uninstallHost } from '../../helpers/fakeHost'
 import { signInAs } from '../../helpers/signIn'
-import { standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
+import { sentAgainWhileHeld, standIn, standInAvailable, useStandIn } from '../../helpers/standIn'
 import { waitUntil } from '../../helpers/wait'
 
 const WINDOW = 'dialog-module-detail-1700000000000-3'
@@ -148,6 +148,34 @@ describe.skipIf(!standInAvailable)("the shell's settlement answers against the s
     const [deniedRevise] = await ask(host, { requestID: 'r9', action: 'revise', settlementID: 'x' })
     expect(deniedRevise!.payload).toMatchObject({ success: false, message: '当前账号没有创建结算修订的权限' })
     stop()
+  })
+
+  test('a finalize sent again (the window timed out, 最终结算 pressed again) while the first is held at the service waits for it: one settlement, its answer for both', async () => {
+    // the order not settled yet
+    await standIn.reset()
+    await signInAs('finance')
+    const host = new FakeHost()
+    host.install('main')
+    const stop = startOrderSettlementResponder()
+    await flush()
+    await ask(host, { requestID: 'h1', action: 'precheck' })
+    const version = Number(((await ask(host, { requestID: 'h2', action: 'load' }))[0]!.payload.history as Record<string, unknown>[])[0]!.version)
+    const finalize = { action: 'finalize', orderID: orderId, payload: { expected_version: version, remark: '桌面端财务最终确认', exceptions: [] } }
+    const answerTo = (requestID: string) => {
+      const since = host.mark()
+      host.deliver(orderSettlementTopic.requestEvent, { replyTo: WINDOW, requestID, ...finalize }, WINDOW)
+      return host.next(orderSettlementTopic.resultEvent, (p) => (p as { requestID: string }).requestID === requestID, since)
+    }
+    const path = `/api/order-settlements/orders/${orderId}/finalize`
+    await standIn.clearRequests()
+    try {
+      const [a, b] = await sentAgainWhileHeld(path, () => answerTo('h3'), () => answerTo('h4'))
+      expect(a.payload).toMatchObject({ requestID: 'h3', success: true, settlement: { status: 'settled' } })
+      expect(b.payload).toEqual({ ...(a.payload as Record<string, unknown>), requestID: 'h4' })
+    } finally {
+      stop()
+    }
+    expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === path)).toHaveLength(1)
   })
 })
 
