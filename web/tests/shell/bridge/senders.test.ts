@@ -44,25 +44,35 @@ beforeAll(() => {
 afterAll(uninstallHost)
 
 /** A request of the topic as a window of that kind sends it (the guard passes whatever it holds). */
-function requestFrom(topic: BridgeTopic<never, never>, kind: string) {
-  const label = labelOf(kind)
+function requestFrom(topic: BridgeTopic<never, never>, kind: string, instance = 0.5) {
+  const label = kind === MAIN_WINDOW_LABEL ? MAIN_WINDOW_LABEL : makeDialogWindowLabel(kind, 1_700_000_000_000, instance)
   const payload: Record<string, unknown> = { [topic.address]: label }
-  if (topic.correlation) payload[topic.correlation] = `c-${kind}`
+  if (topic.correlation) payload[topic.correlation] = `c-${kind}-${instance}`
   // the answer's echo reads the topic's own fields: not what is looked at here
   return { label, payload, open: { ...topic, isRequest: (v: unknown): v is never => !!v, echo: undefined } as BridgeTopic<never, never> }
 }
 
-async function ask(topic: BridgeTopic<never, never>, kind: string) {
+/**
+ * Asks as a window of `kind` (an own sender's answer is waited for); then, as a barrier, as
+ * another window of one of the topic's own senders: once that one is answered, the first was
+ * judged (an answer of its own would have come first, its work begun).
+ */
+async function ask(topic: BridgeTopic<never, never>, kind: string, answered = false) {
   const { label, payload, open } = requestFrom(topic, kind)
+  const marker = requestFrom(topic, topic.from.find((k) => k !== kind && k !== MAIN_WINDOW_LABEL) ?? topic.from[0]!, 0.25)
   const handler = vi.fn(() => ({}) as never)
   const stop = answerBridgeRequests(open, handler)
   await flush()
   const since = host.mark()
+  const to = (request: { label: string; payload: Record<string, unknown> }) => (p: unknown, sent: { to?: string | null }) =>
+    sent.to === request.label && (!topic.correlation || (p as Record<string, unknown>)[topic.correlation] === request.payload[topic.correlation])
   host.deliver(open.requestEvent, payload, label)
-  await flush()
-  await flush()
+  host.deliver(open.requestEvent, marker.payload, marker.label)
+  if (answered) await host.next(open.resultEvent, to({ label, payload }), since)
+  await host.next(open.resultEvent, to(marker), since)
   stop()
-  return { handler, answers: host.sent.slice(since).filter((s) => s.event === open.resultEvent) }
+  const answers = host.sent.slice(since).filter((s) => s.event === open.resultEvent && to({ label, payload })(s.payload, s))
+  return { answers, calls: handler.mock.calls.length - 1 }
 }
 
 async function hear(notice: BridgeNotice<never>, kind: string) {
@@ -83,13 +93,13 @@ describe('window topics and their senders', () => {
 
   test.each(topics.map((topic) => [topic.requestEvent, topic] as const))('%s: answered for its own senders only', async (_event, topic) => {
     for (const kind of topic.from) {
-      const { handler, answers } = await ask(topic, kind)
-      expect([handler.mock.calls.length, answers.length], `from ${kind}`).toEqual([1, 1])
+      const { calls, answers } = await ask(topic, kind, true)
+      expect([calls, answers.length], `from ${kind}`).toEqual([1, 1])
     }
     const answered: string[] = []
     for (const kind of outsiders(topic.from)) {
-      const { handler, answers } = await ask(topic, kind)
-      if (handler.mock.calls.length > 0 || answers.length > 0) answered.push(kind)
+      const { calls, answers } = await ask(topic, kind)
+      if (calls > 0 || answers.length > 0) answered.push(kind)
     }
     expect(answered, 'kinds that got an answer or had work done').toEqual([])
   })
