@@ -25,7 +25,7 @@ import { departmentId, roleId, storeId, userId } from '../src/seed.ts';
 import { canonicalJSON } from '../src/http/routes.ts';
 import { allRecords, type Doc } from '../src/records.ts';
 import { keyFileOf, openedField, unseal, withoutSealed } from '../src/sealed.ts';
-import { sleep, startService, type TestService } from './helpers.ts';
+import { startService, type TestService } from './helpers.ts';
 
 const dirs: string[] = [];
 after(() => dirs.forEach((d) => fs.rmSync(d, { recursive: true, force: true })));
@@ -64,7 +64,8 @@ async function claimBody(svc: TestService, no: string) {
   form.append('scene', 'tour_cost_claim_business');
   form.append('file', new Blob(['%PDF-1.4 voucher'], { type: 'application/pdf' }), '发票.pdf');
   const file = (await svc.call('POST', '/api/files/controlled-upload', { token, form })).json.data;
-  while ((await as(svc, 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status === 'pending') await sleep(20);
+  // no scan delay here: the verdict is due when it is first asked
+  assert.equal((await as(svc, 'GET', `/api/files/controlled/${file.file_id}/scan-status`)).scan_status, 'clean');
   const departure = (await as(svc, 'GET', '/api/tour-departures?per_page=1')).data[0];
   const store = (await as(svc, 'GET', '/api/stores/current'))[0];
   return {
