@@ -21,6 +21,7 @@ import { ORDERS } from '../src/families/orders/rules.ts';
 import { departureId } from '../src/families/tour-departures/seed.ts';
 import { ROSTER } from '../src/families/tour-departures/rules.ts';
 import { APPS } from '../src/families/wechat-merchant/routes.ts';
+import { APPLICATIONS } from '../src/families/payments/rules.ts';
 import { departmentId, roleId, storeId, userId } from '../src/seed.ts';
 import { canonicalJSON } from '../src/http/routes.ts';
 import { allRecords, type Doc } from '../src/records.ts';
@@ -291,6 +292,23 @@ describe('sealed bank account numbers', () => {
       const again = await svc.call('POST', '/api/tour-cost-claims', { token, body: claimed, headers: { 'X-Idempotency-Key': 'legacy-claim' } });
       assert.equal(again.headers.get('idempotent-replayed'), 'true', again.text);
       assert.equal(again.json.data.temporary_payee_bank_account_no, '6222000055556666');
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('payment credentials are kept sealed with the file\'s key, not as a digest anyone can compute', async () => {
+    const file = dataFile();
+    const svc = await open(file);
+    try {
+      const credentials = { api_key: 'short-key-1', sign_private_key_pem: 'PEM-1', sign_public_certificate_pem: 'CERT-1' };
+      const app = await as(svc, 'POST', '/api/payments/tenant/payment-channel-applications', { platform_code: 'jialianpay', display_name: '嘉联', merchant_mode: 'direct', merchant_id: '8800001', credentials });
+      const stored = allRecords(svc.running.db, APPLICATIONS).find((r) => r.id === (app.integration_account_id ?? app.application_id));
+      const kept = String(stored?.data.credentials_sealed);
+      assert.deepEqual(JSON.parse(unseal(svc.running.db, kept)), credentials);
+      const disk = onDisk(file);
+      const digest = crypto.createHash('sha256').update(JSON.stringify(credentials)).digest('hex');
+      for (const clear of [...Object.values(credentials), digest]) assert.ok(!disk.includes(clear), `${clear} lies in the data file`);
     } finally {
       await svc.close();
     }

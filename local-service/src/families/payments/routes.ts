@@ -8,6 +8,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { requireRecordStore } from '../../users.ts';
+import { seal } from '../../sealed.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { confirmPayments } from '../orders/routes.ts';
@@ -316,8 +317,8 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
       receiving_account_masked: merchant ? mask(merchant) : str(before?.receiving_account_masked),
       app_id_masked: fenced('app_id_masked', str(input.app_id)),
       terminal_no_masked: fenced('terminal_no_masked', str(input.terminal_no)),
-      // kept for the (imagined) encrypted store; no answer carries them
-      credentials_sealed: Object.keys(typed).length ? crypto.createHash('sha256').update(JSON.stringify(typed)).digest('hex') : before?.credentials_sealed ?? '',
+      // sealed with the data file's key (an unkeyed digest of a short API key can be guessed back); no answer carries them
+      credentials_sealed: Object.keys(typed).length ? seal(db, JSON.stringify(typed)) : before?.credentials_sealed ?? '',
       credential_configured: configured,
       query_supported: platform !== 'jialianpay',
       new_order_enabled: enable || (before?.new_order_enabled === true && before?.status === 'active'),
