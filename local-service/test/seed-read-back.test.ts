@@ -54,3 +54,26 @@ describe('seeded records go back through their edit routes unchanged', () => {
     }
   });
 });
+
+test('a seeded payment or refund names the receiving account it was booked on, masked as that account is', async () => {
+  const accounts = new Map((await rows('receiving-accounts')).map((a) => [a.account_id, a]));
+  const snapshot = (v: unknown): Doc => (typeof v === 'string' ? JSON.parse(v) : v);
+  let seen = 0;
+  for (const o of (await rows('orders')).slice(0, 12)) {
+    const payments: Doc[] = await data('admin', 'GET', `/api/orders/${o.order_id}/payments`);
+    const refunds: Doc[] = await data('admin', 'GET', `/api/orders/${o.order_id}/refunds`);
+    const booked: [string, unknown][] = [
+      ...payments.map((p): [string, unknown] => [p.receiving_account_id, p.receiving_account_snapshot]),
+      ...refunds.filter((r) => r.actual_payment_account_snapshot).map((r): [string, unknown] => [r.payment_account_id, r.actual_payment_account_snapshot]),
+    ];
+    for (const [id, kept] of booked) {
+      const account = accounts.get(id);
+      assert.ok(account, `${o.order_no}: account ${id} exists`);
+      const shot = snapshot(kept);
+      assert.deepEqual([shot.account_alias, shot.bank_name, shot.masked_account_no], [account.account_alias, account.bank_name, account.masked_account_no], o.order_no);
+      assert.equal(shot.account_no, undefined, `${o.order_no}: no whole number`);
+      seen++;
+    }
+  }
+  assert.ok(seen > 0);
+});

@@ -31,7 +31,7 @@ export const maskAccountNo = (accountNo: string) => {
 };
 
 /** A receiving account's number as stored: sealed, with its mask. */
-const maskOf = (accountNo: string): Doc => ({ masked_account_no: maskAccountNo(accountNo) });
+export const maskOf = (accountNo: string): Doc => ({ masked_account_no: maskAccountNo(accountNo) });
 export const storedNumber = (db: DB, accountNo: string): Doc => ({ ...maskOf(accountNo), ...sealedField(db, 'account_no', accountNo) });
 
 /** Seals the numbers a data file of an earlier stand-in holds in the clear. */

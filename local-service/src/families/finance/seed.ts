@@ -15,7 +15,7 @@ const METHOD_LABELS: Record<string, string> = { cash: '现金', wechat: '微信�
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
 
 // alias, bank or channel, holder, number, opening balance, status
-const ACCOUNTS = [
+export const SEEDED_RECEIVING_ACCOUNTS = [
   ['企业基本户', '中国工商银行北京朝阳支行', '北京青禾国际旅行社有限公司', '0200001209200012345', 50000, 'active'],
   ['微信收款', '微信支付商户号', '北京青禾国际旅行社有限公司', '1600012345', 0, 'active'],
   ['旧一般户', '中国银行北京海淀支行', '北京青禾国际旅行社有限公司', '3401567890123', 1200, 'suspended'],
@@ -23,7 +23,7 @@ const ACCOUNTS = [
 
 export function seedFinance(db: DB, { nowMs }: SeedContext): void {
   seedSalaries(db, nowMs, seedId);
-  ACCOUNTS.forEach(([alias, bank, holder, number, opening, status], i) => {
+  SEEDED_RECEIVING_ACCOUNTS.forEach(([alias, bank, holder, number, opening, status], i) => {
     const id = seedId(`receiving-account:${i}`);
     insertRecord(db, RECEIVING_ACCOUNTS, id, {
       account_id: id,

@@ -6,6 +6,8 @@ import { allRecords, getRecord, insertRecord, updateRecord, type Doc } from '../
 import { demoSellers, employeeId, seedId, storeId, type SeedContext } from '../../seed.ts';
 import { departureId } from '../tour-departures/seed.ts';
 import { ORDERS, PAYMENTS, REFUNDS, round2 } from './rules.ts';
+import { maskOf } from '../finance/actions.ts';
+import { SEEDED_RECEIVING_ACCOUNTS } from '../finance/seed.ts';
 
 const DAY = 24 * 3600 * 1000;
 const isoDate = (ms: number) => new Date(ms).toISOString().slice(0, 10);
@@ -221,11 +223,13 @@ function linkLedgerToOrders(db: DB): void {
     });
 }
 
-/** The receiving account a payment or refund was booked on, as the service snapshots it. */
+/**
+ * The seeded receiving account `n` (finance's seed) a payment or refund was booked on, as the
+ * service snapshots it: the account's own names and its mask, never the whole number.
+ */
 function accountSnapshot(n: number): Doc {
-  return n === 1
-    ? { account_alias: '基本户', bank_name: '招商银行', account_holder: '青禾国际旅行社有限公司', account_no: '6225880112345678' }
-    : { account_alias: '门店微信', bank_name: '微信支付', account_holder: '青禾国际旅行社', masked_account_no: '1900****2301' };
+  const [alias, bank, holder, number] = SEEDED_RECEIVING_ACCOUNTS[n];
+  return { account_alias: alias, bank_name: bank, account_holder: holder, ...maskOf(number) };
 }
 
 /** Adds generated unpaid orders (paging past 100 and 500). */

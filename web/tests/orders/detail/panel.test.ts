@@ -71,12 +71,12 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
     expect(document.querySelector('[data-field="order_no"] dd')?.textContent).toBe(order.order_no)
     expect(cells('tourists', 'id_card')[0]).toMatch(/^\d{6}\*{8}\d{3}[\dX]$/)
     await click('#tab-payments')
-    // seeded snapshots: one as an object, one as JSON text, the long number masked
+    // seeded snapshots (one as an object, one as JSON text) name the account as it is masked
     await waitUntil('the payments tab', () =>
-      expect(cells('payments', 'account').join('|')).toMatch(/招商银行 · 青禾国际旅行社有限公司 · 6225 \*\*\*\* \*\*\*\* 5678|微信支付 · 青禾国际旅行社 · 1900\*\*\*\*2301/),
+      expect(cells('payments', 'account').join('|')).toMatch(/微信收款 · 微信支付商户号 · 北京青禾国际旅行社有限公司 · \*\*\*\* \*\*\*\* 2345|旧一般户 · 中国银行北京海淀支行/),
     )
     await click('#tab-refunds')
-    await waitUntil('the refunds tab', () => expect(cells('refunds', 'account')).toEqual(['基本户 · 招商银行 · 青禾国际旅行社有限公司 · 6225 **** **** 5678']))
+    await waitUntil('the refunds tab', () => expect(cells('refunds', 'account')).toEqual(['微信收款 · 微信支付商户号 · 北京青禾国际旅行社有限公司 · **** **** 2345']))
 
     await click('.order-action-print')
     await toastOf(TEXT_PRINT_BROWSER)
