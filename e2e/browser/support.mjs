@@ -200,21 +200,49 @@ export async function listsClosed(page) {
 }
 
 /**
+ * What a single select shows as chosen: its label, or '' when it holds
+ * nothing (the placeholder is drawn faded then).
+ */
+async function shownChoice(select) {
+  const shown = select.locator('.el-select__placeholder').first()
+  if (!(await shown.count()) || (await shown.evaluate((el) => el.classList.contains('is-transparent')))) return ''
+  return (await shown.innerText()).trim()
+}
+
+/**
  * Picks an option in an Element Plus select (`select`: the select or the form
  * item holding it) as a person does: `choice` is the text the option holds (a
  * string or a RegExp) or its place among the shown options (a number). Opens
- * the list (again, if a click landed while it stayed shut), types `typed`
- * into its search, clicks the option and waits for the list to close (a
- * multiple choice's list is closed with Escape). Resolves to the option's text.
+ * the list when it is shut, types `typed` into its search, clicks the option
+ * and waits for the list to close (a multiple choice's list is closed with
+ * Escape). A single select must then show the option as chosen, else the pick
+ * is made again: a remote search that starts after the typing hides the
+ * options while it runs, and a click that lands then chooses nothing. Pass
+ * `keeps: false` for a select that empties itself after a pick. Resolves to
+ * the option's text.
  */
-export async function pickOption(page, select, choice, { typed, multiple = false } = {}) {
+export async function pickOption(page, select, choice, { typed, multiple = false, keeps = true } = {}) {
+  if (multiple || !keeps) return pickOnce(page, select, choice, { typed, multiple })
+  return settled(`the select to show ${choice} as chosen`, async () => {
+    const picked = await pickOnce(page, select, choice, { typed, multiple })
+    await settled(`the select to show ${picked}`, async () => {
+      const shown = await shownChoice(select)
+      if (!shown || !(picked.includes(shown) || shown.includes(picked))) throw new Error(`it shows "${shown}"`)
+    }, 3000)
+    return picked
+  }, 45000)
+}
+
+async function pickOnce(page, select, choice, { typed, multiple }) {
   const options = await optionsOf(select)
   const item = typeof choice === 'number' ? options.nth(choice) : options.filter({ hasText: choice }).first()
   const wrapper = select.locator('.el-select__wrapper').first()
+  const combobox = select.locator('input[role="combobox"]').first()
   await settled(`the option ${choice} in its list`, async () => {
     if (await item.isVisible()) return
-    await wrapper.click()
-    if (typed !== undefined) await select.locator('input').first().fill(typed)
+    // a click on an open list (still searching) would shut it
+    if ((await combobox.getAttribute('aria-expanded')) !== 'true') await wrapper.click()
+    if (typed !== undefined && (await combobox.inputValue()) !== typed) await combobox.fill(typed)
     await item.waitFor({ timeout: hangMs(3000) })
   }, 30000)
   const picked = (await item.innerText()).trim()
