@@ -3,6 +3,7 @@
 import type { DB } from './db.ts';
 import { nowISO } from './db.ts';
 import { identityHash, openIdentities, sealedField, sealIdentities, type IdentityPath } from './sealed.ts';
+import { SENSITIVE_FIELDS } from './families/wechat-merchant/sensitive.ts';
 
 export type Doc = Record<string, unknown>;
 
@@ -32,8 +33,8 @@ const IDENTITY_NUMBERS: Record<string, readonly IdentityPath[]> = {
   orders: [['customer_id_card'], ['tourists[]', 'id_card'], ['tourists[]', 'passport']],
   'departure-roster': [['id_card']],
   employees: [['id_card']],
-  // the draft's settlement account number too: a bank number, sealed like the others
-  wechat_merchant_applications: [['payload', 'identity_info', 'legal_person_id_number'], ['payload', 'contact_info', 'contact_id_number'], ['payload', 'bank_account_info', 'account_number']],
+  // every field of the draft that is never answered back: card and bank numbers, names, licence, phones, e-mail
+  wechat_merchant_applications: SENSITIVE_FIELDS.map(([group, field]) => ['payload', group, field]),
 };
 
 const stored = (db: DB, collection: string, data: Doc): string => {

@@ -21,6 +21,7 @@ import { ORDERS } from '../src/families/orders/rules.ts';
 import { departureId } from '../src/families/tour-departures/seed.ts';
 import { ROSTER } from '../src/families/tour-departures/rules.ts';
 import { APPS } from '../src/families/wechat-merchant/routes.ts';
+import { SENSITIVE_FIELDS } from '../src/families/wechat-merchant/sensitive.ts';
 import { APPLICATIONS } from '../src/families/payments/rules.ts';
 import { departmentId, roleId, storeId, userId } from '../src/seed.ts';
 import { canonicalJSON } from '../src/http/routes.ts';
@@ -92,7 +93,7 @@ const IDENTITY_PLACES: [string, (d: Doc) => unknown[]][] = [
   [ORDERS, (d) => [d.customer_id_card, ...(Array.isArray(d.tourists) ? (d.tourists as Doc[]) : []).flatMap((t) => [t.id_card, t.passport])]],
   [ROSTER, (d) => [d.id_card]],
   ['employees', (d) => [d.id_card]],
-  [APPS, (d) => { const p = d.payload as Record<string, Doc>; return [p.identity_info?.legal_person_id_number, p.contact_info?.contact_id_number, p.bank_account_info?.account_number]; }],
+  [APPS, (d) => { const p = d.payload as Record<string, Doc>; return SENSITIVE_FIELDS.map(([group, field]) => p[group]?.[field]); }],
 ];
 /** Every identity number the database holds, as read back. */
 const identitiesIn = (svc: TestService) =>
@@ -105,6 +106,7 @@ const CARDS = {
   touristUpdated: '110101199003078901', registered: '110101199003079012', registeredUpdated: '110101199003070123',
   employee: '110101199003071345', employeeUpdated: '11010119900307146X', walkIn: '11010119900307157X',
   legalPerson: '110101198001011111', contact: '110101198001012222', merchantAccount: '6222026666000012345',
+  merchantLicence: '91110105MA01Q2W3E4', merchantEmail: 'legal-person@qinghe.example', merchantMobile: '13766661234',
 };
 const employeeBody = (id_card: string) => ({
   name: '证件员工', gender: 'male', phone: '13910009999', department_id: departmentId('sales'), store_ids: [storeId('haidian')],
@@ -137,7 +139,12 @@ async function writeIdentities(svc: TestService) {
   await as(svc, 'PUT', `/api/employees/${employee}`, employeeBody(CARDS.employeeUpdated));
   const walkIn = await walkInOrder(svc, CARDS.walkIn);
   await as(svc, 'POST', '/api/payments/tenant/wechat-merchant-applications', {
-    payload: { identity_info: { legal_person_id_number: CARDS.legalPerson }, contact_info: { contact_type: 'LEGAL', contact_id_number: CARDS.contact }, bank_account_info: { account_number: CARDS.merchantAccount } }, consent_version: 'v1',
+    payload: {
+      identity_info: { legal_person_id_number: CARDS.legalPerson, license_number: CARDS.merchantLicence },
+      contact_info: { contact_type: 'LEGAL', contact_id_number: CARDS.contact, mobile_phone: CARDS.merchantMobile, contact_email: CARDS.merchantEmail },
+      bank_account_info: { account_number: CARDS.merchantAccount },
+    },
+    consent_version: 'v1',
   });
   return { customer, order, departure, employee, walkIn };
 }
@@ -223,7 +230,7 @@ describe('sealed bank account numbers', () => {
       await identityDuplicates(svc, ids);
 
       const numbers = identitiesIn(svc);
-      const kept = ['updated', 'updatedPassport', 'relativeUpdated', 'relativePassport', 'imported', 'orderCustomer', 'touristUpdated', 'touristPassport', 'registeredUpdated', 'employeeUpdated', 'walkIn', 'legalPerson', 'contact', 'merchantAccount'] as const;
+      const kept = ['updated', 'updatedPassport', 'relativeUpdated', 'relativePassport', 'imported', 'orderCustomer', 'touristUpdated', 'touristPassport', 'registeredUpdated', 'employeeUpdated', 'walkIn', 'legalPerson', 'contact', 'merchantAccount', 'merchantLicence', 'merchantEmail', 'merchantMobile'] as const;
       for (const k of kept) assert.ok(numbers.includes(CARDS[k]), `${k} is kept`);
       assert.ok(numbers.length > Object.keys(CARDS).length, 'the seed holds identity numbers too');
       // the numbers replaced since were never written in the clear either
