@@ -57,7 +57,7 @@ describe('seeded records go back through their edit routes unchanged', () => {
 
 test('a seeded payment or refund names the receiving account it was booked on, masked as that account is', async () => {
   const accounts = new Map((await rows('receiving-accounts')).map((a) => [a.account_id, a]));
-  const snapshot = (v: unknown): Doc => (typeof v === 'string' ? JSON.parse(v) : v);
+  const snapshot = (v: unknown): Doc => (typeof v === 'string' ? JSON.parse(v) : v) as Doc;
   let seen = 0;
   for (const o of (await rows('orders')).slice(0, 12)) {
     const payments: Doc[] = await data('admin', 'GET', `/api/orders/${o.order_id}/payments`);
