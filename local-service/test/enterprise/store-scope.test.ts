@@ -584,6 +584,12 @@ describe('orders for a customer: whom a user may order for', () => {
         assert.equal((await data('admin', 'GET', path)).status, 'pending_pay', 'reserved: open to edits');
         return { res: await call(user, 'PUT', path, { customer_id: buyer, remark: '换客户' }), read: async () => data('admin', 'GET', path) };
       }],
+      // an order of the own store sold to another store's customer (by the administrator) spends no balance of that store
+      ['paid from the customer\'s balance', async (user, buyer) => {
+        const made = (await sold('admin', buyer)).json.data;
+        const path = `/api/goods-orders/${made.goods_order_id}`;
+        return { res: await call(user, 'POST', `${path}/payments`, { method: 'customer_balance', amount: '1.00', idempotency_key: key() }), read: async () => data('admin', 'GET', path) };
+      }],
     ];
     for (const [what, write] of cases) {
       const other = await customer(storeId('chaoyang'), 'manager');
@@ -591,6 +597,7 @@ describe('orders for a customer: whom a user may order for', () => {
       const { res, read } = await write('manager', other);
       assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
       if (what === 'sold') assert.deepEqual(await read(), before, `${what}: nothing written`);
+      if (what.startsWith('paid')) assert.deepEqual((await read() as { payments: unknown[] }).payments, [], `${what}: nothing written`);
       for (const [user, store] of [['manager', 'haidian'], ['admin', 'chaoyang']]) {
         const ok = (await write(user, await customer(storeId(store), 'admin'))).res;
         assert.equal(ok.status, 200, `${what} by ${user} for a customer of ${store}: ${ok.text}`);

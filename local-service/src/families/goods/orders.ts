@@ -729,6 +729,8 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const body = bodyOf(ctx, 'GoodsOrderPaymentRequest', paymentRules);
     const method = text(body.method);
     if (!['cash', 'customer_balance', 'points'].includes(method)) throw bad('GoodsOrderPaymentRequest', 'method', 'oneof');
+    // points and balance are the customer's: spent only by users acting for the customer's store
+    if (method !== 'cash') requireCustomerStore(db, requireUser(ctx), order.customer_id);
     const f = figures(order);
     const payment: Doc = { payment_id: crypto.randomUUID(), method, amount: '0.00', points: 0, remark: text(body.remark), receiving_account_id: '', review_status: 'pending', ticket_no: '', created_at: nowText() };
     if (method === 'points') {
