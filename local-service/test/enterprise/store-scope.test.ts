@@ -604,4 +604,29 @@ describe('orders for a customer: whom a user may order for', () => {
       }
     }
   });
+
+  test('a walk-in\'s card finds a customer of the order\'s store or of a store the user acts for; another store\'s is not taken, the walk-in becomes the order store\'s', async () => {
+    const pillow = skuId('pillow');
+    const walkIn = async (user: string, store: string, card: string) => {
+      const cart = { store_id: storeId(store), items: [{ sku_id: pillow, qty: 1 }] };
+      const q = await data('admin', 'POST', '/api/goods-orders/quote', cart);
+      return data(user, 'POST', '/api/goods-orders', { ...cart, customer_name: '进店散客', customer_phone: '13900005555', customer_id_card: card, expected_quote_hash: q.quote_hash, idempotency_key: key() });
+    };
+    const filed = async (store: string, card: string) =>
+      (await data('admin', 'POST', '/api/customers', { customer_name: `${store}老客户`, phone: String(13900006000 + card.length + store.length), store_id: storeId(store), id_card: card })).customer_id as string;
+    const chaoyangCard = '110101198502021234';
+    const haidianCard = '110101198503031234';
+    const chaoyangOwn = await filed('chaoyang', chaoyangCard);
+    const haidianOwn = await filed('haidian', haidianCard);
+
+    const taken = await walkIn('manager', 'haidian', chaoyangCard);
+    assert.notEqual(taken.customer_id, chaoyangOwn, 'another store\'s customer is not taken');
+    assert.equal(taken.customer_name_snapshot, '进店散客', 'nor named back');
+    const made = await data('admin', 'GET', `/api/customers/${taken.customer_id}`);
+    assert.deepEqual([made.store_id, made.id_card], [storeId('haidian'), chaoyangCard], 'the walk-in is the order store\'s customer');
+    // the same card in the order store now finds that walk-in; the other store's own still finds its own
+    assert.equal((await walkIn('manager', 'haidian', chaoyangCard)).customer_id, taken.customer_id);
+    assert.equal((await walkIn('admin', 'chaoyang', chaoyangCard)).customer_id, chaoyangOwn);
+    assert.equal((await walkIn('manager', 'haidian', haidianCard)).customer_id, haidianOwn);
+  });
 });

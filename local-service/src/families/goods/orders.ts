@@ -11,7 +11,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, idsWithIdentity, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
+import { actingStores, requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
 import { CUSTOMERS, requireCustomerStore } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
@@ -460,7 +460,7 @@ function refundedQty(order: Doc, itemId: string): number {
 
 // ---- walk-in customers ----
 
-function customerFor(db: DB, user: AuthUser, body: Doc): { id: string; name: string } {
+function customerFor(db: DB, user: AuthUser, body: Doc, storeId: string): { id: string; name: string } {
   const id = text(body.customer_id);
   if (id) {
     const rec = getRecord(db, CUSTOMERS, id);
@@ -475,13 +475,18 @@ function customerFor(db: DB, user: AuthUser, body: Doc): { id: string; name: str
   if (!name) throw bad('GoodsOrderRequest', 'customer_name');
   if (!phone) throw bad('GoodsOrderRequest', 'customer_phone');
   if (!card) throw bad('GoodsOrderRequest', 'customer_id_card');
+  // the card finds a customer of the order's store first, else of another store the user acts for;
+  // another store's customer is never taken (nor named back): the walk-in becomes this store's
   const sameCard = idsWithIdentity(db, CUSTOMERS, ['id_card'], card);
-  const match = sameCard.size ? allRecords(db, CUSTOMERS).find((c) => sameCard.has(c.id)) : undefined;
+  const stores = actingStores(db, user);
+  const matches = sameCard.size ? allRecords(db, CUSTOMERS).filter((c) => sameCard.has(c.id)) : [];
+  const storeOf = (c: StoredRecord) => text(c.data.store_id);
+  const match = matches.find((c) => storeOf(c) === storeId) ?? matches.find((c) => !storeOf(c) || !stores || stores.includes(storeOf(c)));
   if (match) return { id: match.id, name: text(match.data.customer_name) };
   const created = crypto.randomUUID();
   insertRecord(db, CUSTOMERS, created, {
     customer_id: created, customer_name: name, phone, id_card: card, source: 'goods_order', status: 'active', total_spent: 0, order_count: 0, follow_up_count: 0,
-    is_in_pool: false, owner_id: '', owner_employee_id: '', created_at: nowText(),
+    is_in_pool: false, owner_id: '', owner_employee_id: '', store_id: storeId, store_name_snapshot: text(getRecord(db, 'stores', storeId)?.data.store_name), created_at: nowText(),
   });
   return { id: created, name };
 }
@@ -657,7 +662,7 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     const cart = readCart(body, 'GoodsOrderRequest');
     requireStoreWrite(db, user, cart.store_id);
     return db.transaction(() => {
-      const customer = customerFor(db, user, body);
+      const customer = customerFor(db, user, body, cart.store_id);
       const priced = priceCart(db, cart);
       if (!priced.canSubmit) throw conflict('部分商品当前不可售，请重新试算');
       if (text(body.expected_quote_hash) !== priced.hash) throw conflict('价格或库存已变化，请重新试算并核对后提交');
