@@ -52,11 +52,6 @@ export default defineConfigWithVueTs(
     ignores: ['core/api/client.ts', 'tests/**'],
     rules: { 'no-restricted-syntax': ['error', ...RESTRICTED, LATEST_ONLY] },
   },
-  {
-    // a debt: the ground-agent store's load counter is not on latestOnly yet
-    files: ['products/groundAgents/groundAgentWindowBridge.ts'],
-    rules: { 'no-restricted-syntax': ['error', ...RESTRICTED] },
-  },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },
   { plugins: { layers, waits, access } },
   {

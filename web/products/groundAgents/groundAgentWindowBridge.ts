@@ -7,6 +7,7 @@ import { ApiRequestError, type ApiQuery } from '../../core/api/types'
 import { isDesktopRuntime } from '../../core/desktop/bridge'
 import { emitEventTo } from '../../core/desktop/events'
 import { limits } from '../../core/limits'
+import { latestOnly } from '../../core/utils/latest'
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
 import { groundAgentsApi } from './api'
 import {
@@ -47,7 +48,7 @@ export interface SaveOptions {
 export const useGroundAgentStore = defineStore('ground-agent', () => {
   const items = ref<HeldGroundAgent[]>([])
   const total = ref(0)
-  const loadSequence = ref(0)
+  const loads = latestOnly()
   const loaded = ref(false)
   const getByID = computed(() => (agentId: string) => items.value.find((a) => a.agent_id === agentId))
 
@@ -62,11 +63,11 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
 
   async function load(filters: ApiQuery = {}, force = false): Promise<HeldGroundAgent[]> {
     if (loaded.value && !force && Object.keys(filters).length === 0) return items.value
-    const mine = ++loadSequence.value
+    const mine = loads.begin()
     items.value = []
     const answer = await groundAgentsApi.list({ page: 1, per_page: 100, ...filters })
     const rows = list(answer).map((r) => groundAgentRecord(r))
-    if (mine === loadSequence.value) {
+    if (mine()) {
       items.value = rows
       total.value = isRecord(answer) && typeof answer.total === 'number' ? answer.total : rows.length
       loaded.value = true
@@ -153,7 +154,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
     items.value = items.value.filter((a) => a.agent_id !== agentId)
   }
 
-  return { items, total, loadSequence, loaded, getByID, load, loadDetail, save, syncBankAccounts, remove }
+  return { items, total, loaded, getByID, load, loadDetail, save, syncBankAccounts, remove }
 })
 
 // ---- ground-agent:form ----
