@@ -3,6 +3,7 @@
 // same order's amount reads the same on every card, table and dialog.
 
 const TWO_DECIMALS = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
+const WHOLE = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 0 })
 
 /** What an amount that is no number shows unless the caller says otherwise. */
 export const ZERO_YUAN = '￥0.00'
@@ -17,11 +18,12 @@ export function moneyNumber(value: unknown): number | null {
   return null
 }
 
-function signed(n: number): string {
-  const digits = TWO_DECIMALS.format(Math.abs(n))
+function withSign(negative: boolean, digits: string): string {
   // what rounds to zero (-0, -0.001) carries no minus
-  return n < 0 && /[1-9]/.test(digits) ? `-￥${digits}` : `￥${digits}`
+  return negative && /[1-9]/.test(digits) ? `-￥${digits}` : `￥${digits}`
 }
+
+const signed = (n: number) => withSign(n < 0, TWO_DECIMALS.format(Math.abs(n)))
 
 /** Yuan (a number or numeric text) as "￥1,234.50"; `empty` when it is no number. */
 export function formatYuan(value: unknown, empty: string = ZERO_YUAN): string {
@@ -31,5 +33,9 @@ export function formatYuan(value: unknown, empty: string = ZERO_YUAN): string {
 
 /** Integer cents (fen) as "￥1,234.50"; `empty` for anything but a safe integer. */
 export function formatCents(cents: unknown, empty: string = ZERO_YUAN): string {
-  return typeof cents === 'number' && Number.isSafeInteger(cents) ? signed(cents / 100) : empty
+  if (typeof cents !== 'number' || !Number.isSafeInteger(cents)) return empty
+  // split in integers: cents / 100 loses the last cent of the largest amounts
+  const abs = Math.abs(cents)
+  const fen = abs % 100
+  return withSign(cents < 0, `${WHOLE.format((abs - fen) / 100)}.${String(fen).padStart(2, '0')}`)
 }
