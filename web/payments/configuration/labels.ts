@@ -127,6 +127,7 @@ export function timeText(value: unknown): string {
 }
 
 // a dollar amount is no yuan: it keeps its own sign in front of the same digits
+// eslint-disable-next-line no-restricted-syntax -- US$ and HK$, not yuan
 const grouped = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
 const DOLLAR_SIGNS = new Map([['usd', 'US$'], ['hkd', 'HK$']])
 
