@@ -20,6 +20,20 @@ const LATEST_ONLY = {
   message: 'Let only the latest answer count with latestOnly() from core/utils/latest (begin() before the request, its check after each await, drop() on reset).',
 }
 
+// one money format (core/utils/money): a number format that is the currency style or fixes two
+// decimals writes amounts its own way, and the same amount reads differently across views
+const MONEY_OPTIONS = "Property[key.name='currency'], Property[key.name='style'][value.value='currency'], Property[key.name='minimumFractionDigits'][value.value=2]"
+const MONEY_FORMATS = [
+  {
+    selector: `NewExpression[callee.object.name='Intl'][callee.property.name='NumberFormat']:has(${MONEY_OPTIONS})`,
+    message: 'Write money with formatYuan / formatCents from core/utils/money.',
+  },
+  {
+    selector: `CallExpression[callee.property.name='toLocaleString']:has(${MONEY_OPTIONS})`,
+    message: 'Write money with formatYuan / formatCents from core/utils/money.',
+  },
+]
+
 export default defineConfigWithVueTs(
   { ignores: ['dist/**', 'dist-e2e/**', 'node_modules/**'] },
   pluginVue.configs['flat/recommended'],
@@ -50,6 +64,11 @@ export default defineConfigWithVueTs(
   {
     files: ['**/*.ts', '**/*.vue'],
     ignores: ['core/api/client.ts', 'tests/**'],
+    rules: { 'no-restricted-syntax': ['error', ...RESTRICTED, LATEST_ONLY, ...MONEY_FORMATS] },
+  },
+  {
+    // the one place that formats money
+    files: ['core/utils/money.ts'],
     rules: { 'no-restricted-syntax': ['error', ...RESTRICTED, LATEST_ONLY] },
   },
   { files: ['tests/**'], rules: { 'vue/one-component-per-file': 'off' } },

@@ -61,7 +61,7 @@ describe('departure plan in Chromium', { skip: standInAvailable ? false : 'local
     await rows().first().waitFor({ timeout: hangMs(15000) })
     assert.equal(await rows().count(), 5)
     await lastQuery('tour-departures', (q) => assert.equal(q.per_page, '5'))
-    assert.match(await page.locator('[aria-label="当前页团期统计"]').textContent(), /当前页预计毛利.*¥[\d,]+/)
+    assert.match(await page.locator('[aria-label="当前页团期统计"]').textContent(), /当前页预计毛利.*-?￥[\d,]+\.\d{2}/)
     await rows().first().locator('.departure-plan__more').click()
     await page.locator('.el-dropdown-menu:visible').first().waitFor()
     assert.equal(await page.locator('.el-dropdown-menu:visible .el-dropdown-menu__item', { hasText: '删除团期' }).count(), 0)

@@ -194,7 +194,7 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     await checkLayout(page, 'employee-detail-drawer-browser')
 
     await drawer.getByRole('tab', { name: '工作内容统计' }).click()
-    await drawer.locator('.employee-detail__orders .employee-detail__card', { hasText: '订单金额' }).getByText(/^¥/).waitFor()
+    await drawer.locator('.employee-detail__orders .employee-detail__card', { hasText: '订单金额' }).getByText(/^￥/).waitFor()
     await checkLayout(page, 'employee-detail-orders-browser')
     await drawer.getByRole('tab', { name: '跟进统计' }).click()
     await drawer.locator('.employee-detail__customers .employee-detail__card', { hasText: '负责客户' }).waitFor()
@@ -216,8 +216,8 @@ describe('employees page in Chromium', { skip: standInAvailable ? false : 'local
     await form.locator('.sales-task__confirm').click()
     await toastShown(page, '销售任务发布成功')
     const taskRow = drawer.locator('.employee-detail__tasks tr.el-table__row', { hasText: '十二月销售额' })
-    await taskRow.getByText('销售额 ¥1,000.00').waitFor()
-    await taskRow.getByText(/^¥[\d,.]+ \/ ¥1,000\.00$/).waitFor()
+    await taskRow.getByText('销售额 ￥1,000.00').waitFor()
+    await taskRow.getByText(/^￥[\d,.]+ \/ ￥1,000\.00$/).waitFor()
     await page.locator('.summary-card', { hasText: '当前详情员工' }).locator('.summary-card__value', { hasText: '1' }).waitFor()
 
     // edited to a product target: the product is required

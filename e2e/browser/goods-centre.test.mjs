@@ -33,7 +33,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await row('20 寸登机箱').waitFor()
     // the row's cells, those scrolled sideways out of view too
     const suitcase = await row('20 寸登机箱').first().textContent()
-    for (const part of ['旅行用品', '¥199.00 + 2000 积分', '全部门店', '组合支付', '上架', '实物']) assert.ok(suitcase.includes(part), part)
+    for (const part of ['旅行用品', '￥199.00 + 2000 积分', '全部门店', '组合支付', '上架', '实物']) assert.ok(suitcase.includes(part), part)
     await checkLayout(page, 'goods-products-browser')
 
     // off sale and on again, each after its question
@@ -171,7 +171,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     await choose(dialog().locator('.goods-stock-in__category'), '旅行用品')
     await dialog().locator('.goods-stock-in__qty input').fill('5')
     await dialog().getByPlaceholder('0.00').fill('12.50')
-    await dialog().getByText('¥62.50').waitFor()
+    await dialog().getByText('￥62.50').waitFor()
     await checkLayout(page, 'goods-stock-in-browser')
     await dialog().locator('.goods-fallback__confirm').click()
     await toastShown(page, '入库成功，可在采购单详情核对明细和库存流水')
@@ -198,7 +198,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     // the reloaded row: its price and no draft status (上架 alone is also the draft row's button)
     await settled('the goods on sale in the list', async () => {
       const onSale = await cells(row('旅行收纳包').first())
-      assert.deepEqual([onSale[1], onSale[2]], ['¥29.90', '上架'], onSale.join(' | '))
+      assert.deepEqual([onSale[1], onSale[2]], ['￥29.90', '上架'], onSale.join(' | '))
     })
     const writes = (await run.ctl.requests()).filter((r) => r.method !== 'GET' && r.path.startsWith('/api/goods/') && !r.path.includes('categories'))
     assert.deepEqual(writes.slice(-2).map((r) => [r.method, r.path.endsWith('/status'), 'status' in (r.body ?? {})]), [['PUT', false, false], ['POST', true, true]])
@@ -267,12 +267,12 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
 
     // a purchase return of 1, confirmed from the purchase's detail
     await page.goto(`${run.site.url}/#/goods/purchases`)
-    await fixedRow('¥62.50').getByRole('button', { name: '采购退货' }).first().click()
+    await fixedRow('￥62.50').getByRole('button', { name: '采购退货' }).first().click()
     await dialog().locator('.goods-return-form__qty input').fill('1')
     await checkLayout(page, 'goods-return-form-browser')
     await dialog().locator('.goods-fallback__confirm').click()
     await toastShown(page, '已保存')
-    await fixedRow('¥62.50').getByRole('button', { name: '详情' }).first().click()
+    await fixedRow('￥62.50').getByRole('button', { name: '详情' }).first().click()
     await dialog().getByText('采购退货记录（共 1 条）').waitFor()
     await dialog().locator('.goods-purchase-detail__return-detail').click()
     await dialog().getByRole('button', { name: '确认退货' }).click()
@@ -341,7 +341,7 @@ describe('goods centre in Chromium', { skip: standInAvailable ? false : 'local-s
     // the catalogue behind the dialog reloaded
     await closeDialog()
     await settled('the reloaded catalogue', async () => {
-      assert.ok((await row('U 型记忆棉颈枕').first().textContent()).includes('¥79.00'))
+      assert.ok((await row('U 型记忆棉颈枕').first().textContent()).includes('￥79.00'))
       assert.equal((await cells(row('普洱茶礼盒').first()))[2], '下架')
     })
   })

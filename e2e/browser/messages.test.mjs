@@ -78,7 +78,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
     await form.locator('.message-send__channels').getByText('短信').click()
     await form.getByText('当前接收范围：系统管理员、王海燕，预计 2 人').waitFor()
     await form.locator('.message-send__estimate').click()
-    await form.locator('.message-send__estimate-result').getByText('2 位接收人，1 条/人，预计扣费 ¥0.10').waitFor()
+    await form.locator('.message-send__estimate-result').getByText('2 位接收人，1 条/人，预计扣费 ￥0.10').waitFor()
     assert.match(await form.locator('.message-send__estimate-result').innerText(), /短信余额充足，可以发送/)
     await checkLayout(page, 'messages-send')
 
@@ -101,7 +101,7 @@ describe('message centre in Chromium', { skip: standInAvailable ? false : 'local
 
     await tab('短信服务')
     await page.locator('.sms-panel__refresh').click()
-    await page.locator('.sms-panel__account').getByText('可用余额：¥99.90').waitFor()
+    await page.locator('.sms-panel__account').getByText('可用余额：￥99.90').waitFor()
     await page.locator('.sms-panel__table tbody tr', { hasText: '王海燕' }).waitFor()
     await checkLayout(page, 'messages-sms')
 

@@ -143,7 +143,7 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     assert.match(download.suggestedFilename(), /^审批列表-\d{4}-\d{2}-\d{2}\.csv$/)
     const csv = await readFile(await download.path(), 'utf8')
     assert.ok(csv.startsWith('\ufeff审批编号,审批标题,审批类型,申请人,部门,申请金额/天数,状态,当前审批人,创建时间\n'))
-    assert.match(csv, /门店打印机采购,采购申请,系统管理员,[^\n]*"￥2,400",待审批/)
+    assert.match(csv, /门店打印机采购,采购申请,系统管理员,[^\n]*"￥2,400\.00",待审批/)
     await toastShown(page, '审批列表已导出')
   })
 

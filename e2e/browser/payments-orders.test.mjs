@@ -255,7 +255,7 @@ describe('payments and orders in Chromium', { skip: standInAvailable ? false : '
     const refund = page.locator('.order-refund').first()
     await refund.waitFor({ timeout: hangMs(15000) })
     const dialog = page.locator('.el-dialog').filter({ has: page.locator('.order-refund') })
-    assert.match(await dialog.textContent(), /订单号：.*当前可退：¥1000\.00/s)
+    assert.match(await dialog.textContent(), /订单号：.*当前可退：￥1,000\.00/s)
     await dialog.locator('.order-refund__tourist').filter({ hasText: '家属' }).locator('.el-checkbox').click()
     await dialog.getByPlaceholder('请输入退款原因').fill('行程变更')
     await checkLayout(page, 'order-refund-in-page')

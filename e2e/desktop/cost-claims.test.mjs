@@ -54,7 +54,7 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
     await checkLayout(driver, 'cost-claim-form-window')
     await click('.cost-claim-window__submit')
     await ui.waitForText('成本报账已提交至应付管理')
-    await waitFor('the submitted claim in the list', async () => (await bodyText()).includes('待付款') && (await bodyText()).includes('¥1,280.50'))
+    await waitFor('the submitted claim in the list', async () => (await bodyText()).includes('待付款') && (await bodyText()).includes('￥1,280.50'))
 
     await checkLayout(driver, 'cost-claim-submitted-window')
     const claims = await api('tour-cost-claims')
@@ -99,7 +99,7 @@ describe('departure cost claims in the desktop program', { skip: ready ? false :
     await checkLayout(driver, 'scattered-cost-claim-form-window')
     await click('.scattered-claims__submit')
     await ui.waitForText('成本报账已提交至应付管理')
-    await waitFor('the claim in the list', async () => (await bodyText()).includes('¥360.00'))
+    await waitFor('the claim in the list', async () => (await bodyText()).includes('￥360.00'))
     await checkLayout(driver, 'scattered-cost-claim-submitted-window')
     const claims = (await api('tour-cost-claims')).filter((c) => c.order_id)
     assert.deepEqual(claims.map((c) => [c.status, c.payee_name_snapshot]), [['pending_finance', '景区售票处']])

@@ -100,7 +100,7 @@ describe('finance windows in the desktop program', { skip: ready ? false : 'prog
     assert.deepEqual(await size(), { width: 980, height: 780 })
     const voucherText = await driver.findElement(By.css('.finance-voucher')).getText()
     assert.match(voucherText, new RegExp(`凭证编号：${records[0].record_id}`))
-    assert.match(voucherText, /\+¥321\.50/)
+    assert.match(voucherText, /\+￥321\.50/)
     assert.equal(await driver.findElement(By.css('.finance-detail__print')).isEnabled(), true)
     await checkLayout(driver, 'finance-detail-window')
     await invoke(driver, 'plugin:window|close', { label: detailWindow })

@@ -36,7 +36,7 @@ describe('goods order windows', { skip: ready ? false : 'program or stand-in not
     await ui.typeInto(await ui.css('.goods-order-editor__name input'), '散客李')
     await ui.typeInto(await ui.css('.goods-order-editor__phone input'), '13900003333')
     await ui.typeInto(await ui.css('.goods-order-editor__card input'), '110101199303031234')
-    await program.waitFor('the quote', async () => (await bodyText()).includes('¥168.50'))
+    await program.waitFor('the quote', async () => (await bodyText()).includes('￥168.50'))
     await program.waitFor('the button', async () => (await driver.findElement(By.css('.goods-window__confirm')).isEnabled()))
     await checkLayout(driver, 'goods-order-form-desktop')
     await (await ui.css('.goods-window__confirm')).click()

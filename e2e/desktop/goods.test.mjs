@@ -144,7 +144,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     })
     await typeInto(await css('input[placeholder="例如：旅行收纳包"]'), '登山杖')
     await typeInto(await css('input[placeholder="0.00"]'), '8.00')
-    await waitFor('the review', async () => (await bodyText()).includes('1 件 / ¥8.00'))
+    await waitFor('the review', async () => (await bodyText()).includes('1 件 / ￥8.00'))
     await checkLayout(driver, 'goods-window-stock-in')
     await (await css('.goods-window__confirm')).click()
     await waitFor('the result', async () => (await bodyText()).includes('商品入库已完成'), 20000)
@@ -156,7 +156,7 @@ describe('goods window', { skip: ready ? false : 'program or stand-in not built'
     await invoke(driver, 'plugin:window|close', { label: stockIn })
     await waitFor('the reload notices', async () => (await driver.executeScript('return window.__goodsReloads.length')) >= 3)
     assert.deepEqual((await driver.executeScript('return window.__goodsReloads.map((r) => r.payload.scope)')).sort(), ['goods', 'inventory', 'purchases'])
-    await waitFor('the reloaded purchases', async () => (await driver.findElement(By.css('.goods-centre__table')).getText()).includes('¥8.00'))
+    await waitFor('the reloaded purchases', async () => (await driver.findElement(By.css('.goods-centre__table')).getText()).includes('￥8.00'))
 
     // a freeze: the question in the confirmation window, the stock once
     await driver.executeScript("location.hash = '#/goods/inventory'")

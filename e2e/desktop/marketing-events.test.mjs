@@ -296,7 +296,7 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     await visible(`${row}[.//td[normalize-space(.)='2']]`, 'two coupons left')
 
     const detail = await windowFrom(`${row}//button[normalize-space(.)='详情']`, '详情 on the new batch', 'dialog-module-detail-', { width: 860, height: 720 })
-    await waitFor('the rule', async () => (await bodyText()).includes('¥30'))
+    await waitFor('the rule', async () => (await bodyText()).includes('￥30.00'))
     await checkLayout(driver, 'coupon-detail-window')
     await click(await visible("//button[normalize-space(.)='关闭']"))
     await closed(detail, 'the detail window')

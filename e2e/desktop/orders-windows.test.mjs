@@ -185,7 +185,7 @@ describe('order windows in the desktop program', { skip: ready ? false : 'progra
     assert.match(refund, /^dialog-order-refund-/)
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 900, height: 760 })
     assert.equal((await invoke(driver, 'plugin:window|title')).value, '发起退款申请')
-    await waitFor('the amounts', async () => /当前可退：¥1000\.00/.test(await bodyText()))
+    await waitFor('the amounts', async () => /当前可退：￥1,000\.00/.test(await bodyText()))
     await (await driver.wait(until.elementLocated(By.xpath('//*[contains(@class,"order-refund__tourist")][contains(., "随行家属")]//label[contains(@class,"el-checkbox")]')), 10000)).click()
     await typeInto(await css('textarea[placeholder="请输入退款原因"]'), '窗口退款')
     await checkLayout(driver, 'order-refund-window')

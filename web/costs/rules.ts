@@ -97,11 +97,6 @@ export function cents(value: unknown): number {
   return Number.isFinite(n) ? Math.round(n * 100) : 0
 }
 
-/** "¥" with zh-CN grouping and exactly two decimals. */
-export function yuan(value: unknown): string {
-  return `¥${(cents(value) / 100).toLocaleString('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`
-}
-
 /**
  * The list's three sums in yuan: 待付款 over pending and submitted claims (approved amount, else
  * requested, less what is paid, never below 0), 已付款 over all, 已驳回 of rejected claims.

@@ -1,15 +1,7 @@
-// Pure rules of the departure views: money and trip texts, the record form's
+// Pure rules of the departure views: trip texts, the record form's
 // checks in their order, return dates, blank tour codes, roster file names.
 import type { DepartureRecord, RosterTourist } from './types'
 import { numberRefusal } from '../core/ui/numberField'
-
-const moneyFormat = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 0, maximumFractionDigits: 2 })
-
-/** "¥" with zh-CN grouping and at most two decimals, trailing zeros dropped (¥3,980, ¥1,234.5). */
-export function departureMoney(value: unknown): string {
-  const n = typeof value === 'number' && Number.isFinite(value) ? value : Number(value)
-  return `¥${moneyFormat.format(Number.isFinite(n) ? n : 0)}`
-}
 
 const ISO_DATE = /^(\d{4})-(\d{2})-(\d{2})$/
 

@@ -1,5 +1,6 @@
 // The read-only record description shown by the record-detail view, and the
 // order list's cell rule that its values follow.
+import { formatYuan } from '../core/utils/money'
 import type { Tone } from './modulePages'
 
 export type DetailTone = 'success' | 'warn' | 'warning' | 'danger' | 'info'
@@ -66,15 +67,13 @@ export function moduleDetailWindowSize(pageKey: string): WindowSize {
   return { width: 860, height: 780, minWidth: 760, minHeight: 620 }
 }
 
-const groupedNumber = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 })
-
 /** A list cell: money and day counts by the field's name, lists joined, "-" when empty. */
 export function formatModuleCell(key: string, value: unknown): string {
   if (value === undefined || value === null) return '-'
   if (typeof value === 'number') {
     if (!Number.isFinite(value)) return '-'
     const name = key.toLowerCase()
-    if (['amount', 'price', 'salary', 'payable'].some((word) => name.includes(word))) return `¥${groupedNumber.format(value)}`
+    if (['amount', 'price', 'salary', 'payable'].some((word) => name.includes(word))) return formatYuan(value)
     if (name.includes('days')) return `${value}天`
     return String(value)
   }

@@ -93,7 +93,7 @@ const listPageContent: Readonly<Record<string, ListPageContent>> = {
     stats: [
       { label: '订单总数', value: '0', footLabel: '本月新增', footValue: '0', tone: 'success' },
       { label: '待确认订单', value: '0', footLabel: '资料缺口', footValue: '0', tone: 'warn' },
-      { label: '待财务确认', value: '0', footLabel: '金额', footValue: '¥0.00', tone: 'info' },
+      { label: '待财务确认', value: '0', footLabel: '金额', footValue: '￥0.00', tone: 'info' },
       { label: '退款处理中', value: '0', footLabel: '需跟进', footValue: '0', tone: 'danger' },
     ],
   },

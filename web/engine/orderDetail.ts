@@ -2,7 +2,7 @@
 import type { DetailField, ModuleDetailPayload } from './moduleDetail'
 import { pickCell } from './moduleDetail'
 import type { ModulePageDefinition, ModuleRow } from './modulePages'
-import { detailMoney } from '../orders/detail/rules'
+import { formatYuan } from '../core/utils/money'
 
 const ORDER_TYPE_LABELS: Record<string, string> = {
   confirmed: '确认订单',
@@ -54,7 +54,7 @@ export function buildOrderDetail(
     { key: 'order_no', label: '订单编号', value: orderNo },
     { key: 'customer_name', label: '客户姓名', value: pickCell(record, ['customer_name', 'customer']) },
     // the amount as the detail's panel writes it
-    { key: 'total_amount', label: '订单金额', value: total === '-' ? total : detailMoney(record.total_amount ?? record.amount) },
+    { key: 'total_amount', label: '订单金额', value: total === '-' ? total : formatYuan(record.total_amount ?? record.amount) },
     { key: 'order_status', label: '订单状态', value: status, tone: tone as DetailField['tone'] },
   ]
   const detail: ModuleDetailPayload = {

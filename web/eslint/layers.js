@@ -54,7 +54,6 @@ export const KNOWN = [
   ['departures/store.ts', 'products'],
   // the module pages still carry the order list's dialogs and filters
   ['engine/modulePages.ts', 'orderList'],
-  ['engine/orderDetail.ts', 'orders'],
   ['engine/views/ModulePageView.vue', 'orderList'],
   ['engine/views/ModulePageView.vue', 'orders'],
   ['enterprise/employees/useEmployeeManagement.ts', 'products'],

@@ -2,6 +2,7 @@
 // status offers and the balance overview. The account number is sent once at creation and
 // never kept: it leaves the form as soon as a save went through.
 import { businessDate, businessDateTime } from '../core/utils/dates'
+import { formatYuan } from '../core/utils/money'
 import type { ActionField } from '../engine/actionField'
 import { text } from './rows'
 
@@ -134,18 +135,13 @@ export function formFromValues(values: Record<string, unknown>): AccountForm {
   }
 }
 
-const grouped = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-export const amountText = (v: unknown) => {
-  const n = typeof v === 'number' ? v : v === null || v === undefined || v === '' ? Number.NaN : Number(v)
-  return Number.isFinite(n) ? grouped.format(n) : '-'
-}
 export const updatedText = (v: unknown) => businessDateTime(v)
 
 export function balanceLines(balance: Record<string, unknown>): string[] {
   return [
-    `账面余额：${amountText(balance.book_balance ?? 0)} 元`,
-    `已确认收入：${amountText(balance.confirmed_inflow ?? 0)} 元`,
-    `已确认支出：${amountText(balance.confirmed_outflow ?? 0)} 元`,
+    `账面余额：${formatYuan(balance.book_balance)}`,
+    `已确认收入：${formatYuan(balance.confirmed_inflow)}`,
+    `已确认支出：${formatYuan(balance.confirmed_outflow)}`,
     `待处理流水：${Number(balance.unassigned_bank_records) || 0} 条`,
   ]
 }

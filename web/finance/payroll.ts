@@ -5,6 +5,7 @@ import type { ActionField, SelectOption } from '../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../engine/moduleDetail'
 import { text } from './rows'
 import { businessDate, businessDateTime } from '../core/utils/dates'
+import { formatYuan } from '../core/utils/money'
 
 export const PAYROLL_PAGE_KEY = 'finance-salaries'
 export const NEW_SALARY_LABEL = '新增薪资明细'
@@ -76,13 +77,11 @@ export const statusLabel = (s: Salary) => (isPaid(s) ? '已发放' : '待发放'
 export const statusTag = (s: Salary): 'success' | 'warning' => (isPaid(s) ? 'success' : 'warning')
 export const sourceLabel = (s: Salary) => (fromPayrollRun(s) ? '历史核算记录' : '手工录入')
 
-const yuan = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-export const moneyText = (v: unknown) => `￥${yuan.format(finite(v))}`
 
 /** 本页实发工资 and 本页待发放 of the rows shown. */
 export function pageSummary(rows: readonly Salary[]): { amount: string; pending: number } {
   const cents = rows.reduce((sum, r) => sum + Math.round(actualAmountOf(r) * 100), 0)
-  return { amount: moneyText(cents / 100), pending: rows.filter((r) => !isPaid(r)).length }
+  return { amount: formatYuan(cents / 100), pending: rows.filter((r) => !isPaid(r)).length }
 }
 
 /** This month on the agency's calendar, YYYY-MM. */
@@ -304,7 +303,7 @@ export function formFromValues(values: Record<string, unknown>, stored?: Salary)
 }
 
 export const payQuestion = (s: Salary) =>
-  `确认 ${text(s.employee_name) || '该员工'} ${text(s.salary_month)} 的薪资 ${moneyText(actualAmountOf(s))} 已发放？确认后将同步一笔薪资支出记录，且不能再修改或删除。`
+  `确认 ${text(s.employee_name) || '该员工'} ${text(s.salary_month)} 的薪资 ${formatYuan(actualAmountOf(s))} 已发放？确认后将同步一笔薪资支出记录，且不能再修改或删除。`
 export const deleteQuestion = (s: Salary) => `确定删除 ${text(s.employee_name) || '该员工'} ${text(s.salary_month)} 的薪资记录吗？`
 
 export const dateTimeText = (v: unknown) => businessDateTime(v)
@@ -331,12 +330,12 @@ export function salaryDetailPayload(s: Salary): ModuleDetailPayload {
           field('employee', '员工', employeeOf(s)),
           field('department', '部门', text(s.department_name) || '未设置'),
           field('salary_month', '薪资月份', text(s.salary_month) || '-'),
-          field('actual_amount', '实发工资', moneyText(actualAmountOf(s))),
+          field('actual_amount', '实发工资', formatYuan(actualAmountOf(s))),
           field('status', '发放状态', statusLabel(s)),
           field('source', '记录来源', sourceLabel(s)),
         ],
       },
-      { title: '薪资构成', fields: SALARY_COMPONENTS.map((c) => field(c.key, c.label, moneyText(s[c.key]))) },
+      { title: '薪资构成', fields: SALARY_COMPONENTS.map((c) => field(c.key, c.label, formatYuan(s[c.key]))) },
       {
         title: '备注与时间',
         fields: [field('remark', '备注', text(s.remark) || '无'), field('created_at', '创建时间', dateTimeText(s.created_at)), field('updated_at', '最后更新', dateTimeText(s.updated_at))],

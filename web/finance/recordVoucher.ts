@@ -1,6 +1,7 @@
 // The printed income/expense voucher (收支凭证) of a ledger record, the detail's lines, and the
 // print style. The style is built only from the two fixed paper sizes, never from record text.
 import { businessDateOf, businessDateTime } from '../core/utils/dates'
+import { formatYuan, moneyNumber } from '../core/utils/money'
 import { statusLabel } from './center/rules'
 import { PAYMENT_METHOD_LABELS, text, type FinanceRow } from './rows'
 
@@ -48,10 +49,6 @@ export interface RecordVoucher {
 }
 
 const dash = (v: unknown) => text(v) || '-'
-const money = (v: unknown) => {
-  const n = typeof v === 'number' ? v : Number(v)
-  return (Number.isFinite(n) ? Math.abs(n) : 0).toFixed(2)
-}
 const shanghaiDate = (v: unknown) => businessDateOf(v, { empty: '' })
 const shanghaiMoment = (v: unknown) => businessDateTime(v, { empty: '' })
 const account = (v: unknown) => {
@@ -83,7 +80,8 @@ export function recordVoucher(record: Record<string, unknown>): RecordVoucher {
   return {
     number: dash(record.record_id),
     amountLabel: income ? '收入金额' : '支出金额',
-    amount: `${income ? '+' : '-'}¥${money(record.amount)}`,
+    // the sign says income or expense; the amount itself is shown without one
+    amount: `${income ? '+' : '-'}${formatYuan(Math.abs(moneyNumber(record.amount) ?? 0))}`,
     fields: fields.map(([label, value]) => ({ label, value: dash(value) })),
     summary: dash(text(record.remark) || text(record.description)),
     handler: dash(income || byOrderService ? record.employee_name : record.operator_name),

@@ -41,18 +41,6 @@ export function totalQty(lines: readonly PurchaseLine[]): number {
   return sum
 }
 
-/** "¥" and yuan with two decimals; anything but non-negative safe-integer cents is "¥0.00". */
-export function formatCents(cents: unknown): string {
-  if (typeof cents !== 'number' || !Number.isSafeInteger(cents) || cents < 0) return '¥0.00'
-  return `¥${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')}`
-}
-
-/** "¥" and a number or numeric text with two decimals; "¥0.00" when it is not a finite number. */
-export function formatAmountYuan(value: unknown): string {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN
-  return Number.isFinite(n) ? `¥${n.toFixed(2)}` : '¥0.00'
-}
-
 export interface Option {
   value: string
   label: string

@@ -222,7 +222,6 @@ export function changePatch(counts: { invitation_count: number; participation_co
 
 /** Whole numbers with zh-CN grouping, never below 0. */
 export const countText = (value: unknown): string => Math.max(0, Math.trunc(Number(value) || 0)).toLocaleString('zh-CN')
-export const yuan = (value: unknown): string => `¥${(Number(value) || 0).toFixed(2)}`
 
 /** For date pickers: a calendar day outside the event's days cannot be picked. */
 export function outsideEvent(start: unknown, end: unknown): (date: Date) => boolean {

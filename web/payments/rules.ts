@@ -2,6 +2,7 @@
 // named, the receivable nodes offered, the limits of one collection, the
 // intent body and its key, and the payment order states.
 import { businessDateTime } from '../core/utils/dates'
+import { formatYuan } from '../core/utils/money'
 import { prefixedRequestId } from '../shell/bridge/ids'
 
 type Doc = Record<string, unknown>
@@ -142,7 +143,7 @@ export function offeredNodes(nodes: readonly ReceivableNode[]): ReceivableNode[]
 }
 
 export function nodeLabel(node: ReceivableNode): string {
-  return `${nodeTypeLabel(node.node_type)} · 待收 ${money2(node.remaining_amount).toFixed(2)}${node.due_date ? ` · ${node.due_date}` : ''}`
+  return `${nodeTypeLabel(node.node_type)} · 待收 ${formatYuan(money2(node.remaining_amount))}${node.due_date ? ` · ${node.due_date}` : ''}`
 }
 
 /** D: the order's remaining amount (else total − paid), not below 0, two decimals. */
@@ -224,12 +225,6 @@ export function intentEnded(intent: PaymentIntent | null | undefined, now = Date
   return Number.isFinite(until) && until <= now
 }
 
-const yuanFormat = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-
-/** "￥" and two decimals with grouping (payment views use the full-width sign). */
-export function yuan(value: number): string {
-  return `￥${yuanFormat.format(money2(value) || 0)}`
-}
 
 export const MAX_QR_TEXT = 4096
 

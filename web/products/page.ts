@@ -55,10 +55,6 @@ export function defaultPrice(record: Record<string, unknown>): number | undefine
   return Number.isFinite(n) ? n : undefined
 }
 
-const grouping = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 0, maximumFractionDigits: 2 })
-/** "¥" with grouping and 0 to 2 decimals; "-" for what is no number. */
-export const productMoney = (value: unknown): string => (typeof value === 'number' && Number.isFinite(value) ? `¥${grouping.format(value)}` : '-')
-
 export const ownerName = (record: Record<string, unknown>): string => text(record.leader_name) || text(record.owner)
 
 export const statusOf = (record: Record<string, unknown>): ProductStatus => productStatus(record)
@@ -86,6 +82,7 @@ export function productCsvRows(rows: readonly Record<string, unknown>[], types: 
       text(r.departure_city),
       text(r.destination),
       num(r.duration_days ?? r.duration),
+      // a plain number, so that the sheet can sum and sort it
       defaultPrice(r) ?? '',
       STATUS_TEXT[productStatus(r)],
       ownerName(r),

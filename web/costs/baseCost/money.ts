@@ -1,5 +1,7 @@
 // Base-cost money: decimal text with at most two decimals, normalised to two, summed as whole
-// cents in arbitrary-size integers (no floating point), shown as ¥ with thousands separators.
+// cents in arbitrary-size integers (no floating point), shown in the client's money format.
+import { formatCents } from '../../core/utils/money'
+
 const AMOUNT = /^(0|[1-9]\d*)(\.\d{1,2})?$/
 
 const textOf = (v: unknown) => (typeof v === 'string' ? v.trim() : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
@@ -30,12 +32,10 @@ export function normaliseAmount(value: unknown): string {
 /** The sum of the amounts that are amounts. */
 export const sumAmounts = (values: readonly unknown[]) => centsText(values.reduce<bigint>((s, v) => s + (amountCents(v) ?? 0n), 0n))
 
-/** "¥1,234.50"; "-" for a non-amount. */
+/** "￥1,234.50"; "-" for a non-amount. */
 export function moneyText(value: unknown): string {
   const c = amountCents(value)
-  if (c === null) return '-'
-  const [whole = '0', frac = '00'] = centsText(c).split('.')
-  return `¥${whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${frac}`
+  return c === null ? '-' : formatCents(Number(c), '-')
 }
 
 /** The preview was made for these items: its total equals theirs, both normalised. */

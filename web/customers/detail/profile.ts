@@ -1,8 +1,9 @@
 // The 画像 tab's readings of the profile analytics merged into the working copy.
 import { businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import { CUSTOMER_STATUS_LABELS, customerSourceLabel, textOf } from '../rules'
 import type { CustomerRecord } from '../types'
-import { ageYears, genderLabel, isRow, rowsOf as rows, yuan } from './rules'
+import { ageYears, genderLabel, isRow, rowsOf as rows } from './rules'
 
 type Row = Record<string, unknown>
 /** Texts joined with " · ", "-" when none. */
@@ -146,7 +147,7 @@ export function activitySummary(profile: Row) {
     participation: num(summary.participation_count),
     checkedIn: num(summary.checked_in_count),
     conversion: `${num(summary.conversion_rate).toFixed(2)}%`,
-    amount: yuan(num(summary.order_amount)),
+    amount: formatYuan(num(summary.order_amount), '-'),
     latest: textOf(summary.latest_activity_date) || '-',
     types,
     records,

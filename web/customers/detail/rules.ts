@@ -2,6 +2,7 @@
 // working copy, the extra fields, the order, gift and coupon rows, and the
 // texts of the cards and the base tab.
 import { businessDate, businessDateOf, businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import { customerRelative } from '../relations'
 import { CUSTOMER_STATUS_LABELS, copyCustomerRecord, customerSourceLabel, textOf } from '../rules'
 import type { CustomerRecord, ReferenceOption } from '../types'
@@ -173,12 +174,6 @@ export const tagChips = (record: CustomerRecord): string[] =>
 /** A time as `YYYY-MM-DD HH:mm:ss` on the agency's clock; "-" when empty. */
 export const fullTime = (value: unknown): string => businessDateTime(textOf(value))
 
-export function yuan(value: unknown): string {
-  const n = numberOf(value)
-  if (Number.isNaN(n)) return '-'
-  return new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(n)
-}
-
 const GENDERS: Record<string, 'male' | 'female' | 'other'> = { 男: 'male', male: 'male', m: 'male', 女: 'female', female: 'female', f: 'female', other: 'other', 其他: 'other' }
 export const GENDER_LABELS = Object.freeze({ male: '男', female: '女', other: '其他' })
 
@@ -222,8 +217,8 @@ export function summaryCards(record: CustomerRecord, balance: string): SummaryCa
   return [
     { label: '客户级别', value: record.category_name || '-' },
     { label: '负责人', value: record.owner_name || '-' },
-    { label: '累计消费', value: yuan(record.total_spent) },
-    { label: '客户余额', value: `¥${textOf(balance) || '0.00'}` },
+    { label: '累计消费', value: formatYuan(record.total_spent, '-') },
+    { label: '客户余额', value: formatYuan(balance) },
     { label: '最近跟进', value: fullTime(record.last_follow_up_at) },
   ]
 }
@@ -281,7 +276,7 @@ export function orderRows(record: Row): DetailOrderRow[] {
       orderNo: first(row, ['order_no', 'orderNo', 'no']) || '-',
       route: first(row, ['product_name', 'route_name', 'line_name', 'productName']) || '-',
       departure: businessDateOf(first(row, ['departure_date', 'departureDate', 'travel_date'])),
-      amount: yuan(first(row, ['total_amount', 'amount', 'pay_amount'])),
+      amount: formatYuan(first(row, ['total_amount', 'amount', 'pay_amount']), '-'),
       orderedAt: businessDateOf(first(row, ['order_date', 'created_at', 'createdAt'])),
       status: ORDER_STATUS[code] ?? (status || '-'),
       tone: ['cancelled', 'refunding', 'refunded'].includes(code) ? 'danger' : code === 'completed' ? 'success' : 'warning',

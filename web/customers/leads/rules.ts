@@ -1,6 +1,7 @@
 // Leads as the page keeps them: statuses, the normalised record, the write
 // body, the page's owner-keyword query and the import file.
 import { businessDateOf, businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import { csvRecords } from '../list/batch'
 import type { CustomerOwner } from '../types'
 import { numberRefusal } from '../../core/ui/numberField'
@@ -233,7 +234,8 @@ export function readLeadImport(textIn: string): LeadImportRead {
   return { ok: true, items }
 }
 
-export const budgetText = (v: number) => (v > 0 ? `¥${v.toLocaleString('zh-CN', { maximumFractionDigits: 2 })}` : '-')
+// a budget of 0 is no budget given
+export const budgetText = (v: number) => (v > 0 ? formatYuan(v) : '-')
 export const leadRangeText = (page: number, size: number, shown: number, total: number) =>
   shown === 0 ? `显示 0-0 条，共 ${total} 条` : `显示 ${(page - 1) * size + 1}-${(page - 1) * size + shown} 条，共 ${total} 条`
 

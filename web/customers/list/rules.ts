@@ -108,10 +108,6 @@ export function genderBadge(value: unknown): '男' | '女' | '未填' {
   return '未填'
 }
 
-export function spentText(yuan: number): string {
-  return new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', maximumFractionDigits: 0, minimumFractionDigits: 0 }).format(Number.isFinite(yuan) ? yuan : 0)
-}
-
 export interface TagChip {
   label: string
   color?: string

@@ -2,6 +2,7 @@
 // the cards, reasons and stale days, the pool's own CSV import and its export.
 import { isUuid } from '../../core/utils/ids'
 import { csvText } from '../../core/utils/csv'
+import { formatYuan } from '../../core/utils/money'
 import type { CustomerRecord } from '../types'
 import { csvRecords, headerColumns, importRow, importReport, type ImportRow } from '../list/batch'
 import type { PoolRule } from '../api'
@@ -187,8 +188,6 @@ export interface PoolSummary {
   amount: number
 }
 
-const yuan = (n: number) => new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', maximumFractionDigits: 0 }).format(n)
-
 export function poolCards(s: PoolSummary, ruleDays: number) {
   const share = s.total > 0 ? `${Math.round((s.claimable / s.total) * 100)}%` : '0%'
   return [
@@ -196,7 +195,7 @@ export function poolCards(s: PoolSummary, ruleDays: number) {
     { label: '今日待跟进', value: String(s.pending), footLabel: '待处理', footValue: `+${s.pending}`, tone: 'warn' as const },
     { label: '沉淀客户', value: String(s.stale), footLabel: `${ruleDays}天未跟进`, footValue: s.stale > 0 ? '需唤醒' : '良好', tone: s.stale > 0 ? ('warn' as const) : ('success' as const) },
     // the answer carries no trend: the foot shows the amount per pool customer
-    { label: '公海成交额', value: yuan(s.amount), footLabel: '历史累计', footValue: s.total > 0 ? `人均 ${yuan(s.amount / s.total)}` : '-' },
+    { label: '公海成交额', value: formatYuan(s.amount), footLabel: '历史累计', footValue: s.total > 0 ? `人均 ${formatYuan(s.amount / s.total)}` : '-' },
   ]
 }
 

@@ -3,7 +3,8 @@
 import type { CsvValue } from '../../core/utils/csv'
 import { businessDate } from '../../core/utils/dates'
 import { accountingStatusLabels, departureStatusLabels } from '../mappers'
-import { departureMoney, tripLength } from '../rules'
+import { formatYuan } from '../../core/utils/money'
+import { tripLength } from '../rules'
 import type { DepartureRecord, DepartureStatus } from '../types'
 
 export type PlanTab = 'all' | 'recruiting' | 'full' | 'in_progress'
@@ -65,7 +66,7 @@ export function planCards(departures: readonly DepartureRecord[], today = busine
     { label: '当前页开放团期', value: String(open.length), footLabel: '招募中', footValue: `${open.length} 个`, tone: 'success' },
     { label: '当前页今日出团', value: String(leaving), footLabel: '出发日期为今天', footValue: `${leaving} 个`, tone: 'info' },
     { label: '当前页余位不足', value: String(short), footLabel: '低于 5 位', footValue: '需关注', tone: 'warn' },
-    { label: '当前页预计毛利', value: departureMoney(Math.round(profit * 100) / 100), footLabel: '当前团期', footValue: '动态计算', tone: 'vip' },
+    { label: '当前页预计毛利', value: formatYuan(Math.round(profit * 100) / 100), footLabel: '当前团期', footValue: '动态计算', tone: 'vip' },
   ]
 }
 

@@ -125,10 +125,6 @@ export const fullyPaid = (plan: Pick<ScatteredTourPlan, 'confirmed_payment_amoun
 export const PLAN_STATE_LABELS: Readonly<Record<PlanState, string>> = { pending: '待确认', confirmed: '已确认', rejected: '已驳回' }
 export const PLAN_STATE_TONES: Readonly<Record<PlanState, 'warning' | 'success' | 'danger'>> = { pending: 'warning', confirmed: 'success', rejected: 'danger' }
 
-const moneyFormat = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-/** "¥" with grouping and exactly two decimals. */
-export const planMoney = (value: number) => `¥${moneyFormat.format(Number.isFinite(value) ? value : 0)}`
-
 /** The order's cost price: cost × quantity per item, a quantity of 0 or less counting as 1. */
 export const orderCostPrice = (plan: Pick<ScatteredTourPlan, 'items'>) =>
   Math.round(plan.items.reduce((sum, i) => sum + i.cost_price * (i.quantity > 0 ? i.quantity : 1), 0) * 100) / 100

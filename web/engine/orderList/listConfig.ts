@@ -2,6 +2,7 @@
 // statistics cards, the list query, cell texts, store options and the
 // export file name.
 import { businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import type { ApiQuery } from '../../core/api/types'
 import type { ModuleColumn, ModuleFilter, ModuleListConfig, ModuleRow, StatCard, Tone } from '../modulePages'
 
@@ -153,28 +154,26 @@ export function buildOrderListQuery(
 }
 
 const COUNT = new Intl.NumberFormat('zh-CN')
-const MONEY = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
 
 function finite(value: unknown): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : Number(value) || 0
 }
 
 export const countText = (value: unknown) => COUNT.format(finite(value))
-export const moneyText = (value: unknown) => `￥${MONEY.format(finite(value))}`
 
 /** The four cards from the store's statistics; "-" for every figure until the first answer. */
 export function orderStatCards(statistics: Record<string, unknown> | null | undefined): StatCard[] {
   const s = statistics
   const figure = (make: (x: Record<string, unknown>) => string) => (s ? make(s) : '-')
   return [
-    { label: '订单总数', value: figure((x) => countText(x.total_count)), footLabel: '订单总额', footValue: figure((x) => moneyText(x.total_amount)), tone: 'success' },
+    { label: '订单总数', value: figure((x) => countText(x.total_count)), footLabel: '订单总额', footValue: figure((x) => formatYuan(x.total_amount)), tone: 'success' },
     { label: '待确认订单', value: figure((x) => countText(x.pending_count)), footLabel: '已确认及处理中', footValue: figure((x) => `${countText(x.confirmed_count)} 单`), tone: 'warn' },
     { label: '已完成订单', value: figure((x) => countText(x.completed_count)), footLabel: '已取消', footValue: figure((x) => `${countText(x.cancelled_count)} 单`), tone: 'info' },
     {
       label: '待收金额',
-      value: figure((x) => moneyText(x.unpaid_amount)),
+      value: figure((x) => formatYuan(x.unpaid_amount)),
       footLabel: '已收金额',
-      footValue: figure((x) => moneyText(x.paid_amount)),
+      footValue: figure((x) => formatYuan(x.paid_amount)),
       tone: s && finite(s.unpaid_amount) > 0 ? 'danger' : 'success',
     },
   ]
@@ -199,14 +198,12 @@ export function cellValue(row: Readonly<Record<string, unknown>>, key: string): 
   return undefined
 }
 
-const YUAN = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 })
-
 /** A cell's text: money, days and lists formatted, "-" when empty. */
 export function cellText(row: Readonly<Record<string, unknown>>, key: string): string {
   const value = cellValue(row, key)
   if (isEmpty(value)) return '-'
   if (typeof value === 'number') {
-    if (/amount|price|salary|payable/.test(key)) return `¥${YUAN.format(value)}`
+    if (/amount|price|salary|payable/.test(key)) return formatYuan(value)
     if (key.includes('days')) return `${value}天`
     return String(value)
   }

@@ -1,9 +1,10 @@
 // The employee detail: the record-detail description a `module-detail` window shows, and the
 // main window's answer to its sub-table queries ("查询员工明细").
 import type { ApiPage, ApiQuery } from '../../core/api/types'
+import { formatYuan } from '../../core/utils/money'
 import type { DetailTab, ModuleDetailPayload } from '../../engine/moduleDetail'
 import type { ServerEmployeeRecord } from '../api'
-import { accountStatusLabel, formatDateOnly, formatMoneyYuan, genderLabel, normalizeAccountStatus, normalizeEmployeeStatus, employeeStatusLabel } from './employeeDisplay'
+import { accountStatusLabel, formatDateOnly, genderLabel, normalizeAccountStatus, normalizeEmployeeStatus, employeeStatusLabel } from './employeeDisplay'
 import { detailQueryProblem, followupSummary, maySeeSales, salesSummary, targetText, type DetailKind, type TaskWithProgress } from './salesTasks'
 
 export const DETAIL_LABEL = '查询员工明细'
@@ -145,7 +146,7 @@ export async function answerDetailQuery(employeeId: string, values: Record<strin
 /** The rows of the sub-table by kind. */
 export function detailRows(kind: DetailKind, rows: Record<string, unknown>[]): Record<string, string>[] {
   if (kind === 'sales') {
-    return rows.map((r) => ({ order_no: orDash(r.order_no), product_name: orDash(r.product_name), amount: formatMoneyYuan(r.total_amount ?? r.amount), order_date: formatDateOnly(r.order_date) }))
+    return rows.map((r) => ({ order_no: orDash(r.order_no), product_name: orDash(r.product_name), amount: formatYuan(r.total_amount ?? r.amount), order_date: formatDateOnly(r.order_date) }))
   }
   return rows.map((r) => ({ customer_name: orDash(r.customer_name ?? r.name), phone: orDash(r.phone), follow_up_count: text(r.follow_up_count) || '0', last_follow_up_at: formatDateOnly(r.last_follow_up_at) }))
 }

@@ -52,13 +52,6 @@ export function employeeRoleLabel(record: { role_code?: unknown; code?: unknown;
   return roleLabel(roleCode, name)
 }
 
-const yuan = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-
-export function formatMoneyYuan(value: unknown): string {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
-  return `¥${yuan.format(Number.isFinite(n) ? n : 0)}`
-}
-
 export const formatDateOnly = (value: unknown): string => businessDateOf(value)
 
 /** The employee export's file name, dated by the agency's calendar. */

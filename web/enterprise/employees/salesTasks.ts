@@ -2,7 +2,7 @@
 // statistics, the target texts, the write body, the save checks, and the checks of a
 // detail-table query before anything is asked.
 import { businessDate } from '../../core/utils/dates'
-import { formatMoneyYuan } from './employeeDisplay'
+import { formatYuan } from '../../core/utils/money'
 import { numberRefusal } from '../../core/ui/numberField'
 
 export type TargetType = 'amount' | 'product_order_count'
@@ -63,15 +63,15 @@ export function productNameOf(task: ServerSalesTask, products: { id: string; nam
   return str(task.product_name) || products.find((p) => p.id === str(task.product_id))?.name || ''
 }
 
-/** 考核目标: "销售额 ¥1,000.00" or "<product> 100 单". */
+/** 考核目标: "销售额 ￥1,000.00" or "<product> 100 单". */
 export function targetText(task: ServerSalesTask, products: { id: string; name: string }[] = []): string {
-  if (targetTypeOf(task) === 'amount') return `销售额 ${formatMoneyYuan(task.target_amount)}`
+  if (targetTypeOf(task) === 'amount') return `销售额 ${formatYuan(task.target_amount)}`
   return `${productNameOf(task, products) || '指定线路'} ${num(task.target_order_count)} 单`
 }
 
 /** The drawer's progress text; the window's table shows plain "<current> / <target>". */
 export const progressText = (p: TaskWithProgress) =>
-  p.type === 'amount' ? `${formatMoneyYuan(p.current)} / ${formatMoneyYuan(p.target)}` : `${p.current} / ${p.target} 单`
+  p.type === 'amount' ? `${formatYuan(p.current)} / ${formatYuan(p.target)}` : `${p.current} / ${p.target} 单`
 
 /** The statistics query of a task; null when its dates or product are missing. */
 export function taskStatisticsQuery(employeeId: string, task: ServerSalesTask): Record<string, string> | null {
@@ -186,8 +186,8 @@ export function detailQueryProblem(values: Record<string, unknown>, can: (code: 
 
 export const salesSummary = (s: { total_count?: unknown; total_amount?: unknown; paid_amount?: unknown }) => [
   { label: '订单数', value: String(num(s.total_count)) },
-  { label: '订单金额', value: formatMoneyYuan(s.total_amount) },
-  { label: '已登记收款', value: formatMoneyYuan(s.paid_amount) },
+  { label: '订单金额', value: formatYuan(s.total_amount) },
+  { label: '已登记收款', value: formatYuan(s.paid_amount) },
 ]
 export const followupSummary = (s: { customer_count?: unknown; follow_up_count?: unknown; pending_count?: unknown }) => [
   { label: '负责客户', value: String(num(s.customer_count)) },

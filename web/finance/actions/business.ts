@@ -2,6 +2,7 @@
 // labels, the checks in order and the body each sends. Keys are made once per dialog and
 // resent on every retry, so an answer lost on the way never books a payment twice.
 import { businessDate } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import { text, type FinanceRow } from '../rows'
 
 export const BUSINESS_MODES = ['receivable-payment', 'payable-create', 'payable-payment', 'refund-confirm', 'invoice-create', 'invoice-issue', 'invoice-void'] as const
@@ -291,4 +292,4 @@ export function actionUpdate(mode: BusinessMode, row: FinanceRow | null, form: A
 
 /** The summary line of a payment: "<order number, else id> · <customer, else counterparty, else ->". */
 export const paymentSummary = (row: FinanceRow) => `${text(row.orderNo) || row.id} · ${text(row.customerName) || text(row.counterpartyName) || '-'}`
-export const invoiceSummary = (row: FinanceRow) => `${text(row.customerName) || '-'} · ${(Number(row.amount) || 0).toFixed(2)} 元`
+export const invoiceSummary = (row: FinanceRow) => `${text(row.customerName) || '-'} · ${formatYuan(row.amount)}`

@@ -3,6 +3,7 @@
 // confirmation and the page's own CSV. Pure, with their tables of cases.
 import { errorText } from '../../core/utils/errorText'
 import { csvCell, type CsvValue } from '../../core/utils/csv'
+import { formatYuan } from '../../core/utils/money'
 import type { ApiQuery } from '../../core/api/types'
 import type { Can } from '../../shell/useAccess'
 import { text, type FinanceRow } from '../rows'
@@ -159,20 +160,20 @@ const grouped = (value: number, digits: { min: number; max: number }) =>
   value.toLocaleString('zh-CN', { minimumFractionDigits: digits.min, maximumFractionDigits: digits.max })
 const finite = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : Number(value) || 0)
 
-/** "￥" with zh-CN grouping and exactly two decimals. */
-export const moneyText = (value: unknown) => `￥${grouped(finite(value), { min: 2, max: 2 })}`
-
-/** A card's money: from 10,000 up (either sign) in units of ten thousand with "万". */
+/**
+ * A card's money: from 10,000 up (either sign) in units of ten thousand with "万", so a
+ * large figure fits its card; below that the full amount.
+ */
 export function cardMoney(value: unknown): string {
   const n = finite(value)
-  if (Math.abs(n) < 10_000) return moneyText(n)
-  return `￥${grouped(Math.round((n / 10_000) * 100) / 100, { min: 0, max: 2 })}万`
+  if (Math.abs(n) < 10_000) return formatYuan(n)
+  return `${n < 0 ? '-' : ''}￥${grouped(Math.round((Math.abs(n) / 10_000) * 100) / 100, { min: 0, max: 2 })}万`
 }
 
 /** The text of a cell as the table shows it (and the page CSV writes it). */
 export function cellText(column: Column, row: FinanceRow): string {
   const value = row[column.key]
-  if (column.money) return moneyText(value)
+  if (column.money) return formatYuan(value)
   if (column.key === 'type') return value === 'income' ? '收入' : value === 'expense' ? '支出' : '-'
   if (column.key === 'status') return statusLabel(value) || '-'
   if (column.key === 'reconciliationStatus') return reconciliationLabel(value)

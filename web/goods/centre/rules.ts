@@ -5,7 +5,7 @@ import type { PermissionSubject } from '../../core/permissions'
 import { permits } from '../../shell/useAccess'
 import { codeLabel, GOODS_STATUS_LABELS, GOODS_TYPE_LABELS, SALE_MODE_LABELS } from '../codes'
 import { isManagingRole } from '../dialogActions'
-import { formatAmountYuan } from '../purchaseTotal'
+import { formatYuan } from '../../core/utils/money'
 import type { GoodsOption, GoodsWindowMode } from '../window/modes'
 import { businessDateTime } from '../../core/utils/dates'
 
@@ -108,8 +108,8 @@ export function cellText(key: string, row: Row, ctx: CellContext): string {
       const sku = firstSku(row)
       if (!sku) return '—'
       if (row.sale_mode === 'points') return `${String(sku.points_price ?? 0)} 积分`
-      if (row.sale_mode === 'hybrid') return `${formatAmountYuan(sku.min_cash_amount)} + ${String(sku.points_price ?? 0)} 积分`
-      return formatAmountYuan(sku.sale_price)
+      if (row.sale_mode === 'hybrid') return `${formatYuan(sku.min_cash_amount)} + ${String(sku.points_price ?? 0)} 积分`
+      return formatYuan(sku.sale_price)
     }
     case 'type': return codeLabel(GOODS_TYPE_LABELS, row.type) || '-'
     case 'sale_mode': return empty(row.sale_mode) ? '-' : codeLabel(SALE_MODE_LABELS, row.sale_mode)
@@ -120,7 +120,7 @@ export function cellText(key: string, row: Row, ctx: CellContext): string {
     }
     case 'sales_scope': return '全部门店'
     case 'low_stock': return row.low_stock === true ? '是' : '否'
-    case 'payable_amount': return formatAmountYuan(row.payable_amount)
+    case 'payable_amount': return formatYuan(row.payable_amount)
     case 'store_id': return ctx.stores.find((s) => s.value === String(row.store_id ?? ''))?.label ?? '-'
   }
   if (key.endsWith('_at')) return businessDateTime(row[key])

@@ -1,7 +1,8 @@
 // The sales workbench's cart and catalogue: adding under the store's stock and the 100-line
 // bound, the scan's verdict, the catalogue query, the price text and the quote's input.
 import type { ApiQuery } from '../../core/api/types'
-import { formatAmountYuan, parseMoneyCents } from '../purchaseTotal'
+import { formatYuan } from '../../core/utils/money'
+import { parseMoneyCents } from '../purchaseTotal'
 import type { SkuRecord } from '../records'
 import { MAX_ORDER_LINES, MAX_ORDER_QTY } from './rules'
 
@@ -53,9 +54,9 @@ export function catalogueQuery(input: { page: number; perPage: number; storeId: 
 export function skuPriceText(sku: SkuRecord): string {
   if (sku.points_price > 0) {
     const cash = parseMoneyCents(sku.min_cash_amount) ?? 0
-    return cash > 0 ? `${sku.points_price} 积分 + ${formatAmountYuan(sku.min_cash_amount)}` : `${sku.points_price} 积分`
+    return cash > 0 ? `${sku.points_price} 积分 + ${formatYuan(sku.min_cash_amount)}` : `${sku.points_price} 积分`
   }
-  return formatAmountYuan(sku.sale_price)
+  return formatYuan(sku.sale_price)
 }
 
 export function cartQuoteInput(storeId: string, customerId: string, cart: readonly CartLine[]): Record<string, unknown> {

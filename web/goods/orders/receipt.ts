@@ -1,7 +1,7 @@
 // The sales receipt: its lines and the printable document. Every server text is escaped into the
 // document, which carries a policy that runs no script.
 import { GOODS_STATUS_LABELS, ORDER_PAYMENT_METHOD_LABELS, ORDER_PAYMENT_REVIEW_LABELS, ORDER_REFUND_STATUS_LABELS, PRICE_SOURCE_LABELS } from '../codes'
-import { formatAmountYuan } from '../purchaseTotal'
+import { formatYuan } from '../../core/utils/money'
 import { isRaw } from '../records'
 import { businessDateTime } from '../../core/utils/dates'
 
@@ -34,22 +34,22 @@ export function receiptView(r: Raw, storeName: string, generatedAt: string): Rec
       `当前状态：${label(GOODS_STATUS_LABELS, r.status, '处理中')}`,
     ],
     items: list(r.items).map((i) => [
-      text(i.name_snapshot), String(qty(i)), formatAmountYuan(i.sale_price_snapshot), label(PRICE_SOURCE_LABELS, i.price_source, '统一价'),
-      formatAmountYuan(i.discount_amount), formatAmountYuan(i.cash_total), String((Number(i.points_price_snapshot) || 0) * qty(i)),
+      text(i.name_snapshot), String(qty(i)), formatYuan(i.sale_price_snapshot), label(PRICE_SOURCE_LABELS, i.price_source, '统一价'),
+      formatYuan(i.discount_amount), formatYuan(i.cash_total), String((Number(i.points_price_snapshot) || 0) * qty(i)),
     ]),
     totals: [
-      `现金/余额应付：${formatAmountYuan(r.cash_due)}`,
-      `现金净收款：${formatAmountYuan(r.paid_cash_amount)}　余额净扣减：${formatAmountYuan(r.balance_amount)}`,
-      `待财务确认现金：${formatAmountYuan(r.pending_cash_amount)}　余额处理中：${formatAmountYuan(r.pending_balance_amount)}`,
-      `剩余应收：${formatAmountYuan(r.remaining_cash)}　剩余应付积分：${Number(r.remaining_points) || 0}`,
+      `现金/余额应付：${formatYuan(r.cash_due)}`,
+      `现金净收款：${formatYuan(r.paid_cash_amount)}　余额净扣减：${formatYuan(r.balance_amount)}`,
+      `待财务确认现金：${formatYuan(r.pending_cash_amount)}　余额处理中：${formatYuan(r.pending_balance_amount)}`,
+      `剩余应收：${formatYuan(r.remaining_cash)}　剩余应付积分：${Number(r.remaining_points) || 0}`,
     ],
     payments: list(r.payments).map((p) => [
       label(ORDER_PAYMENT_METHOD_LABELS, p.method, '其他'),
-      p.method === 'points' ? `${Number(p.points) || 0} 积分` : formatAmountYuan(p.amount),
+      p.method === 'points' ? `${Number(p.points) || 0} 积分` : formatYuan(p.amount),
       label(ORDER_PAYMENT_REVIEW_LABELS, p.review_status, '处理中'),
       text(p.ticket_no) || '—',
     ]),
-    refunds: list(r.refunds).map((f) => [text(f.refund_id), formatAmountYuan(f.amount), String(Number(f.points_amount) || 0), label(ORDER_REFUND_STATUS_LABELS, f.status, '处理中')]),
+    refunds: list(r.refunds).map((f) => [text(f.refund_id), formatYuan(f.amount), String(Number(f.points_amount) || 0), label(ORDER_REFUND_STATUS_LABELS, f.status, '处理中')]),
     closing: [
       `售后记录：${list(r.refunds).length} 笔，具体处理状态以原订单为准。`,
       `备注：${text(r.remark) || '无'}`,

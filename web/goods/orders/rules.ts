@@ -2,7 +2,8 @@
 // bodies the window and the page send, what each status offers, the payment summary and the
 // refund body (money in integer cents throughout).
 import { emptyGoodsPricing, goodsPricingOrNull, type GoodsPricing } from '../goodsDialogBridge'
-import { formatAmountYuan, parseMoneyCents } from '../purchaseTotal'
+import { formatYuan } from '../../core/utils/money'
+import { parseMoneyCents } from '../purchaseTotal'
 import { isRaw } from '../records'
 
 type Raw = Record<string, unknown>
@@ -240,7 +241,7 @@ const positive = (v: unknown) => {
 }
 
 export function paymentSummaryRows(order: Raw): { label: string; value: string }[] {
-  const yuan = (v: unknown) => formatAmountYuan(v ?? 0)
+  const yuan = (v: unknown) => formatYuan(v ?? 0)
   const n = (v: unknown) => String(int(v))
   return [
     { label: '应付现金/余额', value: yuan(order.cash_due ?? order.cash_amount) },

@@ -3,6 +3,7 @@
 import type { ApiQuery } from '../../core/api/types'
 import { csvCell, type CsvValue } from '../../core/utils/csv'
 import { businessDateOf, businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
 
 type Row = Record<string, unknown>
@@ -259,7 +260,7 @@ export const rowTime = (row: Row) => dateTimeText(text(row.created_at) || text(r
 export function ruleText(row: Row): string {
   const v = num(row.discount_value)
   if (text(row.coupon_type) === 'percentage') return `${(Math.round(v * 100) / 10).toFixed(1).replace(/\.0$/, '')} 折`
-  return `¥${v.toLocaleString('zh-CN')}`
+  return formatYuan(v)
 }
 
 // the list query of a tab
@@ -384,7 +385,7 @@ export function batchDetailPayload(row: CouponRow): ModuleDetailPayload {
     readOnly: true,
     summaryFields: [field('type', '券类型', typeLabel(row)), field('rule', '优惠规则', rule), field('available', '可发放数量', grouped(row.available_count))],
     sections: [
-      { title: '优惠规则', fields: [field('type', '券类型', typeLabel(row)), field('rule', '优惠金额/折扣', rule), field('threshold', '订单门槛', `¥${num(row.min_order_amount)}`), field('routes', '适用线路', ids.length ? ids.join('、') : scopeText(ids))] },
+      { title: '优惠规则', fields: [field('type', '券类型', typeLabel(row)), field('rule', '优惠金额/折扣', rule), field('threshold', '订单门槛', formatYuan(num(row.min_order_amount))), field('routes', '适用线路', ids.length ? ids.join('、') : scopeText(ids))] },
       { title: '库存与有效期', fields: [field('total', '创建数量', grouped(row.total_count)), field('available', '可发放数量', grouped(row.available_count)), field('period', '有效期', row.valid_period), field('status', '状态', statusLabel(row))] },
       { title: '说明', fields: [field('description', '说明', descriptionText(row))] },
     ],

@@ -1,9 +1,10 @@
 // The events page: rows, product choices, the detail description handed to the
 // record-detail view, the form checks and the difference of event products.
+import { formatYuan } from '../../core/utils/money'
 import type { ActionDialogModel } from '../../engine/actionField'
 import type { DetailField, ModuleDetailPayload } from '../../engine/moduleDetail'
 import { EVENT_STATUS_LABELS, eventStatus, eventWriteBody, type EventWriteBody } from '../rules'
-import { checkinLabel, invitationRecord, periodLabel, timeText, yuan, type Invitation } from '../marketingActivityDetailPanel'
+import { checkinLabel, invitationRecord, periodLabel, timeText, type Invitation } from '../marketingActivityDetailPanel'
 
 type Row = Record<string, unknown>
 const text = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v === 'number' && Number.isFinite(v) ? String(v) : '')
@@ -150,10 +151,10 @@ export function eventDetailPayload(d: EventDetail): ModuleDetailPayload {
       {
         title: '活动线路',
         fields: d.activity_products.length
-          ? d.activity_products.map((p) => field(p.product_id, p.product_name, yuan(p.price)))
+          ? d.activity_products.map((p) => field(p.product_id, p.product_name, formatYuan(p.price)))
           : [field('none', '活动线路', '暂未配置')],
       },
-      { title: '邀约概览', fields: [field('in', '已签到', checked.length), field('pending', '待签到', d.invitations.length - checked.length), field('amount', '活动订单金额', yuan(d.order_amount))] },
+      { title: '邀约概览', fields: [field('in', '已签到', checked.length), field('pending', '待签到', d.invitations.length - checked.length), field('amount', '活动订单金额', formatYuan(d.order_amount))] },
     ],
     tabs: [
       {
@@ -164,12 +165,12 @@ export function eventDetailPayload(d: EventDetail): ModuleDetailPayload {
       {
         key: 'checkins', title: '已签到客户',
         tables: [{ title: '已签到客户', columns: ['客户姓名', '联系电话', '邀约人', '签到时间', '签单状态', '订单金额'].map((l, i) => ({ key: `c${i}`, label: l })),
-          rows: checked.map((r) => ({ c0: r.customer_name, c1: r.customer_phone, c2: r.staff_name, c3: timeText(r.checkin_at), c4: r.signed_order_id ? '已签约' : '未签约', c5: yuan(r.order_amount) })) }],
+          rows: checked.map((r) => ({ c0: r.customer_name, c1: r.customer_phone, c2: r.staff_name, c3: timeText(r.checkin_at), c4: r.signed_order_id ? '已签约' : '未签约', c5: formatYuan(r.order_amount) })) }],
       },
       {
         key: 'products', title: '活动线路',
         tables: [{ title: '活动线路', columns: ['线路名称', '线路编号', '活动价', '排序', '状态'].map((l, i) => ({ key: `c${i}`, label: l })),
-          rows: d.activity_products.map((p) => ({ c0: p.product_name, c1: p.product_id, c2: yuan(p.price), c3: p.sort + 1, c4: p.status })) }],
+          rows: d.activity_products.map((p) => ({ c0: p.product_name, c1: p.product_id, c2: formatYuan(p.price), c3: p.sort + 1, c4: p.status })) }],
       },
     ],
   }

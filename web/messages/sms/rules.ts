@@ -1,5 +1,6 @@
 // The SMS panel's rules: amounts from fen, the available balance, record rows,
 // the estimate shown, and the counter that lets only the newest answer through.
+import { formatYuan } from '../../core/utils/money'
 import { messageTime } from '../rules'
 
 type Row = Record<string, unknown>
@@ -13,8 +14,6 @@ const str = (v: unknown): string => (typeof v === 'string' ? v.trim() : typeof v
 
 /** Integer fen as yuan. */
 export const yuanOf = (fen: unknown): number => Math.round(num(fen)) / 100
-/** Yuan with two decimals. */
-export const yuanText = (yuan: number): string => (Number.isFinite(yuan) ? yuan : 0).toFixed(2)
 /** What may still be spent: the balance less the frozen amount, never below 0 (compared in fen). */
 export const availableYuan = (balance: number, frozen: number): number => Math.max(0, Math.round(balance * 100) - Math.round(frozen * 100)) / 100
 
@@ -39,9 +38,9 @@ export function smsAccountView(server: unknown): SmsAccountView {
 
 export function accountLines(a: SmsAccountView): string[] {
   return [
-    `可用余额：¥${yuanText(availableYuan(a.balance, a.frozenBalance))}`,
-    `冻结金额：¥${yuanText(a.frozenBalance)}`,
-    `单价：${yuanText(a.segmentPrice)} 元/条`,
+    `可用余额：${formatYuan(availableYuan(a.balance, a.frozenBalance))}`,
+    `冻结金额：${formatYuan(a.frozenBalance)}`,
+    `单价：${formatYuan(a.segmentPrice)}/条`,
     `累计消耗：${a.totalConsumedSegments} 条`,
   ]
 }

@@ -3,6 +3,7 @@
 // CSV export.
 import { csvCell, type CsvValue } from '../../core/utils/csv'
 import { businessDateTime } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import type { ApprovalType } from './types'
 import { numberRefusal } from '../../core/ui/numberField'
 
@@ -161,10 +162,9 @@ export function approvalRecord(raw: Row): ApprovalRecord {
   }
 }
 
-const yuan = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 })
-/** "￥1,280.5", else "<n> 天", else "-". */
+/** "￥1,280.50", else "<n> 天", else "-". */
 export function amountText(r: Pick<ApprovalRecord, 'amount' | 'leaveDays'>): string {
-  if (r.amount !== undefined) return `￥${yuan.format(r.amount)}`
+  if (r.amount !== undefined) return formatYuan(r.amount)
   if (r.leaveDays !== undefined) return `${r.leaveDays} 天`
   return '-'
 }
@@ -248,6 +248,7 @@ export function reimbursementSum(rows: readonly Row[], types: readonly ApprovalT
     .filter((r) => !['rejected', 'cancelled'].includes(approvalStatus(r.status)) && isReimbursementType(r, types))
     .reduce((sum, r) => sum + (approvalRecord(r).amount ?? 0), 0)
 }
+// the stat card's figure, in ten thousands so that it fits the card
 export const wanText = (yuanAmount: number) => `￥${(yuanAmount / 10000).toFixed(1)}万`
 
 export interface ApprovalStats {

@@ -41,6 +41,7 @@ export function batchPriceOptions(route: Doc | null, departure: Doc | null, offl
   for (const type of ['adult', 'child', 'baby'] as TouristType[]) {
     const price = numberAt(source, SALE_KEYS[type], (x) => (type === 'baby' ? x >= 0 : x > 0))
     if (price === null) continue
+    // the label is saved with the tourist as its price label: its text stays as saved orders hold it
     out.push({
       value: `departure-${type}`,
       label: `${TYPE_NAMES[type]}团期价 ¥${price.toFixed(2)}`,

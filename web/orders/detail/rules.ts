@@ -4,7 +4,7 @@
 import { businessDateOf, businessDateTime } from '../../core/utils/dates'
 import { normalizeReceiptPrintSettings, receiptShowFlag, type ReceiptParameter, type ReceiptPrintSettings, type ReceiptValues } from '../../enterprise/receiptPrint'
 import { orderStatusLabel, orderTypeLabel } from '../codes'
-import { settlementMoney } from '../settlement/rules'
+import { formatYuan } from '../../core/utils/money'
 
 export type Doc = Record<string, unknown>
 
@@ -156,8 +156,6 @@ export function refundAccountText(refund: Doc): string {
 
 // ---- values ----
 
-export const detailMoney = (value: unknown) => settlementMoney(value)
-
 // the agency's calendar date, also of an instant the service sends for a date
 export const detailDate = (value: unknown) => businessDateOf(text(value))
 // in the agency's clock: the service's instants carry their offset
@@ -202,14 +200,14 @@ export function feeFields(order: Doc): LabelledValue[] {
   const firstPayment = paymentsOf(order)[0]
   const method = text(order.payment_method) ? paymentMethodText(order.payment_method) : firstPayment ? paymentMethodText(firstPayment.payment_method ?? firstPayment.method) : '-'
   return [
-    field('total_amount', '订单总额', detailMoney(order.total_amount)),
-    field('paid_amount', '已登记收款', detailMoney(order.paid_amount)),
-    field('completed_refund_amount', '已完成退款', detailMoney(order.completed_refund_amount)),
+    field('total_amount', '订单总额', formatYuan(order.total_amount)),
+    field('paid_amount', '已登记收款', formatYuan(order.paid_amount)),
+    field('completed_refund_amount', '已完成退款', formatYuan(order.completed_refund_amount)),
     field('collection', '收款状态', collectionText(order)),
     field('payment_method', '支付方式', method),
     field('order_type', '订单类型', orderTypeText(order.order_type)),
     field('need_vehicle', '是否派车', truthy(order.need_vehicle) ? '是' : '否'),
-    field('vehicle_fee', '派车费用', detailMoney(order.vehicle_fee)),
+    field('vehicle_fee', '派车费用', formatYuan(order.vehicle_fee)),
   ]
 }
 
@@ -219,7 +217,7 @@ export function couponFields(order: Doc): LabelledValue[] {
   return [
     field('used', '使用状态', used ? '已使用' : '无'),
     field('coupon_code', '优惠券代码', code),
-    field('coupon_discount', '优惠金额', detailMoney(order.coupon_discount)),
+    field('coupon_discount', '优惠金额', formatYuan(order.coupon_discount)),
     field('coupon_redemption_id', '优惠券核销记录', text(order.coupon_redemption_id)),
   ]
 }
@@ -249,7 +247,7 @@ export function touristRows(order: Doc): TableRow[] {
       ['relation', relationText(t.relation)],
       ['type', touristTypeText(t.tourist_type)],
       ['price_label', text(t.tourist_price_label)],
-      ['price', text(t.tourist_price) ? detailMoney(t.tourist_price) : ''],
+      ['price', text(t.tourist_price) ? formatYuan(t.tourist_price) : ''],
       ['id_card', maskIdNumber(t.id_card)],
       ['passport', first(t, ['passport', 'passport_no'])],
       ['phone', maskMobile(t.phone)],
@@ -267,7 +265,7 @@ export function paymentRows(order: Doc): TableRow[] {
   return paymentsOf(order).map((p) =>
     rowOf([
       ['date', detailTime(first(p, ['payment_date', 'created_at']))],
-      ['amount', detailMoney(p.amount)],
+      ['amount', formatYuan(p.amount)],
       ['method', paymentMethodText(text(p.payment_method) || p.method)],
       ['receipt', first(p, ['receipt_no', 'ticket_no'])],
       ['account', paymentAccountText(p)],
@@ -299,9 +297,9 @@ export function packageRows(order: Doc): TableRow[] {
     return rowOf([
       ['name', first(p, ['name', 'package_name', 'title'])],
       ['content', first(p, ['content', 'description', 'remark'])],
-      ['price', detailMoney(unit)],
+      ['price', formatYuan(unit)],
       ['quantity', text(p.quantity) || '1'],
-      ['amount', detailMoney(amount)],
+      ['amount', formatYuan(amount)],
     ])
   })
 }
@@ -314,7 +312,7 @@ export function refundRows(order: Doc): TableRow[] {
   return detailList(order.refunds).map((r) =>
     rowOf([
       ['date', detailTime(first(r, ['refund_date', 'created_at']))],
-      ['amount', detailMoney(r.amount)],
+      ['amount', formatYuan(r.amount)],
       ['method', refundMethodText(r.refund_method)],
       ['account', refundAccountText(r)],
       ['status', refundStatusText(r.status)],
@@ -352,9 +350,9 @@ export function receiptValues(order: Doc, enterprise: Doc, printedAt: string): R
     tourist_count: `${tourists || num(order.quantity)} 位`,
     sales_name: orDash(first(order, ['handler_name', 'sales_name', 'creator_name'])),
     collection_status: collectionText(order),
-    total_amount: detailMoney(total),
-    paid_amount: detailMoney(paid),
-    outstanding_amount: detailMoney(outstanding),
+    total_amount: formatYuan(total),
+    paid_amount: formatYuan(paid),
+    outstanding_amount: formatYuan(outstanding),
     printed_at: orDash(printedAt),
   }
 }

@@ -31,10 +31,3 @@ export function num0(value: unknown): number {
 }
 
 export const text = (value: unknown) => (typeof value === 'string' ? value.trim() : typeof value === 'number' && Number.isFinite(value) ? String(value) : '')
-
-const grouped = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-
-/** "¥" and two decimals with zh-CN grouping. */
-export function yuanText(value: unknown): string {
-  return `¥${grouped.format(m(value))}`
-}

@@ -44,6 +44,7 @@ export function ownPriceOptions(product: Doc | null | undefined): PriceOption[] 
     const name = text(firstOf(o, ['description', 'label', 'name'])) || `价格 ${position}`
     const settlement = nonNegative(firstOf(o, ['settlement_price', 'settlementPrice', 'cost_price', 'cost'])) ?? 0
     const sort = nonNegative(o.sort)
+    // the label is kept on the tourist (tourist_price_label) and in the edit's signature: its text stays as saved orders hold it
     rows.push({ option: { value, label: `${name} ¥${price.toFixed(2)}`, price, settlement }, sort: sort ?? position, at: index })
   })
   return rows.sort((a, b) => a.sort - b.sort || a.at - b.at).map((r) => r.option)

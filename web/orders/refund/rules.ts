@@ -186,6 +186,7 @@ export function refundCheck(payload: RefundPayload, state: RefundStart): string 
   const own = (id: string) =>
     state.scope === 'tourist' ? e.tourists.find((x) => x.tourist_id === id)?.available_amount ?? 0 : payload.packages.find((p) => p.id === id)?.amount ?? 0
   const entries = Object.entries(state.lines)
+  // a limit in a refusal is written as the amount field takes it: a plain number to type
   if (state.scope === 'tourist' || state.scope === 'package') {
     const tourist = state.scope === 'tourist'
     if (entries.length === 0) return tourist ? '请至少选择一名游客' : '请至少选择一个自选包项目'
@@ -280,6 +281,7 @@ export interface RefundRequest {
 /** The body of a refund request against the order's eligibility as read just before; its refusals thrown. */
 export function refundRequestBody(id: string, submission: RefundRequest, eligibility: Doc | null | undefined, stamp: number): Doc {
   const available = n(eligibility?.available_refund_amount)
+  // as the amount field takes it, like the form's own refusals
   const x = available.toFixed(2)
   const tooMuch = `退款金额不能超过已收款可退金额 ${x} 元`
   const fillIn = `请填写退款金额，最多 ${x} 元（已收款可退）`

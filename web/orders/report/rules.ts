@@ -2,7 +2,7 @@
 // workbench's drill-down, the shown cell texts and the CSV of the current page.
 import type { ApiQuery } from '../../core/api/types'
 import { csvText } from '../../core/utils/csv'
-import { settlementMoney } from '../settlement/rules'
+import { formatYuan } from '../../core/utils/money'
 import { businessDate } from '../../core/utils/dates'
 
 export type ReportRow = Record<string, unknown>
@@ -95,7 +95,7 @@ export function workbenchContext(query: Record<string, unknown>): { dateRange: [
 /** A cell as the table shows it: money with "￥", other empty values "-". */
 export function reportCell(row: ReportRow, column: ReportColumn): string {
   const value = row[column.key]
-  if (column.money) return settlementMoney(value)
+  if (column.money) return formatYuan(value)
   if (value === null || value === undefined) return '-'
   const t = String(value).trim()
   return t === '' ? '-' : t

@@ -190,13 +190,6 @@ export function isPermissionFailure(error: unknown): boolean {
   return message === '权限不足' || message === '无订单最终结算查看权限'
 }
 
-const yuan = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-
-export function settlementMoney(value: unknown): string {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : 0
-  return `￥${yuan.format(Number.isFinite(n) ? n : 0)}`
-}
-
 /** A time in the agency's clock, `YYYY-MM-DD HH:mm:ss`, "-" when empty. */
 export function settlementTime(value: unknown): string {
   return businessDateTime(text(value))

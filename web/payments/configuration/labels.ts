@@ -2,6 +2,7 @@
 // in lower case), tag tones, the activation text of a connection, formats and
 // the idempotency keys of its writes.
 import { businessDateTime } from '../../core/utils/dates'
+import { formatCents, formatYuan, moneyNumber } from '../../core/utils/money'
 
 type Doc = Record<string, unknown>
 export type Tone = 'success' | 'info' | 'warn' | 'danger' | 'muted'
@@ -125,14 +126,18 @@ export function timeText(value: unknown): string {
   return businessDateTime(value)
 }
 
+// a dollar amount is no yuan: it keeps its own sign in front of the same digits
+// eslint-disable-next-line no-restricted-syntax -- US$ and HK$, not yuan
 const grouped = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
+const DOLLAR_SIGNS = new Map([['usd', 'US$'], ['hkd', 'HK$']])
 
-/** Fen as "¥" (or US$, HK$) and yuan with two decimals; "-" when not a number. */
+/** Fen as yuan in the client's money format, or as US$ and HK$; "-" when not a number. */
 export function fenText(fen: unknown, currency?: unknown): string {
-  const n = typeof fen === 'number' ? fen : typeof fen === 'string' && fen.trim() ? Number(fen) : NaN
-  if (!Number.isFinite(n)) return '-'
-  const sign = { usd: 'US$', hkd: 'HK$' }[code(currency)] ?? '¥'
-  return `${sign}${grouped.format(n / 100)}`
+  const n = moneyNumber(fen)
+  if (n === null) return '-'
+  const sign = DOLLAR_SIGNS.get(code(currency))
+  if (sign) return `${sign}${grouped.format(n / 100)}`
+  return Number.isSafeInteger(n) ? formatCents(n) : formatYuan(n / 100)
 }
 
 export function plain(value: unknown): string {

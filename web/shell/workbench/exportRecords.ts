@@ -47,6 +47,7 @@ function first(...values: unknown[]): string {
   return ''
 }
 
+// the export writes amounts as plain numbers, so that the sheet can sum them
 function amount(value: unknown): CsvValue {
   if (value === null || value === undefined || value === '') return ''
   const n = Number(value)

@@ -1,4 +1,4 @@
-// Number formats of the workbench and the dashboard (zh-CN, yuan without decimals).
+// Number formats of the workbench and the dashboard; money is written by core/utils/money.
 
 /** A number from a server field: a missing or non-numeric value counts as 0. */
 export function num(value: unknown): number {
@@ -10,21 +10,8 @@ export function num(value: unknown): number {
   return 0
 }
 
-const money = new Intl.NumberFormat('zh-CN', {
-  style: 'currency',
-  currency: 'CNY',
-  minimumFractionDigits: 0,
-  maximumFractionDigits: 0,
-})
 const count = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 0 })
 const oneDecimal = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 1 })
-
-/** Yuan with the currency sign and grouping, no decimals: ¥12,345. */
-export function formatMoney(value: unknown): string {
-  // -0 would print as "-¥0"
-  const amount = Math.round(num(value)) || 0
-  return money.format(amount)
-}
 
 export function formatCount(value: unknown): string {
   return count.format(Math.round(num(value)) || 0)
@@ -47,9 +34,14 @@ export function formatRate(value: unknown): string {
   return formatPercent(percentValue(value))
 }
 
-/** The chart's labels: ten-thousands with "万" from 10,000 on (in magnitude), else the money format. */
+/**
+ * The chart's axis labels and tooltips: short enough for the axis, so whole yuan, and
+ * ten-thousands with "万" from 10,000 on (in magnitude).
+ */
 export function compactMoney(value: unknown): string {
   const n = num(value)
-  if (Math.abs(n) >= 10000) return `¥${oneDecimal.format(Math.round(n / 1000) / 10)}万`
-  return formatMoney(n)
+  const a = Math.abs(n)
+  const digits = a >= 10000 ? `${oneDecimal.format(Math.round(a / 1000) / 10)}万` : count.format(Math.round(a))
+  // what rounds to 0 carries no minus
+  return n < 0 && /[1-9]/.test(digits) ? `-￥${digits}` : `￥${digits}`
 }

@@ -1,11 +1,12 @@
 // What the workbench shows, derived from the server's answers: store options,
 // todos and schedules, table rows, reminders, figure cards and drill-downs.
 import { businessClock, businessDateOf } from '../../core/utils/dates'
+import { formatYuan } from '../../core/utils/money'
 import type { LocationQueryRaw } from 'vue-router'
 import type { Answer, FinancialRecord, TodoRecord } from './api'
 import { PERIOD_PREFIX, type Tone, type WorkbenchPeriod, type WorkbenchType } from './config'
 import { nextWeekRange, type DateRange } from './dates'
-import { formatMoney, formatRate, num, percentValue } from './format'
+import { formatRate, num, percentValue } from './format'
 
 const text = (value: unknown): string =>
   typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : ''
@@ -192,7 +193,7 @@ export function rankingRow(entry: Answer): WorkbenchRow {
   return {
     id: firstText(entry.employee_id),
     title: firstText(entry.employee_name, entry.name) || '未命名员工',
-    subtitle: `${num(entry.order_count)} 单 · 已回款 ${formatMoney(entry.paid_amount)}`,
+    subtitle: `${num(entry.order_count)} 单 · 已回款 ${formatYuan(entry.paid_amount)}`,
     subject: firstText(entry.department_name) || '未设置部门',
     amount: amountOf(entry.total_amount),
     status: percentValue(entry.conversion_rate) >= 80 ? 'high' : 'attention',
@@ -239,8 +240,8 @@ export function employeeReminders(tasks: Answer | null, dashboard: Answer | null
 export function financeReminders(overview: Answer | null): Reminder[] {
   const o = overview ?? {}
   return [
-    { title: '待收款提醒', description: `当前待收金额 ${formatMoney(o.pending_receivable)}`, tone: 'warn' },
-    { title: '待付款提醒', description: `当前未付金额 ${formatMoney(o.unpaid_amount)}`, tone: 'warn' },
+    { title: '待收款提醒', description: `当前待收金额 ${formatYuan(o.pending_receivable)}`, tone: 'warn' },
+    { title: '待付款提醒', description: `当前未付金额 ${formatYuan(o.unpaid_amount)}`, tone: 'warn' },
     {
       title: '团期经营风险',
       description: `亏损团期 ${num(o.loss_departure_count)} 个，风险团期 ${num(o.risk_departure_count)} 个`,
@@ -412,7 +413,7 @@ export function cardNote(card: FigureCard): string {
 const countTone = (value: number): FigureCard['tone'] => (value > 0 ? 'warn' : 'neutral')
 
 function money(label: string, value: unknown, foot: string, drill: DrillTarget, note = ''): FigureCard {
-  return { label, value: formatMoney(value), unit: '', foot, note, tone: 'neutral', drill }
+  return { label, value: formatYuan(value), unit: '', foot, note, tone: 'neutral', drill }
 }
 
 function counted(label: string, value: unknown, unit: string, foot: string, drill: DrillTarget, pending = true): FigureCard {
@@ -430,7 +431,7 @@ function employeeCards(period: WorkbenchPeriod, d: Answer, t: Answer): FigureCar
   const rate = formatRate(d.target_completion_rate)
   if (period === 'today') {
     return [
-      money('今日业绩', d.today_revenue, `本月目标 ${formatMoney(d.monthly_target)}`, 'income', rate),
+      money('今日业绩', d.today_revenue, `本月目标 ${formatYuan(d.monthly_target)}`, 'income', rate),
       { ...counted('待确认订单', t.pending_confirm_orders, '单', `待出票 ${num(t.pending_ticket_orders)} 单`, 'orders'), orderStatus: 'pending' },
       counted('待跟进客户', t.follow_up_customers, '位', `逾期回款节点 ${num(t.overdue_receivable_nodes)} 个`, 'customerFollowUps'),
       counted('待退款事项', t.pending_refunds, '笔', `待尾款 ${num(t.pending_final_payment_orders)} 单`, 'refunds'),
@@ -438,14 +439,14 @@ function employeeCards(period: WorkbenchPeriod, d: Answer, t: Answer): FigureCar
   }
   if (period === 'week') {
     return [
-      money('本周业绩', d.weekly_revenue, `本月业绩 ${formatMoney(d.monthly_revenue)}`, 'income', rate),
+      money('本周业绩', d.weekly_revenue, `本月业绩 ${formatYuan(d.monthly_revenue)}`, 'income', rate),
       counted('本月订单', d.monthly_orders, '单', `待确认 ${num(t.pending_confirm_orders)} 单`, 'orders', false),
       counted('待跟进客户', d.follow_up_customers, '位', `客户满意度 ${formatRate(d.customer_satisfaction)}`, 'customerFollowUps'),
-      counted('待尾款订单', t.pending_final_payment_orders, '单', `待收 ${formatMoney(t.pending_final_payment_amount)}`, 'receivables'),
+      counted('待尾款订单', t.pending_final_payment_orders, '单', `待收 ${formatYuan(t.pending_final_payment_amount)}`, 'receivables'),
     ]
   }
   return [
-    money('本月业绩', d.monthly_revenue, `本月目标 ${formatMoney(d.monthly_target)}`, 'income', rate),
+    money('本月业绩', d.monthly_revenue, `本月目标 ${formatYuan(d.monthly_target)}`, 'income', rate),
     counted('本月订单', d.monthly_orders, '单', `任务完成率 ${formatRate(d.task_completion_rate)}`, 'orders', false),
     counted('待跟进客户', d.follow_up_customers, '位', `待确认 ${num(t.pending_confirm_orders)} 单`, 'customerFollowUps'),
     counted('待退款事项', t.pending_refunds, '笔', `逾期回款节点 ${num(t.overdue_receivable_nodes)} 个`, 'refunds'),
@@ -461,9 +462,9 @@ function financeCards(f: Answer): FigureCard[] {
   const profit = num(f.gross_profit)
   const risks = num(f.loss_departure_count) + num(f.risk_departure_count) + num(f.pending_refunds)
   return [
-    money('已确认收入', f.confirmed_income, `待收 ${formatMoney(f.pending_receivable)}`, 'income'),
-    money('已确认支出', expense, `未付 ${formatMoney(f.unpaid_amount)}`, 'expenses'),
-    { ...money('毛利', profit, `优惠成本 ${formatMoney(f.coupon_cost)}`, 'operatingReport'), tone: profit < 0 ? 'danger' : 'neutral' },
+    money('已确认收入', f.confirmed_income, `待收 ${formatYuan(f.pending_receivable)}`, 'income'),
+    money('已确认支出', expense, `未付 ${formatYuan(f.unpaid_amount)}`, 'expenses'),
+    { ...money('毛利', profit, `优惠成本 ${formatYuan(f.coupon_cost)}`, 'operatingReport'), tone: profit < 0 ? 'danger' : 'neutral' },
     counted('风险事项', risks, '项', `待退款 ${num(f.pending_refunds)} 笔`, 'refunds'),
   ]
 }
@@ -474,9 +475,9 @@ function storeCards(period: WorkbenchPeriod, s: Answer): FigureCard[] {
   const operations = obj(s.operations)
   return [
     counted(`${p}订单`, sales.total_order_count, '单', '按已确认收款统计', 'orders', false),
-    money(`${p}业绩`, sales.total_paid_amount, `订单金额 ${formatMoney(sales.total_amount)}`, 'income'),
+    money(`${p}业绩`, sales.total_paid_amount, `订单金额 ${formatYuan(sales.total_amount)}`, 'income'),
     counted('待处理退款', operations.pending_refunds, '项', `待收尾款 ${num(operations.pending_final_payment_orders)} 单`, 'refunds'),
-    counted('回款提醒', operations.overdue_receivables, '项', `待收 ${formatMoney(operations.pending_receivable)}`, 'receivables'),
+    counted('回款提醒', operations.overdue_receivables, '项', `待收 ${formatYuan(operations.pending_receivable)}`, 'receivables'),
   ]
 }
 

@@ -18,15 +18,15 @@ type Doc = Record<string, unknown>
 
 describe('money', () => {
   test.each<[unknown, bigint | null, string]>([
-    ['0.1', 10n, '¥0.10'],
-    ['12', 1200n, '¥12.00'],
-    [' 1234.5 ', 123450n, '¥1,234.50'],
+    ['0.1', 10n, '￥0.10'],
+    ['12', 1200n, '￥12.00'],
+    [' 1234.5 ', 123450n, '￥1,234.50'],
     ['1.005', null, '-'],
     ['-5', null, '-'],
     ['01.5', null, '-'],
     ['1e3', null, '-'],
     ['', null, '-'],
-    [12.5, 1250n, '¥12.50'],
+    [12.5, 1250n, '￥12.50'],
   ])('%j', (value, cents, shown) => {
     expect([amountCents(value), moneyText(value)]).toEqual([cents, shown])
   })

@@ -15,7 +15,6 @@ import {
   ticketAddress,
   waitDepartureScan,
   windowVoucherProblem,
-  yuan,
   type Clock,
 } from '../../costs/rules'
 
@@ -52,7 +51,7 @@ describe('texts and sums', () => {
     ['rejected and draft claims', [{ status: 'rejected', requested_amount: 0.1 }, { status: 'rejected', requested_amount: 0.2 }, { status: 'draft', requested_amount: 50 }], [0, 0, 0.3]],
   ])('%s', (_name, claims, [pending, paid, rejected]) => expect(claimSums(claims)).toEqual({ pending, paid, rejected }))
 
-  test('labels, tones and money', () => {
+  test('labels and tones', () => {
     expect([categoryLabel('high_speed_rail'), categoryLabel('odd'), categoryLabel('odd', '其他')]).toEqual(['动车票', 'odd', '其他'])
     expect([departureClaimState('pending_finance'), departureClaimState('approved'), departureClaimState('x')]).toEqual([
       { label: '待付款', tone: 'warning' },
@@ -60,7 +59,6 @@ describe('texts and sums', () => {
       { label: 'x', tone: 'info' },
     ])
     expect([paymentStateLabel('confirmed'), paymentStateLabel('voided'), paymentStateLabel(''), paymentStateLabel('odd')]).toEqual(['未付款', '已作废', '-', 'odd'])
-    expect([yuan(1234567.5), yuan('0.1'), yuan(undefined)]).toEqual(['¥1,234,567.50', '¥0.10', '¥0.00'])
   })
 })
 

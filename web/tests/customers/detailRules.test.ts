@@ -139,11 +139,11 @@ describe('texts', () => {
     expect(summaryCards(record, '')).toEqual([
       { label: '客户级别', value: '金卡' },
       { label: '负责人', value: '张伟' },
-      { label: '累计消费', value: '¥70,001' },
-      { label: '客户余额', value: '¥0.00' },
+      { label: '累计消费', value: '￥70,000.60' },
+      { label: '客户余额', value: '￥0.00' },
       { label: '最近跟进', value: '2026-03-01 10:00:00' },
     ])
-    expect(summaryCards(record, '88.50')[3]!.value).toBe('¥88.50')
+    expect(summaryCards(record, '88.50')[3]!.value).toBe('￥88.50')
     const facts = Object.fromEntries(baseFacts(record, '2026-03-01').map((f) => [f.label, f.value]))
     expect(facts).toMatchObject({ 性别: '男', 积分: '12', 客户来源: '官网', 客户类型: '企业客户', 年龄: '-' })
   })
@@ -151,7 +151,7 @@ describe('texts', () => {
 
 describe('orderRows', () => {
   test.each<[string, Record<string, unknown>, Record<string, unknown>]>([
-    ['a refund is danger', { order_no: 'A', status: 'refunded', total_amount: '5200.4', created_at: '2026-03-01T10:00:00' }, { orderNo: 'A', status: '已退款', tone: 'danger', amount: '¥5,200', orderedAt: '2026-03-01' }],
+    ['a refund is danger', { order_no: 'A', status: 'refunded', total_amount: '5200.4', created_at: '2026-03-01T10:00:00' }, { orderNo: 'A', status: '已退款', tone: 'danger', amount: '￥5,200.40', orderedAt: '2026-03-01' }],
     ['completed is success', { orderNo: 'B', order_status: 'completed', route_name: '云南', travel_date: '2026-05-01T00:00' }, { orderNo: 'B', status: '已完成', tone: 'success', route: '云南', departure: '2026-05-01' }],
     ['an unknown status is shown as sent', { no: 'C', status: 'on_hold' }, { orderNo: 'C', status: 'on_hold', tone: 'warning', route: '-', amount: '-' }],
   ])('%s', (_name, order, expected) => {

@@ -102,7 +102,7 @@ describe('pool rows', () => {
 
   test('cards and range', () => {
     const cards = poolCards({ total: 8, pending: 2, stale: 0, claimable: 3, amount: 16000 }, 30)
-    expect(cards.map((c) => [c.value, c.footValue])).toEqual([['8', '38%'], ['2', '+2'], ['0', '良好'], ['¥16,000', '人均 ¥2,000']])
+    expect(cards.map((c) => [c.value, c.footValue])).toEqual([['8', '38%'], ['2', '+2'], ['0', '良好'], ['￥16,000.00', '人均 ￥2,000.00']])
     expect(poolCards({ total: 0, pending: 0, stale: 1, claimable: 0, amount: 0 }, 30)[0]!.footValue).toBe('0%')
     expect([poolRangeText(2, 20, 5, 25), poolRangeText(1, 20, 0, 0)]).toEqual(['显示第 21-25 位，共 25 位客户', '暂无符合条件的客户'])
   })

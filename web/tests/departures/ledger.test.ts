@@ -228,8 +228,8 @@ describe('TourDepartureFinanceDialog', { timeout: COMPONENT_TEST_MS }, () => {
     const departure = { ...newDepartureRecord('d1'), productName: '云南六日游', finance: settled }
     mount(TourDepartureFinanceDialog, { props: { modelValue: true, departure, operations: { refresh: async () => next } }, global, attachTo: document.body })
     await shows('审结利润')
-    for (const shown of ['审结利润', '¥3,200', '审结时间：2026-08-01 10:00', '审结人：李静', '已确认收入', '地接', '¥-4,000']) expect(text()).toContain(shown)
-    expect(document.querySelector('.departure-ledger__pending')?.textContent).toBe('¥0')
+    for (const shown of ['审结利润', '￥3,200.00', '审结时间：2026-08-01 10:00', '审结人：李静', '已确认收入', '地接', '-￥4,000.00']) expect(text()).toContain(shown)
+    expect(document.querySelector('.departure-ledger__pending')?.textContent).toBe('￥0.00')
     expect(document.querySelector('.departure-ledger__confirm')).toBeNull()
     ;(document.querySelector('.departure-ledger__refresh') as HTMLButtonElement).click()
     await waitUntil('the refresh message', () => expect(messages()).toContain('团期经营账已刷新'))

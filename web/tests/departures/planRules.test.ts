@@ -26,12 +26,12 @@ describe('plan rules', () => {
 
   test('figures count over the page; short of seats below 5 free; profit from settled or confirmed seats', () => {
     const short = Array.from({ length: 5 }, (_, i) => dep({ id: `a${i}`, maxCapacity: 20, confirmedCount: 16 }))
-    expect(planCards(short, '2026-07-10').map((c) => c.value)).toEqual(['5', '5', '5', '¥0'])
-    expect(planCards([dep({ maxCapacity: 20, confirmedCount: 15 })], '2026-07-11').map((c) => c.value)).toEqual(['1', '0', '0', '¥0'])
+    expect(planCards(short, '2026-07-10').map((c) => c.value)).toEqual(['5', '5', '5', '￥0.00'])
+    expect(planCards([dep({ maxCapacity: 20, confirmedCount: 15 })], '2026-07-11').map((c) => c.value)).toEqual(['1', '0', '0', '￥0.00'])
     const costly = dep({ confirmedCount: 10, adultPrice: 3000, financeItems: [{ id: 'g', category: '地接成本', counterparty: 'x', amount: 8000, status: '', remark: '' }] })
     expect(expectedProfit(costly)).toBe(22000)
     expect(expectedProfit({ ...costly, settledProfit: 0 })).toBe(0)
-    expect(planCards([costly, { ...costly, status: 'in_progress' }], '2026-01-01')[3]).toMatchObject({ value: '¥44,000', footValue: '动态计算' })
+    expect(planCards([costly, { ...costly, status: 'in_progress' }], '2026-01-01')[3]).toMatchObject({ value: '￥44,000.00', footValue: '动态计算' })
   })
 
   test.each([

@@ -1,10 +1,9 @@
-// The departure views' pure rules: money, trip length, return dates, the
+// The departure views' pure rules: trip length, return dates, the
 // record form's ordered checks, completion on save, roster file names.
 import { describe, expect, test } from 'vitest'
 import { departurePayload, newDepartureRecord } from '../../departures/mappers'
 import {
   completedDeparture,
-  departureMoney,
   departureProblem,
   newRosterTourist,
   returnDateFor,
@@ -14,16 +13,6 @@ import {
 } from '../../departures/rules'
 
 describe('departure texts', () => {
-  test.each([
-    [3980, '¥3,980'],
-    [1234.5, '¥1,234.5'],
-    [1234.567, '¥1,234.57'],
-    [0.1 + 0.2, '¥0.3'],
-    [-22000, '¥-22,000'],
-    [Number.NaN, '¥0'],
-    ['12.50', '¥12.5'],
-  ])('money %s shows %s', (value, shown) => expect(departureMoney(value)).toBe(shown))
-
   test.each([
     ['2026-07-10', '2026-07-12', '3 天'],
     ['2026-07-10', '2026-07-10', '1 天'],

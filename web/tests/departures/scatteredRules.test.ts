@@ -10,7 +10,6 @@ import {
   planCsvName,
   planCsvRows,
   planListQuery,
-  planMoney,
   planTime,
   scatteredTourPlan,
   touristTypeLabel,
@@ -55,8 +54,7 @@ describe('scattered-tour plans', () => {
     [false, undefined, 'danger', '未确认全款'],
   ])('finance tag: fully paid %s, status %s', (paid, status, tone, label) => expect(financeTag({ is_fully_paid: paid, finance_payment_status: status })).toEqual({ tone, label }))
 
-  test('money keeps two decimals with grouping; trip days 1 to 365 whole; the query leaves out empty and all', () => {
-    expect([planMoney(1234.5), planMoney(0), planMoney(Number.NaN)]).toEqual(['¥1,234.50', '¥0.00', '¥0.00'])
+  test('trip days 1 to 365 whole; the query leaves out empty and all', () => {
     expect([0, 1, 365, 366, 2.5, '3'].map(validTravelDays)).toEqual([false, true, true, false, false, false])
     expect(planListQuery(emptyPlanFilters(), 1, 10)).toEqual({ page: 1, per_page: 10 })
     expect(planListQuery({ keyword: ' 三亚 ', customerName: ' 王 ', storeId: 's1', departureDate: '2026-07-10', state: 'pending' }, 2, 20)).toEqual({

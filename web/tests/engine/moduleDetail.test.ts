@@ -76,7 +76,7 @@ describe('record-detail helpers', () => {
   })
 
   test.each([
-    ['total_amount', 1234567, '¥1,234,567'],
+    ['total_amount', 1234567, '￥1,234,567.00'],
     ['travel_days', 5, '5天'],
     ['tags', ['a', 'b'], 'a、b'],
     ['note', '', '-'],

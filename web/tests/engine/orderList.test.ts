@@ -127,7 +127,7 @@ describe('order list pieces', () => {
   test('cells: alternatives, money, days, lists, "-" for empty; order type tones', () => {
     const row = { title: 'TO9', customer: '张三', amount: 12345.6, route: '线路', duration_days: 5, tags: ['a', 'b'], destination: '' }
     expect(['order_no', 'customer_name', 'total_amount', 'product_name', 'duration_days', 'tags', 'destination'].map((k) => cellText(row, k))).toEqual([
-      'TO9', '张三', '¥12,345.6', '线路', '5天', 'a、b', '-',
+      'TO9', '张三', '￥12,345.60', '线路', '5天', 'a、b', '-',
     ])
     expect([{ order_type_code: 'reservation' }, { order_type: '线下补录订单' }, { order_type_code: 'team' }].map(orderTypeTone)).toEqual(['warn', 'success', 'info'])
   })

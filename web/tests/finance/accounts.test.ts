@@ -40,7 +40,7 @@ describe('receiving accounts', () => {
 
   test('the balance overview lines', () => {
     expect(balanceLines({ book_balance: 12345.6, confirmed_inflow: 0, confirmed_outflow: 1000, unassigned_bank_records: 2 })).toEqual([
-      '账面余额：12,345.60 元', '已确认收入：0.00 元', '已确认支出：1,000.00 元', '待处理流水：2 条',
+      '账面余额：￥12,345.60', '已确认收入：￥0.00', '已确认支出：￥1,000.00', '待处理流水：2 条',
     ])
   })
 

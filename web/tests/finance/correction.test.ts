@@ -52,7 +52,7 @@ describe('record voucher', () => {
   test('income: a plus sign, the receiving account, the employee as handler; Shanghai dates', () => {
     const v = recordVoucher(RECORD)
     expect([v.number, v.amountLabel, v.amount, v.summary, v.handler, v.auditor, v.createdAt]).toEqual([
-      'rec-1', '收入金额', '+¥1234.50', '王敏团费', '张伟', '李静', '2026-03-02 00:30:00',
+      'rec-1', '收入金额', '+￥1,234.50', '王敏团费', '张伟', '李静', '2026-03-02 00:30:00',
     ])
     const field = (label: string) => v.fields.find((f) => f.label === label)?.value
     expect(v.fields).toHaveLength(14)
@@ -63,7 +63,7 @@ describe('record voucher', () => {
 
   test('expense: a minus sign, the paying account, the operator unless the order service booked it', () => {
     const v = recordVoucher({ ...RECORD, type: 'expense', amount: -80, status: 'odd', payment_account: { bank_name: '工行' } })
-    expect([v.amountLabel, v.amount, v.handler]).toEqual(['支出金额', '-¥80.00', '李静'])
+    expect([v.amountLabel, v.amount, v.handler]).toEqual(['支出金额', '-￥80.00', '李静'])
     expect(v.fields.find((f) => f.label === '付款账户')?.value).toBe('工行')
     expect(v.fields.find((f) => f.label === '状态')?.value).toBe('odd')
     expect(recordVoucher({ ...RECORD, type: 'expense', source_service: 'order-service' }).handler).toBe('张伟')

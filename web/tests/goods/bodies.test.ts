@@ -135,7 +135,7 @@ describe.skipIf(!standInAvailable)('goods window bodies', () => {
     await waitUntil('the draft read', () => expect(setup.form.store_id).toBe(draft.store_id))
     await flushPromises()
     expect(setup.form.lines.map((l) => [l.sku_id, l.qty, l.unit_price])).toEqual(lines)
-    expect(wrapper.text()).toContain('采购含税合计：¥180.00（共 10 件）')
+    expect(wrapper.text()).toContain('采购含税合计：￥180.00（共 10 件）')
     await standIn.clearRequests()
     await (wrapper.vm as unknown as Body).submit()
     const put = (await writes()).filter((r) => r.method === 'PUT')

@@ -1,8 +1,6 @@
 // The goods money helpers: decimal texts to cents and back, without floating-point sums.
 import { describe, expect, test } from 'vitest'
 import {
-  formatAmountYuan,
-  formatCents,
   parseMoneyCents,
   purchaseTotalCents,
   toOptions,
@@ -57,34 +55,6 @@ describe('purchaseTotal', () => {
   test('totalQty stops adding before leaving the safe range', () => {
     expect(totalQty([{ qty: MAX }, { qty: 1 }, { qty: 0 }])).toBe(MAX)
     expect(totalQty([{ qty: MAX - 1 }, { qty: 1 }])).toBe(MAX)
-  })
-
-  test.each([
-    [0, '¥0.00'],
-    [5, '¥0.05'],
-    [1250, '¥12.50'],
-    [123456789, '¥1234567.89'],
-    [MAX, '¥90071992547409.91'],
-    [-1, '¥0.00'],
-    [1.5, '¥0.00'],
-    [MAX + 1, '¥0.00'],
-    ['1250', '¥0.00'],
-    [NaN, '¥0.00'],
-  ])('formatCents(%j) = %s', (cents, text) => {
-    expect(formatCents(cents)).toBe(text)
-  })
-
-  test.each([
-    [12.5, '¥12.50'],
-    ['3', '¥3.00'],
-    [' 8.125 ', '¥8.13'],
-    [-4, '¥-4.00'],
-    ['', '¥0.00'],
-    ['abc', '¥0.00'],
-    [Infinity, '¥0.00'],
-    [null, '¥0.00'],
-  ])('formatAmountYuan(%j) = %s', (value, text) => {
-    expect(formatAmountYuan(value)).toBe(text)
   })
 
   test('toOptions takes the first non-empty id and label, drops rows without a value', () => {

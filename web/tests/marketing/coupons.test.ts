@@ -87,7 +87,7 @@ describe('coupon rows and labels', () => {
     expect(dateTimeText(v)).toBe(out)
   })
   test.each<[Record<string, unknown>, string]>([
-    [{ coupon_type: 'percentage', discount_value: 0.85 }, '8.5 折'], [{ coupon_type: 'percentage', discount_value: 0.8 }, '8 折'], [{ coupon_type: 'fixed', discount_value: 1200 }, '¥1,200'],
+    [{ coupon_type: 'percentage', discount_value: 0.85 }, '8.5 折'], [{ coupon_type: 'percentage', discount_value: 0.8 }, '8 折'], [{ coupon_type: 'fixed', discount_value: 1200 }, '￥1,200.00'],
   ])('rule text %j', (row, out) => {
     expect(ruleText(row)).toBe(out)
   })
@@ -150,7 +150,7 @@ describe('batch detail window', () => {
     const p = batchDetailPayload(batchRow({ batch_id: 'b1', name: '九折', type: 'percentage', discount_value: 0.9, min_order_amount: 100, total_count: 1000, claimed_count: 1, rules: { description: '会员' } }))
     expect([p.pageKey, p.title, p.pageTitle, p.recordId, p.actionLabel, p.tags, p.primaryText, p.readOnly]).toEqual(['customer-coupons', '优惠券详情', '优惠券详情 九折', 'b1', '可发放', ['折扣券', '全部线路'], '关闭', true])
     expect(p.summaryFields?.map((x) => x.value)).toEqual(['折扣券', '9 折', '999'])
-    expect(p.sections.map((s) => s.fields.map((x) => x.value))).toEqual([['折扣券', '9 折', '¥100', '全部线路'], ['1,000', '999', '-', '可发放'], ['会员']])
+    expect(p.sections.map((s) => s.fields.map((x) => x.value))).toEqual([['折扣券', '9 折', '￥100.00', '全部线路'], ['1,000', '999', '-', '可发放'], ['会员']])
   })
 })
 

@@ -11,7 +11,8 @@ import {
   applyTemplate, customerCountOf, emptySendForm, recipientSummary, scheduledAtText, sendBody, sendProblem, SEND_INCOMPLETE,
   type OrderChoice, type RecipientSources, type SendForm,
 } from '../../messages/centre/send'
-import { accountLines, availableYuan, exceedsAvailable, smsAccountView, smsEstimate, smsRecord, yuanText } from '../../messages/sms/rules'
+import { formatYuan } from '../../core/utils/money'
+import { accountLines, availableYuan, exceedsAvailable, smsAccountView, smsEstimate, smsRecord } from '../../messages/sms/rules'
 
 const row = (fields: Record<string, unknown>): ModuleRow => ({ id: '', title: '', subtitle: '', status: '', tone: 'info', tab: '', tags: [], ...fields }) as ModuleRow
 
@@ -180,12 +181,12 @@ describe('manual sending', () => {
 
 describe('SMS amounts', () => {
   test.each<[string, Record<string, unknown>, string, string[]]>([
-    ['balance, available and frozen', { cash_balance_cents: 1000, frozen_cents: 300, segment_price_cents: 5, total_consumed_segments: 12 }, '10.00', ['可用余额：¥7.00', '冻结金额：¥3.00', '单价：0.05 元/条', '累计消耗：12 条']],
-    ['frozen above the balance', { cash_balance_cents: 100, frozen_cents: 300 }, '1.00', ['可用余额：¥0.00', '冻结金额：¥3.00', '单价：0.00 元/条', '累计消耗：0 条']],
-    ['amounts as texts', { cash_balance_cents: '250', frozen_cents: 'x' }, '2.50', ['可用余额：¥2.50', '冻结金额：¥0.00', '单价：0.00 元/条', '累计消耗：0 条']],
+    ['balance, available and frozen', { cash_balance_cents: 1000, frozen_cents: 300, segment_price_cents: 5, total_consumed_segments: 12 }, '￥10.00', ['可用余额：￥7.00', '冻结金额：￥3.00', '单价：￥0.05/条', '累计消耗：12 条']],
+    ['frozen above the balance', { cash_balance_cents: 100, frozen_cents: 300 }, '￥1.00', ['可用余额：￥0.00', '冻结金额：￥3.00', '单价：￥0.00/条', '累计消耗：0 条']],
+    ['amounts as texts', { cash_balance_cents: '250', frozen_cents: 'x' }, '￥2.50', ['可用余额：￥2.50', '冻结金额：￥0.00', '单价：￥0.00/条', '累计消耗：0 条']],
   ])('%s', (_name, server, balance, lines) => {
     const view = smsAccountView(server)
-    expect(yuanText(view.balance)).toBe(balance)
+    expect(formatYuan(view.balance)).toBe(balance)
     expect(accountLines(view)).toEqual(lines)
   })
 

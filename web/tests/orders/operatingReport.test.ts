@@ -41,7 +41,7 @@ describe('operating report cells and CSV', () => {
   })
 
   test.each([
-    ['income', 1280, '￥1,280.00'], ['profit', -35.5, '￥-35.50'], ['commission', 'x', '￥0.00'], ['commission', undefined, '￥0.00'],
+    ['income', 1280, '￥1,280.00'], ['profit', -35.5, '-￥35.50'], ['commission', 'x', '￥0.00'], ['commission', undefined, '￥0.00'],
     ['route', '  ', '-'], ['route', null, '-'], ['people_count', 0, '0'], ['sales', '李娜', '李娜'],
   ])('%s %j shows %j', (key, value, shown) => {
     expect(reportCell({ [key]: value }, col(key))).toBe(shown)

@@ -61,7 +61,7 @@ describe('labels', () => {
     ['failure other', failureCategoryLabel('boom'), '其它异常'],
     ['usd fen', fenText(12345, 'usd'), 'US$123.45'],
     ['hkd fen', fenText('1000000', 'HKD'), 'HK$10,000.00'],
-    ['cny fen', fenText(5, 'cny'), '¥0.05'],
+    ['cny fen', fenText(5, 'cny'), '￥0.05'],
     ['no amount', fenText('x'), '-'],
     ['time in Shanghai', timeText('2026-01-31T16:30:05Z'), '2026-02-01 00:30:05'],
     ['not a time', timeText('昨天'), '昨天'],

@@ -19,7 +19,6 @@ import {
   qrText,
   receivableNode,
   startingAmount,
-  yuan,
 } from '../../payments/rules'
 
 const channel = (over: Record<string, unknown> = {}) => ({
@@ -85,7 +84,7 @@ describe('limits', () => {
   ]
   test('nodes offered and labelled', () => {
     expect(offeredNodes(nodes).map((n) => n.node_id)).toEqual(['n1', 'n3'])
-    expect(offeredNodes(nodes).map(nodeLabel)).toEqual(['定金 · 待收 200.00 · 2026-12-20', '回款节点 · 待收 50.00'])
+    expect(offeredNodes(nodes).map(nodeLabel)).toEqual(['定金 · 待收 ￥200.00 · 2026-12-20', '回款节点 · 待收 ￥50.00'])
   })
   test.each<[string, Record<string, unknown> | null, string, number]>([
     ['remaining given', { remaining_amount: 300, total_amount: 999 }, '', 300],
@@ -138,7 +137,6 @@ describe('intent body, key, text and states', () => {
     [{ status: 'provider_paid' }, false],
     [{ status: 'succeeded', expires_at: '2000-01-01T00:00:00Z' }, false],
   ])('ended %j', (intent, ended) => expect(intentEnded(intent)).toBe(ended))
-  test('full-width yuan with grouping', () => expect(yuan(12345.6)).toBe('￥12,345.60'))
 })
 
 describe('record marked for online collection', () => {

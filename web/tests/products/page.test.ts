@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
 import { DEFAULT_TOUR_TYPES } from '../../products/rules'
-import { defaultPrice, emptyProductFilters, lastPage, lineTypeLabel, productCsvName, productCsvRows, productListQuery, productMoney, rangeText, typeName } from '../../products/page'
+import { defaultPrice, emptyProductFilters, lastPage, lineTypeLabel, productCsvName, productCsvRows, productListQuery, rangeText, typeName } from '../../products/page'
 
 describe('tour product page', () => {
   test('the query leaves out blanks and all', () => {
@@ -20,7 +20,6 @@ describe('tour product page', () => {
     expect(defaultPrice({ price_options: [{ price: 1 }, { price: 2, is_default: true }] })).toBe(2)
     expect(defaultPrice({ adult_price: '88' })).toBe(88)
     expect(defaultPrice({})).toBeUndefined()
-    expect([productMoney(12345.678), productMoney(2280), productMoney(undefined)]).toEqual(['¥12,345.68', '¥2,280', '-'])
     expect([rangeText(2, 20, 5, 25), rangeText(1, 20, 0, 0)]).toEqual(['显示 21-25 条，共 25 条', '显示 0-0 条，共 0 条'])
   })
 

@@ -21,7 +21,7 @@ describe('detail description', () => {
     const p = payload(has('employee.view', 'customer.view', 'employee.sales_statistics_view', 'order.view', 'employee.sales_task'))
     expect(p.tabs?.map((t) => t.key)).toEqual(['sales', 'followup', 'tasks'])
     expect(p.secondaryActions).toEqual(['发布销售任务', '编辑销售任务', '删除销售任务'])
-    expect(p.tabs?.[2]?.tables?.[0]?.rows).toEqual([{ task: '冲刺', target: '销售额 ¥100.00', progress: '40 / 100', end: '2026-03-31' }])
+    expect(p.tabs?.[2]?.tables?.[0]?.rows).toEqual([{ task: '冲刺', target: '销售额 ￥100.00', progress: '40 / 100', end: '2026-03-31' }])
     expect([p.title, p.subtitle, p.tone, p.tags]).toEqual(['李雷 · 员工详情', '销售部 · 员工', 'success', ['在职', '已激活']])
     const fields = Object.fromEntries(p.sections[0]!.fields.map((f) => [f.label, f.value]))
     expect([fields['所属门店'], fields['登录账号'], fields['员工编号'], fields['电子邮箱']]).toEqual(['朝阳总店、海淀门店', 'lilei', 'e1', '-'])
@@ -75,12 +75,12 @@ describe('the page answering 查询员工明细', () => {
   test('sales: the orders page and statistics by handler, dates only when set', async () => {
     const { d, asked } = deps()
     const answer = await answerDetailQuery('e1', { kind: 'sales', page: 2, pageSize: 10, startDate: '2026-03-01', endDate: '' }, d)
-    expect(answer).toMatchObject({ success: true, message: '员工明细已加载', total: 1, summary: [{ label: '订单数', value: '1' }, { label: '订单金额', value: '¥88.00' }, { label: '已登记收款', value: '¥50.00' }] })
+    expect(answer).toMatchObject({ success: true, message: '员工明细已加载', total: 1, summary: [{ label: '订单数', value: '1' }, { label: '订单金额', value: '￥88.00' }, { label: '已登记收款', value: '￥50.00' }] })
     expect(asked.slice(1)).toEqual([
       ['orders', { handler_id: 'e1', date_from: '2026-03-01', page: 2, per_page: 10 }],
       ['orderStatistics', { handler_id: 'e1', date_from: '2026-03-01' }],
     ])
-    expect(detailRows('sales', answer.rows ?? [])).toEqual([{ order_no: 'D1', product_name: '线路', amount: '¥88.00', order_date: '2026-03-02' }])
+    expect(detailRows('sales', answer.rows ?? [])).toEqual([{ order_no: 'D1', product_name: '线路', amount: '￥88.00', order_date: '2026-03-02' }])
   })
 
   test('follow-ups: by the account owner; without an account zeros and no customer request', async () => {

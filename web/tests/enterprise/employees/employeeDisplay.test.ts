@@ -5,7 +5,6 @@ import {
   employeeRoleLabel,
   employeeStatusLabel,
   formatDateOnly,
-  formatMoneyYuan,
   genderLabel,
   isEmployeeAdmin,
   normalizeAccountStatus,
@@ -43,7 +42,7 @@ describe('employee display rules', () => {
     [{ status: 'paused' }, 'active'],
   ])('role status of %j', (record, status) => expect(normalizeRoleStatus(record)).toBe(status))
 
-  test('gender, administrator, role label, money and dates', () => {
+  test('gender, administrator, role label and dates', () => {
     expect(['male', 'MALE', '男', 'female', '女', 'x', undefined].map(genderLabel)).toEqual(['男', '男', '男', '女', '女', '-', '-'])
     expect(isEmployeeAdmin({ role_code: 'staff', is_root: 'TRUE' })).toBe(true)
     expect(isEmployeeAdmin({ role_code: ' Admin ' })).toBe(true)
@@ -51,9 +50,6 @@ describe('employee display rules', () => {
     expect(employeeRoleLabel({ role_code: 'finance', role_name: '会计' })).toBe('财务')
     expect(employeeRoleLabel({ code: 'c1', title: '前台' })).toBe('前台')
     expect(employeeRoleLabel({})).toBe('自定义角色')
-    expect(formatMoneyYuan(1234567.891)).toBe('¥1,234,567.89')
-    expect(formatMoneyYuan('abc')).toBe('¥0.00')
-    expect(formatMoneyYuan('12')).toBe('¥12.00')
     expect(formatDateOnly('2026-03-01T10:00:00+08:00')).toBe('2026-03-01')
     expect(formatDateOnly('')).toBe('-')
   })

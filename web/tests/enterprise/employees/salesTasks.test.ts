@@ -26,10 +26,10 @@ const sales = (amount: number | string): ServerSalesTask => ({ task_id: 'a', tas
 describe('task progress', () => {
   test.each([
     ['37 of 100 orders', orders(100), { order_count: 37, total_amount: 99999 }, 37, '37 / 100 单'],
-    ['a ¥0 target', sales(0), { total_amount: 500 }, 0, '¥500.00 / ¥0.00'],
-    ['¥1,500 against ¥1,000', sales(1000), { total_amount: 1500 }, 100, '¥1,500.00 / ¥1,000.00'],
-    ['a third, to two decimals', sales('300'), { total_amount: '100' }, 33.33, '¥100.00 / ¥300.00'],
-    ['unknown kind reads as amount', { ...sales(200), target_type: 'visits' }, { total_amount: 50, order_count: 9 }, 25, '¥50.00 / ¥200.00'],
+    ['a ￥0 target', sales(0), { total_amount: 500 }, 0, '￥500.00 / ￥0.00'],
+    ['￥1,500 against ￥1,000', sales(1000), { total_amount: 1500 }, 100, '￥1,500.00 / ￥1,000.00'],
+    ['a third, to two decimals', sales('300'), { total_amount: '100' }, 33.33, '￥100.00 / ￥300.00'],
+    ['unknown kind reads as amount', { ...sales(200), target_type: 'visits' }, { total_amount: 50, order_count: 9 }, 25, '￥50.00 / ￥200.00'],
     ['broken statistics count as none', orders(10), { order_count: 'x' }, 0, '0 / 10 单'],
   ])('%s', (_name, task, stats, percent, text) => {
     const p = taskProgress(task, stats)
@@ -42,7 +42,7 @@ describe('task progress', () => {
   })
 
   test.each([
-    [sales(1000), [], '销售额 ¥1,000.00'],
+    [sales(1000), [], '销售额 ￥1,000.00'],
     [orders(12, 'p1', '云南六日游'), [], '云南六日游 12 单'],
     [orders(12, 'p2'), [{ id: 'p2', name: '西藏八日' }], '西藏八日 12 单'],
     [orders(12, 'p3'), [], '指定线路 12 单'],
@@ -127,7 +127,7 @@ describe('detail query checks', () => {
   })
 
   test('summaries', () => {
-    expect(salesSummary({ total_count: 3, total_amount: 1200, paid_amount: '600.5' }).map((s) => s.value)).toEqual(['3', '¥1,200.00', '¥600.50'])
+    expect(salesSummary({ total_count: 3, total_amount: 1200, paid_amount: '600.5' }).map((s) => s.value)).toEqual(['3', '￥1,200.00', '￥600.50'])
     expect(followupSummary({}).map((s) => `${s.label}${s.value}`)).toEqual(['负责客户0', '跟进次数0', '待跟进客户0'])
   })
 })

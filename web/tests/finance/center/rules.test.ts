@@ -7,7 +7,7 @@ import {
   centerLoad,
   confirmInTurn,
   headingRange,
-  moneyText,
+  cellText,
   pageCards,
   pageColumns,
   pageCsv,
@@ -26,9 +26,9 @@ describe('finance centre rules', () => {
   test.each([
     [9999.99, '￥9,999.99'],
     [10000, '￥1万'],
-    [-25000, '￥-2.5万'],
+    [-25000, '-￥2.5万'],
     [123456, '￥12.35万'],
-    [-9999.99, '￥-9,999.99'],
+    [-9999.99, '-￥9,999.99'],
     [0, '￥0.00'],
     [123456789, '￥12,345.68万'],
     ['NaN', '￥0.00'],
@@ -37,7 +37,8 @@ describe('finance centre rules', () => {
   })
 
   test('money cells keep two decimals and grouping', () => {
-    expect(moneyText(1234567.5)).toBe('￥1,234,567.50')
+    const amount = { key: 'amount', label: '金额', width: 120, money: true }
+    expect([1234567.5, -35.5, undefined].map((value) => cellText(amount, row({ amount: value as number })))).toEqual(['￥1,234,567.50', '-￥35.50', '￥0.00'])
   })
 
   test.each([
@@ -53,7 +54,7 @@ describe('finance centre rules', () => {
     const ledger = pageCards('finance-records', { statistics: { income: 12000, gross_profit: -1, pending_income: 50 }, rows: [] })
     expect(ledger.map((c) => [c.label, c.value, c.tone])).toEqual([
       ['已确认收入', '￥1.2万', 'success'], ['财务支出', '￥0.00', 'danger'], ['订单结算成本', '￥0.00', 'info'],
-      ['优惠券成本', '￥0.00', 'warn'], ['综合支出', '￥0.00', 'danger'], ['毛利润', '￥-1.00', 'danger'], ['待确认收款', '￥50.00', 'warn'],
+      ['优惠券成本', '￥0.00', 'warn'], ['综合支出', '￥0.00', 'danger'], ['毛利润', '-￥1.00', 'danger'], ['待确认收款', '￥50.00', 'warn'],
     ])
     const payables = pageCards('finance-payables', { rows: [row({ amount: 100, status: 'pending' }), row({ amount: 50, status: 'review' }), row({ amount: 7, status: 'paid' })] })
     expect(payables.map((c) => c.value)).toEqual(['￥157.00', '￥100.00', '1', '￥7.00'])

@@ -12,9 +12,9 @@ const all = (role = 'staff') => ({ role_code: role, permission_codes: ['goods.vi
 
 describe('cells', () => {
   test.each<[string, Record<string, unknown>, string]>([
-    ['sale_price', { sale_mode: 'hybrid', skus: [{ min_cash_amount: '10', points_price: 200 }] }, '¥10.00 + 200 积分'],
+    ['sale_price', { sale_mode: 'hybrid', skus: [{ min_cash_amount: '10', points_price: 200 }] }, '￥10.00 + 200 积分'],
     ['sale_price', { sale_mode: 'points', skus: [{ points_price: 200 }] }, '200 积分'],
-    ['sale_price', { sale_mode: 'cash', skus: [{ sale_price: '39.9' }] }, '¥39.90'],
+    ['sale_price', { sale_mode: 'cash', skus: [{ sale_price: '39.9' }] }, '￥39.90'],
     ['sale_price', { sale_mode: 'cash', skus: [] }, '—'],
     ['sku_code', { skus: [] }, '-'],
     ['sku_code', { skus: [{ sku_code: 'SKU-1' }], sku_code: 'X' }, 'SKU-1'],
@@ -27,7 +27,7 @@ describe('cells', () => {
     ['sales_scope', {}, '全部门店'],
     ['low_stock', { low_stock: true }, '是'],
     ['low_stock', {}, '否'],
-    ['payable_amount', { payable_amount: '1200.5' }, '¥1200.50'],
+    ['payable_amount', { payable_amount: '1200.5' }, '￥1,200.50'],
     ['store_id', { store_id: 's1' }, '朝阳总店'],
     ['store_id', { store_id: 's9' }, '-'],
     ['created_at', { created_at: '' }, '-'],

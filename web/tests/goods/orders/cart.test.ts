@@ -35,9 +35,9 @@ describe('cart', () => {
     expect(catalogueQuery({ page: 2, perPage: 20, storeId: 's1', keyword: ' ', categoryId: '', availableOnly: true }))
       .toEqual({ page: 2, per_page: 20, store_id: 's1', goods_status: 'active', status: 'active', available_only: true })
     const prices: [Record<string, unknown>, string][] = [
-      [{}, '¥12.50'],
+      [{}, '￥12.50'],
       [{ points_price: 600, min_cash_amount: '0.00' }, '600 积分'],
-      [{ points_price: 2000, min_cash_amount: '199.00' }, '2000 积分 + ¥199.00'],
+      [{ points_price: 2000, min_cash_amount: '199.00' }, '2000 积分 + ￥199.00'],
     ]
     for (const [change, text] of prices) expect(skuPriceText(sku('p', change))).toBe(text)
     const cart = [{ sku: sku('a'), qty: 2 }]

@@ -16,9 +16,9 @@ describe('sales receipt', () => {
   test('lines: labels, fallbacks, points and the closing without refunds', () => {
     const v = receiptView(receipt, '', '2026/12/16 08:00:00')
     expect(v.heads.slice(2)).toEqual(['门店：未指定门店', '客户：<img src=x onerror=alert(1)>', '开单时间：-', '当前状态：已结清'])
-    expect(v.items[0]).toEqual(['茶 & "礼盒"', '2', '¥10.00', '门店价', '¥1.00', '¥19.00', '60'])
-    expect(v.totals[3]).toBe('剩余应收：¥0.00　剩余应付积分：0')
-    expect(v.payments).toEqual([['积分抵扣', '60 积分', '已确认', '—'], ['现金/转账', '¥9.00', '待财务确认', '<script>x</script>']])
+    expect(v.items[0]).toEqual(['茶 & "礼盒"', '2', '￥10.00', '门店价', '￥1.00', '￥19.00', '60'])
+    expect(v.totals[3]).toBe('剩余应收：￥0.00　剩余应付积分：0')
+    expect(v.payments).toEqual([['积分抵扣', '60 积分', '已确认', '—'], ['现金/转账', '￥9.00', '待财务确认', '<script>x</script>']])
     expect(v.refunds).toEqual([])
     expect(v.closing.slice(0, 2)).toEqual(['售后记录：0 笔，具体处理状态以原订单为准。', '备注：无'])
   })

@@ -62,7 +62,7 @@ describe('approval request rules', () => {
   })
 
   test('amounts, the 万 card, statistics with and without the server sum, the query', () => {
-    expect([amountText({ amount: 1280.5 }), amountText({ amount: 1234567.891 }), amountText({ leaveDays: 2 }), amountText({})]).toEqual(['￥1,280.5', '￥1,234,567.89', '2 天', '-'])
+    expect([amountText({ amount: 1280.5 }), amountText({ amount: 1234567.891 }), amountText({ leaveDays: 2 }), amountText({})]).toEqual(['￥1,280.50', '￥1,234,567.89', '2 天', '-'])
     expect([wanText(12345), wanText(0), wanText(96000)]).toEqual(['￥1.2万', '￥0.0万', '￥9.6万'])
     expect(approvalStats({ submitted: 3, approved: 1, rejected: 2, reimbursement_amount: 1280 })).toEqual({ pending: 3, approved: 1, rejected: 2, reimbursement: 1280 })
     expect(approvalStats({ pending: 1 })).toEqual({ pending: 1, approved: 0, rejected: 0 })
@@ -76,7 +76,7 @@ describe('approval request rules', () => {
   test('export bytes: mark, header, guarded and quoted cells, LF', () => {
     const csv = approvalCsv([approvalRecord({ request_no: 'SP1', title: '=SUM(A1)', type_name: '报销', applicant_name: '张,伟', status: 'approved', amount: 1280, created_at: '2026-05-01T02:00:00Z', content: { department: '销售部"一组"' } })])
     expect(csv).toBe('\ufeff审批编号,审批标题,审批类型,申请人,部门,申请金额/天数,状态,当前审批人,创建时间\n' +
-      'SP1,\'=SUM(A1),报销,"张,伟","销售部""一组""","￥1,280",已通过,待分配,2026-05-01 10:00')
+      'SP1,\'=SUM(A1),报销,"张,伟","销售部""一组""","￥1,280.00",已通过,待分配,2026-05-01 10:00')
   })
 })
 

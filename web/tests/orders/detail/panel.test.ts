@@ -56,7 +56,9 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
   })
 
   const mountDetail = (initialOrderTab?: string) => {
-    const payload = buildOrderDetail({} as never, { id: order.order_id, order_no: order.order_no }, initialOrderTab ? { label: '最终结算' } : undefined)
+    // the row as the order list hands it over, its amount as the service sends it
+    const row = { id: order.order_id, order_no: order.order_no, total_amount: order.total_amount }
+    const payload = buildOrderDetail({} as never, row, initialOrderTab ? { label: '最终结算' } : undefined)
     return mount(ModuleDetailDialog, { props: { modelValue: true, payload }, global, attachTo: document.body })
   }
 
@@ -69,6 +71,10 @@ describe.skipIf(!standInAvailable)('OrderDetailPanel against the stand-in', () =
       `自选包（${(order.selected_fee_packages as unknown[]).length}）`, `退款信息（1）`, '最终结算',
     ])
     expect(document.querySelector('[data-field="order_no"] dd')?.textContent).toBe(order.order_no)
+    // the header card and the panel below write the order's amount alike
+    const headerAmount = document.querySelector('[data-summary-key="total_amount"] .module-detail-summary__value')?.textContent?.trim()
+    expect(headerAmount).toMatch(/^￥\d{1,3}(,\d{3})*\.\d{2}$/)
+    expect(document.querySelector('[data-field="total_amount"] dd')?.textContent?.trim()).toBe(headerAmount)
     expect(cells('tourists', 'id_card')[0]).toMatch(/^\d{6}\*{8}\d{3}[\dX]$/)
     await click('#tab-payments')
     // seeded snapshots (one as an object, one as JSON text) name the account as it is masked

@@ -18,7 +18,6 @@ import {
   precheckAllowsFinalize,
   precheckStatusLabel,
   settledVersion,
-  settlementMoney,
   settlementStatusLabel,
   settlementTime,
   withException,
@@ -128,8 +127,7 @@ describe('labels, lines and figures', () => {
     expect(isPermissionFailure(error)).toBe(expected)
   })
 
-  test('money and times', () => {
-    expect([settlementMoney(12345.6), settlementMoney('8'), settlementMoney(null), settlementMoney(-0.5)]).toEqual(['￥12,345.60', '￥8.00', '￥0.00', '￥-0.50'])
+  test('times', () => {
     expect([settlementTime('2026-03-01T08:30:15.123Z'), settlementTime(''), settlementTime(undefined)]).toEqual(['2026-03-01 16:30:15', '-', '-'])
   })
 })

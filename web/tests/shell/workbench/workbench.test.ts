@@ -5,7 +5,7 @@ import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../../shel
 import { anchorDate, chineseDate, monthGrid } from '../../../shell/workbench/calendar'
 import { nextWeekRange, periodRange, requestRange } from '../../../shell/workbench/dates'
 import { EXPORT_PAGE_SIZE, exportRows, fetchAllFinancialRecords } from '../../../shell/workbench/exportRecords'
-import { compactMoney, formatMoney, formatRate } from '../../../shell/workbench/format'
+import { compactMoney, formatRate } from '../../../shell/workbench/format'
 import {
   buildFigures,
   buildStoreOptions,
@@ -59,16 +59,6 @@ describe('date ranges (the agency\'s calendar, weeks from Monday)', () => {
 
 describe('formats', () => {
   test.each([
-    [12345, '¥12,345'],
-    [12345.6, '¥12,346'],
-    [-0.2, '¥0'],
-    [-1500, '-¥1,500'],
-    ['800', '¥800'],
-    [null, '¥0'],
-    ['abc', '¥0'],
-  ])('money %j → %s', (value, expected) => expect(formatMoney(value)).toBe(expected))
-
-  test.each([
     [0.8, '80%'],
     [80, '80%'],
     [0.12345, '12.3%'],
@@ -79,10 +69,17 @@ describe('formats', () => {
   ])('rate %j → %s', (value, expected) => expect(formatRate(value)).toBe(expected))
 
   test.each([
-    [12345, '¥1.2万'],
-    [-25000, '¥-2.5万'],
-    [10000, '¥1万'],
-    [9999, '¥9,999'],
+    [12345, '￥1.2万'],
+    [-25000, '-￥2.5万'],
+    [10000, '￥1万'],
+    [9999, '￥9,999'],
+    [9999.6, '￥10,000'],
+    [1234.6, '￥1,235'],
+    [-0.2, '￥0'],
+    [-1500, '-￥1,500'],
+    ['800', '￥800'],
+    [null, '￥0'],
+    ['abc', '￥0'],
   ])('compact %j → %s', (value, expected) => expect(compactMoney(value)).toBe(expected))
 })
 
@@ -92,8 +89,8 @@ describe('trend chart and target ring', () => {
   test('one point sits at x = 58 without a line', () => {
     const chart = trendChart([{ period: '2026-12', total_amount: 12345, paid_amount: 0 }])
     expect(chart.points).toHaveLength(1)
-    expect(chart.points[0]).toMatchObject({ x: 58, yTotal: 38, yPaid: 170, labelY: 28, periodLabel: '12', totalText: '¥1.2万' })
-    expect(chart.points[0]!.totalTooltip).toBe('2026-12 成交金额 ¥1.2万，已确认收入 ¥0')
+    expect(chart.points[0]).toMatchObject({ x: 58, yTotal: 38, yPaid: 170, labelY: 28, periodLabel: '12', totalText: '￥1.2万' })
+    expect(chart.points[0]!.totalTooltip).toBe('2026-12 成交金额 ￥1.2万，已确认收入 ￥0')
     expect(chart.totalLine).toBe('')
     expect(chart.totalArea).toBe('')
   })
@@ -106,10 +103,10 @@ describe('trend chart and target ring', () => {
     expect(chart.points.map((p) => p.x)).toEqual([58, 600])
     expect(chart.points.map((p) => p.yTotal)).toEqual([104, 38])
     expect(chart.grid.map((g) => [g.y, g.label])).toEqual([
-      [38, '¥6,000'],
-      [82, '¥4,000'],
-      [126, '¥2,000'],
-      [170, '¥0'],
+      [38, '￥6,000'],
+      [82, '￥4,000'],
+      [126, '￥2,000'],
+      [170, '￥0'],
     ])
     expect(chart.totalLine).toBe('M58 104 L600 38')
     expect(chart.totalArea).toBe('M58 170 L58 104 L600 38 L600 170 Z')
@@ -149,7 +146,7 @@ describe('trend chart and target ring', () => {
     expect(shown.length).toBeGreaterThan(1)
     expect(shown.length).toBeLessThan(14)
     // a yielded value stays in the point's tooltip
-    expect(chart.points.every((p) => p.totalTooltip.includes('¥27.7万'))).toBe(true)
+    expect(chart.points.every((p) => p.totalTooltip.includes('￥27.7万'))).toBe(true)
   })
 
   test('an empty trend has scale 1 and no points', () => {
@@ -228,7 +225,7 @@ describe('rows, todos and reminders', () => {
   test('ranking row texts', () => {
     expect(rankingRow({ employee_id: 'e1', order_count: 3, paid_amount: 12000, total_amount: 15000 })).toMatchObject({
       title: '未命名员工',
-      subtitle: '3 单 · 已回款 ¥12,000',
+      subtitle: '3 单 · 已回款 ￥12,000.00',
       subject: '未设置部门',
       amount: 15000,
       store: 'all',
@@ -317,7 +314,7 @@ describe('figure cards and drill-downs', () => {
     })
     expect(figures.caption).toBe('个人数据已按当前门店权限同步')
     expect(figures.cards.map((c) => [c.label, c.value, c.unit, c.foot, cardNote(c)])).toEqual([
-      ['今日业绩', '¥12,345', '', '本月目标 ¥600,000', '25.6%'],
+      ['今日业绩', '￥12,345.00', '', '本月目标 ￥600,000.00', '25.6%'],
       ['待确认订单', '2', '单', '待出票 1 单', '需处理'],
       ['待跟进客户', '0', '位', '逾期回款节点 3 个', '正常'],
       ['待退款事项', '1', '笔', '待尾款 4 单', '需处理'],
@@ -333,7 +330,7 @@ describe('figure cards and drill-downs', () => {
       finance: { confirmed_income: 1000, confirmed_expense: 3000, gross_profit: -2000, loss_departure_count: 1, risk_departure_count: 2, pending_refunds: 3 },
     })
     expect(figures.caption).toBe('财务汇总已同步，流水按本周筛选')
-    expect(figures.cards.map((c) => c.value)).toEqual(['¥1,000', '¥3,000', '-¥2,000', '6'])
+    expect(figures.cards.map((c) => c.value)).toEqual(['￥1,000.00', '￥3,000.00', '-￥2,000.00', '6'])
     expect(figures.cards[2]!.tone).toBe('danger')
   })
 
