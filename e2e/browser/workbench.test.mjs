@@ -8,8 +8,13 @@ import { checkLayout } from '../layout/index.mjs'
 import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun } from './support.mjs'
 import { agencyDate } from '../time.mjs'
 
-const money = new Intl.NumberFormat('zh-CN', { style: 'currency', currency: 'CNY', minimumFractionDigits: 0, maximumFractionDigits: 0 })
-const yuan = (value) => money.format(Math.round(Number(value) || 0) || 0)
+// the client's one money format: ￥, thousands separators, two decimals, the minus in front
+const money = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
+const yuan = (value) => {
+  const n = Number(value) || 0
+  const digits = money.format(Math.abs(n))
+  return `${n < 0 && /[1-9]/.test(digits) ? '-' : ''}￥${digits}`
+}
 
 describe('workbenches in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, service, site, browser, ctl
