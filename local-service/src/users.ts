@@ -86,9 +86,14 @@ export function actingStores(db: DB, user: AuthUser): string[] | null {
 export const TEXT_OTHER_STORE = '权限不足，只能维护本人所属门店的数据';
 
 /** Refuses a write to a store the user does not act for (403 with the clear text). */
-export function requireStoreWrite(db: DB, user: AuthUser, storeId: string): void {
+/** Whether the user acts for the store: administrators and all-store posts act for every store. */
+export function actsForStore(db: DB, user: AuthUser, storeId: string): boolean {
   const stores = actingStores(db, user);
-  if (stores && !stores.includes(storeId)) throw new ApiError(403, TEXT_OTHER_STORE, null, { required_permission: null });
+  return !stores || stores.includes(storeId);
+}
+
+export function requireStoreWrite(db: DB, user: AuthUser, storeId: string): void {
+  if (!actsForStore(db, user, storeId)) throw new ApiError(403, TEXT_OTHER_STORE, null, { required_permission: null });
 }
 
 /** A stored record is written only by users acting for its store; a record of no store by anyone with the right. */

@@ -11,7 +11,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import type { DB } from '../../db.ts';
 import { shanghaiDayOf } from '../../dates.ts';
 import { allRecords, deleteRecord, getRecord, idsWithIdentity, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { actingStores, requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
+import { actsForStore, requireStoreWrite, type AuthUser, type PermissionRule } from '../../users.ts';
 import { CUSTOMERS, requireCustomerStore } from '../customers/rules.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
@@ -478,10 +478,9 @@ function customerFor(db: DB, user: AuthUser, body: Doc, storeId: string): { id: 
   // the card finds a customer of the order's store first, else of another store the user acts for;
   // another store's customer is never taken (nor named back): the walk-in becomes this store's
   const sameCard = idsWithIdentity(db, CUSTOMERS, ['id_card'], card);
-  const stores = actingStores(db, user);
   const matches = sameCard.size ? allRecords(db, CUSTOMERS).filter((c) => sameCard.has(c.id)) : [];
   const storeOf = (c: StoredRecord) => text(c.data.store_id);
-  const match = matches.find((c) => storeOf(c) === storeId) ?? matches.find((c) => !storeOf(c) || !stores || stores.includes(storeOf(c)));
+  const match = matches.find((c) => storeOf(c) === storeId) ?? matches.find((c) => !storeOf(c) || actsForStore(db, user, storeOf(c)));
   if (match) return { id: match.id, name: text(match.data.customer_name) };
   const created = crypto.randomUUID();
   insertRecord(db, CUSTOMERS, created, {
