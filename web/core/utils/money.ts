@@ -6,7 +6,7 @@ const TWO_DECIMALS = new Intl.NumberFormat('zh-CN', { minimumFractionDigits: 2, 
 const WHOLE = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 0 })
 
 /** What an amount that is no number shows unless the caller says otherwise. */
-export const ZERO_YUAN = '￥0.00'
+const ZERO_YUAN = '￥0.00'
 
 /** A finite number from a number or numeric text; null for empty, blank or invalid input. */
 export function moneyNumber(value: unknown): number | null {
