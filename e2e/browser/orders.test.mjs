@@ -6,7 +6,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, newestQuery, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 // a 1 x 1 PNG
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')
@@ -135,8 +135,11 @@ describe('order list and enterprise settings in Chromium', { skip: standInAvaila
     await page.locator('.logo-preview img').waitFor()
     await page.getByRole('button', { name: '重置' }).first().click()
     await page.locator('.logo-preview img').waitFor({ state: 'detached' })
-    const reads = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'GET')
-    assert.ok(reads.length >= 2)
+    // 重置 reads the saved profile again: the read may still be on its way when the preview goes
+    await settled('the profile read again', async () => {
+      const reads = (await ctl.requests()).filter((r) => r.path === '/api/enterprises/info' && r.method === 'GET')
+      assert.ok(reads.length >= 2)
+    })
   })
 
   test('receipt tab: the preview follows the edits, the save sends them normalised and they come back so', async () => {

@@ -232,9 +232,10 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     await css('.customer-detail-cards')
     assert.deepEqual((await invoke(driver, 'plugin:window|inner_size')).value, { width: 980, height: 780 })
     // the associations came through main, with its token
-    await waitFor('the associations', async () => (await control('GET', 'requests')).some((r) => r.path === `/api/customers/${customerId}/profile`))
-    const loads = (await control('GET', 'requests')).filter((r) => r.path.startsWith(`/api/customers/${customerId}/`) || r.path.startsWith('/api/coupon-records/'))
-    assert.ok(loads.length >= 5 && loads.every((r) => r.hasAuthorization), JSON.stringify(loads.map((r) => r.path)))
+    // the window asks for its associations one after another: wait for all of them, not the first
+    const associations = async () => (await control('GET', 'requests')).filter((r) => r.path.startsWith(`/api/customers/${customerId}/`) || r.path.startsWith('/api/coupon-records/'))
+    const loads = await waitFor('the associations', async () => { const found = await associations(); return found.length >= 5 && found })
+    assert.ok(loads.every((r) => r.hasAuthorization), JSON.stringify(loads.map((r) => r.path)))
     await checkLayout(driver, 'customer-detail-window')
 
     await (await driver.findElement(By.xpath('//*[contains(@class,"el-tabs__item") and normalize-space(.)="动态"]'))).click()
