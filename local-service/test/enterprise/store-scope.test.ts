@@ -567,7 +567,7 @@ describe('orders for a customer: whom a user may order for', () => {
   });
 
   test('a goods order is sold to, or moved onto, customers of the stores the user acts for only', async () => {
-    await managerOrdersFor(['order.create_store_customers', 'goods_order.update']);
+    await managerOrdersFor(['order.create_store_customers', 'goods_order.update', 'goods_order.refund', 'goods_order.refund.to_balance']);
     const pillow = skuId('pillow');
     const sold = async (user: string, buyer: string) => {
       const cart = { store_id: storeId('haidian'), customer_id: buyer, items: [{ sku_id: pillow, qty: 1 }] };
@@ -590,6 +590,20 @@ describe('orders for a customer: whom a user may order for', () => {
         const path = `/api/goods-orders/${made.goods_order_id}`;
         return { res: await call(user, 'POST', `${path}/payments`, { method: 'customer_balance', amount: '1.00', idempotency_key: key() }), read: async () => data('admin', 'GET', path) };
       }],
+      // paid by the administrator: the refund back to the balance credits the customer's store
+      ['refunded to the customer\'s balance', async (user, buyer) => {
+        const made = (await sold('admin', buyer)).json.data;
+        const path = `/api/goods-orders/${made.goods_order_id}`;
+        await data('admin', 'POST', `/api/customer-balances/${buyer}/adjustments`, { direction: 'increase', amount: '500.00', reason: '充值', client_request_id: key() });
+        await data('admin', 'POST', `${path}/payments`, { method: 'customer_balance', amount: made.collectable_cash, idempotency_key: key() });
+        const paid = await data('admin', 'GET', path);
+        assert.equal(paid.status, 'paid', 'paid in full');
+        const items = [{ order_item_id: paid.items[0].item_id, refund_qty: 1, return_qty: 0, damaged_qty: 0, amount: '1.00' }];
+        return {
+          res: await call(user, 'POST', `${path}/refunds`, { amount: '0', destination: 'customer_balance', reason: '质量问题', idempotency_key: key(), items }),
+          read: async () => data('admin', 'GET', path),
+        };
+      }],
     ];
     for (const [what, write] of cases) {
       const other = await customer(storeId('chaoyang'), 'manager');
@@ -598,10 +612,30 @@ describe('orders for a customer: whom a user may order for', () => {
       assert.deepEqual([res.status, res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], `${what}: ${res.text}`);
       if (what === 'sold') assert.deepEqual(await read(), before, `${what}: nothing written`);
       if (what.startsWith('paid')) assert.deepEqual((await read() as { payments: unknown[] }).payments, [], `${what}: nothing written`);
+      if (what.startsWith('refunded')) assert.deepEqual((await read() as { refunds: unknown[] }).refunds, [], `${what}: nothing written`);
       for (const [user, store] of [['manager', 'haidian'], ['admin', 'chaoyang']]) {
         const ok = (await write(user, await customer(storeId(store), 'admin'))).res;
         assert.equal(ok.status, 200, `${what} by ${user} for a customer of ${store}: ${ok.text}`);
       }
+    }
+  });
+
+  test('a tour order\'s refund to the balance is asked by users acting for the customer\'s store', async () => {
+    await managerOrdersFor(['order.create_store_customers', 'order.refund.create', 'order.refund.to_balance']);
+    // an order of the manager's store: only the customer's store decides
+    const refund = async (user: string, store: string) => {
+      const buyer = await customer(storeId(store), 'admin');
+      const made = await data('admin', 'POST', '/api/orders', order({ customer_id: buyer, store_id: haidian, payments: [{ amount: 100, payment_method: 'cash', idempotency_key: key() }] }));
+      await fetch(`${service().base}/__control/orders/confirm-payments`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ order_id: made.order_id }) });
+      const res = await call(user, 'POST', `/api/orders/${made.order_id}/refunds`, { refund_scope: 'order', amount: 10, reason: '行程变更', refund_method: 'customer_balance', refund_date: '2026-12-16', order_disposition: 'financial_only' });
+      return { res, refunds: (await data('admin', 'GET', `/api/orders/${made.order_id}/refunds`)) };
+    };
+    const refused = await refund('manager', 'chaoyang');
+    assert.deepEqual([refused.res.status, refused.res.json?.message], [403, '权限不足，只能维护本人所属门店的数据'], refused.res.text);
+    assert.deepEqual(refused.refunds, [], 'nothing written');
+    for (const [user, store] of [['manager', 'haidian'], ['admin', 'chaoyang']]) {
+      const { res } = await refund(user, store);
+      assert.equal(res.status, 200, `${user} for a customer of ${store}: ${res.text}`);
     }
   });
 

@@ -775,6 +775,8 @@ export function registerGoodsOrders(app: FastifyInstance, service: Service): voi
     if (destination === 'customer_balance') {
       if (!(user.isAdmin || user.permissions.includes('goods_order.refund.to_balance'))) throw new ApiError(403, '权限不足，无法退回客户余额');
       if (!order.customer_id) throw conflict('散客订单不能退回客户余额');
+      // the balance is the customer's: credited only by users acting for the customer's store
+      requireCustomerStore(db, user, order.customer_id);
     }
     const lines = validateItems('GoodsOrderRefundRequest', 'items', body.items, refundLineRules);
     if (lines.length === 0) throw bad('GoodsOrderRefundRequest', 'items');

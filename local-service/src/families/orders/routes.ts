@@ -9,6 +9,7 @@ import { hasPermission, requireRecordStore } from '../../users.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { book } from '../customer-balances/rules.ts';
+import { requireCustomerStore } from '../customers/rules.ts';
 import { convertLeadRecord, saveLead } from '../intent-customers/convert.ts';
 import { LEADS } from '../intent-customers/rules.ts';
 import { useCouponForOrder } from '../coupon-records/rules.ts';
@@ -442,6 +443,8 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       return db.transaction(() => {
         const order = load(ctx.params.id);
         requireRecordStore(db, user, order.data);
+        // a refund to the balance credits the customer's, not the order's store
+        if (input.refund_method === 'customer_balance') requireCustomerStore(db, user, order.data.customer_id);
         if (['cancelled', 'revoked'].includes(String(order.data.status))) throw new ApiError(400, '当前订单已取消，不能发起退款');
         const money = moneyOf(order.data, moneyIndex(db)(order.id));
         const { amount, items } = checkRefund(input, refundEligibility(db, order, money), money);
