@@ -65,7 +65,8 @@ CREATE TABLE IF NOT EXISTS files (
   parent_file_id TEXT,
   page INTEGER,
   content BLOB NOT NULL,
-  created_at TEXT NOT NULL
+  created_at TEXT NOT NULL,
+  sealed INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS idempotency (
   user_id TEXT NOT NULL,
@@ -90,6 +91,8 @@ export function openDatabase(file: string): DB {
   if (!columns.some((c) => c.name === 'profile_codes')) {
     db.exec('ALTER TABLE users ADD COLUMN profile_codes INTEGER NOT NULL DEFAULT 1');
   }
+  const fileColumns = db.prepare('PRAGMA table_info(files)').all() as { name: string }[];
+  if (!fileColumns.some((c) => c.name === 'sealed')) db.exec('ALTER TABLE files ADD COLUMN sealed INTEGER NOT NULL DEFAULT 0');
   const row = db.prepare('SELECT value FROM meta WHERE key = ?').get('schema_version') as { value: string } | undefined;
   if (!row) db.prepare('INSERT INTO meta (key, value) VALUES (?, ?)').run('schema_version', String(SCHEMA_VERSION));
   else if (Number(row.value) > SCHEMA_VERSION) {

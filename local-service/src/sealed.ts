@@ -51,6 +51,26 @@ export function seal(db: DB, text: string): string {
   return PREFIX + Buffer.concat([nonce, cipher.getAuthTag(), body]).toString('base64url');
 }
 
+/** Bytes (a file's content) sealed like a text: nonce, tag, then the sealed bytes. */
+export function sealBytes(db: DB, content: Buffer): Buffer {
+  const nonce = crypto.randomBytes(NONCE_BYTES);
+  const cipher = crypto.createCipheriv('aes-256-gcm', keys(db).seal, nonce);
+  const body = Buffer.concat([cipher.update(content), cipher.final()]);
+  return Buffer.concat([nonce, cipher.getAuthTag(), body]);
+}
+
+/** The bytes `sealBytes` sealed; bytes sealed under another key, or cut short, throw. */
+export function openBytes(db: DB, raw: Buffer): Buffer {
+  if (raw.length < NONCE_BYTES + TAG_BYTES) throw new Error('sealed content is cut short');
+  const decipher = crypto.createDecipheriv('aes-256-gcm', keys(db).seal, raw.subarray(0, NONCE_BYTES));
+  decipher.setAuthTag(raw.subarray(NONCE_BYTES, NONCE_BYTES + TAG_BYTES));
+  try {
+    return Buffer.concat([decipher.update(raw.subarray(NONCE_BYTES + TAG_BYTES)), decipher.final()]);
+  } catch {
+    throw new Error('sealed content does not open with this key');
+  }
+}
+
 export const isSealed = (value: unknown): value is string => typeof value === 'string' && value.startsWith(PREFIX);
 
 /** The text of a sealed value; anything else, or a value sealed under another key, throws. */

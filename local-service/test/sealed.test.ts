@@ -16,6 +16,7 @@ import { supplierId } from '../src/families/goods/seed.ts';
 import { agentId } from '../src/families/ground-agents/seed.ts';
 import { CLAIMS } from '../src/families/tour-cost-claims/rules.ts';
 import { CUSTOMERS, RELATIVES } from '../src/families/customers/rules.ts';
+import { EICAR } from '../src/families/files/rules.ts';
 import { skuId } from '../src/families/goods/seed.ts';
 import { ORDERS } from '../src/families/orders/rules.ts';
 import { departureId } from '../src/families/tour-departures/seed.ts';
@@ -314,8 +315,45 @@ describe('sealed bank account numbers', () => {
       const kept = String(stored?.data.credentials_sealed);
       assert.deepEqual(JSON.parse(unseal(svc.running.db, kept)), credentials);
       const disk = onDisk(file);
-      const digest = crypto.createHash('sha256').update(JSON.stringify(credentials)).digest('hex');
-      for (const clear of [...Object.values(credentials), digest]) assert.ok(!disk.includes(clear), `${clear} lies in the data file`);
+      const digest = (text: string) => crypto.createHash('sha256').update(text).digest('hex');
+      // the merchant number is short: its plain digest is found again by trying every number
+      for (const clear of [...Object.values(credentials), digest(JSON.stringify(credentials)), digest('8800001')]) assert.ok(!disk.includes(clear), `${clear} lies in the data file`);
+      const again = await svc.call('POST', '/api/payments/tenant/payment-channel-applications', { token: await svc.login('admin'), body: { platform_code: 'jialianpay', display_name: '嘉联二', merchant_mode: 'direct', merchant_id: '8800001', credentials } });
+      assert.equal(again.status, 409, 'the same merchant is still found');
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('controlled files (identity cards, vouchers) lie sealed in the data file, and an earlier file\'s clear ones are sealed on open', async () => {
+    const file = dataFile();
+    const marker = 'ID-CARD-SCAN-7700';
+    const upload = async (svc: TestService, body: string) => {
+      const form = new FormData();
+      form.append('scene', 'tour_cost_claim_business');
+      form.append('file', new Blob([`%PDF-1.4 ${body}`], { type: 'application/pdf' }), '身份证.pdf');
+      return (await svc.call('POST', '/api/files/controlled-upload', { token: await svc.login('admin'), form })).json.data.file_id as string;
+    };
+    const scan = async (svc: TestService, id: string) => (await as(svc, 'GET', `/api/files/controlled/${id}/scan-status`)).scan_status;
+    let svc = await open(file);
+    let clearId = '';
+    try {
+      const id = await upload(svc, marker);
+      // the scan reads the content: sealed, it is still read
+      assert.equal(await scan(svc, id), 'clean');
+      assert.equal(await scan(svc, await upload(svc, EICAR)), 'infected');
+      // as an earlier stand-in kept it
+      clearId = await upload(svc, 'EARLIER-CLEAR-5500');
+      svc.running.db.prepare('UPDATE files SET content = ?, sealed = 0 WHERE file_id = ?').run(Buffer.from('%PDF-1.4 EARLIER-CLEAR-5500'), clearId);
+      svc.running.db.prepare("UPDATE files SET scan_status = 'pending' WHERE file_id = ?").run(clearId);
+      assert.ok(!onDisk(file).includes(marker), 'the uploaded content lies in the clear');
+    } finally {
+      await svc.close();
+    }
+    svc = await open(file);
+    try {
+      assert.ok(!onDisk(file).includes('EARLIER-CLEAR-5500'), 'the earlier clear content is sealed');
+      assert.equal(await scan(svc, clearId), 'clean', 'and still read');
     } finally {
       await svc.close();
     }

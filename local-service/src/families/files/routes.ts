@@ -14,7 +14,7 @@ const FINANCE_VOUCHER = {
   contentType: (content: Buffer) => voucherType(content),
   typeMessage: '付款凭证仅支持 JPG、PNG、WEBP 或 PDF',
 };
-import { fileUrl, receiveUpload, storeFile } from './upload.ts';
+import { fileContent, fileUrl, receiveUpload, storeFile } from './upload.ts';
 
 export function registerFiles(app: FastifyInstance, service: Service): void {
   const { db, options } = service;
@@ -119,9 +119,7 @@ export function registerFiles(app: FastifyInstance, service: Service): void {
   // Uploaded files, without a token (images and audio are loaded by the page directly);
   // the random file id is the only way to reach one. Controlled files are never served here.
   app.get<{ Params: { id: string; name: string } }>('/uploads/:id/:name', async (req, reply) => {
-    const row = db
-      .prepare("SELECT file_id, original_name, content_type, size, content FROM files WHERE file_id = ? AND kind IN ('plain', 'pdf-page')")
-      .get(req.params.id) as (FileRow & { content: Buffer }) | undefined;
+    const row = fileContent(db, req.params.id, ['plain', 'pdf-page']);
     if (!row) throw notFound('文件不存在或已被删除');
     const inline = INLINE_TYPES.test(row.content_type.toLowerCase());
     // RFC 5987 value: encodeURIComponent leaves ' ( ) * ! as they are.

@@ -2,6 +2,7 @@
 // and which stored types a page may show.
 import type { DB } from '../../db.ts';
 import { validationError } from '../../http/envelope.ts';
+import { fileContent } from './upload.ts';
 
 export const CONTROLLED_SCENES = ['finance_refund_payment', 'finance_payable_payment', 'tour_cost_claim_business'] as const;
 
@@ -48,7 +49,7 @@ export function scanStatus(db: DB, row: FileRow): string {
   if (row.scan_status !== 'pending' || row.scan_ready_at === null || Date.now() < row.scan_ready_at) {
     return row.scan_status ?? 'pending';
   }
-  const { content } = db.prepare('SELECT content FROM files WHERE file_id = ?').get(row.file_id) as { content: Buffer };
+  const { content } = fileContent(db, row.file_id, ['controlled'])!;
   const final = content.includes(Buffer.from(EICAR, 'latin1')) ? 'infected' : 'clean';
   db.prepare("UPDATE files SET scan_status = ? WHERE file_id = ? AND scan_status = 'pending'").run(final, row.file_id);
   return final;

@@ -8,6 +8,7 @@ import { setLoggedBody } from '../../control.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { requireUser, type RouteContext } from '../../http/routes.ts';
 import type { AuthUser } from '../../users.ts';
+import { openBytes, sealBytes } from '../../sealed.ts';
 
 export interface UploadForm {
   fields: Record<string, string>;
@@ -78,20 +79,48 @@ export interface StoredFile {
   page?: number;
 }
 
-/** Stores a file under a new random id, which is also the only way to reach it. */
+/**
+ * Stores a file under a new random id, which is also the only way to reach it. A controlled
+ * file (identity cards, contracts, vouchers) is kept sealed with the data file's key; a plain
+ * one is public to whoever holds its address anyway.
+ */
 export function storeFile(db: DB, f: StoredFile): string {
   const id = crypto.randomUUID();
+  const sealed = f.kind === 'controlled';
   db.prepare(
     `INSERT INTO files (file_id, kind, original_name, content_type, size, sha256, scene, scan_status, scan_ready_at,
-       owner_user_id, parent_file_id, page, content, created_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+       owner_user_id, parent_file_id, page, content, created_at, sealed)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
     id, f.kind, f.name, f.contentType || 'application/octet-stream', f.content.length,
     crypto.createHash('sha256').update(f.content).digest('hex'), f.scene ?? null,
-    f.kind === 'controlled' ? 'pending' : null, f.scanReadyAt ?? null, f.owner, f.parentId ?? null, f.page ?? null,
-    f.content, nowISO(),
+    sealed ? 'pending' : null, f.scanReadyAt ?? null, f.owner, f.parentId ?? null, f.page ?? null,
+    sealed ? sealBytes(db, f.content) : f.content, nowISO(), sealed ? 1 : 0,
   );
   return id;
+}
+
+export interface FileContent {
+  original_name: string;
+  content_type: string;
+  content: Buffer;
+}
+
+/** A stored file's name, type and content (opened when sealed), of the kinds given. */
+export function fileContent(db: DB, fileId: string, kinds: readonly StoredFile['kind'][]): FileContent | undefined {
+  const row = db
+    .prepare(`SELECT original_name, content_type, content, sealed FROM files WHERE file_id = ? AND kind IN (${kinds.map(() => '?').join(', ')})`)
+    .get(fileId, ...kinds) as (FileContent & { sealed: number }) | undefined;
+  if (!row) return undefined;
+  return { original_name: row.original_name, content_type: row.content_type, content: row.sealed ? openBytes(db, row.content) : row.content };
+}
+
+/** Seals the controlled files a data file of an earlier stand-in holds in the clear. */
+export function sealClearFiles(db: DB): number {
+  const rows = db.prepare("SELECT file_id, content FROM files WHERE kind = 'controlled' AND sealed = 0").all() as { file_id: string; content: Buffer }[];
+  const update = db.prepare('UPDATE files SET content = ?, sealed = 1 WHERE file_id = ?');
+  for (const row of rows) update.run(sealBytes(db, row.content), row.file_id);
+  return rows.length;
 }
 
 /** What an upload route accepts, checked in this order after the form is read. */

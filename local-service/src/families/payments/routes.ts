@@ -8,7 +8,7 @@ import type { DB } from '../../db.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { requireRecordStore } from '../../users.ts';
-import { seal } from '../../sealed.ts';
+import { keyedHash, seal } from '../../sealed.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { confirmPayments } from '../orders/routes.ts';
@@ -341,11 +341,11 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
         const data = applicationData(input, null);
         const merchant = str(input.merchant_id);
         const taken = allRecords(db, APPLICATIONS).some(
-          (a) => a.data.platform_code === data.platform_code && a.data.merchant_hash === hashOf(merchant),
+          (a) => a.data.platform_code === data.platform_code && a.data.merchant_hash === hashOf(db, merchant),
         );
         if (taken) throw new ApiError(409, '该商户号已配置支付接入');
         return presentApplication(
-          insertRecord(db, APPLICATIONS, id, { ...data, merchant_hash: hashOf(merchant), callback_url_version_id: crypto.randomUUID(), created_at: new Date().toISOString() }),
+          insertRecord(db, APPLICATIONS, id, { ...data, merchant_hash: hashOf(db, merchant), callback_url_version_id: crypto.randomUUID(), created_at: new Date().toISOString() }),
         );
       })();
     },
@@ -480,7 +480,8 @@ function checkApplicationBody(platform: string, mode: string, input: Doc, typed:
   if (platform === 'jialianpay' && !typed.api_key && !typed.sign_private_key_pem) throw new ApiError(400, '请至少填写嘉联接口密钥或签名私钥');
 }
 
-const hashOf = (merchant: string) => (merchant ? crypto.createHash('sha256').update(merchant).digest('hex') : '');
+// keyed: a merchant number is short enough to be found again from a plain digest
+const hashOf = (db: DB, merchant: string) => (merchant ? keyedHash(db, merchant) : '');
 
 /** Test control: moves a payment order to a state (`succeeded` adds the order's online payment). */
 export function intentState(db: DB, body: Doc): Doc {

@@ -1,9 +1,9 @@
 // Demo payment data: channels covering every rule of which a channel may collect orders and
 // how it is named, two merchant connections, and paid and open payment orders with their
 // callback events.
-import crypto from 'node:crypto';
 import type { DB } from '../../db.ts';
 import { allRecords, insertRecord } from '../../records.ts';
+import { keyedHash } from '../../sealed.ts';
 import { seedId, type SeedContext } from '../../seed.ts';
 import { APPLICATIONS, CALLBACK_EVENTS, CHANNELS, PAYMENT_ORDERS, eligibility, mask } from './rules.ts';
 
@@ -50,7 +50,7 @@ export function seedPayments(db: DB, { nowMs }: SeedContext): void {
       merchant_mode: a.merchant_mode,
       merchant_identity_masked: mask(a.merchant),
       receiving_account_masked: mask(a.merchant),
-      merchant_hash: crypto.createHash('sha256').update(a.merchant).digest('hex'),
+      merchant_hash: keyedHash(db, a.merchant),
       app_id_masked: mask(a.app),
       terminal_no_masked: '',
       credentials_sealed: a.active ? 'seeded' : '',

@@ -11,6 +11,7 @@ import { PAYABLE_BILLS } from '../finance/rules.ts';
 import { bodyRules, checkDuplicate, checkVouchers, CLAIMS, claimFields, EDITABLE, presentClaim } from './rules.ts';
 import { requireRecordStore, requireStoreWrite } from '../../users.ts';
 import { issueTicket, readTicket } from './tickets.ts';
+import { fileContent } from '../files/upload.ts';
 import { heldBy, nextNumber } from '../../numbers.ts';
 
 const STALE = '成本报账已被更新，请刷新后重试';
@@ -238,9 +239,7 @@ export function registerTourCostClaims(app: FastifyInstance, service: Service): 
     handler: (ctx) => {
       const ticket = readTicket(db, ctx.params.token);
       if (!ticket) throw new ApiError(404, '凭证访问地址已失效，请重新打开');
-      const row = db.prepare('SELECT original_name, content_type, content FROM files WHERE file_id = ?').get(ticket.fileId) as
-        | { original_name: string; content_type: string; content: Buffer }
-        | undefined;
+      const row = fileContent(db, ticket.fileId, ['controlled', 'plain', 'pdf-page']);
       if (!row) throw notFound('业务凭证不存在');
       const encoded = encodeURIComponent(row.original_name).replace(/['()*!]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
       ctx.reply

@@ -11,7 +11,7 @@ import { addRoute, requireUser, type RouteContext, type Service } from '../../ht
 import { isUuid } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { attachScanScript, scanStatus, type FileRow } from '../files/rules.ts';
-import { receiveUpload } from '../files/upload.ts';
+import { fileContent, receiveUpload } from '../files/upload.ts';
 import { SENSITIVE_FIELDS } from './sensitive.ts';
 import { nextNumber } from '../../numbers.ts';
 
@@ -292,7 +292,7 @@ export function registerWechatMerchant(app: FastifyInstance, service: Service): 
       if (!t || t.expires < Date.now() || t.userId !== user.row.user_id || t.fileId !== ctx.params.fileId || t.applicationId !== rec.id) {
         throw new ApiError(403, '敏感访问授权已失效，请重新确认');
       }
-      const row = db.prepare('SELECT content_type, content FROM files WHERE file_id = ?').get(ctx.params.fileId) as { content_type: string; content: Buffer } | undefined;
+      const row = fileContent(db, ctx.params.fileId, ['controlled']);
       if (!row) throw notFound();
       ctx.reply.header('content-type', row.content_type).header('cache-control', 'no-store').header('x-content-type-options', 'nosniff');
       return ctx.reply.send(row.content);
