@@ -2,6 +2,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { categoryId, poolCustomerId, tagId } from '../../src/families/customers/seed.ts';
 import { storeId, userId } from '../../src/seed.ts';
+import { listedCustomers } from '../../src/families/customers/rules.ts';
+import { authUser, type UserRow } from '../../src/users.ts';
 import { startService, type TestService } from '../helpers.ts';
 
 let svc: TestService;
@@ -153,6 +155,29 @@ describe('customer list', () => {
     assert.equal(unknown.status, 404);
     await fetch(`${svc.base}/__control/reset`, { method: 'POST' });
     for (const u of Object.keys(tokens)) tokens[u] = await svc.login(u);
+  });
+});
+
+describe('customer list: what a page shows follows every change', () => {
+  test('a write, a balance, a store\'s name and a write undone are all seen by the next page', async () => {
+    const first = async () => (await data('admin', '/api/customers?per_page=500')).data.find((c: any) => c.customer_id === target.customer_id);
+    const target = (await data('admin', '/api/customers?per_page=1')).data[0];
+    await ok('admin', 'PUT', `/api/customers/${target.customer_id}`, { customer_name: '改过的名字' });
+    assert.equal((await first()).customer_name, '改过的名字');
+    const cents = Number((await data('admin', `/api/customer-balances/${target.customer_id}`)).available_cents);
+    await ok('admin', 'POST', `/api/customer-balances/${target.customer_id}/adjustments`, { direction: 'increase', amount: '12.00', reason: '充值', client_request_id: crypto.randomUUID() });
+    assert.equal((await first()).balance_available, ((cents + 1200) / 100).toFixed(2));
+    const store = await data('admin', `/api/stores/${target.store_id}`);
+    await ok('admin', 'PUT', `/api/stores/${target.store_id}`, { store_name: '新店名', status: store.status, sort: store.sort ?? 0 });
+    assert.equal((await first()).store_name, '新店名');
+    // a list read inside a write that is then undone
+    const db = svc.running.db;
+    assert.throws(() => db.transaction(() => {
+      db.prepare("UPDATE records SET data = json_set(data, '$.customer_name', '撤销的名字') WHERE collection = 'customers' AND id = ?").run(target.customer_id);
+      assert.equal(listedCustomers(db, authUser(db, db.prepare('SELECT * FROM users WHERE user_id = ?').get(userId('admin')) as UserRow), {}, false).find((c) => c.customer_id === target.customer_id)?.customer_name, '撤销的名字');
+      throw new Error('undone');
+    })(), /undone/);
+    assert.equal((await first()).customer_name, '改过的名字');
   });
 });
 

@@ -306,14 +306,36 @@ export function isTrue(q: Record<string, unknown>, name: string): boolean {
 }
 
 /** Customers of a list (pool or not) the user sees, answered, newest first. */
+interface PresentedCustomer {
+  data: Doc;
+  shown: Doc;
+}
+
+const presented = new WeakMap<DB, { stamp: string; rows: readonly PresentedCustomer[] }>();
+
+/**
+ * Every customer presented, newest first, kept until the database next changes: each page of a
+ * long list (an export reads twenty) then costs a filter instead of opening and presenting every
+ * customer again. Not kept inside a transaction, whose writes may still be undone.
+ */
+function presentedCustomers(db: DB): readonly PresentedCustomer[] {
+  const stamp = `${String(db.pragma('data_version', { simple: true }))}:${String(db.prepare('SELECT total_changes()').pluck().get())}`;
+  const kept = presented.get(db);
+  if (kept && kept.stamp === stamp && !db.inTransaction) return kept.rows;
+  const names = lookups(db);
+  const rows = allRecords(db, CUSTOMERS)
+    .map((r) => ({ data: Object.freeze(r.data), shown: Object.freeze(presentCustomer(db, r, names)) }))
+    .sort((a, b) => (str(b.shown.created_at) < str(a.shown.created_at) ? -1 : str(b.shown.created_at) > str(a.shown.created_at) ? 1 : 0));
+  if (!db.inTransaction) presented.set(db, { stamp, rows });
+  return rows;
+}
+
 export function listedCustomers(db: DB, user: AuthUser, q: Record<string, unknown>, pool: boolean): Doc[] {
   const filter = customerFilter(db, q, pool);
-  const names = lookups(db);
-  return allRecords(db, CUSTOMERS)
+  return presentedCustomers(db)
     .filter((r) => (pool ? canSeePoolCustomer(user, r.data) : canSeeCustomer(user, r.data)))
-    .map((r) => presentCustomer(db, r, names))
-    .filter(filter)
-    .sort((a, b) => (str(b.created_at) < str(a.created_at) ? -1 : str(b.created_at) > str(a.created_at) ? 1 : 0));
+    .map((r) => r.shown)
+    .filter(filter);
 }
 
 export function customerCounters(rows: Doc[], withConsumption: boolean): Doc {
