@@ -6,7 +6,7 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, loadsDone, pickOption, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, loadsDone, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('customers in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, site, ctl, service
@@ -61,11 +61,15 @@ describe('customers in Chromium', { skip: standInAvailable ? false : 'local-serv
     await checkLayout(page, 'customer-detail-player')
     // the next segment is fetched only after the one before has played to its end
     await played.getByText('第 3 / 3 段').waitFor({ timeout: hangMs(15000) })
-    const segments = (await ctl.requests()).filter((r) => r.path.includes('/segments/'))
-    assert.deepEqual(
-      segments.map((r) => r.path.split('/').pop()),
-      ['1.wav', '2.wav', '3.wav'],
-    )
+    // the player names a segment before its fetch goes out: the third may still be on its way
+    const segments = await settled('the three segments at the stand-in', async () => {
+      const fetched = (await ctl.requests()).filter((r) => r.path.includes('/segments/'))
+      assert.deepEqual(
+        fetched.map((r) => r.path.split('/').pop()),
+        ['1.wav', '2.wav', '3.wav'],
+      )
+      return fetched
+    })
     assert.ok(segments.every((r) => !r.hasAuthorization), 'segments are fetched without the token')
 
     await detail().locator('.customer-activity__item').filter({ hasText: '电话确认出行人数' }).locator('.customer-activity__play').click()

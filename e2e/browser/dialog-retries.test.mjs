@@ -145,11 +145,12 @@ describe('an in-page form retried after a lost answer writes once', { skip: stan
       await c.save().click({ force: true })
       await run.ctl.release()
       await toastShown(page, OFFLINE)
-      assert.equal((await writes()).length, 1, 'nothing sent while busy')
       assert.equal((await c.records()).length, 1, 'the first creation was made')
 
       await c.save().click()
       await toastShown(page, c.done)
+      // the retry goes out after the press made while busy: with the retry answered, a write of that press would be in the log
+      assert.equal((await writes()).length, 2, 'nothing sent while busy: the first and the retry')
       assert.equal((await c.records()).length, 1, 'the retry made nothing more')
       await page.unroute(`${run.service.url}${c.post}`)
       await run.ctl.clearRules()

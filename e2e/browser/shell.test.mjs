@@ -2,7 +2,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, hangMs, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, hangMs, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 const REMEMBERED_KEY = 'qvd.desktop.remembered-login.v1'
 
@@ -88,14 +88,23 @@ describe('login view and shell in Chromium', { skip: standInAvailable ? false : 
   })
 
   test('Enter pressed twice sends one sign-in', async () => {
-    await ctl.rule({ path: '/api/users/login', delayHeadersMs: 800 })
+    // the first sign-in is held at the stand-in, so the second press meets it under way
+    await ctl.rule({ path: '/api/users/login', holdUntilReleased: true, times: 1 })
     await page.goto(at('/'))
     await user().fill('admin')
     await password().fill(DEMO_PASSWORD)
     await password().press('Enter')
     await password().press('Enter')
+    await settled('the held sign-in', async () => assert.equal((await ctl.held()).waiting, 1))
+    await ctl.release()
     await waitForHash('#/workbench/admin')
-    assert.equal((await loginRequests()).length, 1)
+    // the landing's loads go out after both presses: once one has arrived, a second sign-in would be in the log
+    const logins = await settled('a load of the landing page', async () => {
+      const log = await ctl.requests()
+      assert.ok(log.some((r) => r.path !== '/api/users/login'), 'no request after the sign-in yet')
+      return log.filter((r) => r.path === '/api/users/login')
+    })
+    assert.equal(logins.length, 1)
   })
 
   test('the bell shows 99+ for 150 unread and leads to the messages', async () => {

@@ -255,7 +255,11 @@ describe('customers in the desktop program', { skip: ready ? false : 'e2e progra
     await control('DELETE', 'requests')
     await (await (await waitFor('the recorded call', recordedCall)).findElement(By.css('.customer-activity__play'))).click()
     await waitFor('the player', async () => (await (await recordedCall())?.getText())?.includes('/ 3 段'))
-    const log = await control('GET', 'requests')
+    // the player is drawn as the first segment's fetch goes out: that fetch may still be on its way
+    const log = await waitFor('the first segment at the stand-in', async () => {
+      const found = await control('GET', 'requests')
+      return found.some((r) => r.path.includes('/segments/')) && found
+    })
     assert.ok(log.some((r) => r.path.endsWith('/playback') && r.hasAuthorization), 'the playback list came through main')
     const segments = log.filter((r) => r.path.includes('/segments/'))
     assert.equal(segments[0]?.path.split('/').pop(), '1.wav')

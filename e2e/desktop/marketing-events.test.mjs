@@ -101,12 +101,13 @@ describe('marketing event windows in the desktop program', { skip: ready ? false
     // not open, is ignored; the picker's own selection after it is the marker
     const stray = customers.find((c) => c.customer_id && c.name !== invited)?.customer_id
     assert.ok(stray, 'another customer')
+    // cleared before the stray selection: a creation it made would be in the log however soon it came
+    await service.control.clearRequests()
     await driver.switchTo().window(mainHandle)
     await driver.executeScript(
       "return window.__hostBridge.emitTo(arguments[0], 'larkspan:activity:invitation-selection', { recordId: arguments[1], customerIDs: [arguments[2]], attendanceDate: '', attendancePeriod: 'morning', replyTo: arguments[0] })",
       detail, spring.event_id, stray,
     )
-    await service.control.clearRequests()
     await switchToLabel(driver, picker)
     await click(await visible("//button[normalize-space(.)='确认添加']"))
     await driver.switchTo().window(mainHandle)
