@@ -1,7 +1,7 @@
 // What the customer routes decide: who sees which customer, how a stored customer is answered,
 // the list filters and counters, and the checks of the bodies that write customers and relatives.
 import { shanghaiDate, shanghaiDayOf } from '../../dates.ts';
-import type { DB } from '../../db.ts';
+import { untilChanged, type DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isCalendarDate, isUuid, validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, idsWithIdentity, type Doc, type StoredRecord } from '../../records.ts';
@@ -311,24 +311,18 @@ interface PresentedCustomer {
   shown: Doc;
 }
 
-const presented = new WeakMap<DB, { stamp: string; rows: readonly PresentedCustomer[] }>();
-
 /**
- * Every customer presented, newest first, kept until the database next changes: each page of a
- * long list (an export reads twenty) then costs a filter instead of opening and presenting every
- * customer again. Not kept inside a transaction, whose writes may still be undone.
+ * Every customer presented, newest first, until the database next changes: each page of a long
+ * list (an export reads twenty) then costs a filter instead of opening and presenting every
+ * customer again.
  */
-function presentedCustomers(db: DB): readonly PresentedCustomer[] {
-  const stamp = `${String(db.pragma('data_version', { simple: true }))}:${String(db.prepare('SELECT total_changes()').pluck().get())}`;
-  const kept = presented.get(db);
-  if (kept && kept.stamp === stamp && !db.inTransaction) return kept.rows;
-  const names = lookups(db);
-  const rows = allRecords(db, CUSTOMERS)
-    .map((r) => ({ data: Object.freeze(r.data), shown: Object.freeze(presentCustomer(db, r, names)) }))
-    .sort((a, b) => (str(b.shown.created_at) < str(a.shown.created_at) ? -1 : str(b.shown.created_at) > str(a.shown.created_at) ? 1 : 0));
-  if (!db.inTransaction) presented.set(db, { stamp, rows });
-  return rows;
-}
+const presentedCustomers = (db: DB): readonly PresentedCustomer[] =>
+  untilChanged(db, CUSTOMERS, () => {
+    const names = lookups(db);
+    return allRecords(db, CUSTOMERS)
+      .map((r) => Object.freeze({ data: Object.freeze(r.data), shown: Object.freeze(presentCustomer(db, r, names)) }))
+      .sort((a, b) => (str(b.shown.created_at) < str(a.shown.created_at) ? -1 : str(b.shown.created_at) > str(a.shown.created_at) ? 1 : 0));
+  });
 
 export function listedCustomers(db: DB, user: AuthUser, q: Record<string, unknown>, pool: boolean): Doc[] {
   const filter = customerFilter(db, q, pool);

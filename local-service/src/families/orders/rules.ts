@@ -1,7 +1,7 @@
 // What the order routes decide: code groups, the figures derived from payments and refunds,
 // the list filters, the checks before a payment or refund, and the order's write rules.
 import crypto from 'node:crypto';
-import type { DB } from '../../db.ts';
+import { untilChanged, type DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, validateItems, type Rules } from '../../http/validate.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
@@ -154,8 +154,21 @@ const day = (v: unknown) => str(v).slice(0, 10);
 const isTrue = (v: string) => v === 'true' || v === '1';
 
 /** The orders a list query selects, newest order date first. */
+/** Every order with its money, newest first, until the database next changes: each page of a long list then costs its filter. */
+const ordersWithMoney = (db: DB): readonly { rec: StoredRecord; money: Money }[] =>
+  untilChanged(db, ORDERS, () => {
+    const sums = moneyIndex(db);
+    return allRecords(db, ORDERS)
+      .map((rec) => Object.freeze({ rec: Object.freeze({ ...rec, data: Object.freeze(rec.data) }), money: Object.freeze(moneyOf(rec.data, sums(rec.id))) }))
+      .sort(
+        (a, b) =>
+          day(b.rec.data.order_date).localeCompare(day(a.rec.data.order_date)) ||
+          str(b.rec.data.created_at).localeCompare(str(a.rec.data.created_at)) ||
+          str(b.rec.data.order_no).localeCompare(str(a.rec.data.order_no)),
+      );
+  });
+
 export function filterOrders(db: DB, query: Record<string, unknown>): { rec: StoredRecord; money: Money }[] {
-  const sums = moneyIndex(db);
   const keyword = q(query, 'keyword').toLowerCase();
   const statusGroup = q(query, 'status_group');
   const status = q(query, 'status');
@@ -174,7 +187,7 @@ export function filterOrders(db: DB, query: Record<string, unknown>): { rec: Sto
   const pendingRefund = isTrue(q(query, 'pending_refund'));
 
   const out: { rec: StoredRecord; money: Money }[] = [];
-  for (const rec of allRecords(db, ORDERS)) {
+  for (const { rec, money } of ordersWithMoney(db)) {
     const o = rec.data;
     const code = str(o.status);
     if (keyword) {
@@ -188,7 +201,6 @@ export function filterOrders(db: DB, query: Record<string, unknown>): { rec: Sto
     if (productName && !str(o.product_name).toLowerCase().includes(productName)) continue;
     if (ranges.some(([f, from, to]) => (from && day(o[f]) < from) || (to && day(o[f]) > to))) continue;
     if (activityOrder && isTrue(activityOrder) !== Boolean(str(o.activity_id))) continue;
-    const money = moneyOf(o, sums(rec.id));
     if (paymentStatus && money.paymentStatus !== paymentStatus) continue;
     const open = !CLOSED_STATUSES.includes(code);
     if (pendingFinal && !(open && money.confirmed > 0 && money.remaining > 0)) continue;
@@ -196,12 +208,8 @@ export function filterOrders(db: DB, query: Record<string, unknown>): { rec: Sto
     if (pendingRefund && !money.pendingRefund) continue;
     out.push({ rec, money });
   }
-  return out.sort(
-    (a, b) =>
-      day(b.rec.data.order_date).localeCompare(day(a.rec.data.order_date)) ||
-      str(b.rec.data.created_at).localeCompare(str(a.rec.data.created_at)) ||
-      str(b.rec.data.order_no).localeCompare(str(a.rec.data.order_no)),
-  );
+  // newest first, as kept
+  return out;
 }
 
 /** The four cards of the order list, under the list's filters. */
