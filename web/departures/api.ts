@@ -24,6 +24,9 @@ export const departuresApi = {
   deleteDepartureTourist: async (id: string, rosterId: string) =>
     apiRequest<void>(`${d(id)}/roster/${pathSegment(rosterId)}`, { method: 'DELETE' }),
   listCapacityOrders: async (id: string) => apiRequest<unknown>(`${d(id)}/capacity-orders`),
+  // the departure's own reads of the route list and of its reserved orders (products and orders stand above)
+  listRouteProducts: (query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('products', { query }),
+  listDepartureOrders: (id: string, query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('orders', { query: { ...query, departure_id: id } }),
   confirmDepartureCapacity: async (id: string, orderIds: string[], remark: string) =>
     apiRequest<unknown>(`${d(id)}/capacity-confirm`, { method: 'POST', body: jsonBody({ order_ids: orderIds, remark }) }),
   rejectDepartureCapacity: async (id: string, orderId: string, remark: string) =>

@@ -9,8 +9,6 @@ import { loadReferenceLists, REFERENCE_REFUSED_NOTE, referenceNotes as loadedNot
 import type { ApiQuery } from '../core/api/types'
 import { thenReadBack } from '../core/utils/afterWrite'
 import { enterpriseApi } from '../enterprise/api'
-import { ordersApi } from '../orders/api'
-import { productsApi } from '../products/api'
 import { departuresApi } from './api'
 import {
   departureFinance,
@@ -71,7 +69,7 @@ export const useDepartureStore = defineStore('departure', () => {
   async function ensureReferences(): Promise<void> {
     if (referencesSettled.value) return
     const lists = await loadReferenceLists({
-      products: () => readAllPages((page, perPage) => productsApi.listProducts({ page, per_page: perPage })),
+      products: () => readAllPages((page, perPage) => departuresApi.listRouteProducts({ page, per_page: perPage })),
       employees: () => readAllPages((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage })),
       groundAgents: () => readAllPages((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })),
     })
@@ -140,7 +138,7 @@ export const useDepartureStore = defineStore('departure', () => {
   }
 
   async function listReservedOrders(id: string, page: number, perPage: number): Promise<{ items: ReservedOrderRow[]; total: number; currentPage: number; perPage: number }> {
-    const answer = await ordersApi.listOrders({ departure_id: id, order_type: 'reserved', page, per_page: perPage })
+    const answer = await departuresApi.listDepartureOrders(id, { order_type: 'reserved', page, per_page: perPage })
     const list = docs(answer?.data).map(reservedOrderRow)
     return {
       items: list,

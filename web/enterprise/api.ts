@@ -129,6 +129,8 @@ export const enterpriseApi = {
   updateEnterpriseInfo: (body: EnterpriseInfoUpdate) =>
     apiRequest<ServerEnterpriseInfo>('enterprises/info', { method: 'PUT', body: jsonBody(body) }),
   listEmployees: (query: ApiQuery = {}) => apiRequest<ApiPage<ServerEmployeeRecord>>('employees', { query }),
+  /** The routes an employee's sales tasks and figures name (products stand above). */
+  listSalesProducts: (query: ApiQuery = {}) => apiRequest<ApiPage<Record<string, unknown>>>('products', { query }),
   getEmployee: async (id: string) => apiRequest<ServerEmployeeRecord>(`employees/${pathSegment(id)}`),
   /** A null answer is an empty list; any other answer that is not a list is refused. */
   listDepartments: async (query: ApiQuery = {}): Promise<ServerDepartmentRecord[]> => {

@@ -50,13 +50,10 @@ export const KNOWN = [
   ['customers/views/IntentCustomerOrderWindowView.vue', 'orders'],
   // a departure's orders, products and scattered-plan claims
   ['departures/scattered/useScatteredPlans.ts', 'costs'],
-  ['departures/store.ts', 'orders'],
-  ['departures/store.ts', 'products'],
   // the module pages still carry the order list's dialogs and filters
   ['engine/modulePages.ts', 'orderList'],
   ['engine/views/ModulePageView.vue', 'orderList'],
   ['engine/views/ModulePageView.vue', 'orders'],
-  ['enterprise/employees/useEmployeeManagement.ts', 'products'],
   // payables of goods purchases
   ['finance/actions/answer.ts', 'goods'],
   ['finance/actions/ops.ts', 'goods'],

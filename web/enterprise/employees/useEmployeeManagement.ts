@@ -32,7 +32,6 @@ import { resetPasswordProblem } from './passwordRules'
 import { importWindowPayload, TEXT_NO_IMPORT } from './importRules'
 import { answerDetailQuery, DETAIL_LABEL } from './employeeDetail'
 import { TASK_LABELS, useEmployeeDetail } from './useEmployeeDetail'
-import { productsApi } from '../../products/api'
 import { answerImportRequest, employeeImportTopic } from './importTopic'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 
@@ -128,7 +127,7 @@ export function useEmployeeManagement() {
         can('store.view') ? enterpriseApi.listStores() : Promise.resolve([]),
         can('department.view') ? enterpriseApi.listDepartments({ include_inactive: true }) : Promise.resolve([]),
         can('role.view') ? readAllPages((p, size) => enterpriseApi.listRoles({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
-        can('product.view') ? readAllPages((p, size) => productsApi.listProducts({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
+        can('product.view') ? readAllPages((p, size) => enterpriseApi.listSalesProducts({ page: p, per_page: size })).then((r) => r.rows) : Promise.resolve([]),
       ])
       if (!mine()) return
       const data = Array.isArray(list?.data) ? list.data : []
