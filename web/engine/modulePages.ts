@@ -1,7 +1,6 @@
 // The module-page registry: one definition per module page of the page table
 // (the rows with a section), with what the generic list page shows of it.
 import { framePathOf, modulePageRows } from '../core/pages'
-import { ORDER_LIST_CONFIG } from './orderList/listConfig'
 
 export type Tone = 'success' | 'info' | 'warn' | 'danger' | 'vip'
 
@@ -167,5 +166,3 @@ export function stringifyObjectList(list: readonly unknown[]): string {
   return JSON.stringify(Array.isArray(list) ? list : [])
 }
 
-/** The list configurations of the pages the generic list page draws. */
-export const moduleListConfigs: Readonly<Record<string, ModuleListConfig>> = Object.freeze({ orders: ORDER_LIST_CONFIG })

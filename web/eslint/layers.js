@@ -2,8 +2,8 @@
 // folder and the rows below it (by import, re-export, dynamic import or
 // import.meta.glob): never a row above, never another folder of its own row.
 // What a lower row needs from above is handed in (app/wiring.ts, the page
-// table, topics, slots). The order list (engine/orderList/) is a top unit of
-// its own. Imports that still point the wrong way are listed in KNOWN, each a
+// table, topics, slots). The order list (orderList/) is a top unit of its
+// own. Imports that still point the wrong way are listed in KNOWN, each a
 // debt to invert; the list only shrinks (its test fails on an entry that no
 // longer occurs), and a new one is refused.
 import path from 'node:path'
@@ -50,10 +50,6 @@ export const KNOWN = [
   ['customers/views/IntentCustomerOrderWindowView.vue', 'orders'],
   // a departure's orders, products and scattered-plan claims
   ['departures/scattered/useScatteredPlans.ts', 'costs'],
-  // the module pages still carry the order list's dialogs and filters
-  ['engine/modulePages.ts', 'orderList'],
-  ['engine/views/ModulePageView.vue', 'orderList'],
-  ['engine/views/ModulePageView.vue', 'orders'],
   // payables of goods purchases
   ['finance/actions/answer.ts', 'goods'],
   ['finance/actions/ops.ts', 'goods'],
@@ -78,7 +74,6 @@ const known = new Set(KNOWN.map(([file, unit]) => `${file}\n${unit}`))
 export function unitOf(fromWeb) {
   const parts = fromWeb.split(path.sep)
   if (parts.length < 2) return ''
-  if (parts[0] === 'engine' && parts[1] === 'orderList') return 'orderList'
   return parts[0] in ROWS ? parts[0] : parts[0] === '*' ? '*' : ''
 }
 

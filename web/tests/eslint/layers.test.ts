@@ -26,9 +26,9 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     { filename: at('shell/catalog.ts'), code: "import { apiRequest } from '../core/api'" },
     { filename: at('orders/store.ts'), code: "import { x } from '../customers/api'; import { y } from '../engine/actionField'; import '../shell/theme.css'" },
     // the order list is a unit above the orders it lists
-    { filename: at('engine/orderList/listActions.ts'), code: "import { x } from '../../orders/codes'; import { y } from '../actionField'" },
+    { filename: at('orderList/listActions.ts'), code: "import { x } from '../orders/codes'; import { y } from '../engine/actionField'" },
     // the wiring reaches every folder, globs included
-    { filename: at('app/wiring.ts'), code: "import.meta.glob(['../*/views/*.vue', '!../core/**']); import { x } from '../engine/orderList/listActions'" },
+    { filename: at('app/wiring.ts'), code: "import.meta.glob(['../*/views/*.vue', '!../core/**']); import { x } from '../orderList/listActions'" },
     // an inversion point collects by name
     { filename: at('shell/handlers/discover.ts'), code: "import.meta.glob(['../../*/shellHandlers.ts'])" },
     // a listed debt
@@ -41,9 +41,10 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     { filename: at('core/main.ts'), code: "import '../shell/theme.css'; import('../app/testHooks')", errors: [upward('core', 0, 'shell', 1, '../shell/theme.css'), upward('core', 0, 'app', 10, '../app/testHooks')] },
     { filename: at('core/router/views.ts'), code: "import.meta.glob(['../../*/views/*.vue', '!../../core/views/*.vue'])", errors: [upward('core', 0, '*', 'every', '../../*/views/*.vue')] },
     { filename: at('shell/menu.ts'), code: "export { x } from '../engine'", errors: [upward('shell', 1, 'engine', 2, '../engine')] },
-    { filename: at('engine/views/ModulePageView.vue'), code: "import { x } from '../../goods/api'", errors: [upward('engine', 2, 'goods', 8, '../../goods/api')] },
-    { filename: at('engine/modulePages.ts'), code: "import { x } from './orderList/listActions'; import { y } from '../products/api'", errors: [upward('engine', 2, 'products', 5, '../products/api')] },
-    { filename: at('engine/actionField.ts'), code: "import { x } from './orderList/listActions'", errors: [upward('engine', 2, 'orderList', 9, './orderList/listActions')] },
+    { filename: at('engine/views/ModuleDetailWindowView.vue'), code: "import { x } from '../../goods/api'", errors: [upward('engine', 2, 'goods', 8, '../../goods/api')] },
+    { filename: at('engine/modulePages.ts'), code: "import { x } from '../orderList/listActions'; import { y } from '../products/api'", errors: [upward('engine', 2, 'orderList', 9, '../orderList/listActions'), upward('engine', 2, 'products', 5, '../products/api')] },
+    // the order list stands above everything it lists
+    { filename: at('orders/store.ts'), code: "import { x } from '../orderList/listConfig'", errors: [upward('orders', 6, 'orderList', 9, '../orderList/listConfig')] },
     { filename: at('customers/store.ts'), code: "import { x } from '../departures/api'", errors: [peer('customers', 'departures', 4, '../departures/api')] },
     { filename: at('goods/store.ts'), code: "import('../costs/api')", errors: [peer('goods', 'costs', 8, '../costs/api')] },
     // a listed file is excused only for the unit it lists

@@ -4,7 +4,7 @@
 // one submission at a time, the rights re-checked, a window answered).
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { apiRequest, configureApiClient } from '../../core/api/client'
-import { useOrderRefund, TEXT_REFUND_BALANCE_DENIED, TEXT_REFUND_BUSY, TEXT_REFUND_DENIED, TEXT_REFUND_DONE, TEXT_REFUND_KEY_USED } from '../../engine/orderList/useOrderRefund'
+import { useOrderRefund, TEXT_REFUND_BALANCE_DENIED, TEXT_REFUND_BUSY, TEXT_REFUND_DENIED, TEXT_REFUND_DONE, TEXT_REFUND_KEY_USED } from '../../orderList/useOrderRefund'
 import { submitOrderRefund } from '../../orders/orderRefundBridge'
 import { refundStart, refundSubmission, type RefundSubmission } from '../../orders/refund/rules'
 import { useOrderStore } from '../../orders/store'

@@ -1,17 +1,17 @@
 // The order list's state and actions: tab, filters, pages, selection, the
 // store filter's options and the export.
-import { errorText } from '../../core/utils/errorText'
+import { errorText } from '../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { computed, onBeforeUnmount, reactive, ref, watch } from 'vue'
 import { useRoute } from 'vue-router'
-import { saveExportFile } from '../../core/utils/exportFile'
-import { useDebouncedText } from '../../core/utils/debouncedText'
-import { ordersApi } from '../../orders/api'
-import { useOrderStore } from '../../orders/store'
-import { orderListReloadNotice } from '../../orders/topics'
-import { listenBridgeNotice } from '../../shell/bridge/answerer'
-import { workbenchApi } from '../../shell/workbench/api'
-import type { ModulePageDefinition, ModuleRow } from '../modulePages'
+import { saveExportFile } from '../core/utils/exportFile'
+import { useDebouncedText } from '../core/utils/debouncedText'
+import { ordersApi } from '../orders/api'
+import { useOrderStore } from '../orders/store'
+import { orderListReloadNotice } from '../orders/topics'
+import { listenBridgeNotice } from '../shell/bridge/answerer'
+import { workbenchApi } from '../shell/workbench/api'
+import type { ModulePageDefinition, ModuleRow } from '../engine/modulePages'
 import {
   buildOrderListQuery,
   emptyOrderFilters,

@@ -14,7 +14,7 @@ import {
   permittedActions,
   rowClickAction,
   splitRowActions,
-} from '../../engine/orderList/listActions'
+} from '../../orderList/listActions'
 import { modulePages } from '../../engine/modulePages'
 
 const user = (codes: string[]) => ({ is_root: false, role_code: 'staff', permission_codes: codes })

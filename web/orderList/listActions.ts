@@ -1,12 +1,12 @@
 // The order list's actions: which are shown (each needs its permission, and a
 // row action also an order the service will take it for), how row actions are
 // laid out, the payment form's window size and its values taken from the order.
-import type { PermissionSubject } from '../../core/permissions'
-import { permits, type Codes } from '../../shell/useAccess'
-import { orderPaymentMethodCode } from '../../orders/codes'
-import { orderActionPermission } from '../actionPermission'
-import type { ActionDialogModel, ActionValues } from '../actionField'
-import type { ListAction } from '../modulePages'
+import type { PermissionSubject } from '../core/permissions'
+import { permits, type Codes } from '../shell/useAccess'
+import { orderPaymentMethodCode } from '../orders/codes'
+import { orderActionPermission } from '../engine/actionPermission'
+import type { ActionDialogModel, ActionValues } from '../engine/actionField'
+import type { ListAction } from '../engine/modulePages'
 
 type Doc = Record<string, unknown>
 

@@ -3,20 +3,20 @@
 // handling a submission from either, one at a time, re-checking the rights.
 // Answers are remembered per form key, so a window that resends after its
 // time limit gets the first answer instead of a second refund.
-import { isUuid } from '../../core/utils/ids'
-import { errorText } from '../../core/utils/errorText'
+import { isUuid } from '../core/utils/ids'
+import { errorText } from '../core/utils/errorText'
 import { ElMessage } from 'element-plus'
 import { computed, ref } from 'vue'
-import { afterWriteNotice } from '../../core/utils/afterWrite'
-import { ordersApi } from '../../orders/api'
-import { refundPayload, type RefundPayload, type RefundSubmission } from '../../orders/refund/rules'
-import { useOrderStore } from '../../orders/store'
-import { orderRefundTopic, TEXT_REFUND_FAILED } from '../../orders/topics'
-import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory, fingerprintDigest, REPEAT_OTHER_VALUES_MESSAGE } from '../../shell/bridge/answerMemory'
-import { useBridgeAnswerer } from '../../shell/bridge/answerer'
-import { useAccess } from '../../shell/useAccess'
-import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
-import type { ModuleRow } from '../modulePages'
+import { afterWriteNotice } from '../core/utils/afterWrite'
+import { ordersApi } from '../orders/api'
+import { refundPayload, type RefundPayload, type RefundSubmission } from '../orders/refund/rules'
+import { useOrderStore } from '../orders/store'
+import { orderRefundTopic, TEXT_REFUND_FAILED } from '../orders/topics'
+import { ANSWERED_FOR_OTHER_VALUES, createAnswerMemory, fingerprintDigest, REPEAT_OTHER_VALUES_MESSAGE } from '../shell/bridge/answerMemory'
+import { useBridgeAnswerer } from '../shell/bridge/answerer'
+import { useAccess } from '../shell/useAccess'
+import { openWindowOrDialog } from '../shell/windows/openDialogWindow'
+import type { ModuleRow } from '../engine/modulePages'
 
 type Doc = Record<string, unknown>
 

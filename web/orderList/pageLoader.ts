@@ -1,11 +1,11 @@
 // Loading pages of the order list: each load is numbered and only the newest
 // one's answer counts; a page past the end comes back to page 1 with one
 // more request.
-import { latestOnly } from '../../core/utils/latest'
-import { errorText } from '../../core/utils/errorText'
+import { latestOnly } from '../core/utils/latest'
+import { errorText } from '../core/utils/errorText'
 import { reactive } from 'vue'
-import type { ApiPage, ApiQuery } from '../../core/api/types'
-import type { ModuleRow } from '../modulePages'
+import type { ApiPage, ApiQuery } from '../core/api/types'
+import type { ModuleRow } from '../engine/modulePages'
 
 export const TEXT_LOAD_FAILED = '加载订单列表失败'
 

@@ -13,8 +13,8 @@ import {
   orderStatCards,
   orderStoreOptions,
   orderTypeTone,
-} from '../../engine/orderList/listConfig'
-import { createOrderPageLoader } from '../../engine/orderList/pageLoader'
+} from '../../orderList/listConfig'
+import { createOrderPageLoader } from '../../orderList/pageLoader'
 
 describe('list query', () => {
   const base = emptyOrderFilters()

@@ -1,10 +1,10 @@
 // The order list's configuration and its pure rules: filters, columns,
 // statistics cards, the list query, cell texts, store options and the
 // export file name.
-import { businessDateTime } from '../../core/utils/dates'
-import { formatYuan } from '../../core/utils/money'
-import type { ApiQuery } from '../../core/api/types'
-import type { ModuleColumn, ModuleFilter, ModuleListConfig, ModuleRow, StatCard, Tone } from '../modulePages'
+import { businessDateTime } from '../core/utils/dates'
+import { formatYuan } from '../core/utils/money'
+import type { ApiQuery } from '../core/api/types'
+import type { ModuleColumn, ModuleFilter, ModuleListConfig, ModuleRow, StatCard, Tone } from '../engine/modulePages'
 
 export const ORDER_STATUS_FILTER_OPTIONS = [
   { label: '全部订单状态', value: 'all' },
