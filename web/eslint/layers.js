@@ -35,8 +35,6 @@ const TOP = Math.max(...Object.values(ROWS))
 
 /** Imports that still go up or sideways: [file, unit it imports]. */
 export const KNOWN = [
-  // the lead's order window
-  ['customers/views/IntentCustomerOrderWindowView.vue', 'orders'],
   // a departure's orders, products and scattered-plan claims
   ['departures/scattered/useScatteredPlans.ts', 'costs'],
   ['departures/store.ts', 'orders'],
