@@ -4,12 +4,10 @@
 import { isUuid } from '../core/utils/ids'
 import { errorText } from '../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
-import { couponsApi } from '../marketing/api'
-import { useMarketingStore } from '../marketing/store'
-import { ordersApi } from '../orders/api'
 import { useAccess } from '../shell/useAccess'
 import { customersApi } from './api'
 import { answerGuarded } from './guardedAnswer'
+import { customerContribution } from './contributions'
 import { customerRelative, relativeWriteBody } from './relations'
 import { customerRecord, customerUpdateBody } from './rules'
 import { useCustomerStore } from './store'
@@ -72,14 +70,14 @@ export function startAssociationsResponder(): () => void {
     denied: TEXT_DENIED,
     customerId: (request) => request.customerID,
     work: async (_request, id) => {
-      const query = { customer_id: id, page: 1, per_page: 500 }
+      const coupons = customerContribution('coupons')
       const parts = await Promise.allSettled([
         customersApi.getCustomerProfile(id),
-        ordersApi.listOrders(query),
+        customerContribution('orders').listOrders(id),
         customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }),
         customersApi.listCustomerRelatives(id),
-        couponsApi.listCouponIssueRecords(query),
-        couponsApi.listCouponUsageRecords(query),
+        coupons.issueRecords(id),
+        coupons.usageRecords(id),
       ])
       const failed = parts.filter((p): p is PromiseRejectedResult => p.status === 'rejected')
       if (failed.length === parts.length) {
@@ -138,9 +136,9 @@ async function mutationAnswer(request: MutationRequest, id: string): Promise<{ c
   else if (request.action === 'assign-owner') saved = await store.assignRemoteCustomer(id, String(request.ownerID).trim())
   else if (request.action === 'redeem-gift') {
     // the store redeems only records it holds: this customer's, read afresh
-    const marketing = useMarketingStore()
-    await marketing.loadCustomerCouponRecords(id)
-    const redeemed = await marketing.redeemGiftRecord(String(request.recordID).trim())
+    const coupons = customerContribution('coupons')
+    await coupons.loadHeld(id)
+    const redeemed = await coupons.redeemGift(String(request.recordID).trim())
     if (!redeemed.success) throw new Error(redeemed.message)
     if (redeemed.refreshFailed) return { refreshFailed: redeemed.message }
     saved = await customerAfterWrite(id)

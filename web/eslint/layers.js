@@ -35,20 +35,7 @@ const TOP = Math.max(...Object.values(ROWS))
 
 /** Imports that still go up or sideways: [file, unit it imports]. */
 export const KNOWN = [
-  // the customer detail's order and coupon tabs, the lead's order window
-  ['customers/detail/CustomerDetailDialog.vue', 'marketing'],
-  ['customers/detail/useCustomerDetail.ts', 'marketing'],
-  ['customers/detail/useCustomerDetail.ts', 'orders'],
-  ['customers/detailHandlers.ts', 'marketing'],
-  ['customers/detailHandlers.ts', 'orders'],
-  ['customers/leads/useLeadWindows.ts', 'orders'],
-  ['customers/leads/useLeadWindows.ts', 'payments'],
-  ['customers/list/useCustomerDetail.ts', 'marketing'],
-  ['customers/list/useCustomerList.ts', 'orders'],
-  ['customers/views/CustomerDetailWindowView.vue', 'orders'],
-  ['customers/views/IntentCustomerManagementView.vue', 'orders'],
-  ['customers/views/IntentCustomerOrderWindowView.vue', 'orders'],
-  // a departure's orders, products and scattered-plan claims
+  // the scattered plan's claim window rights
   ['departures/scattered/useScatteredPlans.ts', 'costs'],
   // payables of goods purchases
   ['finance/actions/answer.ts', 'goods'],
@@ -66,7 +53,7 @@ export const KNOWN = [
 ]
 
 /** Files whose import.meta.glob collects pieces by name from every folder (the inversion points). */
-export const GLOB_WIRING = ['engine/slots.ts', 'shell/handlers/discover.ts']
+export const GLOB_WIRING = ['customers/contributions.ts', 'engine/slots.ts', 'shell/handlers/discover.ts']
 
 const known = new Set(KNOWN.map(([file, unit]) => `${file}\n${unit}`))
 

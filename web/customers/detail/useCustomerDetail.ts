@@ -3,9 +3,8 @@
 // that a newer customer superseded are dropped.
 import { latestOnly } from '../../core/utils/latest'
 import { ref, watch, type Ref } from 'vue'
-import { useMarketingStore } from '../../marketing/store'
-import { ordersApi } from '../../orders/api'
 import { customersApi } from '../api'
+import { customerContribution } from '../contributions'
 import { copyCustomerRecord, customerRecord } from '../rules'
 import type { CustomerRecord } from '../types'
 import { mergeDetail, type CustomerAssociations } from './rules'
@@ -26,7 +25,8 @@ export function useCustomerDetail(
   /** The window view in the desktop loads nothing itself: the main window hands it everything. */
   loadsDirectly: () => boolean,
 ): { working: Ref<CustomerRecord | null>; balance: Ref<string>; reload: () => void } {
-  const marketing = useMarketingStore()
+  const orders = customerContribution('orders')
+  const coupons = customerContribution('coupons')
   const working = ref<CustomerRecord | null>(null)
   const balance = ref('0.00')
   const latest = latestOnly()
@@ -37,17 +37,17 @@ export function useCustomerDetail(
       console.warn(DETAIL_LOAD_FAILED, error instanceof Error ? error.message : error)
       return null
     }
-    void marketing.loadCustomerCouponRecords(id).catch((error: unknown) => console.warn(COUPON_LOAD_FAILED, error instanceof Error ? error.message : error))
-    const [profile, orders, followUps, relatives] = await Promise.all([
+    void coupons.loadHeld(id).catch((error: unknown) => console.warn(COUPON_LOAD_FAILED, error instanceof Error ? error.message : error))
+    const [profile, ordered, followUps, relatives] = await Promise.all([
       customersApi.getCustomerProfile(id).catch(logged),
-      ordersApi.listOrders({ customer_id: id, page: 1, per_page: 500 }).catch(logged),
+      orders.listOrders(id).catch(logged),
       customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }).catch(logged),
       customersApi.listCustomerRelatives(id).catch(logged),
     ])
     if (!mine() || working.value?.customer_id !== id) return
     working.value = mergeDetail(base, {
       profile: profile ?? {},
-      orders: dataOf(orders),
+      orders: dataOf(ordered),
       followUps: dataOf(followUps),
       relatives: Array.isArray(relatives) ? relatives : null,
     })

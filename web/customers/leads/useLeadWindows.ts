@@ -3,12 +3,10 @@
 // answering what those windows send while the page is shown.
 import { errorText } from '../../core/utils/errorText'
 import { reactive, type Ref } from 'vue'
-import { orderReferences } from '../../orders/orderWindows'
-import { useOrderStore } from '../../orders/store'
-import { launchAfterSave } from '../../payments/orderOnlinePaymentLauncher'
 import { useBridgeAnswerer } from '../../shell/bridge/answerer'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { toast } from '../../shell/workbench/toast'
+import { customerContribution } from '../contributions'
 import type { useCustomerStore } from '../store'
 import { FOLLOW_WAYS, intentCustomerDetailBridge, type LeadDetailPayload, type LeadDetailResult } from './intentCustomerDetailBridge'
 import { FORM_STATUSES, intentCustomerFormBridge, type LeadFormResult } from './intentCustomerFormBridge'
@@ -67,7 +65,7 @@ export function useLeadWindows(ctx: LeadWindowContext) {
     const lead = store.getLeadByID(row.id) ?? row
     let references: Doc | null = null
     try {
-      references = await orderReferences(true)
+      references = await customerContribution('orders').orderReferences()
     } catch (error) {
       toast('warning', errorText(error, '订单基础资料加载失败，将在当前窗口继续下单'))
     }
@@ -80,7 +78,8 @@ export function useLeadWindows(ctx: LeadWindowContext) {
   /** Creates the lead's order and does what follows it; the texts of what could not follow are warnings. */
   async function createLeadOrder(leadID: string, record: Doc): Promise<Doc> {
     const full = { ...record, customer_id: '', intent_customer_id: leadID }
-    const saved = (await useOrderStore().createRemote(full)) as unknown as Doc
+    const orders = customerContribution('orders')
+    const saved = await orders.createOrder(full)
     const suffix = await store.reloadLeadsAfterWrite()
     if (suffix) toast('warning', `订单已创建${suffix}`)
     const shown = ctx.drawerLead()
@@ -92,7 +91,7 @@ export function useLeadWindows(ctx: LeadWindowContext) {
       }
     }
     try {
-      await launchAfterSave(saved, full)
+      await orders.collectOnline(saved, full)
     } catch {
       toast('warning', '订单已创建，在线收款未自动打开，请在订单中继续收款')
     }

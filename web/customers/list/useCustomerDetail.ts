@@ -5,9 +5,9 @@ import { errorText } from '../../core/utils/errorText'
 import { ref } from 'vue'
 import { getAuthToken } from '../../core/api/client'
 import { useSessionStore } from '../../core/session/store'
-import { useMarketingStore } from '../../marketing/store'
 import { toast } from '../../shell/workbench/toast'
 import { openCustomerDetail, type CustomerDetailPayload } from '../customerDetailBridge'
+import { customerContribution } from '../contributions'
 import { ASSIGN_OWNER_CODE, copyCustomerRecord } from '../rules'
 import { useCustomerStore } from '../store'
 import type { CustomerRecord } from '../types'
@@ -52,7 +52,7 @@ export function useCustomerDetail(may: (code: string) => boolean, refresh: () =>
 
   async function redeemGift(recordID: string): Promise<void> {
     try {
-      const answer = await useMarketingStore().redeemGiftRecord(recordID)
+      const answer = await customerContribution('coupons').redeemGift(recordID)
       toast(answer.success && !answer.refreshFailed ? 'success' : 'warning', answer.message)
     } catch (error) {
       toast('warning', errorText(error, '礼品兑换失败'))

@@ -17,13 +17,12 @@ import { customerFormFields } from '../../engine/customerFormFields'
 import { createIdCardFiller, type IdCardFiller } from '../../engine/idCardFill'
 import { useModuleActionAnswerer } from '../../engine/moduleActionAnswerer'
 import { newFormKey, newSubmissionId } from '../../engine/moduleActionBridge'
-import { sendOrderCreateOpen } from '../../orders/orderStateBridge'
-import { useOrderStore } from '../../orders/store'
 import { useAccess } from '../../shell/useAccess'
 import { openWindowOrDialog } from '../../shell/windows/openDialogWindow'
 import { MAIN_WINDOW_LABEL } from '../../shell/windows/labels'
 import { toast } from '../../shell/workbench/toast'
 import { askToConfirm } from '../../shell/confirm'
+import { customerContribution } from '../contributions'
 import { copyCustomerRecord, customerUpdateBody, exportInParts } from '../rules'
 import { useCustomerStore } from '../store'
 import { useCustomerBatch } from './useCustomerBatch'
@@ -274,7 +273,7 @@ export function useCustomerList(premiumOnly: () => boolean) {
 
   async function openOrder(row: CustomerRecord): Promise<void> {
     if (isDesktopRuntime()) {
-      const sent = await sendOrderCreateOpen({
+      const sent = await customerContribution('orders').openOrderWindow({
         initialCustomer: { id: row.customer_id, name: row.customer_name, phone: row.phone },
         originWindowLabel: MAIN_WINDOW_LABEL,
       }).catch(() => false)
@@ -295,11 +294,10 @@ export function useCustomerList(premiumOnly: () => boolean) {
     if (!checked.ok) return void toast('warning', checked.message)
     order.saving = true
     try {
-      const created = await useOrderStore().createRemote({ ...checked.record, idempotency_key: order.key })
+      const created = await customerContribution('orders').createOrder({ ...checked.record, idempotency_key: order.key })
       order.open = false
       refresh()
-      const number = (created as unknown as Record<string, unknown>).order_no
-      toast('success', `${customer.customer_name} 已快速下单：${String(number || created.title || '')}`)
+      toast('success', `${customer.customer_name} 已快速下单：${String(created.order_no || created.title || '')}`)
     } catch (error) {
       toast('warning', errorText(error, '订单创建失败'))
     } finally {
