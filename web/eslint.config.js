@@ -32,6 +32,15 @@ const MONEY_FORMATS = [
     selector: `CallExpression[callee.property.name='toLocaleString']:has(${MONEY_OPTIONS})`,
     message: 'Write money with formatYuan / formatCents from core/utils/money.',
   },
+  // a yuan sign written before a value by hand: `¥${price.toFixed(2)}`, '￥' + amount
+  {
+    selector: 'TemplateLiteral > TemplateElement[value.raw=/[¥￥]$/]',
+    message: 'Write money with formatYuan / formatCents from core/utils/money.',
+  },
+  {
+    selector: "BinaryExpression[operator='+'] > Literal.left[value=/[¥￥]$/]",
+    message: 'Write money with formatYuan / formatCents from core/utils/money.',
+  },
 ]
 
 export default defineConfigWithVueTs(

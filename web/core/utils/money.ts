@@ -39,3 +39,24 @@ export function formatCents(cents: unknown, empty: string = ZERO_YUAN): string {
   const fen = abs % 100
   return withSign(cents < 0, `${WHOLE.format((abs - fen) / 100)}.${String(fen).padStart(2, '0')}`)
 }
+
+const UP_TO_TWO = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 2 })
+const UP_TO_ONE = new Intl.NumberFormat('zh-CN', { maximumFractionDigits: 1 })
+const orZero = (value: unknown) => moneyNumber(value) ?? 0
+
+/**
+ * A card's amount: below 10,000 (either sign) the full amount; from there in ten thousands with
+ * "万" and up to two decimals (￥12.35万), so a large figure fits its card.
+ */
+export function formatYuanCard(value: unknown): string {
+  const n = orZero(value)
+  if (Math.abs(n) < 10_000) return signed(n)
+  return withSign(n < 0, `${UP_TO_TWO.format(Math.round((Math.abs(n) / 10_000) * 100) / 100)}万`)
+}
+
+/** A chart's axis and tooltips: whole yuan, from 10,000 (in magnitude) ten thousands with "万" and one decimal. */
+export function formatYuanAxis(value: unknown): string {
+  const n = orZero(value)
+  const a = Math.abs(n)
+  return withSign(n < 0, a >= 10_000 ? `${UP_TO_ONE.format(Math.round(a / 1000) / 10)}万` : WHOLE.format(Math.round(a)))
+}

@@ -3,7 +3,7 @@
 // confirmation and the page's own CSV. Pure, with their tables of cases.
 import { errorText } from '../../core/utils/errorText'
 import { csvCell, type CsvValue } from '../../core/utils/csv'
-import { formatYuan } from '../../core/utils/money'
+import { formatYuan, formatYuanCard } from '../../core/utils/money'
 import type { ApiQuery } from '../../core/api/types'
 import type { Can } from '../../shell/useAccess'
 import { text, type FinanceRow } from '../rows'
@@ -156,19 +156,8 @@ export function reconciliationTone(status: unknown): CardTone {
   return s === 'matched' ? 'success' : s === 'mismatch' || s === 'rejected' ? 'danger' : s === 'pending_finance' ? 'warn' : 'info'
 }
 
-const grouped = (value: number, digits: { min: number; max: number }) =>
-  value.toLocaleString('zh-CN', { minimumFractionDigits: digits.min, maximumFractionDigits: digits.max })
 const finite = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : Number(value) || 0)
 
-/**
- * A card's money: from 10,000 up (either sign) in units of ten thousand with "万", so a
- * large figure fits its card; below that the full amount.
- */
-export function cardMoney(value: unknown): string {
-  const n = finite(value)
-  if (Math.abs(n) < 10_000) return formatYuan(n)
-  return `${n < 0 ? '-' : ''}￥${grouped(Math.round((Math.abs(n) / 10_000) * 100) / 100, { min: 0, max: 2 })}万`
-}
 
 /** The text of a cell as the table shows it (and the page CSV writes it). */
 export function cellText(column: Column, row: FinanceRow): string {
@@ -210,20 +199,20 @@ export function pageCards(
     case 'finance-records': {
       const profit = finite(st.gross_profit)
       return [
-        card('已确认收入', cardMoney(st.income), '仅计已到账订单收入', 'success'),
-        card('财务支出', cardMoney(st.expense), '地接、车辆等已确认支出', 'danger'),
-        card('订单结算成本', cardMoney(st.settlement_cost), '按订单去重汇总', 'info'),
-        card('优惠券成本', cardMoney(st.coupon_expense), '按订单去重单列', 'warn'),
-        card('综合支出', cardMoney(st.combined_expense), '财务支出 + 结算 + 优惠券', 'danger'),
-        card('毛利润', cardMoney(profit), '收入 - 订单结算成本 - 优惠券成本', profit >= 0 ? 'success' : 'danger'),
-        card('待确认收款', cardMoney(st.pending_income), '需在对账中心最终确认', 'warn'),
+        card('已确认收入', formatYuanCard(st.income), '仅计已到账订单收入', 'success'),
+        card('财务支出', formatYuanCard(st.expense), '地接、车辆等已确认支出', 'danger'),
+        card('订单结算成本', formatYuanCard(st.settlement_cost), '按订单去重汇总', 'info'),
+        card('优惠券成本', formatYuanCard(st.coupon_expense), '按订单去重单列', 'warn'),
+        card('综合支出', formatYuanCard(st.combined_expense), '财务支出 + 结算 + 优惠券', 'danger'),
+        card('毛利润', formatYuanCard(profit), '收入 - 订单结算成本 - 优惠券成本', profit >= 0 ? 'success' : 'danger'),
+        card('待确认收款', formatYuanCard(st.pending_income), '需在对账中心最终确认', 'warn'),
       ]
     }
     case 'finance-reconciliation':
       return [
         card('筛选记录总数', String(source.total ?? 0), '按后端筛选条件统计', 'info'),
-        card('待确认金额', cardMoney(finite(st.pending_income) + finite(st.pending_expense)), '当前收退款筛选的待确认金额', 'warn'),
-        card('已确认金额', cardMoney(finite(st.income) + finite(st.expense)), '当前收退款筛选的已确认金额', 'success'),
+        card('待确认金额', formatYuanCard(finite(st.pending_income) + finite(st.pending_expense)), '当前收退款筛选的待确认金额', 'warn'),
+        card('已确认金额', formatYuanCard(finite(st.income) + finite(st.expense)), '当前收退款筛选的已确认金额', 'success'),
         card('当前页记录', String(rows.length), '供应商应付金额见当前页明细', 'info'),
       ]
     case 'finance-payment-plans': {
@@ -231,26 +220,26 @@ export function pageCards(
       const overdue = withStatus(rows, 'overdue')
       const planned = summary.selected_amount ?? summary.pending_amount
       return [
-        card('计划回款', cardMoney(planned), '后端筛选计划总额', 'info'),
-        card('已回款', cardMoney(summary.confirmed_amount), '后端筛选已确认到账', 'success'),
-        card('本页逾期计划', String(overdue.length), `金额 ${cardMoney(sum(overdue))}`, 'danger'),
+        card('计划回款', formatYuanCard(planned), '后端筛选计划总额', 'info'),
+        card('已回款', formatYuanCard(summary.confirmed_amount), '后端筛选已确认到账', 'success'),
+        card('本页逾期计划', String(overdue.length), `金额 ${formatYuanCard(sum(overdue))}`, 'danger'),
         card('本页待跟进', String(withStatus(rows, 'pending', 'review', 'overdue', 'exception').length), '催款提醒已进入待办', 'warn'),
       ]
     }
     case 'finance-payables':
       return [
-        card('本页应付总额', cardMoney(sum(rows)), '本期应付项目', 'info'),
-        card('本页待付款', cardMoney(sum(withStatus(rows, 'pending'))), '已确认待付款', 'warn'),
+        card('本页应付总额', formatYuanCard(sum(rows)), '本期应付项目', 'info'),
+        card('本页待付款', formatYuanCard(sum(withStatus(rows, 'pending'))), '已确认待付款', 'warn'),
         card('本页待复核', String(withStatus(rows, 'review').length), '存在预算或资料差异', 'danger'),
-        card('本页已付款', cardMoney(sum(withStatus(rows, 'paid'))), '付款回单已归档', 'success'),
+        card('本页已付款', formatYuanCard(sum(withStatus(rows, 'paid'))), '付款回单已归档', 'success'),
       ]
     case 'finance-invoices': {
       const pending = withStatus(rows, 'pending')
       return [
-        card('本页已开票', cardMoney(sum(withStatus(rows, 'issued'))), '已发送电子或纸质发票', 'success'),
-        card('本页待开票', String(pending.length), `金额 ${cardMoney(sum(pending))}`, 'warn'),
+        card('本页已开票', formatYuanCard(sum(withStatus(rows, 'issued'))), '已发送电子或纸质发票', 'success'),
+        card('本页待开票', String(pending.length), `金额 ${formatYuanCard(sum(pending))}`, 'warn'),
         card('本页资料异常', String(withStatus(rows, 'exception').length), '税号或抬头待补齐', 'danger'),
-        card('本页申请总额', cardMoney(sum(rows)), '当前列表汇总', 'info'),
+        card('本页申请总额', formatYuanCard(sum(rows)), '当前列表汇总', 'info'),
       ]
     }
     default:

@@ -248,8 +248,6 @@ export function reimbursementSum(rows: readonly Row[], types: readonly ApprovalT
     .filter((r) => !['rejected', 'cancelled'].includes(approvalStatus(r.status)) && isReimbursementType(r, types))
     .reduce((sum, r) => sum + (approvalRecord(r).amount ?? 0), 0)
 }
-// the stat card's figure, in ten thousands so that it fits the card
-export const wanText = (yuanAmount: number) => `￥${(yuanAmount / 10000).toFixed(1)}万`
 
 export interface ApprovalStats {
   pending: number

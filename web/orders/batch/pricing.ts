@@ -1,6 +1,7 @@
 // The batch's price options and the price of each row tourist: the
 // departure's (else the route's) sale price per tourist type, then the
 // route's own options, then 手动输入; offline orders know only 手动输入.
+import { formatYuan } from '../../core/utils/money'
 import { ownPriceOptions } from '../form/priceOptions'
 import { m, text } from '../form/money'
 import type { BatchPriceOption, BatchTourist, TouristType } from './body'
@@ -44,7 +45,7 @@ export function batchPriceOptions(route: Doc | null, departure: Doc | null, offl
     // the label is saved with the tourist as its price label: its text stays as saved orders hold it
     out.push({
       value: `departure-${type}`,
-      label: `${TYPE_NAMES[type]}团期价 ¥${price.toFixed(2)}`,
+      label: `${TYPE_NAMES[type]}团期价 ${formatYuan(price)}`,
       price,
       settlement: numberAt(source, COST_KEYS[type], (x) => x >= 0) ?? 0,
       source: 'departure',
@@ -98,6 +99,6 @@ export function batchPackages(route: Doc | null): { id: string; name: string; pr
     const price = numberAt(p, ['price'], (x) => x >= 0)
     const id = text(p.package_id) || text(p.id) || name
     if (!id || price === null) return []
-    return [{ id, name, price, label: `${name} ¥${price.toFixed(2)}` }]
+    return [{ id, name, price, label: `${name} ${formatYuan(price)}` }]
   })
 }

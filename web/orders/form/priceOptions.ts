@@ -1,6 +1,7 @@
 // Price options of a route and the price of each tourist (the order form's
 // rule): the product's own options, else standard prices from its base
 // price, and the manual option last.
+import { formatYuan } from '../../core/utils/money'
 import { m, nonNegative, text } from './money'
 
 type Doc = Record<string, unknown>
@@ -45,7 +46,7 @@ export function ownPriceOptions(product: Doc | null | undefined): PriceOption[] 
     const settlement = nonNegative(firstOf(o, ['settlement_price', 'settlementPrice', 'cost_price', 'cost'])) ?? 0
     const sort = nonNegative(o.sort)
     // the label is kept on the tourist (tourist_price_label) and in the edit's signature: its text stays as saved orders hold it
-    rows.push({ option: { value, label: `${name} ¥${price.toFixed(2)}`, price, settlement }, sort: sort ?? position, at: index })
+    rows.push({ option: { value, label: `${name} ${formatYuan(price)}`, price, settlement }, sort: sort ?? position, at: index })
   })
   return rows.sort((a, b) => a.sort - b.sort || a.at - b.at).map((r) => r.option)
 }
@@ -58,9 +59,9 @@ export function standardPriceOptions(product: Doc | null | undefined, activityPr
   const c = nonNegative(product.child_price) ?? whole(a * 0.8)
   const s = whole(a * 0.3)
   return [
-    { value: 'adult-standard', label: `成人标准价 ¥${a.toFixed(2)}`, price: a, settlement: nonNegative(product.settlement_price) ?? whole(a * 0.78) },
-    { value: 'child-standard', label: `儿童价 ¥${c.toFixed(2)}`, price: c, settlement: nonNegative(product.settlement_child_price) ?? whole(c * 0.78) },
-    { value: 'single-room', label: `单房差 ¥${s.toFixed(2)}`, price: s, settlement: whole(a * 0.2) },
+    { value: 'adult-standard', label: `成人标准价 ${formatYuan(a)}`, price: a, settlement: nonNegative(product.settlement_price) ?? whole(a * 0.78) },
+    { value: 'child-standard', label: `儿童价 ${formatYuan(c)}`, price: c, settlement: nonNegative(product.settlement_child_price) ?? whole(c * 0.78) },
+    { value: 'single-room', label: `单房差 ${formatYuan(s)}`, price: s, settlement: whole(a * 0.2) },
   ]
 }
 

@@ -1,5 +1,6 @@
 // Geometry of the dashboard's trend chart (630 × 205) and its target ring.
-import { compactMoney, formatPercent, num } from './format'
+import { formatYuanAxis } from '../../core/utils/money'
+import { formatPercent, num } from './format'
 
 export const CHART_WIDTH = 630
 export const CHART_HEIGHT = 205
@@ -114,12 +115,12 @@ export function trendChart(trend: unknown): TrendChart {
       periodLabel: periodLabel(period),
       total,
       paid,
-      totalText: compactMoney(total),
-      totalTooltip: `${period} 成交金额 ${compactMoney(total)}，已确认收入 ${compactMoney(paid)}`,
-      paidTooltip: `${period} 已确认收入 ${compactMoney(paid)}`,
+      totalText: formatYuanAxis(total),
+      totalTooltip: `${period} 成交金额 ${formatYuanAxis(total)}，已确认收入 ${formatYuanAxis(paid)}`,
+      paidTooltip: `${period} 已确认收入 ${formatYuanAxis(paid)}`,
     }
   })
-  const grid = [max, (max * 2) / 3, max / 3, 0].map((value) => ({ y: y(value), label: compactMoney(value) }))
+  const grid = [max, (max * 2) / 3, max / 3, 0].map((value) => ({ y: y(value), label: formatYuanAxis(value) }))
   // labels yield rather than collide: the axis labels first, then each value and period from the left
   const placed = grid.map((g) => labelBox(g.label, AXIS_LABEL_X, g.y + 4, 'end'))
   for (const point of points) {

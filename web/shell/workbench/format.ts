@@ -34,14 +34,3 @@ export function formatRate(value: unknown): string {
   return formatPercent(percentValue(value))
 }
 
-/**
- * The chart's axis labels and tooltips: short enough for the axis, so whole yuan, and
- * ten-thousands with "万" from 10,000 on (in magnitude).
- */
-export function compactMoney(value: unknown): string {
-  const n = num(value)
-  const a = Math.abs(n)
-  const digits = a >= 10000 ? `${oneDecimal.format(Math.round(a / 1000) / 10)}万` : count.format(Math.round(a))
-  // what rounds to 0 carries no minus
-  return n < 0 && /[1-9]/.test(digits) ? `-￥${digits}` : `￥${digits}`
-}

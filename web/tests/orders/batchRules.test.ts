@@ -106,7 +106,7 @@ describe('the batch request', () => {
   const row = (key: string, over: Partial<BatchRow> = {}): BatchRow => ({
     row_key: key, customer_mode: 'new', customer_id: '', customer_name: `客户${key}`, contact_phone: '13900000000', identity_no: '110101199001011234',
     needs_customer_confirmation: false, remark: '', custom_settlement_amount: 0, deposit_amount: 0, deposit_ticket_no: '', group_fee_ticket_no: '',
-    coupon_code: '', selected_fee_package_ids: [], tourists: [tourist('甲', 'adult', 1999.995, 'departure-adult', '成人团期价 ¥2000.00')], ...over,
+    coupon_code: '', selected_fee_package_ids: [], tourists: [tourist('甲', 'adult', 1999.995, 'departure-adult', '成人团期价 ￥2,000.00')], ...over,
   })
   const common: BatchCommon = {
     order_type: 'confirmed', product_id: 'p1', departure_id: 'd1', product_name: '', destination: '', departure_date: '', order_date: '2026-12-16',
@@ -116,7 +116,7 @@ describe('the batch request', () => {
     route: { title: '大理双飞', destination: '云南' },
     departure: { departureDate: '2027-01-10', returnDate: '2027-01-15', productName: '大理双飞 6 日' },
     options: [
-      { value: 'departure-adult', label: '成人团期价 ¥2000.00', price: 2000, settlement: 1000, source: 'departure', touristType: 'adult', backendPriceOptionID: '' },
+      { value: 'departure-adult', label: '成人团期价 ￥2,000.00', price: 2000, settlement: 1000, source: 'departure', touristType: 'adult', backendPriceOptionID: '' },
       { value: 'po-1', label: '儿童占床', price: 800, settlement: 400, source: 'product', touristType: 'child', backendPriceOptionID: 'po-1' },
     ],
     packages: [{ id: 'pk', name: '温泉', price: 168 }],
@@ -126,7 +126,7 @@ describe('the batch request', () => {
   test('three tourists with a package: listed on the first line only, counted once; coupon off; full collection pays the total', () => {
     const r = row('r1', {
       customer_mode: 'existing', customer_id: 'c1', coupon_code: 'Q1', selected_fee_package_ids: ['pk'],
-      tourists: [tourist('甲', 'adult', 2000, 'departure-adult', '成人团期价 ¥2000.00'), tourist('乙', 'child', 800, 'po-1', '儿童占床'), tourist('丙', 'adult', 2000, 'departure-adult', '成人团期价 ¥2000.00')],
+      tourists: [tourist('甲', 'adult', 2000, 'departure-adult', '成人团期价 ￥2,000.00'), tourist('乙', 'child', 800, 'po-1', '儿童占床'), tourist('丙', 'adult', 2000, 'departure-adult', '成人团期价 ￥2,000.00')],
     })
     const body = batchBody(common, [{ row: r, position: 3 }], context)
     expect(body.common).toEqual({
@@ -182,14 +182,14 @@ describe('batch prices', () => {
 
   test('departure prices per type, then the route options with real ids, then 手动输入; offline only 手动输入', () => {
     expect(batchPriceOptions(route, departure, false).map((o) => [o.value, o.label, o.price, o.settlement, o.source, o.backendPriceOptionID])).toEqual([
-      ['departure-adult', '成人团期价 ¥2999.50', 2999.5, 2000, 'departure', ''],
-      ['departure-child', '儿童团期价 ¥1500.00', 1500, 0, 'departure', ''],
-      ['departure-baby', '婴儿团期价 ¥0.00', 0, 0, 'departure', ''],
-      ['po-c', '儿童不占床 ¥900.00', 900, 500, 'product', 'po-c'],
+      ['departure-adult', '成人团期价 ￥2,999.50', 2999.5, 2000, 'departure', ''],
+      ['departure-child', '儿童团期价 ￥1,500.00', 1500, 0, 'departure', ''],
+      ['departure-baby', '婴儿团期价 ￥0.00', 0, 0, 'departure', ''],
+      ['po-c', '儿童不占床 ￥900.00', 900, 500, 'product', 'po-c'],
       ['manual', '手动输入', 0, 0, 'manual', ''],
     ])
     expect(batchPriceOptions(route, departure, true).map((o) => o.value)).toEqual(['manual'])
-    expect(batchPackages(route)).toEqual([{ id: 'pk', name: '温泉', price: 168, label: '温泉 ¥168.00' }, { id: '自费', name: '自费', price: 0, label: '自费 ¥0.00' }])
+    expect(batchPackages(route)).toEqual([{ id: 'pk', name: '温泉', price: 168, label: '温泉 ￥168.00' }, { id: '自费', name: '自费', price: 0, label: '自费 ￥0.00' }])
   })
 
   test.each([

@@ -33,9 +33,9 @@ describe('price options', () => {
   test('no own options: standard prices from the adult price 1999', () => {
     const options = productPriceOptions({ adult_price: 1999 }, { offline: false })
     expect(options.map((o) => [o.value, o.label, o.price, o.settlement])).toEqual([
-      ['adult-standard', '成人标准价 ¥1999.00', 1999, 1559],
-      ['child-standard', '儿童价 ¥1599.00', 1599, 1247],
-      ['single-room', '单房差 ¥600.00', 600, 400],
+      ['adult-standard', '成人标准价 ￥1,999.00', 1999, 1559],
+      ['child-standard', '儿童价 ￥1,599.00', 1599, 1247],
+      ['single-room', '单房差 ￥600.00', 600, 400],
       ['manual', '手动输入', 0, 0],
     ])
   })
@@ -53,9 +53,9 @@ describe('price options', () => {
       ],
     }
     expect(productPriceOptions(product, { offline: false }).map((o) => [o.value, o.label, o.settlement])).toEqual([
-      ['a', '经济 ¥1000.00', 800],
-      ['b', '豪华 ¥3000.00', 2000],
-      ['price-option-6', '价格 6 ¥50.00', 0],
+      ['a', '经济 ￥1,000.00', 800],
+      ['b', '豪华 ￥3,000.00', 2000],
+      ['price-option-6', '价格 6 ￥50.00', 0],
       ['manual', '手动输入', 0],
     ])
     expect(productPriceOptions({ adult_price: 100 }, { offline: false, activityPrice: 88 })[0]?.price).toBe(88)
@@ -236,7 +236,7 @@ describe('collection', () => {
 
 const tourist = (over: Partial<TouristEntry> = {}): TouristEntry => ({
   _key: 'tourist-1-0', name: '王芳', gender: 'female', id_card: '', passport: '', phone: '13900000000', relation: 'self', tourist_type: 'adult',
-  tourist_price_option_id: 'adult-standard', tourist_price_label: '成人标准价 ¥1000.00', tourist_price: 1000, remark: '', ...over,
+  tourist_price_option_id: 'adult-standard', tourist_price_label: '成人标准价 ￥1,000.00', tourist_price: 1000, remark: '', ...over,
 })
 
 function form(over: Partial<OrderFormState> = {}): OrderFormState {
@@ -296,7 +296,7 @@ describe('the handed-on record', () => {
   const base = (over: Partial<OrderFormState>, c: Record<string, unknown> = {}) =>
     handedOnRecord(form(over), {
       editing: null, customerName: '王芳', chosenCustomer: { id_card: '110101199001011234' }, product: { title: '云南六日', price_options: [] },
-      selected: [tourist()], priceOptions: [{ value: 'adult-standard', label: '成人标准价 ¥1000.00', price: 1000, settlement: 780 }],
+      selected: [tourist()], priceOptions: [{ value: 'adult-standard', label: '成人标准价 ￥1,000.00', price: 1000, settlement: 780 }],
       packages: DEFAULT_FEE_PACKAGES.map((p, i) => ({ ...p, quantity: i === 2 ? 1 : 0 })), total: 1088,
       methodChoices: methodChoices({ editing: false, canCollectOnline: true, balanceUsable: true, onlineChoices: [{ value: 'online_qr:b1', label: '门店微信' }] }),
       orderKey: 'desktop-order:u1', now: new Date(2026, 11, 16, 9, 30, 0, 123), ...c,
@@ -308,7 +308,7 @@ describe('the handed-on record', () => {
       id: 'MV-261216-123', title: 'MV-261216-123', payments: [], paid_amount: 500, payment_method: '现金', deposit_ticket_no: 'D-1',
       status: '待收款', collection_status: '已登记定金', idempotency_key: 'desktop-order:u1', customer_id_card: '110101199001011234',
       settlement_amount: 780, quantity: 1, product_name: '云南六日', order_packages: [{ name: '升级保险', content: '高保额旅行险与紧急救援服务', price: 88, quantity: 1, amount: 88 }],
-      price_option_name: '成人标准价 ¥1000.00',
+      price_option_name: '成人标准价 ￥1,000.00',
     })
     expect(r.tourists).toEqual([expect.objectContaining({ tourist_cost_price: 780, tourist_price: 1000 })])
   })

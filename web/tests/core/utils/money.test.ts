@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { formatCents, formatYuan } from '../../../core/utils/money'
+import { formatCents, formatYuan, formatYuanAxis, formatYuanCard } from '../../../core/utils/money'
 
 describe('formatYuan', () => {
   test.each<[string, unknown, string]>([
@@ -56,5 +56,27 @@ describe('formatCents', () => {
 
   test('says its own text for no amount', () => {
     expect(formatCents(undefined, '-')).toBe('-')
+  })
+})
+
+describe('the short forms', () => {
+  // [value, card, axis]
+  test.each([
+    [9999.99, '￥9,999.99', '￥10,000'],
+    [9999, '￥9,999.00', '￥9,999'],
+    [10000, '￥1万', '￥1万'],
+    [12345, '￥1.23万', '￥1.2万'],
+    [-25000, '-￥2.5万', '-￥2.5万'],
+    [123456, '￥12.35万', '￥12.3万'],
+    [123456789, '￥12,345.68万', '￥12,345.7万'],
+    [-9999.99, '-￥9,999.99', '-￥10,000'],
+    [1234.6, '￥1,234.60', '￥1,235'],
+    [-0.2, '-￥0.20', '￥0'],
+    ['800', '￥800.00', '￥800'],
+    [0, '￥0.00', '￥0'],
+    [null, '￥0.00', '￥0'],
+    ['abc', '￥0.00', '￥0'],
+  ])('%j: card %s, axis %s', (value, card, axis) => {
+    expect([formatYuanCard(value), formatYuanAxis(value)]).toEqual([card, axis])
   })
 })

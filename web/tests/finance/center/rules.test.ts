@@ -3,7 +3,6 @@
 import { describe, expect, test } from 'vitest'
 import {
   batchConfirmable,
-  cardMoney,
   centerLoad,
   confirmInTurn,
   headingRange,
@@ -23,19 +22,6 @@ const row = (fields: Partial<FinanceRow>): FinanceRow => ({
 const ORDER = '0b7c1f0e-5d2a-4f7e-9a1b-2c3d4e5f6a7b'
 
 describe('finance centre rules', () => {
-  test.each([
-    [9999.99, '￥9,999.99'],
-    [10000, '￥1万'],
-    [-25000, '-￥2.5万'],
-    [123456, '￥12.35万'],
-    [-9999.99, '-￥9,999.99'],
-    [0, '￥0.00'],
-    [123456789, '￥12,345.68万'],
-    ['NaN', '￥0.00'],
-  ])('card money %j → %s', (value, shown) => {
-    expect(cardMoney(value)).toBe(shown)
-  })
-
   test('money cells keep two decimals and grouping', () => {
     const amount = { key: 'amount', label: '金额', width: 120, money: true }
     expect([1234567.5, -35.5, undefined].map((value) => cellText(amount, row({ amount: value as number })))).toEqual(['￥1,234,567.50', '-￥35.50', '￥0.00'])

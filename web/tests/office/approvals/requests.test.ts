@@ -9,7 +9,7 @@ import { createMemoryHistory, createRouter } from 'vue-router'
 import { configureApiClient } from '../../../core/api/client'
 import {
   amountText, approvalCreateBody, approvalCsv, approvalQuery, approvalRecord, approvalStats, approvalTime, fileSizeText, freshApprovalDraft,
-  leaveDaysBetween, reimbursementSum, wanText,
+  leaveDaysBetween, reimbursementSum,
 } from '../../../office/approvals/rules'
 import { approvalTypes } from '../../../office/approvals/types'
 import { useApprovals } from '../../../office/approvals/useApprovals'
@@ -61,9 +61,8 @@ describe('approval request rules', () => {
     expect(approvalCreateBody({ ...freshApprovalDraft('张伟', '138'), description: '事由', ...over }, types, 'u1')).toEqual(out)
   })
 
-  test('amounts, the 万 card, statistics with and without the server sum, the query', () => {
+  test('amounts, statistics with and without the server sum, the query', () => {
     expect([amountText({ amount: 1280.5 }), amountText({ amount: 1234567.891 }), amountText({ leaveDays: 2 }), amountText({})]).toEqual(['￥1,280.50', '￥1,234,567.89', '2 天', '-'])
-    expect([wanText(12345), wanText(0), wanText(96000)]).toEqual(['￥1.2万', '￥0.0万', '￥9.6万'])
     expect(approvalStats({ submitted: 3, approved: 1, rejected: 2, reimbursement_amount: 1280 })).toEqual({ pending: 3, approved: 1, rejected: 2, reimbursement: 1280 })
     expect(approvalStats({ pending: 1 })).toEqual({ pending: 1, approved: 0, rejected: 0 })
     const rows = [{ type_id: 'r', status: 'pending', amount: 100 }, { type_id: 'x', status: 'approved', content: '{"amount":50}' }, { type_id: 'r', status: 'rejected', amount: 900 }, { type_id: 'p', amount: 7 }, { type_id: '?', type_code: 'expense', amount: 3 }]

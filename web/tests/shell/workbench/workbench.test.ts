@@ -5,7 +5,7 @@ import { drawnLabelBoxes, labelBox, targetRing, trendChart } from '../../../shel
 import { anchorDate, chineseDate, monthGrid } from '../../../shell/workbench/calendar'
 import { nextWeekRange, periodRange, requestRange } from '../../../shell/workbench/dates'
 import { EXPORT_PAGE_SIZE, exportRows, fetchAllFinancialRecords } from '../../../shell/workbench/exportRecords'
-import { compactMoney, formatRate } from '../../../shell/workbench/format'
+import { formatRate } from '../../../shell/workbench/format'
 import {
   buildFigures,
   buildStoreOptions,
@@ -68,19 +68,6 @@ describe('formats', () => {
     [undefined, '0%'],
   ])('rate %j → %s', (value, expected) => expect(formatRate(value)).toBe(expected))
 
-  test.each([
-    [12345, '￥1.2万'],
-    [-25000, '-￥2.5万'],
-    [10000, '￥1万'],
-    [9999, '￥9,999'],
-    [9999.6, '￥10,000'],
-    [1234.6, '￥1,235'],
-    [-0.2, '￥0'],
-    [-1500, '-￥1,500'],
-    ['800', '￥800'],
-    [null, '￥0'],
-    ['abc', '￥0'],
-  ])('compact %j → %s', (value, expected) => expect(compactMoney(value)).toBe(expected))
 })
 
 describe('trend chart and target ring', () => {
