@@ -8,16 +8,18 @@
 // Medians over --runs (3), each run a fresh program.
 //
 //   node bench/list-scaling.mjs [--runs 3] [--sizes 100,1000,10000]
+//   node bench/list-scaling.mjs --print build-bench/list-scaling-<time>.json
 //
 // Every figure is taken inside the page: the action runs there, and a mutation
 // observer notes the first moment its condition holds (rows drawn, loading
 // mask gone, the export's message shown), so it does not depend on polling.
-// Beside each figure, "api" is the action to the last stand-in answer it
-// waited for (read in the page); the rest is the client's own work.
+// Beside each figure, "api" is the time the page had a call to the stand-in
+// under way (sent to its body read, calls side by side counted once); the
+// rest is the client's own work and the host's (a saved file).
 // Needs the end-to-end program (tools/build.sh; MIROVEL_DESKTOP_BINARY names
 // the program, as for the end-to-end tests). Not a test: the figures depend
 // on the machine.
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import os from 'node:os'
 import path from 'node:path'
@@ -30,7 +32,7 @@ const opt = (name, fallback) => {
   const i = args.indexOf(`--${name}`)
   return i >= 0 ? args[i + 1] : fallback
 }
-const runs = Number(opt('runs', '3'))
+const runsWanted = Number(opt('runs', '3'))
 const sizes = opt('sizes', '100,1000,10000').split(',').map(Number)
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)]
 
@@ -109,7 +111,14 @@ const check = () => {
   else if (holds()) {
     p.at = performance.now() - p.start
     const api = since().filter((c) => c.ended !== null && c.ended <= p.start + p.at)
-    p.api = api.length ? Math.max(...api.map((c) => c.ended)) - p.start : 0
+    // the time at least one call was under way: calls side by side count once
+    let waited = 0
+    let reach = -Infinity
+    for (const c of [...api].sort((x, y) => x.sent - y.sent)) {
+      waited += Math.max(0, c.ended - Math.max(c.sent, reach))
+      reach = Math.max(reach, c.ended)
+    }
+    p.api = waited
     p.requests = api.map((c) => [c.url.split('/api/')[1], Math.round(c.sent - p.start), Math.round(c.ended - p.start)])
   } else return
   observer.disconnect()
@@ -144,89 +153,99 @@ async function measure(driver, what, spec, timeoutMs = 180000) {
   return { ms: p.at, api: p.api, requests: p.requests }
 }
 
-const service = await startStandIn()
-const login = await (await fetch(`${service.url}/api/users/login`, {
-  method: 'POST', headers: { 'content-type': 'application/json' },
-  body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
-})).json()
-const get = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${login.data.token}` } })).json()).data
-const fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-list-scaling-'))
-const results = []
-const words = {}
-try {
-  for (const size of sizes) {
-    const totals = {}
-    for (const list of LISTS) {
-      const have = (await get(`${list.api}?page=1&per_page=1`)).total
-      // the stand-in makes at most 5,000 at a call
-      for (let left = size - have; left > 0; left -= 5000) await service.control.generate(list.family, Math.min(5000, left))
-      totals[list.key] = (await get(`${list.api}?page=1&per_page=1`)).total
-      words[list.key] ??= await list.word(get)
-      const found = (await get(`${list.api}?page=1&per_page=20&keyword=${encodeURIComponent(words[list.key])}`)).total
-      if (found !== 1) throw new Error(`${list.key}: the keyword ${words[list.key]} finds ${found} records, not one`)
-    }
-    const samples = []
-    for (let r = 0; r < runs; r++) {
-      // one scripted save-dialog answer per export, in the order they come
-      const answers = path.join(fixture, `answers-${size}-${r}.txt`)
-      const exporting = LISTS.filter((l) => l.exported)
-      await writeFile(answers, exporting.map((l) => path.join(fixture, `${l.key}-${size}-${r}`)).join('\n') + '\n')
-      const app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: answers } })
-      const { driver } = app
-      const sample = { run: r, lists: {} }
-      try {
-        if ((await waitForBridge(driver, 30000)) !== 'main') throw new Error('the first window is not main')
-        await waitFor('the sign-in form', () => driver.executeScript(`return (${FORM_READY})()`), 40000)
-        sample.workbench = await measure(driver, 'the workbench figures', {
-          until: 'figures', root: '.admin-dashboard',
-          do: { fill: [['input[name="username"]', 'admin'], ['input[name="password"]', DEMO_PASSWORD]], click: 'button[type="submit"]' },
-        })
-        for (const list of LISTS) {
-          const base = { root: list.root, rows: list.rows, api: list.api }
-          const m = {}
-          m.open = await measure(driver, `${list.title} opened`, { ...base, until: 'rows', do: { hash: list.hash } })
-          m.next = await measure(driver, `${list.title} page 2`, { ...base, until: 'nextPage', do: { click: `${list.root} .el-pagination .btn-next` } })
-          if (list.exported) {
-            m.export = await measure(driver, `${list.title} exported`, {
-              ...base, until: 'message', message: list.exported, do: list.exportButton ? { click: list.exportButton } : { clickText: list.exportText },
-            })
-            const saved = readdirSync(fixture).find((f) => f.startsWith(`${list.key}-${size}-${r}.`))
-            if (!saved) throw new Error(`${list.title}: the export said it was saved, but no file is there`)
-          }
-          m.filter = await measure(driver, `${list.title} filtered`, {
-            ...base, until: 'filtered', expectRows: 1, do: { fill: [[list.keyword, words[list.key]]], ...(list.search ? { click: list.search } : {}) },
-          })
-          sample.lists[list.key] = m
-        }
-      } finally {
-        await app.stop()
+/** Seeds each size in turn and measures it; gives a row per size. */
+async function measureAll() {
+  const service = await startStandIn()
+  const login = await (await fetch(`${service.url}/api/users/login`, {
+    method: 'POST', headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ username: 'admin', password: DEMO_PASSWORD, client_type: 'enterprise_desktop' }),
+  })).json()
+  const get = async (apiPath) => (await (await fetch(`${service.url}/api/${apiPath}`, { headers: { authorization: `Bearer ${login.data.token}` } })).json()).data
+  const fixture = await mkdtemp(path.join(os.tmpdir(), 'mirovel-list-scaling-'))
+  const results = []
+  const words = {}
+  try {
+    for (const size of sizes) {
+      const totals = {}
+      for (const list of LISTS) {
+        const have = (await get(`${list.api}?page=1&per_page=1`)).total
+        // the stand-in makes at most 5,000 at a call
+        for (let left = size - have; left > 0; left -= 5000) await service.control.generate(list.family, Math.min(5000, left))
+        totals[list.key] = (await get(`${list.api}?page=1&per_page=1`)).total
+        words[list.key] ??= await list.word(get)
+        const found = (await get(`${list.api}?page=1&per_page=20&keyword=${encodeURIComponent(words[list.key])}`)).total
+        if (found !== 1) throw new Error(`${list.key}: the keyword ${words[list.key]} finds ${found} records, not one`)
       }
-      samples.push(sample)
-      const w = sample.workbench
-      console.log(`${size} run ${r + 1}: workbench ${Math.round(w.ms)} ms; ` +
-        LISTS.map((l) => `${l.key} ${['open', 'next', 'export', 'filter'].map((k) => sample.lists[l.key][k] ? Math.round(sample.lists[l.key][k].ms) : '-').join('/')}`).join('; '))
+      const samples = []
+      for (let r = 0; r < runs; r++) {
+        // one scripted save-dialog answer per export, in the order they come
+        const answers = path.join(fixture, `answers-${size}-${r}.txt`)
+        const exporting = LISTS.filter((l) => l.exported)
+        await writeFile(answers, exporting.map((l) => path.join(fixture, `${l.key}-${size}-${r}`)).join('\n') + '\n')
+        const app = await startDesktop({ standIn: service, env: { MIROVEL_TEST_SAVE_DIALOG: answers } })
+        const { driver } = app
+        const sample = { run: r, lists: {} }
+        try {
+          if ((await waitForBridge(driver, 30000)) !== 'main') throw new Error('the first window is not main')
+          await waitFor('the sign-in form', () => driver.executeScript(`return (${FORM_READY})()`), 40000)
+          sample.workbench = await measure(driver, 'the workbench figures', {
+            until: 'figures', root: '.admin-dashboard',
+            do: { fill: [['input[name="username"]', 'admin'], ['input[name="password"]', DEMO_PASSWORD]], click: 'button[type="submit"]' },
+          })
+          for (const list of LISTS) {
+            const base = { root: list.root, rows: list.rows, api: list.api }
+            const m = {}
+            m.open = await measure(driver, `${list.title} opened`, { ...base, until: 'rows', do: { hash: list.hash } })
+            m.next = await measure(driver, `${list.title} page 2`, { ...base, until: 'nextPage', do: { click: `${list.root} .el-pagination .btn-next` } })
+            if (list.exported) {
+              m.export = await measure(driver, `${list.title} exported`, {
+                ...base, until: 'message', message: list.exported, do: list.exportButton ? { click: list.exportButton } : { clickText: list.exportText },
+              })
+              const saved = readdirSync(fixture).find((f) => f.startsWith(`${list.key}-${size}-${r}.`))
+              if (!saved) throw new Error(`${list.title}: the export said it was saved, but no file is there`)
+            }
+            m.filter = await measure(driver, `${list.title} filtered`, {
+              ...base, until: 'filtered', expectRows: 1, do: { fill: [[list.keyword, words[list.key]]], ...(list.search ? { click: list.search } : {}) },
+            })
+            sample.lists[list.key] = m
+          }
+        } finally {
+          await app.stop()
+        }
+        samples.push(sample)
+        const w = sample.workbench
+        console.log(`${size} run ${r + 1}: workbench ${Math.round(w.ms)} ms; ` +
+          LISTS.map((l) => `${l.key} ${['open', 'next', 'export', 'filter'].map((k) => sample.lists[l.key][k] ? Math.round(sample.lists[l.key][k].ms) : '-').join('/')}`).join('; '))
+      }
+      const med = (pick) => {
+        const xs = samples.map(pick).filter((x) => x)
+        return xs.length ? { ms: median(xs.map((x) => x.ms)), api: median(xs.map((x) => x.api)) } : null
+      }
+      const row = { size, totals, workbench: med((s) => s.workbench), lists: {}, samples }
+      for (const list of LISTS) {
+        row.lists[list.key] = Object.fromEntries(['open', 'next', 'export', 'filter'].map((k) => [k, med((s) => s.lists[list.key][k])]))
+      }
+      results.push(row)
     }
-    const med = (pick) => {
-      const xs = samples.map(pick).filter((x) => x)
-      return xs.length ? { ms: median(xs.map((x) => x.ms)), api: median(xs.map((x) => x.api)) } : null
-    }
-    const row = { size, totals, workbench: med((s) => s.workbench), lists: {}, samples }
-    for (const list of LISTS) {
-      row.lists[list.key] = Object.fromEntries(['open', 'next', 'export', 'filter'].map((k) => [k, med((s) => s.lists[list.key][k])]))
-    }
-    results.push(row)
+  } finally {
+    await service.stop()
+    await rm(fixture, { recursive: true, force: true })
   }
-} finally {
-  await service.stop()
-  await rm(fixture, { recursive: true, force: true })
+  return results
 }
+
+// --print <file>: the tables of a run written before
+const printing = opt('print', '')
+const saved = printing ? JSON.parse(readFileSync(printing, 'utf8')) : null
+const runs = saved ? saved.runs : runsWanted
+const results = saved ? saved.results : await measureAll()
 
 const cell = (f) => (f ? `${Math.round(f.ms)} (${Math.round(f.api)})` : '-')
 const growth = (first, last) => (first && last ? `${(last.ms / first.ms).toFixed(1)} ×` : '-')
 const first = results[0]
 const last = results.at(-1)
-const sizeRatio = `${(last.size / first.size).toFixed(0)} × the records`
-console.log(`\nms, median of ${runs}; in brackets the part until the stand-in's last answer`)
+const ratio = (a, b) => `${(b / a).toFixed(0)} × the records`
+console.log(`\nms, median of ${runs}; in brackets the time a call to the stand-in was under way`)
 for (const list of LISTS) {
   console.log(`\n${list.title} (${list.hash})\n\n| records | open | filter | next page | export |\n|---|---|---|---|---|`)
   for (const r of results) {
@@ -235,14 +254,16 @@ for (const list of LISTS) {
   }
   const a = first.lists[list.key]
   const b = last.lists[list.key]
-  console.log(`| growth, ${sizeRatio} | ${growth(a.open, b.open)} | ${growth(a.filter, b.filter)} | ${growth(a.next, b.next)} | ${growth(a.export, b.export)} |`)
+  console.log(`| growth, ${ratio(first.totals[list.key], last.totals[list.key])} | ${growth(a.open, b.open)} | ${growth(a.filter, b.filter)} | ${growth(a.next, b.next)} | ${growth(a.export, b.export)} |`)
 }
 console.log('\nworkbench (sign-in click to the admin workbench with its figures)\n\n| records | workbench |\n|---|---|')
 for (const r of results) console.log(`| ${r.size.toLocaleString('en')} | ${cell(r.workbench)} |`)
-console.log(`| growth, ${sizeRatio} | ${growth(first.workbench, last.workbench)} |`)
+console.log(`| growth, ${ratio(first.size, last.size)} | ${growth(first.workbench, last.workbench)} |`)
 
-const benchDir = path.join(repoRoot, 'build-bench')
-mkdirSync(benchDir, { recursive: true })
-const file = path.join(benchDir, `list-scaling-${new Date().toISOString().replace(/[:.]/g, '-')}.json`)
-writeFileSync(file, JSON.stringify({ runs, sizes, binary: e2eBinary, results }, null, 1))
-console.log(`\nfigures in ${file}`)
+if (!printing) {
+  const benchDir = path.join(repoRoot, 'build-bench')
+  mkdirSync(benchDir, { recursive: true })
+  const file = path.join(benchDir, `list-scaling-${new Date().toISOString().replace(/[:.]/g, '-')}.json`)
+  writeFileSync(file, JSON.stringify({ runs, sizes, binary: e2eBinary, results }, null, 1))
+  console.log(`\nfigures in ${file}`)
+}
