@@ -60,11 +60,11 @@ const LISTS = [
 ]
 
 // Installed in the page: runs one action and notes when its condition first
-// holds. `spec.until` names the condition; `spec.do` the action.
+// holds. `step.until` names the condition; `step.do` the action.
 const PROBE = `
-const spec = arguments[0]
-const root = () => document.querySelector(spec.root || 'body')
-const rows = () => [...document.querySelectorAll(spec.rows || ':not(*)')]
+const step = arguments[0]
+const root = () => document.querySelector(step.root || 'body')
+const rows = () => [...document.querySelectorAll(step.rows || ':not(*)')]
 const masked = () => [...(root()?.querySelectorAll('.el-loading-mask') ?? [])]
   .some((m) => m.style.display !== 'none' && getComputedStyle(m).display !== 'none' && !/leave/.test(m.className))
 const firstRow = () => rows()[0]?.textContent ?? ''
@@ -91,16 +91,16 @@ if (!window.__benchCalls) {
 }
 const since = () => window.__benchCalls.filter((c) => c.sent >= p.start && c.url.includes('/api/'))
 // the list's own answer came: a page can redraw before it (its row numbers)
-const answered = (part) => since().some((c) => c.answered !== null && c.url.includes('/api/' + spec.api + '?') && c.url.includes(part))
+const answered = (piece) => since().some((c) => c.answered !== null && c.url.includes('/api/' + step.api + '?') && c.url.includes(piece))
 const conditions = {
   rows: () => answered('') && rows().length > 0 && !masked(),
   nextPage: () => answered('page=2') && activePage() === '2' && rows().length > 0 && firstRow() !== before && !masked(),
   // the page before holds more rows than the one match, so the count tells the new rows
-  filtered: () => answered('keyword=') && rows().length === spec.expectRows && (activePage() ?? '1') === '1' && !masked(),
-  message: () => fresh().some((m) => m.textContent.includes(spec.message)),
+  filtered: () => answered('keyword=') && rows().length === step.expectRows && (activePage() ?? '1') === '1' && !masked(),
+  message: () => fresh().some((m) => m.textContent.includes(step.message)),
   figures: () => !!document.querySelector('.admin-dashboard svg.trend-chart') && !masked(),
 }
-const holds = conditions[spec.until]
+const holds = conditions[step.until]
 const p = (window.__listProbe = { at: null, error: null, api: null, requests: [] })
 window.__benchCalls?.splice(0)
 let observer, timer
@@ -134,7 +134,7 @@ const fill = (selector, value) => {
   input.dispatchEvent(new Event('input', { bubbles: true }))
 }
 p.start = performance.now()
-const a = spec.do
+const a = step.do
 if (a.hash) location.hash = a.hash
 if (a.fill) for (const [selector, value] of a.fill) fill(selector, value)
 if (a.click) document.querySelector(a.click).click()
@@ -143,8 +143,8 @@ check()
 `
 
 /** Runs one action in the page; resolves with { ms, api, requests } once its condition held. */
-async function measure(driver, what, spec, timeoutMs = 180000) {
-  await driver.executeScript(PROBE, spec)
+async function measure(driver, what, step, timeoutMs = 180000) {
+  await driver.executeScript(PROBE, step)
   const p = await waitFor(what, async () => {
     const s = await driver.executeScript('return window.__listProbe')
     return s && (s.at !== null || s.error !== null) ? s : null
