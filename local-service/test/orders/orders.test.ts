@@ -252,9 +252,12 @@ describe('order writes', () => {
   });
 
   test('generated orders page past 500', async () => {
-    await control('generate', { family: 'orders', count: 480 });
+    await control('generate', { family: 'orders', count: 240 });
+    await control('generate', { family: 'orders', count: 240 });
     const page = await data('admin', 'GET', '/api/orders?page=2&per_page=500');
     assert.equal(page.total, 516);
     assert.equal(page.data.length, 16);
+    const numbers = [...(await data('admin', 'GET', '/api/orders?per_page=500')).data, ...page.data].map((o: any) => o.order_no);
+    assert.equal(new Set(numbers).size, 516, 'two batches share no order number');
   });
 });

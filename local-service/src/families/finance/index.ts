@@ -1,6 +1,6 @@
 import type { Family } from '../family.ts';
 import { sealReceivingNumbers } from './actions.ts';
 import { registerFinance } from './routes.ts';
-import { seedFinance } from './seed.ts';
+import { generateFinancialRecords, seedFinance } from './seed.ts';
 
-export const finance: Family = { name: 'finance', register: registerFinance, seed: seedFinance, upgrade: sealReceivingNumbers };
+export const finance: Family = { name: 'finance', register: registerFinance, seed: seedFinance, generate: generateFinancialRecords, upgrade: sealReceivingNumbers };

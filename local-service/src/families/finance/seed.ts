@@ -3,7 +3,7 @@
 // the salary register.
 import type { DB } from '../../db.ts';
 import { allRecords, getRecord, insertRecord, updateRecord } from '../../records.ts';
-import { seedId, storeId, type SeedContext } from '../../seed.ts';
+import { demoSellers, seedId, storeId, type SeedContext } from '../../seed.ts';
 import { ORDERS, PAYMENTS } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { storedNumber } from './actions.ts';
@@ -134,4 +134,43 @@ export function seedFinance(db: DB, { nowMs }: SeedContext): void {
       ticket_no: '',
     });
   }
+}
+
+/**
+ * Test control: `count` more ledger records, as 新增收支 stores them (pending, the category the
+ * description names), of the sellers' stores in turn, two a day back from today, income and
+ * expense alternating.
+ */
+export function generateFinancialRecords(db: DB, count: number): number {
+  const start = allRecords(db, LEDGER).length;
+  const storeNames = new Map(allRecords(db, 'stores').map((s) => [s.id, String(s.data.store_name ?? '')]));
+  const nowMs = Date.now();
+  for (let n = 0; n < count; n++) {
+    const i = start + n;
+    const seller = demoSellers[i % demoSellers.length];
+    const store = storeId(seller.store);
+    const income = i % 2 === 0;
+    const id = seedId(`generated-financial-record:${i}`);
+    const description = `${income ? '团费收入' : '地接费用'}：批量收支${String(i).padStart(5, '0')}`;
+    insertRecord(db, LEDGER, id, {
+      record_id: id,
+      type: income ? 'income' : 'expense',
+      status: 'pending',
+      amount: 100 + (i % 50) * 10,
+      record_date: isoDate(nowMs - Math.floor(i / 2) * DAY),
+      category_name: description.split('：')[0],
+      description,
+      product_name: '',
+      departure_name: '',
+      ticket_no: '',
+      remark: '',
+      source_service: 'enterprise-desktop-2.0',
+      store_id: store,
+      store_name_snapshot: storeNames.get(store) ?? '',
+      employee_name: seller.name,
+      operator_name: seller.name,
+      created_at: new Date(nowMs - i * 1000).toISOString(),
+    });
+  }
+  return count;
 }

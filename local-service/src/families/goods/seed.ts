@@ -167,3 +167,45 @@ export function seedGoods(db: DB, { now }: SeedContext): void {
     });
   });
 }
+
+/**
+ * Test control: `count` more goods on sale, as a new goods is stored (one SKU, no stock yet), in
+ * the categories in turn, with SKU codes of their own.
+ */
+export function generateGoods(db: DB, count: number): number {
+  const start = allRecords(db, 'goods').length;
+  const now = new Date().toISOString();
+  for (let n = 0; n < count; n++) {
+    const i = start + n;
+    const key = `generated:${i}`;
+    const number = String(i).padStart(5, '0');
+    insertRecord(db, 'goods', goodsId(key), {
+      goods_id: goodsId(key),
+      name: `批量商品${number}`,
+      type: 'physical',
+      category_id: categoryId(categories[i % categories.length]!.key),
+      sale_mode: 'cash',
+      description: '',
+      cover_url: '',
+      status: 'active',
+      suppliers: [{ supplier_id: supplierId('luggage') }],
+      default_supplier_id: supplierId('luggage'),
+      skus: [
+        {
+          sku_id: skuId(key),
+          sku_code: `SKU-GEN-${number}`,
+          barcode: '',
+          sale_price: `${10 + (i % 90)}.00`,
+          points_price: 0,
+          min_cash_amount: '0.00',
+          safety_stock: 0,
+          track_stock: true,
+          frozen: 0,
+          status: 'active',
+        },
+      ],
+      created_at: now,
+    });
+  }
+  return count;
+}

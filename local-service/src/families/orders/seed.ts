@@ -237,11 +237,13 @@ export function generateOrders(db: DB, count: number): number {
   const departure = allRecords(db, 'tour-departures').find((d) => d.data.status === 'recruiting');
   const seller = demoSellers[0];
   const today = isoDate(Date.now());
+  // numbered on from the orders already there: a second batch never repeats an order number
+  const start = allRecords(db, ORDERS).length;
   for (let i = 0; i < count; i++) {
     const id = crypto.randomUUID();
     insertRecord(db, ORDERS, id, {
       order_id: id,
-      order_no: `GEN${today.replace(/-/g, '')}${String(i + 1).padStart(5, '0')}`,
+      order_no: `GEN${today.replace(/-/g, '')}${String(start + i + 1).padStart(5, '0')}`,
       status: 'pending',
       order_type: 'confirmed',
       customer_id: '',
