@@ -318,3 +318,8 @@ export function registerCollection(app: FastifyInstance, service: Service, def: 
     });
   }
 }
+
+// one collator for every Chinese ordering: localeCompare with a locale builds one per comparison
+const ZH = new Intl.Collator('zh-CN');
+/** Orders texts as Chinese readers expect (pinyin). */
+export const zhCompare = (a: string, b: string): number => ZH.compare(a, b);

@@ -3,7 +3,7 @@
 // the settings and fences. Clocks are checked against the fences here.
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
-import { pageOfRows, queryText } from '../../collections.ts';
+import { pageOfRows, queryText, zhCompare } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
@@ -64,7 +64,7 @@ export function registerAttendance(app: FastifyInstance, service: Service): void
           if (status === 'exception') return EXCEPTIONS.has(String(d.status)) || d.location_exception === true;
           return !status || d.status === status;
         })
-        .sort((a, b) => String(b.data.date).localeCompare(String(a.data.date)) || String(a.data.username).localeCompare(String(b.data.username), 'zh'))
+        .sort((a, b) => String(b.data.date).localeCompare(String(a.data.date)) || zhCompare(String(a.data.username), String(b.data.username)))
         .map(present);
       return pageOfRows(rows, q, 10);
     },

@@ -1,6 +1,6 @@
 // The finance books over the stored records: the ledger query, its eight figures, the record
 // transitions, the receivable plan derived from the orders, and the CSV of an export.
-import { filterConditions } from '../../collections.ts';
+import { filterConditions, zhCompare } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { allRecords, queryRecords, type Doc, type StoredRecord } from '../../records.ts';
 import { CLOSED_STATUSES, ORDERS, PAYMENTS, moneyIndex, moneyOf, round2 } from '../orders/rules.ts';
@@ -59,7 +59,7 @@ export function ledgerStatistics(records: readonly Doc[]): Record<string, number
 export function ledgerFilterOptions(db: DB): Record<string, string[]> {
   const records = allRecords(db, LEDGER).map((r) => r.data);
   const texts = (field: string) =>
-    [...new Set(records.map((r) => str(r[field]).trim()).filter(Boolean))].sort((a, b) => a.localeCompare(b, 'zh-CN'));
+    [...new Set(records.map((r) => str(r[field]).trim()).filter(Boolean))].sort((a, b) => zhCompare(a, b));
   return { storeName: texts('store_name_snapshot'), employeeName: texts('employee_name'), operatorName: texts('operator_name') };
 }
 

@@ -2,7 +2,7 @@
 // availability of one store, stock rows, goods suppliers with their bank accounts (answered
 // masked, never the full number) and purchases. Writes of the goods pages come with them.
 import type { FastifyInstance } from 'fastify';
-import { pageOfRows, queryText } from '../../collections.ts';
+import { pageOfRows, queryText, zhCompare } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
@@ -75,7 +75,7 @@ function skuRows(db: DB, query: Record<string, unknown>): Doc[] {
   return rows;
 }
 
-const byName = (a: Doc, b: Doc) => text(a.name ?? a.goods_name).localeCompare(text(b.name ?? b.goods_name), 'zh');
+const byName = (a: Doc, b: Doc) => zhCompare(text(a.name ?? a.goods_name), text(b.name ?? b.goods_name));
 
 function purchaseAnswer(db: DB, rec: StoredRecord): Doc {
   const items = (Array.isArray(rec.data.items) ? rec.data.items : []) as Doc[];

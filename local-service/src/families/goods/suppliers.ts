@@ -4,7 +4,7 @@
 // active account. Creations replay by their X-Idempotency-Key (the route layer keeps the answer).
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
-import { CONFLICT_MESSAGE, pageOfRows, queryText } from '../../collections.ts';
+import { CONFLICT_MESSAGE, pageOfRows, queryText, zhCompare } from '../../collections.ts';
 import type { DB } from '../../db.ts';
 import { ApiError, notFound } from '../../http/envelope.ts';
 import { addRoute, type Service } from '../../http/routes.ts';
@@ -165,7 +165,7 @@ export function registerGoodsSuppliers(app: FastifyInstance, service: Service): 
         .map(presentSupplier)
         .filter((s) => !status || s.status === status)
         .filter((s) => !keyword || [s.name, s.contact_name, s.contact_phone].some((f) => text(f).toLowerCase().includes(keyword)))
-        .sort((a, b) => text(a.name).localeCompare(text(b.name), 'zh'));
+        .sort((a, b) => zhCompare(text(a.name), text(b.name)));
       return pageOfRows(rows, ctx.query);
     },
   });

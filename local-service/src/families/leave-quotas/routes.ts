@@ -2,7 +2,7 @@
 // their own quotas; administrators read and keep everyone's.
 import crypto from 'node:crypto';
 import type { FastifyInstance } from 'fastify';
-import { pageOfRows, queryText } from '../../collections.ts';
+import { pageOfRows, queryText, zhCompare } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
@@ -56,7 +56,7 @@ export function registerLeaveQuotas(app: FastifyInstance, service: Service): voi
       const owner = user.isAdmin ? queryText(ctx.query.user_id) : user.row.user_id;
       const rows = allRecords(db, QUOTAS)
         .filter((q) => (!Number.isFinite(year) || !queryText(ctx.query.year) || q.data.year === year) && (!type || q.data.type === type) && (!owner || q.data.user_id === owner))
-        .sort((a, b) => Number(b.data.year) - Number(a.data.year) || String(a.data.user_name).localeCompare(String(b.data.user_name), 'zh') || String(a.data.type).localeCompare(String(b.data.type)))
+        .sort((a, b) => Number(b.data.year) - Number(a.data.year) || zhCompare(String(a.data.user_name), String(b.data.user_name)) || String(a.data.type).localeCompare(String(b.data.type)))
         .map(presentQuota);
       return pageOfRows(rows, ctx.query);
     },
