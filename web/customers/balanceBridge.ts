@@ -4,9 +4,9 @@
 import { requestOverBridge } from '../shell/bridge/requester'
 import type { BalanceAdjustmentBody } from './api'
 import { customerBalancesApi } from './api'
-import { answerGuarded } from './guardedAnswer'
+import { answerGuarded } from '../shell/bridge/guardedAnswer'
 import type { CustomerPage } from './types'
-import { TEXT_ADJUST_DENIED, TEXT_BALANCE_DENIED, TEXT_LEDGER_FAILED, TEXT_ADJUST_FAILED, customerAdjustTopic, customerLedgerTopic } from './topics'
+import { TEXT_ADJUST_DENIED, TEXT_BALANCE_DENIED, TEXT_LEDGER_FAILED, TEXT_ADJUST_FAILED, customerAdjustTopic, customerIdOf, customerLedgerTopic } from './topics'
 
 type Row = Record<string, unknown>
 
@@ -42,7 +42,7 @@ export function startLedgerResponder(): () => void {
   return answerGuarded(customerLedgerTopic, {
     permission: 'customer_balance.view',
     denied: TEXT_BALANCE_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (request, customerId) => {
       const page = Math.max(1, Math.floor(Number(request.page) || 1))
       const perPage = Math.min(PER_PAGE_LIMIT, Math.max(1, Math.floor(Number(request.perPage) || 20)))
@@ -55,7 +55,7 @@ export function startAdjustResponder(): () => void {
   return answerGuarded(customerAdjustTopic, {
     permission: 'customer_balance.adjust',
     denied: TEXT_ADJUST_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (request, customerId) => {
       const answer = await customerBalancesApi.adjustCustomerBalance(customerId, {
         customer_id: customerId,

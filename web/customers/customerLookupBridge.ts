@@ -8,7 +8,7 @@ import type { ApiQuery } from '../core/api/types'
 import { isDesktopRuntime, isDialogWindow } from '../core/desktop/bridge'
 import { requestOverBridge } from '../shell/bridge/requester'
 import { isRecord } from '../shell/bridge/topics'
-import { answerGuarded } from './guardedAnswer'
+import { answerGuarded } from '../shell/bridge/guardedAnswer'
 import type { CustomerPage, ServerCustomerRecord } from './types'
 import { TEXT_LOOKUP_DENIED, TEXT_LOOKUP_INVALID, customerLookupTopic } from './topics'
 

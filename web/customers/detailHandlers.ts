@@ -6,7 +6,7 @@ import { errorText } from '../core/utils/errorText'
 import { readBackFailedText, thenReadBack } from '../core/utils/afterWrite'
 import { useAccess } from '../shell/useAccess'
 import { customersApi } from './api'
-import { answerGuarded } from './guardedAnswer'
+import { answerGuarded } from '../shell/bridge/guardedAnswer'
 import { customerContribution } from './contributions'
 import { customerRelative, relativeWriteBody } from './relations'
 import { customerRecord, customerUpdateBody } from './rules'
@@ -19,6 +19,7 @@ import {
   TEXT_RELATIVE_INCOMPLETE,
   TEXT_RELATIVE_MISSING,
   customerAssociationsTopic,
+  customerIdOf,
   customerFollowUpTopic,
   customerMutationTopic,
   customerPlaybackTopic,
@@ -68,7 +69,7 @@ export function startAssociationsResponder(): () => void {
   return answerGuarded(customerAssociationsTopic, {
     permission: 'customer.view',
     denied: TEXT_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (_request, id) => {
       const coupons = customerContribution('coupons')
       const parts = await Promise.allSettled([
@@ -120,7 +121,7 @@ export function startMutationResponder(): () => void {
   return answerGuarded(customerMutationTopic, {
     permission: 'customer.view',
     denied: TEXT_DENIED,
-    customerId: (request) => request.customer.customer_id,
+    recordId: customerIdOf((request) => request.customer.customer_id),
     work: async (request, id) => {
       requireRight(mutationRight(request))
       const name = typeof request.customer.customer_name === 'string' ? request.customer.customer_name : ''
@@ -160,7 +161,7 @@ export function startFollowUpResponder(): () => void {
   return answerGuarded(customerFollowUpTopic, {
     permission: 'customer.follow_up',
     denied: TEXT_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (request, id) => {
       const store = useCustomerStore()
       const known = store.getByID(id) ?? store.save(customerRecord(await customersApi.getCustomer(id)))
@@ -177,7 +178,7 @@ export function startRelativeMutationResponder(): () => void {
   return answerGuarded(customerRelativeMutationTopic, {
     permission: 'customer.update',
     denied: TEXT_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (request, id) => {
       if (request.action === 'delete') {
         await customersApi.deleteCustomerRelative(id, String(request.relativeID).trim())
@@ -204,7 +205,7 @@ export function startPlaybackResponder(): () => void {
   return answerGuarded(customerPlaybackTopic, {
     permission: 'customer.view',
     denied: TEXT_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (request, id) => {
       const playback = await customersApi.getCustomerCallRecordingPlayback(id, request.recordingID.trim())
       return { playback: playback && typeof playback === 'object' ? (playback as Row) : { segments: [] } }

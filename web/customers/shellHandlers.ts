@@ -13,14 +13,14 @@ import {
   startPlaybackResponder,
   startRelativeMutationResponder,
 } from './detailHandlers'
-import { answerGuarded } from './guardedAnswer'
-import { TEXT_BALANCE_DENIED, TEXT_RELATIVES_DENIED, customerBalanceTopic, customerRelativesTopic } from './topics'
+import { answerGuarded } from '../shell/bridge/guardedAnswer'
+import { TEXT_BALANCE_DENIED, TEXT_RELATIVES_DENIED, customerBalanceTopic, customerIdOf, customerRelativesTopic } from './topics'
 
 export function startRelativesResponder(): () => void {
   return answerGuarded(customerRelativesTopic, {
     permission: 'customer.view',
     denied: TEXT_RELATIVES_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (_request, customerId) => {
       const list = await customersApi.listCustomerRelatives(customerId)
       return { relatives: Array.isArray(list) ? list : [] }
@@ -32,7 +32,7 @@ export function startBalanceResponder(): () => void {
   return answerGuarded(customerBalanceTopic, {
     permission: 'customer_balance.view',
     denied: TEXT_BALANCE_DENIED,
-    customerId: (request) => request.customerID,
+    recordId: customerIdOf((request) => request.customerID),
     work: async (_request, customerId) => {
       const balance = await customerBalancesApi.getCustomerBalance(customerId)
       return { balance: balance && typeof balance === 'object' ? balance : {} }

@@ -12,8 +12,10 @@ export const TEXT_LOOKUP_TIMEOUT = '客户查询超时，请重试'
 export const TEXT_LOOKUP_INVALID = '客户查询响应无效'
 export const TEXT_LOOKUP_FAILED = '客户查询失败'
 export const TEXT_LOOKUP_DENIED = '当前账号无权查询客户'
-export const TEXT_SESSION_CHANGED = '登录状态已变更，请重新查询'
+export { TEXT_SESSION_CHANGED } from '../shell/catalog'
 export const TEXT_INVALID_CUSTOMER = '客户标识无效'
+/** The customer a window's request names, for the guarded answers. */
+export const customerIdOf = <Req>(of: (request: Req) => unknown) => ({ of, invalid: TEXT_INVALID_CUSTOMER })
 
 export const TEXT_RELATIVES_TIMEOUT = '加载客户关系人超时，请稍后重试'
 export const TEXT_RELATIVES_UNSENDABLE = '无法加载客户关系人，请检查桌面端连接后重试'

@@ -45,11 +45,6 @@ export const KNOWN = [
   ['orders/form/useOrderForm.ts', 'marketing'],
   ['orders/settlement/load.ts', 'finance'],
   ['orders/shellHandlers.ts', 'marketing'],
-  // online payment of an order
-  ['payments/components/OrderOnlinePaymentDialog.vue', 'orders'],
-  ['payments/shellHandlers.ts', 'customers'],
-  ['payments/shellHandlers.ts', 'orders'],
-  ['payments/topics.ts', 'orders'],
 ]
 
 /** Files whose import.meta.glob collects pieces by name from every folder (the inversion points). */

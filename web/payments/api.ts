@@ -15,6 +15,8 @@ export const paymentChannelsApi = {
 }
 
 export const orderPaymentIntentsApi = {
+  /** The order being collected: its amounts and what is left. */
+  getCollectedOrder: async (orderId: string) => apiRequest<Doc>(order(orderId)),
   listOrderReceivableNodes: async (orderId: string) => apiRequest<unknown>(`${order(orderId)}/receivable-nodes`),
   createUnifiedOrderPaymentIntent: async (orderId: string, body: Doc) =>
     apiRequest<Doc>(`${order(orderId)}/payment-intents`, { method: 'POST', body: jsonBody(body) }),

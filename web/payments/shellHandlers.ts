@@ -2,8 +2,7 @@
 // creating and replacing QR codes, and their state. The sender is checked by
 // the bridge kit; the session and `payment.order.create` when a request arrives.
 import { isUuid } from '../core/utils/ids'
-import { answerGuarded } from '../customers/guardedAnswer'
-import { ordersApi } from '../orders/api'
+import { answerGuarded } from '../shell/bridge/guardedAnswer'
 import { registerMainWindowHandler } from '../shell/handlers/registry'
 import { orderPaymentIntentsApi, paymentChannelsApi } from './api'
 import { orderOnlinePaymentTopic, TEXT_ONLINE_FAILED, type OnlinePaymentRequest } from './topics'
@@ -17,7 +16,7 @@ export async function answerOnlinePayment(request: OnlinePaymentRequest): Promis
   switch (request.action) {
     case 'load': {
       const [order, channels, nodes] = await Promise.all([
-        ordersApi.getOrder(orderID),
+        orderPaymentIntentsApi.getCollectedOrder(orderID),
         paymentChannelsApi.listTenantPaymentChannels(),
         orderPaymentIntentsApi.listOrderReceivableNodes(orderID),
       ])

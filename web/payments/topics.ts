@@ -1,6 +1,6 @@
 // The online-collection topic: the QR window asks the shell to load the
 // order's collection set-up, create or replace a QR code and read its state.
-import { ORDER_DETAIL_WINDOWS } from '../orders/settlement/topics'
+import { ORDER_DETAIL_WINDOWS } from '../core/pages/table'
 import { defineBridgeTopic, isRecord, isText } from '../shell/bridge/topics'
 import { onlinePaymentRequestId } from './rules'
 

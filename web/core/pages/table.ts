@@ -158,6 +158,9 @@ export const pageTable: readonly (PageDefinition | MovedPageDefinition)[] = [
 const w = (kind: string, title: string, view: string, props?: Record<string, unknown>): WindowKindDefinition =>
   props ? { kind, title, view, props } : { kind, title, view }
 
+/** The window kinds that show an order's detail panel (and ask for its settlement and collection). */
+export const ORDER_DETAIL_WINDOWS = ['module-detail', 'customer-detail', 'tour-product', 'product-base-cost'] as const
+
 export const windowKinds: readonly WindowKindDefinition[] = [
   w('customer-detail', '客户详情', 'CustomerDetailWindowView'),
   w('customer-secondary', '客户操作', 'CustomerSecondaryWindowView'),

@@ -1,6 +1,7 @@
 // The settlement topics: the panel in a window asks the main window to load, precheck,
 // finalize or revise (`order-settlement`); the revision window sends its reason to the
 // window that opened it (`order-settlement:revision`, no time limit).
+import { ORDER_DETAIL_WINDOWS } from '../../core/pages/table'
 import { prefixedRequestId } from '../../shell/bridge/ids'
 import { defineBridgeTopic, isRecord, isText } from '../../shell/bridge/topics'
 import type { Row, SettlementPrecheck, SettlementVersion } from './rules'
@@ -10,7 +11,6 @@ export type SettlementAction = (typeof SETTLEMENT_ACTIONS)[number]
 
 export const SETTLEMENT_TIMEOUT_MS = 30000
 /** Windows that show an order's detail panel: the record-detail window, and the order detail a customer, tour-product or base-cost window shows in itself. */
-export const ORDER_DETAIL_WINDOWS = ['module-detail', 'customer-detail', 'tour-product', 'product-base-cost'] as const
 export const TEXT_SETTLEMENT_UNAVAILABLE = '当前窗口不支持主窗口经营结算请求'
 export const TEXT_SETTLEMENT_TIMEOUT = '主窗口未返回经营结算结果，请关闭后重新打开订单详情'
 export const TEXT_SETTLEMENT_UNSENDABLE = '无法连接主窗口，请关闭后重新打开订单详情'

@@ -32,7 +32,7 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     // an inversion point collects by name
     { filename: at('shell/handlers/discover.ts'), code: "import.meta.glob(['../../*/shellHandlers.ts'])" },
     // a listed debt
-    { filename: at('payments/topics.ts'), code: "import { x } from '../orders/codes'" },
+    { filename: at('finance/actions/ops.ts'), code: "import { x } from '../../goods/api'" },
     // tests and tooling stand outside the rows
     { filename: at('tests/orders/store.test.ts'), code: "import { x } from '../../goods/api'" },
   ],
@@ -48,7 +48,7 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     { filename: at('customers/store.ts'), code: "import { x } from '../departures/api'", errors: [peer('customers', 'departures', 4, '../departures/api')] },
     { filename: at('goods/store.ts'), code: "import('../costs/api')", errors: [peer('goods', 'costs', 8, '../costs/api')] },
     // a listed file is excused only for the unit it lists
-    { filename: at('payments/topics.ts'), code: "import { x } from '../finance/api'", errors: [upward('payments', 4, 'finance', 7, '../finance/api')] },
+    { filename: at('finance/actions/ops.ts'), code: "import { x } from '../../costs/api'", errors: [upward('finance', 7, 'costs', 8, '../../costs/api')] },
   ],
 })
 
