@@ -40,11 +40,6 @@ export const KNOWN = [
   // payables of goods purchases
   ['finance/actions/answer.ts', 'goods'],
   ['finance/actions/ops.ts', 'goods'],
-  // coupons in the order forms, the settlement's ledger
-  ['orders/batch/useBatchForm.ts', 'marketing'],
-  ['orders/form/useOrderForm.ts', 'marketing'],
-  ['orders/settlement/load.ts', 'finance'],
-  ['orders/shellHandlers.ts', 'marketing'],
 ]
 
 /** Files whose import.meta.glob collects pieces by name from every folder (the inversion points). */

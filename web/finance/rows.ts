@@ -1,4 +1,7 @@
 import { businessDate, businessDateOf } from '../core/utils/dates'
+import { isPlainObject, plainRows } from '../core/utils/rows'
+
+export { isPlainObject, plainRows }
 // Server records of finance as the finance centre's one row shape, and the reconciliation and
 // receivable-plan rows built from them. Pure: every rule here has its table of cases.
 
@@ -209,10 +212,3 @@ export function receivablePlanRow(node: Source, today = businessDate()): Finance
   }
 }
 
-export const isPlainObject = (value: unknown): value is Source =>
-  value !== null && typeof value === 'object' && !Array.isArray(value) && Object.getPrototypeOf(value) === Object.prototype
-
-/** The rows of a list answer: only plain objects count. */
-export function plainRows(list: unknown): Source[] {
-  return Array.isArray(list) ? list.filter(isPlainObject) : []
-}

@@ -19,6 +19,8 @@ export interface OrderStatistics {
 
 export const ordersApi = {
   listOrders: (query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('orders', { query }),
+  /** The customer's coupons an order for that route may use. */
+  listOrderCoupons: (query: { customer_id: string; product_id?: string; category_id?: string }) => apiRequest<Doc[]>('coupons/available', { query }),
   getOrderStatistics: (query: ApiQuery = {}) => apiRequest<OrderStatistics>('orders/statistics', { query }),
   getEmployeeSalesStatistics: (query: { handler_id: string; start_date?: string; end_date?: string; product_id?: string }) =>
     apiRequest<{ total_amount?: number; order_count?: number }>('orders/employee-sales-statistics', { query }),

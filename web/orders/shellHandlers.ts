@@ -16,7 +16,6 @@ import { toast } from '../shell/workbench/toast'
 import { sendOrderListReload } from './orderStateBridge'
 import { openOrderCreateWindow } from './orderWindows'
 import { useOrderStore } from './store'
-import { couponsApi } from '../marketing/api'
 import { ordersApi } from './api'
 import { orderBatchCouponsTopic, orderBatchCreateTopic, orderCreateOpenNotice, orderCreateTopic, TEXT_CREATE_FAILED, type OrderCreateComplete } from './topics'
 
@@ -120,7 +119,7 @@ export function startOrderBatchResponder(): () => void {
     if (!isUuid(request.customerID)) throw new Error('客户标识无效')
     const query: { customer_id: string; product_id?: string } = { customer_id: request.customerID }
     if (request.productID) query.product_id = request.productID
-    const coupons = await couponsApi.listAvailableCoupons(query)
+    const coupons = await ordersApi.listOrderCoupons(query)
     return { coupons: (Array.isArray(coupons) ? coupons : []).filter((c) => !!c && typeof c === 'object') } as never
   })
   return () => {

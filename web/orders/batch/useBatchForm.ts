@@ -10,7 +10,6 @@ import { loadReferenceLists, referenceNotes } from '../../core/api/references'
 import { businessDate } from '../../core/utils/dates'
 import { lookupCustomers } from '../../customers'
 import { useDepartureStore } from '../../departures/store'
-import { couponsApi } from '../../marketing/api'
 import { useProductStore } from '../../products/store'
 import { ordersApi } from '../api'
 import { couponOptions, isCouponEligible, couponCode } from '../form/coupons'
@@ -175,7 +174,7 @@ export function useBatchForm(props: BatchFormProps, notify: (kind: 'success' | '
     try {
       const list = props.loadCoupons
         ? await props.loadCoupons(customerId, productId)
-        : await couponsApi.listAvailableCoupons({ customer_id: customerId, product_id: productId })
+        : await ordersApi.listOrderCoupons({ customer_id: customerId, product_id: productId })
       // route changed, customer gone or reloaded since
       if (!mine() || !rows.value.some((r) => r.customer_id === customerId)) return
       coupons[customerId] = (Array.isArray(list) ? list : []).filter((c): c is Doc => !!c && typeof c === 'object')

@@ -11,11 +11,11 @@ import { businessDate } from '../../core/utils/dates'
 import { customerBalancesApi, customersApi } from '../../customers/api'
 import { useCustomerStore } from '../../customers/store'
 import { useDepartureStore } from '../../departures/store'
-import { couponsApi } from '../../marketing/api'
 import { channelOptions, loadPaymentChannels } from '../../payments/orderOnlinePaymentLauncher'
 import { isOnlinePaymentMethod } from '../../payments/rules'
 import { useProductStore } from '../../products/store'
 import { useAccess } from '../../shell/useAccess'
+import { ordersApi } from '../api'
 import { orderCollectionStatusCode } from './restore'
 import { orderFormCheck } from './checks'
 import { loadReferenceLists, referenceNotes } from '../../core/api/references'
@@ -302,7 +302,7 @@ export function useOrderForm(props: OrderFormProps, notify: (message: string) =>
     }
     try {
       const category = text(product.value?.category_id) || text(product.value?.categoryId)
-      const answer = await couponsApi.listAvailableCoupons({ customer_id: id, ...(form.product_id ? { product_id: form.product_id } : {}), ...(category ? { category_id: category } : {}) })
+      const answer = await ordersApi.listOrderCoupons({ customer_id: id, ...(form.product_id ? { product_id: form.product_id } : {}), ...(category ? { category_id: category } : {}) })
       if (!mine()) return
       coupons.value = (Array.isArray(answer) ? answer : []).filter((c): c is Doc => !!c && typeof c === 'object')
     } catch (error) {

@@ -19,6 +19,9 @@ export interface ReviseBody {
 const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 
 export const orderSettlementsApi = {
+  /** The commissions the settlements produced (finance's records, read by order). */
+  listOrderCommissions: (query: { page?: number; per_page?: number; order_id?: string } = {}) =>
+    apiRequest<ApiPage<Record<string, unknown>>>('commission-records', { query }),
   listOrderSettlements: (query: ApiQuery = {}) => apiRequest<ApiPage<SettlementVersion>>('order-settlements', { query }),
   getOrderSettlementsByOrder: async (orderId: string) =>
     apiRequest<SettlementVersion[]>(`order-settlements/orders/${pathSegment(orderId)}`),

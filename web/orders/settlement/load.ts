@@ -1,7 +1,7 @@
 // Reading an order's settlement: its versions and the commissions they produced.
 import { ApiRequestError } from '../../core/api/types'
-import { financeApi } from '../../finance/api'
-import { amount, plainRows } from '../../finance/rows'
+import { moneyNumber } from '../../core/utils/money'
+import { plainRows } from '../../core/utils/rows'
 import { orderSettlementsApi } from './api'
 import type { Row, SettlementVersion } from './rules'
 
@@ -22,10 +22,10 @@ const COMMISSION_PAGE_LIMIT = 50
 export async function loadOrderCommissions(orderId: string): Promise<Row[]> {
   const rows: Row[] = []
   for (let page = 1; page <= COMMISSION_PAGE_LIMIT; page += 1) {
-    const answer = await financeApi.listCommissionRecords({ page, per_page: COMMISSION_PAGE, order_id: orderId })
+    const answer = await orderSettlementsApi.listOrderCommissions({ page, per_page: COMMISSION_PAGE, order_id: orderId })
     const data = plainRows(answer?.data)
     rows.push(...data)
-    if (data.length === 0 || rows.length >= amount(answer?.total)) break
+    if (data.length === 0 || rows.length >= (moneyNumber(answer?.total) ?? 0)) break
   }
   return rows.filter((row) => row.order_id === orderId)
 }
