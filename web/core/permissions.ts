@@ -16,6 +16,9 @@ export const builtInRoles: readonly BuiltInRole[] = Object.freeze([
   { code: 'planner', label: '计调', description: '处理线路、团期、资源与成本业务' },
 ])
 
+/** Writing a cost claim: every claim carries a business voucher, which only a file.create holder uploads. */
+export const CLAIM_WRITE_CODES = ['tour_cost_claim.create', 'file.create'] as const
+
 export interface PermissionSubject {
   is_root?: boolean
   role_code?: string

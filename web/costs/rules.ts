@@ -53,8 +53,7 @@ export const paymentStateLabel = (status: unknown): string => {
 export const EDITABLE_STATES = ['draft', 'rejected', 'withdrawn']
 export const isEditable = (status: unknown) => EDITABLE_STATES.includes(String(status ?? ''))
 
-/** Writing a claim: every claim carries a business voucher, which only a file.create holder uploads. */
-export const CLAIM_WRITE_CODES = ['tour_cost_claim.create', 'file.create'] as const
+export { CLAIM_WRITE_CODES } from '../core/permissions'
 
 /** What the main window tells a claim window the user may do (with the list). */
 export interface CostClaimRights {

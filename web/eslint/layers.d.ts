@@ -2,7 +2,6 @@ import type { ESLint, Rule } from 'eslint'
 
 export declare const ROWS: Record<string, number>
 export declare const GLOB_WIRING: string[]
-export declare const KNOWN: [string, string][]
 export declare function unitOf(fromWeb: string): string
 export declare function targetUnit(file: string, reference: string): string | null
 export declare const layers: Rule.RuleModule

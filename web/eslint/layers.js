@@ -3,9 +3,7 @@
 // import.meta.glob): never a row above, never another folder of its own row.
 // What a lower row needs from above is handed in (app/wiring.ts, the page
 // table, topics, slots). The order list (orderList/) is a top unit of its
-// own. Imports that still point the wrong way are listed in KNOWN, each a
-// debt to invert; the list only shrinks (its test fails on an entry that no
-// longer occurs), and a new one is refused.
+// own. No import is excused.
 import path from 'node:path'
 
 const webRoot = path.resolve(import.meta.dirname, '..')
@@ -33,19 +31,9 @@ export const ROWS = {
 }
 const TOP = Math.max(...Object.values(ROWS))
 
-/** Imports that still go up or sideways: [file, unit it imports]. */
-export const KNOWN = [
-  // the scattered plan's claim window rights
-  ['departures/scattered/useScatteredPlans.ts', 'costs'],
-  // payables of goods purchases
-  ['finance/actions/answer.ts', 'goods'],
-  ['finance/actions/ops.ts', 'goods'],
-]
 
 /** Files whose import.meta.glob collects pieces by name from every folder (the inversion points). */
 export const GLOB_WIRING = ['customers/contributions.ts', 'engine/slots.ts', 'shell/handlers/discover.ts']
-
-const known = new Set(KNOWN.map(([file, unit]) => `${file}\n${unit}`))
 
 /** The unit of a path inside web/ ('' outside the rows: tests, tooling, the root). */
 export function unitOf(fromWeb) {
@@ -93,7 +81,6 @@ export const layers = {
     const fromWeb = path.relative(webRoot, file)
     const from = fromWeb.startsWith('..') ? '' : unitOf(fromWeb)
     if (!from || from === '*') return {}
-    const excused = (unit) => known.has(`${fromWeb.split(path.sep).join('/')}\n${unit}`)
     const check = (node, glob = false) => {
       if (!node || node.type !== 'Literal') return
       const raw = String(node.value)
@@ -104,7 +91,7 @@ export const layers = {
       // a glob over every folder reaches every row: the wiring's alone, and the named inversion points'
       if (folder === '*' && (ROWS[from] === TOP || (glob && GLOB_WIRING.includes(fromWeb.split(path.sep).join('/'))))) return
       const row = folder === '*' ? TOP : ROWS[folder]
-      if (row < ROWS[from] || excused(folder)) return
+      if (row < ROWS[from]) return
       const data = { from, fromRow: String(ROWS[from]), folder, row: folder === '*' ? 'every' : String(row), reference: raw }
       context.report({ node, messageId: row === ROWS[from] && folder !== '*' ? 'peer' : 'upward', data })
     }

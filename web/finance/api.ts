@@ -31,6 +31,10 @@ export interface PayrollScopeOptions {
 }
 
 export const financeApi = {
+  // the goods suppliers a payable is paid to, and the purchase it pays for (goods stands above)
+  listPayeeGoodsSuppliers: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('goods-suppliers', { query }),
+  listPayeeGoodsSupplierAccounts: async (id: string | number) => apiRequest<FinanceAnswer[]>(path('goods-suppliers', id, '/bank-accounts')),
+  getPayableGoodsPurchase: async (id: string | number) => apiRequest<FinanceAnswer>(path('goods-purchases', id)),
   listFinancialRecords: (query: ApiQuery = {}) => apiRequest<ApiPage<FinanceAnswer>>('financial-records', { query }),
   getFinancialRecord: async (id: string | number) => apiRequest<FinanceAnswer>(path('financial-records', id)),
   getFinancialRecordStatistics: (query: ApiQuery = {}) => apiRequest<FinanceAnswer>('financial-records/statistics', { query }),

@@ -4,7 +4,6 @@
 import type { ApiQuery } from '../../core/api/types'
 import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
-import { goodsInventory } from '../../goods/api'
 import { ordersApi } from '../../orders/api'
 import { RECEIVING_ACCOUNT_PICKERS } from '../accounts'
 import { financeApi } from '../api'
@@ -113,11 +112,11 @@ export async function runFinanceAction(action: FinanceAction, payload: Payload, 
     case 'list-ground-agent-bank-accounts':
       return groundAgentBankAccounts(idOf(payload, 'agentID', '供应商标识'))
     case 'list-goods-suppliers':
-      return goodsInventory.listGoodsSuppliers(queryOf(payload))
+      return financeApi.listPayeeGoodsSuppliers(queryOf(payload))
     case 'list-goods-supplier-bank-accounts':
-      return goodsInventory.listGoodsSupplierBankAccounts(idOf(payload, 'supplierID', '商品供应商标识'))
+      return financeApi.listPayeeGoodsSupplierAccounts(idOf(payload, 'supplierID', '商品供应商标识'))
     case 'get-goods-purchase':
-      return goodsInventory.getPurchase(idOf(payload, 'purchaseID', '商品采购单标识'))
+      return financeApi.getPayableGoodsPurchase(idOf(payload, 'purchaseID', '商品采购单标识'))
     case 'get-controlled-file-scan-status':
       return filesApi.getControlledFileScanStatus(idOf(payload, 'fileID', '凭证文件标识'))
     case 'upload-controlled-file': {

@@ -3,7 +3,6 @@
 import type { ApiQuery } from '../../core/api/types'
 import { filesApi } from '../../core/api/files'
 import { departuresApi } from '../../departures/api'
-import { goodsInventory } from '../../goods/api'
 import { ordersApi } from '../../orders/api'
 import { financeApi } from '../api'
 import { groundAgentBankAccounts } from './lookups'
@@ -40,9 +39,9 @@ export const directOps: FinanceOps = {
   listTourDepartures: (query) => departuresApi.listDepartures(query),
   listGroundAgents: (query) => departuresApi.listGroundAgents(query),
   listGroundAgentBankAccounts: (id) => groundAgentBankAccounts(id),
-  listGoodsSuppliers: (query) => goodsInventory.listGoodsSuppliers(query),
-  listGoodsSupplierBankAccounts: (id) => goodsInventory.listGoodsSupplierBankAccounts(id),
-  getGoodsPurchase: (id) => goodsInventory.getPurchase(id),
+  listGoodsSuppliers: (query) => financeApi.listPayeeGoodsSuppliers(query),
+  listGoodsSupplierBankAccounts: (id) => financeApi.listPayeeGoodsSupplierAccounts(id),
+  getGoodsPurchase: (id) => financeApi.getPayableGoodsPurchase(id),
   uploadControlledFile: (file, scene) => filesApi.uploadControlledFile(file, scene),
   getControlledFileScanStatus: (id) => filesApi.getControlledFileScanStatus(id),
   createOrderPayment: (id, payment) => ordersApi.createOrderPayment(id, payment),

@@ -1,11 +1,10 @@
 // The layer rule: a folder imports its own and the rows below; upward and
 // sideways imports are refused, the wiring and the glob inversion points
-// excepted, and the list of imports still to invert only shrinks.
-import { readFileSync } from 'node:fs'
+// excepted.
 import path from 'node:path'
 import { RuleTester } from 'eslint'
-import { describe, expect, it, test } from 'vitest'
-import { KNOWN, layers, targetUnit } from '../../eslint/layers.js'
+import { describe, it } from 'vitest'
+import { layers } from '../../eslint/layers.js'
 
 RuleTester.describe = describe
 RuleTester.it = it
@@ -31,8 +30,6 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     { filename: at('app/wiring.ts'), code: "import.meta.glob(['../*/views/*.vue', '!../core/**']); import { x } from '../orderList/listActions'" },
     // an inversion point collects by name
     { filename: at('shell/handlers/discover.ts'), code: "import.meta.glob(['../../*/shellHandlers.ts'])" },
-    // a listed debt
-    { filename: at('finance/actions/ops.ts'), code: "import { x } from '../../goods/api'" },
     // tests and tooling stand outside the rows
     { filename: at('tests/orders/store.test.ts'), code: "import { x } from '../../goods/api'" },
   ],
@@ -47,18 +44,5 @@ new RuleTester({ languageOptions: { ecmaVersion: 'latest', sourceType: 'module' 
     { filename: at('orders/store.ts'), code: "import { x } from '../orderList/listConfig'", errors: [upward('orders', 6, 'orderList', 9, '../orderList/listConfig')] },
     { filename: at('customers/store.ts'), code: "import { x } from '../departures/api'", errors: [peer('customers', 'departures', 4, '../departures/api')] },
     { filename: at('goods/store.ts'), code: "import('../costs/api')", errors: [peer('goods', 'costs', 8, '../costs/api')] },
-    // a listed file is excused only for the unit it lists
-    { filename: at('finance/actions/ops.ts'), code: "import { x } from '../../costs/api'", errors: [upward('finance', 7, 'costs', 8, '../../costs/api')] },
   ],
-})
-
-const REFERENCE = /(?:from\s+|import\(\s*|^import\s+)['"](\.[^'"]+)['"]/gm
-
-test('every import still to invert occurs: the list only shrinks', () => {
-  const stale = KNOWN.filter(([file, unit]) => {
-    const full = at(file)
-    const text = readFileSync(full, 'utf8')
-    return ![...text.matchAll(REFERENCE)].some((m) => targetUnit(full, m[1]!) === unit)
-  })
-  expect(stale).toEqual([])
 })
