@@ -1,23 +1,15 @@
 // The demo tenant itself: the agency's record, the five built-in roles and two custom ones,
 // and one account per role. Everything else is seeded by its family (families/index.ts).
-// Identifiers are derived from names so that they are the same on every start and after
-// every reset.
-import crypto from 'node:crypto';
+// Identifiers come from ids.ts.
 import type { DB } from './db.ts';
 import { hashPassword } from './auth.ts';
 import { allPermissionCodes, menusFor } from './catalogue.ts';
 import type { Family } from './families/family.ts';
 import { insertRecord, type Doc } from './records.ts';
 
-export function seedId(name: string): string {
-  const h = crypto.createHash('sha1').update(`mirovel-local-service:${name}`).digest();
-  h[6] = (h[6] & 0x0f) | 0x50;
-  h[8] = (h[8] & 0x3f) | 0x80;
-  const x = h.subarray(0, 16).toString('hex');
-  return `${x.slice(0, 8)}-${x.slice(8, 12)}-${x.slice(12, 16)}-${x.slice(16, 20)}-${x.slice(20, 32)}`;
-}
+import { departmentId, employeeId, ENTERPRISE_ID, roleId, seedId, storeId, userId } from './ids.ts';
 
-export const ENTERPRISE_ID = seedId('enterprise');
+export { departmentId, employeeId, ENTERPRISE_ID, roleId, seedId, storeId, userId };
 
 const storeManagerCodes = [
   'dashboard.view', 'message.view', 'message.read', 'employee.view', 'employee.sales_statistics_view', 'account.view',
@@ -171,11 +163,6 @@ export const partialUsers = [
 
 const signInUsers = [...demoUsers, ...delegateUsers, ...partialUsers];
 
-export const roleId = (code: string) => seedId(`role:${code}`);
-export const storeId = (key: string) => seedId(`store:${key}`);
-export const departmentId = (key: string) => seedId(`department:${key}`);
-export const userId = (username: string) => seedId(`user:${username}`);
-export const employeeId = (username: string) => seedId(`employee:${username}`);
 
 /** Users that take part in sales (orders, customers, ledger rows), with their store key. */
 export const demoSellers = demoUsers

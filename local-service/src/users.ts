@@ -1,7 +1,7 @@
 import type { DB } from './db.ts';
 import { ApiError } from './http/envelope.ts';
 import { allRecords, getRecord, type Doc, type StoredRecord } from './records.ts';
-import { ENTERPRISE_ID } from './seed.ts';
+import { ENTERPRISE_ID } from './ids.ts';
 
 export interface UserRow {
   user_id: string;

@@ -12,7 +12,7 @@ import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type D
 import { requireStoreWrite, type AuthUser } from '../../users.ts';
 import { availableCents, book } from '../customer-balances/rules.ts';
 import { csvCell } from '../finance/rules.ts';
-import { sendFile } from '../orders/export.ts';
+import { sendFile } from '../../http/export.ts';
 import {
   CATEGORIES,
   CUSTOMERS,

@@ -11,7 +11,7 @@ import { validateBody } from '../../http/validate.ts';
 import { allRecords, getRecord, insertRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireStoreWrite, userByName, userById, type AuthUser } from '../../users.ts';
 import { passwordAcceptable } from '../account/rules.ts';
-import { sendFile, xlsxBuffer } from '../orders/export.ts';
+import { sendFile, xlsxBuffer } from '../../http/export.ts';
 import { roleId } from '../../seed.ts';
 import { readUpload, requireFile, uploadFingerprint } from '../files/upload.ts';
 import { IMPORT_MAX_BYTES, planImport, TEXT_IMPORT_TOO_LARGE, writeImport } from './import.ts';

@@ -9,7 +9,7 @@ import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody, type Rules } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, queryRecords, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { sendFile } from '../orders/export.ts';
+import { sendFile } from '../../http/export.ts';
 import { round2 } from '../orders/rules.ts';
 import { LEDGER } from '../workbench/ledger.ts';
 import { csvText } from './rules.ts';

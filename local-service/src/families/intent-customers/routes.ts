@@ -13,7 +13,7 @@ import { actingStores, requireNamedStore, requireRecordStore, type AuthUser } fr
 import { batchIds } from '../customers/batch.ts';
 import { CUSTOMERS, nowText, ownerOf, presentCustomer, str } from '../customers/rules.ts';
 import { csvCell } from '../finance/rules.ts';
-import { sendFile } from '../orders/export.ts';
+import { sendFile } from '../../http/export.ts';
 import { convertLeadRecord, saveLead } from './convert.ts';
 import { LEADS, LEAD_FOLLOW_UPS, LEAD_SOURCES, leadFields, leadFilter, leadOf, notConverted } from './rules.ts';
 

@@ -1,5 +1,6 @@
 import type { Family } from '../family.ts';
-import { completeRefunds, confirmPayments, registerOrders } from './routes.ts';
+import { completeRefunds, registerOrders } from './routes.ts';
+import { confirmPayments } from './rules.ts';
 import { generateOrders, seedOrders } from './seed.ts';
 
 export const orders: Family = {

@@ -13,7 +13,7 @@ import { requireCustomerStore } from '../customers/rules.ts';
 import { convertLeadRecord, saveLead } from '../intent-customers/convert.ts';
 import { LEADS } from '../intent-customers/rules.ts';
 import { useCouponForOrder } from '../coupon-records/rules.ts';
-import { sendFile, xlsxBuffer } from './export.ts';
+import { sendFile, xlsxBuffer } from '../../http/export.ts';
 import {
   checkPayment,
   checkRefund,
@@ -476,37 +476,6 @@ export function registerOrders(app: FastifyInstance, service: Service): void {
       })();
     },
   });
-}
-
-/** Test control: finance confirms the pending payments (of one order, or one payment). */
-export function confirmPayments(db: Parameters<typeof getRecord>[0], body: Doc): Doc {
-  const orderId = String(body.order_id ?? '');
-  const paymentId = String(body.payment_id ?? '');
-  const reject = body.reject === true;
-  let changed = 0;
-  const touched = new Set<string>();
-  db.transaction(() => {
-    for (const p of paymentsOf(db, orderId || String(getRecord(db, PAYMENTS, paymentId)?.data.order_id ?? ''))) {
-      if (p.data.status !== 'pending' || (paymentId && p.id !== paymentId)) continue;
-      updateRecord(db, PAYMENTS, p.id, { ...p.data, status: reject ? 'rejected' : 'confirmed', receipt_no: p.data.receipt_no || nextNumber(db, 'PJ', { width: 5 }) });
-      touched.add(String(p.data.order_id));
-      changed++;
-    }
-    const sums = moneyIndex(db);
-    for (const id of touched) {
-      const order = getRecord(db, ORDERS, id);
-      if (!order || CLOSED_STATUSES.includes(String(order.data.status))) continue;
-      const money = moneyOf(order.data, sums(id));
-      const status = String(order.data.status);
-      const next = money.fullyPaid && ['pending', 'confirmed', 'processing', 'deposit_paid'].includes(status)
-        ? 'group_fee_paid'
-        : money.confirmed > 0 && ['pending', 'confirmed', 'processing'].includes(status)
-          ? 'deposit_paid'
-          : status;
-      if (next !== status) updateRecord(db, ORDERS, id, { ...order.data, status: next });
-    }
-  })();
-  return { confirmed: changed };
 }
 
 /** Test control: finance completes (or rejects) an order's pending refunds. */

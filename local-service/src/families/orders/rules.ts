@@ -4,7 +4,7 @@ import crypto from 'node:crypto';
 import { untilChanged, type DB } from '../../db.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { isUuid, validateItems, type Rules } from '../../http/validate.ts';
-import { allRecords, getRecord, type Doc, type StoredRecord } from '../../records.ts';
+import { allRecords, getRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { hasPermission, requireStoreWrite, type AuthUser } from '../../users.ts';
 import { isOwnCustomer, requireCustomerStore } from '../customers/rules.ts';
 import { heldBy, nextNumber } from '../../numbers.ts';
@@ -543,4 +543,35 @@ export function checkRefund(input: Doc, eligibility: Eligibility, money: Money):
   if (amount > available) throw new ApiError(400, `退款金额不能超过已收款可退金额 ${available.toFixed(2)} 元`);
   if (amount <= 0 && collected) throw new ApiError(400, `请填写退款金额，最多 ${available.toFixed(2)} 元（已收款可退）`);
   return { amount, items: [] };
+}
+
+/** Test control: finance confirms the pending payments (of one order, or one payment). */
+export function confirmPayments(db: DB, body: Doc): Doc {
+  const orderId = String(body.order_id ?? '');
+  const paymentId = String(body.payment_id ?? '');
+  const reject = body.reject === true;
+  let changed = 0;
+  const touched = new Set<string>();
+  db.transaction(() => {
+    for (const p of paymentsOf(db, orderId || String(getRecord(db, PAYMENTS, paymentId)?.data.order_id ?? ''))) {
+      if (p.data.status !== 'pending' || (paymentId && p.id !== paymentId)) continue;
+      updateRecord(db, PAYMENTS, p.id, { ...p.data, status: reject ? 'rejected' : 'confirmed', receipt_no: p.data.receipt_no || nextNumber(db, 'PJ', { width: 5 }) });
+      touched.add(String(p.data.order_id));
+      changed++;
+    }
+    const sums = moneyIndex(db);
+    for (const id of touched) {
+      const order = getRecord(db, ORDERS, id);
+      if (!order || CLOSED_STATUSES.includes(String(order.data.status))) continue;
+      const money = moneyOf(order.data, sums(id));
+      const status = String(order.data.status);
+      const next = money.fullyPaid && ['pending', 'confirmed', 'processing', 'deposit_paid'].includes(status)
+        ? 'group_fee_paid'
+        : money.confirmed > 0 && ['pending', 'confirmed', 'processing'].includes(status)
+          ? 'deposit_paid'
+          : status;
+      if (next !== status) updateRecord(db, ORDERS, id, { ...order.data, status: next });
+    }
+  })();
+  return { confirmed: changed };
 }

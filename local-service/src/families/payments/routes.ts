@@ -11,7 +11,7 @@ import { requireRecordStore } from '../../users.ts';
 import { keyedHash, seal } from '../../sealed.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
-import { confirmPayments } from '../orders/routes.ts';
+import { confirmPayments } from '../orders/rules.ts';
 import { CLOSED_STATUSES, moneyIndex, moneyOf, ORDERS, PAYMENTS } from '../orders/rules.ts';
 import {
   APPLICATIONS,

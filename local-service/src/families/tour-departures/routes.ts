@@ -6,7 +6,7 @@ import { ApiError, NO_CONTENT, notFound } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { isUuid, validateBody } from '../../http/validate.ts';
 import { deleteRecord, getRecord, updateRecord, type StoredRecord } from '../../records.ts';
-import { sendFile, xlsxBuffer } from '../orders/export.ts';
+import { sendFile, xlsxBuffer } from '../../http/export.ts';
 import { moneyIndex, moneyOf, ORDERS } from '../orders/rules.ts';
 import {
   capacityBodyRules,

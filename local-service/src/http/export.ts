@@ -1,4 +1,4 @@
-// Spreadsheet answers: the chosen orders as one XLSX sheet.
+// Spreadsheet answers: a list as one XLSX sheet, and a file sent as a download.
 import ExcelJS from 'exceljs';
 import type { FastifyReply } from 'fastify';
 
