@@ -4,18 +4,21 @@
 // family here with one line.
 import { filesApi } from '../core/api/files'
 import { sessionApi } from '../core/api/session'
-import { costClaimsApi } from '../costs/api'
+import { costClaimsApi, productBaseCostApi } from '../costs/api'
 import { customerBalancesApi, customerFieldsApi, customerPoolApi, customersApi } from '../customers/api'
+import { leadsApi } from '../customers/leads/leadState'
 import { departuresApi } from '../departures/api'
+import { scatteredPlansApi } from '../departures/scattered/api'
 import { enterpriseApi } from '../enterprise/api'
 import { financeApi } from '../finance/api'
 import { couponsApi, marketingEventsApi } from '../marketing/api'
 import { messagesApi } from '../messages/api'
-import { approvalRequestsApi, approvalTypesApi, leaveQuotasApi } from '../office/api'
-import { ordersApi } from '../orders/api'
+import { approvalRequestsApi, approvalTypesApi, attendanceApi, attendanceSettingsApi, leaveQuotasApi, workReportsApi } from '../office/api'
+import { orderOperatingReportApi, ordersApi } from '../orders/api'
 import { orderSettlementsApi } from '../orders/settlement/api'
-import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi } from '../payments/api'
+import { orderPaymentIntentsApi, paymentChannelsApi, paymentConfigurationApi, wechatMerchantApi } from '../payments/api'
 import { productsApi } from '../products/api'
+import { groundAgentsApi } from '../products/groundAgents/api'
 import { accountApi } from '../shell/account/api'
 import { workbenchApi } from '../shell/workbench/api'
 import { joinApiFamilies } from './families'
@@ -45,6 +48,15 @@ export const apiFamilies = {
   approvalTypes: approvalTypesApi,
   leaveQuotas: leaveQuotasApi,
   approvalRequests: approvalRequestsApi,
+  attendance: attendanceApi,
+  attendanceSettings: attendanceSettingsApi,
+  workReports: workReportsApi,
+  groundAgents: groundAgentsApi,
+  leads: leadsApi,
+  scatteredPlans: scatteredPlansApi,
+  productBaseCost: productBaseCostApi,
+  orderOperatingReport: orderOperatingReportApi,
+  wechatMerchant: wechatMerchantApi,
 }
 
 export const api = joinApiFamilies(apiFamilies)

@@ -29,10 +29,10 @@ export const productBaseCostApi = {
   getPool: async (id: string, query: ApiQuery) => apiRequest<Doc>(pool(id), { query }),
   /** `idempotencyKey`: the open draft's, so a repeated first save makes one pool. */
   createPool: (body: Doc, idempotencyKey = '') => apiRequest<Doc>('product-base-cost-pools', { method: 'POST', body: jsonBody(body), idempotencyKey }),
-  updateDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
+  updateBaseCostDraft: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/draft`, { method: 'PUT', body: jsonBody(body) }),
   preview: async (id: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview`, { method: 'POST', query }),
   previewAllocations: async (id: string, previewToken: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/preview-allocations`, { query: { ...query, preview_token: previewToken } }),
-  confirm: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/confirm`, { method: 'POST', body: jsonBody(body) }),
+  confirmBaseCostPool: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/confirm`, { method: 'POST', body: jsonBody(body) }),
   listAllocations: async (id: string, query: ApiQuery) => apiRequest<Doc>(`${pool(id)}/allocations`, { query }),
   reallocationPreview: async (id: string) => apiRequest<Doc>(`${pool(id)}/reallocation-preview`, { method: 'POST' }),
   reallocate: async (id: string, body: Doc) => apiRequest<Doc>(`${pool(id)}/reallocate`, { method: 'POST', body: jsonBody(body) }),

@@ -53,7 +53,7 @@ export async function runBaseCostAction(action: BaseCostAction, payload: Doc, ap
       return api.createPool(doc(payload, 'draft', '缺少基础成本草稿'), text(payload.idempotencyKey))
     case 'update-draft': {
       const id = need(payload, 'poolID', '成本单编号')
-      return api.updateDraft(id, doc(payload, 'draft', '缺少基础成本草稿'))
+      return api.updateBaseCostDraft(id, doc(payload, 'draft', '缺少基础成本草稿'))
     }
     case 'preview':
       return api.preview(need(payload, 'poolID', '成本单编号'), query(payload))
@@ -63,7 +63,7 @@ export async function runBaseCostAction(action: BaseCostAction, payload: Doc, ap
     }
     case 'confirm': {
       const id = need(payload, 'poolID', '成本单编号')
-      return api.confirm(id, doc(payload, 'confirm', '缺少分摊确认参数'))
+      return api.confirmBaseCostPool(id, doc(payload, 'confirm', '缺少分摊确认参数'))
     }
     case 'list-allocations':
       return api.listAllocations(need(payload, 'poolID', '成本单编号'), query(payload))

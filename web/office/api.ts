@@ -1,6 +1,5 @@
 // The office families: approval types, approval requests, leave quotas with the user list, attendance. Every identifier goes into a path
 // through pathSegment; writes a window can repeat carry the form's key.
-import { readCurrentStores } from '../core/api/currentStores'
 import { apiRequest, jsonBody, pathSegment } from '../core/api/client'
 import type { ApiPage } from '../core/api/types'
 import type { ApprovalCreateBody } from './approvals/rules'
@@ -62,7 +61,6 @@ export const attendanceSettingsApi = {
   updateGeofence: async (id: string, body: object, idempotencyKey?: string) =>
     apiRequest<Row>(`attendance/geofences/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body), idempotencyKey }),
   deleteGeofence: async (id: string) => apiRequest<void>(`attendance/geofences/${pathSegment(id)}`, { method: 'DELETE' }),
-  listCurrentStores: () => readCurrentStores<Row>(),
 }
 
 export const workReportsApi = {

@@ -50,7 +50,7 @@ export const wechatMerchantApi = {
   getCurrent: () => apiRequest<Doc>(`${merchant}/current`),
   /** `idempotencyKey`: the opened page's, so a repeated first save makes one application. */
   createDraft: (body: Doc, idempotencyKey = '') => apiRequest<Doc>(merchant, { method: 'POST', body: jsonBody(body), idempotencyKey }),
-  updateDraft: async (id: string, body: Doc, version: number) =>
+  updateMerchantDraft: async (id: string, body: Doc, version: number) =>
     apiRequest<Doc>(`${merchantApp(id)}/draft`, { method: 'PUT', body: jsonBody(body), headers: ifMatch(version) }),
   submitReview: async (id: string, version: number) =>
     apiRequest<Doc>(`${merchantApp(id)}/submit-review`, { method: 'POST', body: jsonBody({ version }), headers: ifMatch(version) }),
@@ -59,7 +59,7 @@ export const wechatMerchantApi = {
   listEvents: async (id: string) => apiRequest<unknown>(`${merchantApp(id)}/events`),
   issueSensitiveAccess: async (id: string, body: { password: string; reason: string; purpose?: string; file_id?: string }) =>
     apiRequest<Doc>(`${merchantApp(id)}/sensitive-access`, { method: 'POST', body: jsonBody(body) }),
-  uploadFile: async (id: string, upload: { revisionId: string; version: number; fieldPath: string; file: Blob; fileName: string }) => {
+  uploadMerchantFile: async (id: string, upload: { revisionId: string; version: number; fieldPath: string; file: Blob; fileName: string }) => {
     const form = new FormData()
     form.append('revision_id', upload.revisionId)
     form.append('version', String(upload.version))

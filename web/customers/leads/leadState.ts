@@ -15,22 +15,22 @@ type Row = Record<string, unknown>
 const post = (body?: unknown) => ({ method: 'POST', ...(body === undefined ? {} : { body: jsonBody(body) }) })
 
 export const leadsApi = {
-  list: (query: ApiQuery) => apiRequest<CustomerPage<Row>>('intent-customers', { query }),
-  get: (id: string) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`),
-  create: (body: Row, key?: string) => apiRequest<Row>('intent-customers', { ...post(body), idempotencyKey: key }),
-  update: (id: string, body: Row) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
-  remove: (id: string) => apiRequest<void>(`intent-customers/${pathSegment(id)}`, { method: 'DELETE' }),
-  assign: (id: string, ownerID: string) => apiRequest<unknown>(`intent-customers/${pathSegment(id)}/assign`, post({ owner_id: ownerID })),
-  assignMany: (ids: string[], ownerID: string) => apiRequest<{ assigned_count?: number }>('intent-customers/batch-assign', post({ intent_customer_ids: ids, owner_id: ownerID })),
-  followUps: (id: string, page: number, perPage: number) => apiRequest<CustomerPage<Row>>(`intent-customers/${pathSegment(id)}/follow-ups`, { query: { page, per_page: perPage } }),
+  listLeads: (query: ApiQuery) => apiRequest<CustomerPage<Row>>('intent-customers', { query }),
+  getLead: (id: string) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`),
+  createLead: (body: Row, key?: string) => apiRequest<Row>('intent-customers', { ...post(body), idempotencyKey: key }),
+  updateLead: (id: string, body: Row) => apiRequest<Row>(`intent-customers/${pathSegment(id)}`, { method: 'PUT', body: jsonBody(body) }),
+  deleteLead: (id: string) => apiRequest<void>(`intent-customers/${pathSegment(id)}`, { method: 'DELETE' }),
+  assignLead: (id: string, ownerID: string) => apiRequest<unknown>(`intent-customers/${pathSegment(id)}/assign`, post({ owner_id: ownerID })),
+  assignLeads: (ids: string[], ownerID: string) => apiRequest<{ assigned_count?: number }>('intent-customers/batch-assign', post({ intent_customer_ids: ids, owner_id: ownerID })),
+  listLeadFollowUps: (id: string, page: number, perPage: number) => apiRequest<CustomerPage<Row>>(`intent-customers/${pathSegment(id)}/follow-ups`, { query: { page, per_page: perPage } }),
   /** `idempotencyKey`: the opened follow-up form's, so a repeated send records one follow-up. */
-  follow: (id: string, body: Row, idempotencyKey = '') => apiRequest<Row>(`intent-customers/${pathSegment(id)}/follow-ups`, { ...post(body), idempotencyKey }),
-  convert: (id: string) => apiRequest<ServerCustomerRecord>(`intent-customers/${pathSegment(id)}/convert`, post()),
-  sources: () => apiRequest<Array<{ name?: string }>>('intent-customers/sources'),
+  createLeadFollowUp: (id: string, body: Row, idempotencyKey = '') => apiRequest<Row>(`intent-customers/${pathSegment(id)}/follow-ups`, { ...post(body), idempotencyKey }),
+  convertLead: (id: string) => apiRequest<ServerCustomerRecord>(`intent-customers/${pathSegment(id)}/convert`, post()),
+  listLeadSources: () => apiRequest<Array<{ name?: string }>>('intent-customers/sources'),
   /** `idempotencyKey`: the opened source form's. */
-  addSource: (name: string, idempotencyKey = '') => apiRequest<{ name?: string }>('intent-customers/sources', { ...post({ name }), idempotencyKey }),
-  exportFile: (query: ApiQuery) => apiDownload('intent-customers/export', { query }),
-  importRows: (items: Row[]) =>
+  createLeadSource: (name: string, idempotencyKey = '') => apiRequest<{ name?: string }>('intent-customers/sources', { ...post({ name }), idempotencyKey }),
+  exportLeads: (query: ApiQuery) => apiDownload('intent-customers/export', { query }),
+  importLeads: (items: Row[]) =>
     apiRequest<{ total?: number; created?: number; skipped?: number; failed?: number; items?: Array<{ source_row_no?: number; status?: string; reason?: string }> }>('intent-customers/batch-import', post({ items })),
 }
 
@@ -99,9 +99,9 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
       const counting = !leadSummaryLoaded.value || reset
       const filters = omit(next, ['page', 'per_page', 'status'])
       const counts = counting
-        ? Promise.all([undefined, 'pending', 'following', 'converted'].map((status) => leadsApi.list({ ...(filters as ApiQuery), page: 1, per_page: 1, ...(status ? { status } : {}) })))
+        ? Promise.all([undefined, 'pending', 'following', 'converted'].map((status) => leadsApi.listLeads({ ...(filters as ApiQuery), page: 1, per_page: 1, ...(status ? { status } : {}) })))
         : Promise.resolve(null)
-      const [answer, totals] = await Promise.all([leadsApi.list(next as ApiQuery), counts])
+      const [answer, totals] = await Promise.all([leadsApi.listLeads(next as ApiQuery), counts])
       if (!mine()) return
       leadItems.value = (Array.isArray(answer?.data) ? answer.data : []).map(normal)
       leadItemsTotal.value = count(answer?.total)
@@ -146,7 +146,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
 
   async function detailSuffix(id: string): Promise<string> {
     try {
-      leadDetails.value = { ...leadDetails.value, [id]: normal(await leadsApi.get(id)) }
+      leadDetails.value = { ...leadDetails.value, [id]: normal(await leadsApi.getLead(id)) }
       return ''
     } catch {
       return '，详情刷新失败，请重新加载'
@@ -156,7 +156,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
   /** The lead as the server holds it now, or null when it is gone. */
   async function fresh(id: string): Promise<LeadRecord | null> {
     try {
-      const lead = normal(await leadsApi.get(id))
+      const lead = normal(await leadsApi.getLead(id))
       leadDetails.value = { ...leadDetails.value, [id]: lead }
       return lead
     } catch {
@@ -171,7 +171,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     const numbers = leadNumbersProblem(form)
     if (numbers) return { success: false, message: numbers }
     try {
-      await leadsApi.create(intentCustomerWriteBody(form), key)
+      await leadsApi.createLead(intentCustomerWriteBody(form), key)
     } catch (error) {
       return failed(error, '意向客户登记失败')
     }
@@ -186,7 +186,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     const numbers = leadNumbersProblem(form)
     if (numbers) return { success: false, message: numbers }
     try {
-      await leadsApi.update(id, intentCustomerWriteBody(form, lead))
+      await leadsApi.updateLead(id, intentCustomerWriteBody(form, lead))
     } catch (error) {
       return failed(error, '意向客户保存失败')
     }
@@ -198,7 +198,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (!lead) return GONE
     if (lead.status_code === 'converted') return { success: false, message: '已转化意向客户不能删除' }
     try {
-      await leadsApi.remove(id)
+      await leadsApi.deleteLead(id)
     } catch (error) {
       return failed(error, '删除意向客户失败')
     }
@@ -213,7 +213,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (lead.status_code === 'converted') return { success: false, message: '已转化意向客户不能重新分配' }
     if (!ownerID) return { success: false, message: '请选择负责人' }
     try {
-      await leadsApi.assign(id, ownerID)
+      await leadsApi.assignLead(id, ownerID)
     } catch (error) {
       return failed(error, '分配负责人失败')
     }
@@ -224,7 +224,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (ids.length === 0) return { success: false, message: '请先选择意向客户' }
     if (!ownerID) return { success: false, message: '请选择负责人' }
     try {
-      const answer = await leadsApi.assignMany(ids, ownerID)
+      const answer = await leadsApi.assignLeads(ids, ownerID)
       const assigned = answeredCount(answer?.assigned_count)
       const done = assigned === null ? '批量分配已提交，服务端未返回分配数量，请在列表中核对结果' : `已分配 ${assigned} 名意向客户`
       return { success: true, message: `${done}${await listSuffix()}` }
@@ -239,7 +239,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (lead.status_code === 'converted') return { success: false, message: '已转化意向客户不能继续跟进' }
     if (!followUp.content.trim()) return { success: false, message: '请填写跟进内容' }
     try {
-      const saved = await leadsApi.follow(id, { content: followUp.content.trim(), type: followUp.type || '其他', next_follow_at: followUp.next_follow_at || null }, idempotencyKey)
+      const saved = await leadsApi.createLeadFollowUp(id, { content: followUp.content.trim(), type: followUp.type || '其他', next_follow_at: followUp.next_follow_at || null }, idempotencyKey)
       leadFollowUps.value = { ...leadFollowUps.value, [id]: [leadFollowUp(saved ?? {}), ...(leadFollowUps.value[id] ?? [])] }
     } catch (error) {
       return failed(error, '跟进保存失败')
@@ -253,7 +253,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (lead.status_code === 'converted') return { success: false, message: '该意向客户已完成转化' }
     let customerID = ''
     try {
-      customerID = storeCustomer(await leadsApi.convert(id)).customer_id
+      customerID = storeCustomer(await leadsApi.convertLead(id)).customer_id
     } catch (error) {
       return failed(error, '转为正式客户失败')
     }
@@ -263,7 +263,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
 
   async function loadLeadSources(force = false): Promise<string[]> {
     if (leadSourcesLoaded.value && !force) return leadSources.value
-    const list = await leadsApi.sources()
+    const list = await leadsApi.listLeadSources()
     leadSources.value = (Array.isArray(list) ? list : []).map((s) => String(s?.name ?? '')).filter(Boolean)
     leadSourcesLoaded.value = true
     return leadSources.value
@@ -274,7 +274,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     if (!trimmed) return { success: false, message: '请输入来源名称' }
     if ([...trimmed].length > 50) return { success: false, message: '来源名称不能超过 50 个字符' }
     try {
-      await leadsApi.addSource(trimmed, idempotencyKey)
+      await leadsApi.createLeadSource(trimmed, idempotencyKey)
     } catch (error) {
       return failed(error, '新增客户来源失败')
     }
@@ -284,20 +284,20 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
 
   async function loadLeadFollowUps(id: string, force = false): Promise<LeadFollowUp[]> {
     if (leadFollowUps.value[id] && !force) return leadFollowUpsByID(id)
-    const all = await loadAllPages<Row>((page, perPage) => leadsApi.followUps(id, page, perPage))
+    const all = await loadAllPages<Row>((page, perPage) => leadsApi.listLeadFollowUps(id, page, perPage))
     leadFollowUps.value = { ...leadFollowUps.value, [id]: all.data.map(leadFollowUp) }
     return leadFollowUpsByID(id)
   }
 
   async function loadLeadDetail(id: string): Promise<LeadRecord> {
-    const lead = normal(await leadsApi.get(id))
+    const lead = normal(await leadsApi.getLead(id))
     leadDetails.value = { ...leadDetails.value, [id]: lead }
     return lead
   }
 
   async function importLeads(items: Row[]): Promise<LeadAnswer> {
     try {
-      const answer = await leadsApi.importRows(items)
+      const answer = await leadsApi.importLeads(items)
       const suffix = await listSuffix()
       await loadLeadSources(true).catch(() => void (leadSourcesLoaded.value = false))
       const rows = (Array.isArray(answer?.items) ? answer.items : []).map((i) => ({
@@ -317,7 +317,7 @@ export function createLeadState(owners: Ref<CustomerOwner[]>, storeCustomer: (r:
     leadDetails, leadSources, leadSourcesLoaded, leadFollowUps, getLeadByID, leadFollowUpsByID,
     loadLeads, invalidateLeadQuery, createLead, updateLead, deleteLead, assignLead, assignManyLeads, followLead, convertLead,
     loadLeadSources, addLeadSource, loadLeadFollowUps, loadLeadDetail, importLeads,
-    exportLeads: (query: ApiQuery) => leadsApi.exportFile(query),
+    exportLeads: (query: ApiQuery) => leadsApi.exportLeads(query),
     /** Page 1 again after a write made elsewhere (an order for a lead); the suffix when it could not follow. */
     reloadLeadsAfterWrite: listSuffix,
   }

@@ -6,11 +6,11 @@ type Doc = Record<string, unknown>
 const plan = (orderId: string) => `orders/${pathSegment(orderId)}/scattered-tour-plan`
 
 export const scatteredPlansApi = {
-  list: (query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('orders/scattered-tour-plans', { query }),
-  detail: (orderId: string) => apiRequest<Doc>(plan(orderId)),
-  confirm: (orderId: string, remark: string, travelDays: number) =>
+  listScatteredPlans: (query: ApiQuery = {}) => apiRequest<ApiPage<Doc>>('orders/scattered-tour-plans', { query }),
+  getScatteredPlan: (orderId: string) => apiRequest<Doc>(plan(orderId)),
+  confirmScatteredPlan: (orderId: string, remark: string, travelDays: number) =>
     apiRequest<Doc>(`${plan(orderId)}/confirm`, { method: 'PUT', body: jsonBody({ remark: remark.trim(), travel_days: travelDays }) }),
-  reject: (orderId: string, remark: string) => apiRequest<Doc>(`${plan(orderId)}/reject`, { method: 'PUT', body: jsonBody({ remark: remark.trim() }) }),
+  rejectScatteredPlan: (orderId: string, remark: string) => apiRequest<Doc>(`${plan(orderId)}/reject`, { method: 'PUT', body: jsonBody({ remark: remark.trim() }) }),
 }
 
 /** The stores of the store filter ({id, name}). */

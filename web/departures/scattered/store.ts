@@ -28,7 +28,7 @@ export const useScatteredTourStore = defineStore('scattered-tour', () => {
     if (loaded.value && !force && Object.keys(filters).length === 0) return items.value
     const mine = loads.begin()
     items.value = []
-    const answer = await scatteredPlansApi.list({ page: 1, per_page: 100, ...filters })
+    const answer = await scatteredPlansApi.listScatteredPlans({ page: 1, per_page: 100, ...filters })
     const rows = (Array.isArray(answer?.data) ? answer.data : []).filter(isDoc).map(scatteredTourPlan)
     if (mine()) {
       items.value = rows
@@ -39,19 +39,19 @@ export const useScatteredTourStore = defineStore('scattered-tour', () => {
   }
 
   async function loadDetail(orderId: string): Promise<ScatteredTourPlan> {
-    const doc = await scatteredPlansApi.detail(orderId)
+    const doc = await scatteredPlansApi.getScatteredPlan(orderId)
     return put(scatteredTourPlan(isDoc(doc) ? doc : {}))
   }
 
   async function confirm(orderId: string, travelDays: unknown, remark: string): Promise<{ success: boolean; message: string }> {
     if (!validTravelDays(travelDays)) return { success: false, message: '请输入 1 至 365 天的行程天数' }
-    const doc = await scatteredPlansApi.confirm(orderId, remark, travelDays)
+    const doc = await scatteredPlansApi.confirmScatteredPlan(orderId, remark, travelDays)
     if (isDoc(doc)) put(scatteredTourPlan(doc))
     return { success: true, message: '散客计划已确认' }
   }
 
   async function reject(orderId: string, remark: string): Promise<{ success: boolean; message: string }> {
-    const doc = await scatteredPlansApi.reject(orderId, remark)
+    const doc = await scatteredPlansApi.rejectScatteredPlan(orderId, remark)
     if (isDoc(doc)) put(scatteredTourPlan(doc))
     return { success: true, message: '散客计划已驳回' }
   }

@@ -1,6 +1,7 @@
 // The attendance page's side of the settings: loading settings, fences and the
 // user's stores, saving them (checked again here), the window's three answers,
 // and the page's own dialogs when no window opens. Administrators only.
+import { readCurrentStores } from '../../core/api/currentStores'
 import { errorText } from '../../core/utils/errorText'
 import { reactive, shallowRef, type ComputedRef } from 'vue'
 import type { ActionDialogModel } from '../../engine/actionField'
@@ -51,7 +52,7 @@ export function useAttendanceSettings(admin: ComputedRef<boolean>, pageKey: stri
   async function load(): Promise<void> {
     if (!admin.value) return
     try {
-      const [s, g, st] = await Promise.all([attendanceSettingsApi.getAttendanceSettings(), attendanceSettingsApi.listGeofences(), attendanceSettingsApi.listCurrentStores()])
+      const [s, g, st] = await Promise.all([attendanceSettingsApi.getAttendanceSettings(), attendanceSettingsApi.listGeofences(), readCurrentStores<Record<string, unknown>>()])
       stores.value = storeOptions(st)
       settings.value = normalizeSettings(s)
       geofences.value = (Array.isArray(g) ? g : []).map((f) => normalizeGeofence(f, stores.value)).filter((f) => f.id)

@@ -129,7 +129,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
     const started = changes
     const draft = state.draft
     try {
-      const answer = id() ? await api.updateDraft(id(), draftBody(draft, version()), version()) : await api.createDraft(draftBody(draft, 0), createKey)
+      const answer = id() ? await api.updateMerchantDraft(id(), draftBody(draft, version()), version()) : await api.createDraft(draftBody(draft, 0), createKey)
       apply(answer, true)
       if (changes !== started) {
         // typed on while saving: still dirty, and an automatic save follows
@@ -190,7 +190,7 @@ export function useMerchantDraft(notices: Notices, api = wechatMerchantApi, time
     const revision = isDoc(state.application?.revision) ? text(state.application.revision.id) : ''
     if (!id() || !revision) throw new Error('请先保存草稿后上传材料')
     try {
-      apply(await api.uploadFile(id(), { revisionId: revision, version: version(), fieldPath, file, fileName: file.name }), true)
+      apply(await api.uploadMerchantFile(id(), { revisionId: revision, version: version(), fieldPath, file, fileName: file.name }), true)
     } catch (error) {
       throw new Error(errorText(error, '材料上传失败'))
     }

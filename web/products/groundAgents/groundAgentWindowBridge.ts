@@ -65,7 +65,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
     if (loaded.value && !force && Object.keys(filters).length === 0) return items.value
     const mine = loads.begin()
     items.value = []
-    const answer = await groundAgentsApi.list({ page: 1, per_page: 100, ...filters })
+    const answer = await groundAgentsApi.listGroundAgentPage({ page: 1, per_page: 100, ...filters })
     const rows = list(answer).map((r) => groundAgentRecord(r))
     if (mine()) {
       items.value = rows
@@ -76,12 +76,12 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
   }
 
   async function loadDetail(agentId: string, canReadAccounts = true): Promise<HeldGroundAgent> {
-    const supplier = await groundAgentsApi.read(agentId)
+    const supplier = await groundAgentsApi.getGroundAgent(agentId)
     let accounts: unknown[] = []
     let accountsUnavailable = !canReadAccounts
     if (canReadAccounts) {
       try {
-        accounts = list(await groundAgentsApi.accounts(agentId))
+        accounts = list(await groundAgentsApi.listGroundAgentAccounts(agentId))
       } catch (error) {
         if (!unavailable(error)) throw error
         accountsUnavailable = true
@@ -94,7 +94,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
   async function syncBankAccounts(agentId: string, accounts: readonly SupplierBankAccount[], formKey = ''): Promise<void> {
     let existing: SupplierBankAccount[]
     try {
-      existing = list(await groundAgentsApi.accounts(agentId)).map((a) => groundAgentRecord({}, [a]).bank_accounts[0]!)
+      existing = list(await groundAgentsApi.listGroundAgentAccounts(agentId)).map((a) => groundAgentRecord({}, [a]).bank_accounts[0]!)
     } catch (error) {
       if (unavailable(error) && accounts.length === 0) return
       throw error
@@ -104,18 +104,18 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
       // a disabled account is read-only in the form: nothing to write
       if (accountInactive(account)) continue
       if (account.account_id) {
-        await groundAgentsApi.updateAccount(agentId, account.account_id, existingAccountBody(account))
+        await groundAgentsApi.updateGroundAgentAccount(agentId, account.account_id, existingAccountBody(account))
         continue
       }
-      const made = await groundAgentsApi.addAccount(agentId, newAccountBody(account), formKey ? `${formKey}-account-${at}` : '')
+      const made = await groundAgentsApi.createGroundAgentAccount(agentId, newAccountBody(account), formKey ? `${formKey}-account-${at}` : '')
       const id = typeof made?.account_id === 'string' ? made.account_id : ''
       // a replayed add answers an account the list above already holds: it stays
       if (id) kept.add(id)
-      if (account.is_default && id) await groundAgentsApi.setDefault(agentId, id)
+      if (account.is_default && id) await groundAgentsApi.setDefaultGroundAgentAccount(agentId, id)
     }
-    for (const old of existing) if (old.account_id && !kept.has(old.account_id)) await groundAgentsApi.disable(agentId, old.account_id)
+    for (const old of existing) if (old.account_id && !kept.has(old.account_id)) await groundAgentsApi.disableGroundAgentAccount(agentId, old.account_id)
     const chosen = accounts.find((a) => a.is_default && a.account_id)
-    if (chosen?.account_id) await groundAgentsApi.setDefault(agentId, chosen.account_id)
+    if (chosen?.account_id) await groundAgentsApi.setDefaultGroundAgentAccount(agentId, chosen.account_id)
   }
 
   async function save(agent: HeldGroundAgent, options: SaveOptions = {}): Promise<HeldGroundAgent> {
@@ -125,7 +125,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
       // what would fail half-way is refused before anything is written
       const problem = canManage ? unreadAccountsProblem(canRead ? agent : { ...agent, accountsUnavailable: true }) || accountProblem(agent.bank_accounts) : ''
       if (problem) throw new Error(problem)
-      await groundAgentsApi.update(agent.agent_id, supplierBody(agent))
+      await groundAgentsApi.updateGroundAgent(agent.agent_id, supplierBody(agent))
       // accounts that were never read are left as they are, never disabled for looking absent
       if (canManage && canRead && !agent.accountsUnavailable) {
         try {
@@ -139,7 +139,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
       return loadDetail(id, canRead).catch(() => put({ ...groundAgentRecord({ ...supplierBody(agent), agent_id: id }), accountsUnavailable: true }))
     }
     if (!canManage && agent.bank_accounts.length > 0) throw new Error(TEXT_NO_ACCOUNT_MANAGE)
-    const answer = await groundAgentsApi.create({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
+    const answer = await groundAgentsApi.createGroundAgent({ ...supplierBody(agent), bank_accounts: agent.bank_accounts.map(newAccountBody) }, options.formKey)
     const created = groundAgentRecord(answer)
     // created with its accounts: a failed read-back does not make the creation a failure either
     if (agent.bank_accounts.length > 0 && created.agent_id) return loadDetail(created.agent_id, canRead).catch(() => put({ ...created, accountsUnavailable: true }))
@@ -150,7 +150,7 @@ export const useGroundAgentStore = defineStore('ground-agent', () => {
   }
 
   async function remove(agentId: string): Promise<void> {
-    await groundAgentsApi.remove(agentId)
+    await groundAgentsApi.deleteGroundAgent(agentId)
     items.value = items.value.filter((a) => a.agent_id !== agentId)
   }
 

@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from 'node:fs'
+import path from 'node:path'
 import { describe, expect, test } from 'vitest'
 import { joinApiFamilies } from '../../app/families'
 
@@ -12,6 +14,23 @@ describe('the api object', () => {
     for (const family of Object.values(apiFamilies)) {
       for (const [name, operation] of Object.entries(family)) expect(api[name as keyof typeof api]).toBe(operation)
     }
+  })
+
+  test('every family the source defines is joined', async () => {
+    const web = path.resolve(import.meta.dirname, '../..')
+    const defining = (readdirSync(web, { recursive: true }) as string[])
+      .filter((f) => f.endsWith('.ts') && !/^(node_modules|dist|tests)/.test(f))
+      .map((f) => ({ f, names: [...readFileSync(path.join(web, f), 'utf8').matchAll(/^export const (\w+Api) = \{/gm)].map((m) => m[1]!) }))
+      .filter(({ names }) => names.length > 0)
+    const { apiFamilies } = await import('../../app/api')
+    const joined = new Set<unknown>(Object.values(apiFamilies))
+    const missing: string[] = []
+    for (const { f, names } of defining) {
+      const module = (await import(/* @vite-ignore */ path.join(web, f))) as Record<string, unknown>
+      for (const name of names) if (!joined.has(module[name])) missing.push(`${f}: ${name}`)
+    }
+    expect(defining.map(({ names }) => names).flat()).toContain('ordersApi')
+    expect(missing).toEqual([])
   })
 
   test.each([

@@ -87,7 +87,7 @@ describe('save and submit in the main window', () => {
   beforeEach(async () => {
     await standIn.reset()
     await signInAs('planner')
-    const plans = await scatteredPlansApi.list({ per_page: 1 })
+    const plans = await scatteredPlansApi.listScatteredPlans({ per_page: 1 })
     orderId = String(plans.data[0]!.order_id)
   })
 
@@ -161,7 +161,7 @@ describe('save and submit from the claim window', () => {
   test('a save sent again after the window gave up waiting gets the first one\'s claim: one claim, and the next save has a new key', async () => {
     await standIn.reset()
     await signInAs('planner')
-    const orderId = String((await scatteredPlansApi.list({ per_page: 1 })).data[0]!.order_id)
+    const orderId = String((await scatteredPlansApi.listScatteredPlans({ per_page: 1 })).data[0]!.order_id)
     const host = new FakeHost()
     host.install('main')
     const permissions: ScatteredPermissions = { canView: true, canCreate: true, canWithdraw: true, canUpload: true }

@@ -107,7 +107,7 @@ describe('loading leads', () => {
 
   test('a superseded answer is dropped; the summary counts come with a reset', async () => {
     const held: Array<(v: unknown) => void> = []
-    vi.spyOn(leadsApi, 'list').mockImplementation((query) => {
+    vi.spyOn(leadsApi, 'listLeads').mockImplementation((query) => {
       if (query.per_page === 1) return Promise.resolve({ data: [], total: query.status === 'pending' ? 3 : query.status ? 1 : 9, page: 1, per_page: 1 })
       return new Promise((resolve) => held.push(resolve as (v: unknown) => void)) as never
     })
@@ -129,7 +129,7 @@ describe('loading leads', () => {
 
   test("a reload after a write that a newer load overtakes and that then fails says nothing and leaves the newer list", async () => {
     const held: Array<{ resolve: (v: unknown) => void; reject: (e: unknown) => void }> = []
-    vi.spyOn(leadsApi, 'list').mockImplementation((query) => {
+    vi.spyOn(leadsApi, 'listLeads').mockImplementation((query) => {
       if (query.per_page === 1) return Promise.resolve({ data: [], total: 0, page: 1, per_page: 1 })
       return new Promise((resolve, reject) => held.push({ resolve, reject })) as never
     })
@@ -144,8 +144,8 @@ describe('loading leads', () => {
   })
 
   test('a write on a lead converted meanwhile is refused before any write', async () => {
-    vi.spyOn(leadsApi, 'get').mockResolvedValue({ intent_customer_id: 'l1', status: 'converted' })
-    const update = vi.spyOn(leadsApi, 'update')
+    vi.spyOn(leadsApi, 'getLead').mockResolvedValue({ intent_customer_id: 'l1', status: 'converted' })
+    const update = vi.spyOn(leadsApi, 'updateLead')
     const store = useCustomerStore()
     expect(await store.updateLead('l1', { ...emptyLeadForm(), customerName: '王芳', phone: '137' })).toEqual({ success: false, message: '已转化意向客户不能编辑' })
     expect(update).not.toHaveBeenCalled()
@@ -157,17 +157,17 @@ describe('loading leads', () => {
     [{}, '批量分配已提交，服务端未返回分配数量，请在列表中核对结果'],
     [null, '批量分配已提交，服务端未返回分配数量，请在列表中核对结果'],
   ])('batch assignment answered %o', async (answer, message) => {
-    vi.spyOn(leadsApi, 'assignMany').mockResolvedValue(answer as never)
-    vi.spyOn(leadsApi, 'list').mockResolvedValue({ data: [], total: 0, page: 1, per_page: 20 })
+    vi.spyOn(leadsApi, 'assignLeads').mockResolvedValue(answer as never)
+    vi.spyOn(leadsApi, 'listLeads').mockResolvedValue({ data: [], total: 0, page: 1, per_page: 20 })
     expect(await useCustomerStore().assignManyLeads(['l1', 'l2'], 'u1')).toEqual({ success: true, message })
   })
 
   test("a follow-up and a source are written under the opened form's key", async () => {
-    vi.spyOn(leadsApi, 'get').mockResolvedValue({ intent_customer_id: 'l1', status: 'following' })
-    vi.spyOn(leadsApi, 'followUps').mockResolvedValue({ data: [], total: 0 } as never)
-    vi.spyOn(leadsApi, 'list').mockResolvedValue({ data: [], total: 0 } as never)
-    const follow = vi.spyOn(leadsApi, 'follow').mockResolvedValue({ id: 'f1', content: '回访' })
-    const source = vi.spyOn(leadsApi, 'addSource').mockResolvedValue({ name: '展会' })
+    vi.spyOn(leadsApi, 'getLead').mockResolvedValue({ intent_customer_id: 'l1', status: 'following' })
+    vi.spyOn(leadsApi, 'listLeadFollowUps').mockResolvedValue({ data: [], total: 0 } as never)
+    vi.spyOn(leadsApi, 'listLeads').mockResolvedValue({ data: [], total: 0 } as never)
+    const follow = vi.spyOn(leadsApi, 'createLeadFollowUp').mockResolvedValue({ id: 'f1', content: '回访' })
+    const source = vi.spyOn(leadsApi, 'createLeadSource').mockResolvedValue({ name: '展会' })
     const store = useCustomerStore()
     await store.followLead('l1', { content: ' 回访 ' }, 'intent-customer-follow-up:1')
     await store.addLeadSource('展会', 'intent-customer-sources:1')
@@ -179,7 +179,7 @@ describe('loading leads', () => {
     ['  ', false, '请输入来源名称'],
     ['源'.repeat(50), true, '客户来源已新增'],
   ])('source %#', async (name, success, message) => {
-    vi.spyOn(leadsApi, 'addSource').mockResolvedValue({ name })
+    vi.spyOn(leadsApi, 'createLeadSource').mockResolvedValue({ name })
     expect(await useCustomerStore().addLeadSource(name)).toEqual({ success, message })
   })
 })

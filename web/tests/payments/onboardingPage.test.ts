@@ -139,7 +139,7 @@ describe.runIf(standInAvailable)('sensitive access against the stand-in', () => 
     await standIn.reset()
     await signInAs('admin')
     const app = await wechatMerchantApi.createDraft({ payload: { merchant_shortname: '青禾' }, version: 0 })
-    const stored = await wechatMerchantApi.uploadFile(String(app.id), {
+    const stored = await wechatMerchantApi.uploadMerchantFile(String(app.id), {
       revisionId: String((app.revision as Doc).id), version: Number(app.version), fieldPath: 'identity_info.license_copy', file: new Blob([PNG], { type: 'image/png' }), fileName: '执照.png',
     })
     appId = String(stored.id)

@@ -50,7 +50,7 @@ describe.skipIf(!standInAvailable)("the supplier page's answers to its form wind
       { success: true, message: '供应商添加成功', replyTo: WINDOW },
     ])
     expect((await standIn.requests()).filter((r) => r.method === 'POST' && r.path === '/api/ground-agents')).toHaveLength(1)
-    const named = await groundAgentsApi.list({ keyword: '重发地接社', per_page: 50 })
+    const named = await groundAgentsApi.listGroundAgentPage({ keyword: '重发地接社', per_page: 50 })
     expect(named.data.filter((a) => a.name === '重发地接社')).toHaveLength(1)
   })
 })
