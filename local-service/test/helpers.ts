@@ -1,4 +1,5 @@
 import net from 'node:net';
+import assert from 'node:assert/strict';
 import { after, before, beforeEach } from 'node:test';
 import { buildService, listen, type BuildHooks, type RunningService } from '../src/app.ts';
 import { testOptions, type ServiceOptions } from '../src/config.ts';
@@ -134,4 +135,23 @@ export function useResetService(users: readonly string[], overrides: Partial<Ser
   });
   after(() => svc?.close());
   return { service: current, tokens, ...userCalls(current, tokens) };
+}
+
+/**
+ * Generates two batches (300 and 250) of a family's records and checks that its list pages
+ * them together with what was there, every record once; gives the count there was before.
+ */
+export async function generatedBatchesPage(base: string, family: string, page: (query: string) => Promise<any>, idOf: (row: any) => string): Promise<number> {
+  const generate = (count: number) =>
+    fetch(`${base}/__control/generate`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ family, count }) });
+  const seeded = (await page('per_page=1')).total as number;
+  assert.equal((await generate(300)).status, 200);
+  assert.equal((await generate(250)).status, 200);
+  const pages = Math.ceil((seeded + 550) / 100);
+  const last = await page(`per_page=100&page=${pages}`);
+  assert.deepEqual([last.total, last.last_page, last.data.length], [seeded + 550, pages, (seeded + 550) % 100 || 100]);
+  const ids = new Set<string>();
+  for (let p = 1; p <= pages; p++) for (const row of (await page(`per_page=100&page=${p}`)).data) ids.add(idOf(row));
+  assert.equal(ids.size, seeded + 550);
+  return seeded;
 }
