@@ -6,7 +6,7 @@ import { pageOfRows, queryText, zhCompare } from '../../collections.ts';
 import { ApiError, NO_CONTENT, notFound, validationError } from '../../http/envelope.ts';
 import { addRoute, requireUser, type Service } from '../../http/routes.ts';
 import { validateBody } from '../../http/validate.ts';
-import type { DB } from '../../db.ts';
+import { untilChanged, type DB } from '../../db.ts';
 import { allRecords, deleteRecord, getRecord, insertRecord, updateRecord, type Doc, type StoredRecord } from '../../records.ts';
 import { requireStoreWrite, type PermissionRule } from '../../users.ts';
 import crypto from 'node:crypto';
@@ -143,7 +143,8 @@ export function registerGoods(app: FastifyInstance, service: Service): void {
       method: 'GET',
       path,
       permission,
-      handler: (ctx) => page(select(allRecords(db, collection).map(present), ctx.query), ctx.query),
+      // presented once until the database next changes: a page of 10,000 goods read them all
+      handler: (ctx) => page(select(untilChanged(db, `read:${path}`, () => Object.freeze(allRecords(db, collection).map((r) => Object.freeze(present(r))))) as Doc[], ctx.query), ctx.query),
     });
     addRoute(app, service, {
       method: 'GET',
