@@ -1,7 +1,7 @@
 // The finance books over the stored records: the ledger query, its eight figures, the record
 // transitions, the receivable plan derived from the orders, and the CSV of an export.
 import { filterConditions, zhCompare } from '../../collections.ts';
-import type { DB } from '../../db.ts';
+import { untilChanged, type DB } from '../../db.ts';
 import { allRecords, queryRecords, type Doc, type StoredRecord } from '../../records.ts';
 import { CLOSED_STATUSES, ORDERS, PAYMENTS, moneyIndex, moneyOf, round2 } from '../orders/rules.ts';
 import { LEDGER, LEDGER_FILTERS, ledgerScope } from '../workbench/ledger.ts';
@@ -56,11 +56,14 @@ export function ledgerStatistics(records: readonly Doc[]): Record<string, number
 }
 
 /** The texts the ledger's three selects offer, each sorted and without blanks. */
-export function ledgerFilterOptions(db: DB): Record<string, string[]> {
-  const records = allRecords(db, LEDGER).map((r) => r.data);
-  const texts = (field: string) =>
-    [...new Set(records.map((r) => str(r[field]).trim()).filter(Boolean))].sort((a, b) => zhCompare(a, b));
-  return { storeName: texts('store_name_snapshot'), employeeName: texts('employee_name'), operatorName: texts('operator_name') };
+export function ledgerFilterOptions(db: DB): Readonly<Record<string, readonly string[]>> {
+  // asked with every page of the ledger: read the whole ledger once until it next changes
+  return untilChanged(db, 'ledger-filter-options', () => {
+    const records = allRecords(db, LEDGER).map((r) => r.data);
+    const texts = (field: string) =>
+      Object.freeze([...new Set(records.map((r) => str(r[field]).trim()).filter(Boolean))].sort((a, b) => zhCompare(a, b)));
+    return Object.freeze({ storeName: texts('store_name_snapshot'), employeeName: texts('employee_name'), operatorName: texts('operator_name') });
+  });
 }
 
 export type Transition = 'confirm' | 'reject' | 'void';
