@@ -9,7 +9,7 @@ const RESTRICTED = [
   { selector: 'Literal[value=/^x-idempotency-key$/i]', message: "Pass the key as apiRequest's `idempotencyKey` option, not as a header." },
   {
     // one error text: a copy drifts (blanks shown, a thrown text dropped)
-    selector: "ConditionalExpression[test.type='LogicalExpression'][test.left.operator='instanceof'][test.left.right.name='Error'][consequent.property.name='message']",
+    selector: "ConditionalExpression[test.type='LogicalExpression'][test.left.operator='instanceof'][test.left.right.name='Error']:not([consequent.type='Identifier'])",
     message: 'Say a failure with errorText(error, fallback) from core/utils/errorText.',
   },
 ]

@@ -4,6 +4,7 @@
 // A save repeated after a partial synchronisation goes on from where the first stopped: the
 // memory knows which new cards were already created (by their keys) and which versions this
 // session's own edits produced, so nothing is created twice and no own edit reads as a conflict.
+import { errorText } from '../../core/utils/errorText'
 import { goodsInventory } from '../api'
 import { pageRows } from '../records'
 import {
@@ -76,7 +77,7 @@ export async function saveGoodsSupplier(form: SupplierForm, context: SaveContext
         await syncSupplierAccounts(supplier.supplier_id, supplier.bank_accounts, context.memory)
       } catch (error) {
         // the supplier itself is written: say so, and that a repeat goes on from where this stopped
-        const reason = error instanceof Error && error.message.trim() ? error.message.trim() : '收款账户保存失败'
+        const reason = errorText(error, '收款账户保存失败').trim()
         throw new SupplierPartialSave(`商品供应商资料已保存，收款账户未全部保存：${reason}。再次保存将从中断处继续`)
       }
     }

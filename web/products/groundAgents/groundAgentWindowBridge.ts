@@ -1,6 +1,7 @@
 // The `ground-agent` store (suppliers and their accounts) and the
 // `ground-agent:form` topic through which the supplier form window submits
 // to the supplier page (no correlation id; the window waits `groundAgentFormMs`).
+import { errorText } from '../../core/utils/errorText'
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { ApiRequestError, type ApiQuery } from '../../core/api/types'
@@ -34,7 +35,7 @@ export class GroundAgentPartialSave extends Error {
   }
 }
 
-const reasonOf = (error: unknown): string => (error instanceof Error && error.message.trim() ? error.message.trim() : '收款账户保存失败')
+const reasonOf = (error: unknown): string => errorText(error, '收款账户保存失败').trim()
 
 export interface SaveOptions {
   /** One per opened form: a retried create (and each new account) replays the first. */
