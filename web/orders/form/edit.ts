@@ -46,12 +46,18 @@ export interface SignatureSide {
   settlement: number
 }
 
+/**
+ * A price label without the amount it ends with: the amount is compared on its own, and
+ * orders saved earlier wrote it as ¥2280.00 where the form now writes ￥2,280.00.
+ */
+const labelName = (label: unknown) => text(label).replace(/\s*[¥￥]-?[\d,]+(?:\.\d+)?$/, '')
+
 /** A comparable text of what prices an order. Placeholders count as the stored order's ids. */
 export function pricingSignature(side: SignatureSide): string {
   const offline = side.type_code === 'offline_adjustment'
   const unplace = (id: string, prefix: string, fallback: string) => (id.startsWith(prefix) ? fallback : id)
   const tourists = side.tourists
-    .map((t) => [text(t.tourist_type), text(t.tourist_price_option_id), text(t.tourist_price_label), m(t.tourist_price).toFixed(2)])
+    .map((t) => [text(t.tourist_type), text(t.tourist_price_option_id), labelName(t.tourist_price_label), m(t.tourist_price).toFixed(2)])
     .sort((a, b) => JSON.stringify(a).localeCompare(JSON.stringify(b)))
   const packages = side.packages
     .filter((p) => num0(p.quantity) > 0)

@@ -192,6 +192,12 @@ describe('editing', () => {
     expect(() => preservePrices(record, { ...stored, order_type_code: 'team' }, side({ type_code: 'confirmed' }))).toThrow(REPRICE_REFUSAL)
     expect(pricingSignature(side({ type_code: 'offline_adjustment', product_id: 'a' }))).toBe(pricingSignature(side({ type_code: 'offline_adjustment', product_id: 'b' })))
   })
+  test('an order saved with the earlier label text (¥1000.00) is not repriced by the form writing ￥1,000.00; another option name is', () => {
+    const earlier = { ...stored, tourists: stored.tourists.map((t) => ({ ...t, tourist_price_label: '成人标准价 ¥1000.00' })) }
+    const relabel = (label: string) => side({ tourists: stored.tourists.map((t) => ({ ...t, tourist_price_label: label })) })
+    expect(preservePrices({ tourists: earlier.tourists }, earlier, relabel('成人标准价 ￥1,000.00'))).toMatchObject({ preserve_order_items: 'true' })
+    expect(() => preservePrices({ tourists: earlier.tourists }, earlier, relabel('儿童价 ￥1,000.00'))).toThrow(REPRICE_REFUSAL)
+  })
 })
 
 const collection = (over: Partial<CollectionForm> = {}): CollectionForm => ({
