@@ -87,9 +87,9 @@ export function unseal(db: DB, value: unknown): string {
   }
 }
 
-/** The keyed hash of a text: equal texts, equal hashes; no text can be found from one without the key. */
-export function keyedHash(db: DB, text: string): string {
-  return crypto.createHmac('sha256', keys(db).hash).update(text, 'utf8').digest('hex');
+/** The keyed hash of a text (or bytes): equal texts, equal hashes; no text can be found from one without the key. */
+export function keyedHash(db: DB, text: string | Buffer): string {
+  return crypto.createHmac('sha256', keys(db).hash).update(text).digest('hex');
 }
 
 /**

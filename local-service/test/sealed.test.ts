@@ -318,8 +318,32 @@ describe('sealed bank account numbers', () => {
       const digest = (text: string) => crypto.createHash('sha256').update(text).digest('hex');
       // the merchant number is short: its plain digest is found again by trying every number
       for (const clear of [...Object.values(credentials), digest(JSON.stringify(credentials)), digest('8800001')]) assert.ok(!disk.includes(clear), `${clear} lies in the data file`);
-      const again = await svc.call('POST', '/api/payments/tenant/payment-channel-applications', { token: await svc.login('admin'), body: { platform_code: 'jialianpay', display_name: '嘉联二', merchant_mode: 'direct', merchant_id: '8800001', credentials } });
-      assert.equal(again.status, 409, 'the same merchant is still found');
+      const post = async (merchant: string) => (await svc.call('POST', '/api/payments/tenant/payment-channel-applications', { token: await svc.login('admin'), body: { platform_code: 'jialianpay', display_name: '嘉联二', merchant_mode: 'direct', merchant_id: merchant, credentials } })).status;
+      assert.equal(await post('8800001'), 409, 'the same merchant is still found');
+      // a changed number is the one found afterwards
+      const id = app.integration_account_id ?? app.application_id;
+      await as(svc, 'PUT', `/api/payments/tenant/payment-channel-applications/${id}`, { platform_code: 'jialianpay', display_name: '嘉联', merchant_mode: 'direct', merchant_id: '8800002' });
+      assert.deepEqual([await post('8800002'), await post('8800001')], [409, 200]);
+    } finally {
+      await svc.close();
+    }
+  });
+
+  test('an earlier data file\'s unkeyed merchant digests are dropped on open', async () => {
+    const file = dataFile();
+    const plain = crypto.createHash('sha256').update('8800009').digest('hex');
+    let svc = await open(file);
+    try {
+      const app = await as(svc, 'POST', '/api/payments/tenant/payment-channel-applications', { platform_code: 'jialianpay', display_name: '嘉联', merchant_mode: 'direct', merchant_id: '8800009', credentials: { api_key: 'k' } });
+      const id = app.integration_account_id ?? app.application_id;
+      const { merchant_key_hash: _keyed, ...earlier } = allRecords(svc.running.db, APPLICATIONS).find((r) => r.id === id)!.data;
+      svc.running.db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify({ ...earlier, merchant_hash: plain }), APPLICATIONS, id);
+    } finally {
+      await svc.close();
+    }
+    svc = await open(file);
+    try {
+      assert.ok(!onDisk(file).includes(plain), 'the unkeyed digest lies in the data file');
     } finally {
       await svc.close();
     }
@@ -328,6 +352,7 @@ describe('sealed bank account numbers', () => {
   test('controlled files (identity cards, vouchers) lie sealed in the data file, and an earlier file\'s clear ones are sealed on open', async () => {
     const file = dataFile();
     const marker = 'ID-CARD-SCAN-7700';
+    const digest = (text: string) => crypto.createHash('sha256').update(text).digest('hex');
     const upload = async (svc: TestService, body: string) => {
       const form = new FormData();
       form.append('scene', 'tour_cost_claim_business');
@@ -344,15 +369,18 @@ describe('sealed bank account numbers', () => {
       assert.equal(await scan(svc, await upload(svc, EICAR)), 'infected');
       // as an earlier stand-in kept it
       clearId = await upload(svc, 'EARLIER-CLEAR-5500');
-      svc.running.db.prepare('UPDATE files SET content = ?, sealed = 0 WHERE file_id = ?').run(Buffer.from('%PDF-1.4 EARLIER-CLEAR-5500'), clearId);
+      svc.running.db.prepare('UPDATE files SET content = ?, sha256 = ?, sealed = 0 WHERE file_id = ?').run(Buffer.from('%PDF-1.4 EARLIER-CLEAR-5500'), digest('%PDF-1.4 EARLIER-CLEAR-5500'), clearId);
       svc.running.db.prepare("UPDATE files SET scan_status = 'pending' WHERE file_id = ?").run(clearId);
       assert.ok(!onDisk(file).includes(marker), 'the uploaded content lies in the clear');
+      // nor its plain digest, which confirms a guessed small file
+      assert.ok(!onDisk(file).includes(digest(`%PDF-1.4 ${marker}`)), 'the plain digest lies in the data file');
     } finally {
       await svc.close();
     }
     svc = await open(file);
     try {
       assert.ok(!onDisk(file).includes('EARLIER-CLEAR-5500'), 'the earlier clear content is sealed');
+      assert.ok(!onDisk(file).includes(digest('%PDF-1.4 EARLIER-CLEAR-5500')), 'and its plain digest keyed');
       assert.equal(await scan(svc, clearId), 'clean', 'and still read');
     } finally {
       await svc.close();

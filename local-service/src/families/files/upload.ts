@@ -8,7 +8,7 @@ import { setLoggedBody } from '../../control.ts';
 import { ApiError, validationError } from '../../http/envelope.ts';
 import { requireUser, type RouteContext } from '../../http/routes.ts';
 import type { AuthUser } from '../../users.ts';
-import { openBytes, sealBytes } from '../../sealed.ts';
+import { keyedHash, openBytes, sealBytes } from '../../sealed.ts';
 
 export interface UploadForm {
   fields: Record<string, string>;
@@ -93,7 +93,8 @@ export function storeFile(db: DB, f: StoredFile): string {
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
   ).run(
     id, f.kind, f.name, f.contentType || 'application/octet-stream', f.content.length,
-    crypto.createHash('sha256').update(f.content).digest('hex'), f.scene ?? null,
+    // a sealed file's digest is keyed too: a plain one confirms a guessed small file
+    sealed ? keyedHash(db, f.content) : crypto.createHash('sha256').update(f.content).digest('hex'), f.scene ?? null,
     sealed ? 'pending' : null, f.scanReadyAt ?? null, f.owner, f.parentId ?? null, f.page ?? null,
     sealed ? sealBytes(db, f.content) : f.content, nowISO(), sealed ? 1 : 0,
   );
@@ -118,8 +119,8 @@ export function fileContent(db: DB, fileId: string, kinds: readonly StoredFile['
 /** Seals the controlled files a data file of an earlier stand-in holds in the clear. */
 export function sealClearFiles(db: DB): number {
   const rows = db.prepare("SELECT file_id, content FROM files WHERE kind = 'controlled' AND sealed = 0").all() as { file_id: string; content: Buffer }[];
-  const update = db.prepare('UPDATE files SET content = ?, sealed = 1 WHERE file_id = ?');
-  for (const row of rows) update.run(sealBytes(db, row.content), row.file_id);
+  const update = db.prepare('UPDATE files SET content = ?, sha256 = ?, sealed = 1 WHERE file_id = ?');
+  for (const row of rows) update.run(sealBytes(db, row.content), keyedHash(db, row.content), row.file_id);
   return rows.length;
 }
 

@@ -308,11 +308,14 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
     const enable = input.enable_new_orders === true;
     if (enable && eligible.can_activate !== true) throw new ApiError(400, str(eligible.reason) || '当前支付接入尚未满足启用条件');
     const fenced = (field: string, value: string) => (value ? mask(value) : str(before?.[field]));
+    const { merchant_hash: _unkeyed, ...kept } = before ?? {};
     return {
-      ...(before ?? {}),
+      ...kept,
       platform_code: platform,
       display_name: str(input.display_name),
       merchant_mode: mode,
+      // a new merchant number is found again by its keyed hash (the duplicate check)
+      merchant_key_hash: merchant ? hashOf(db, merchant) : str(before?.merchant_key_hash),
       merchant_identity_masked: merchant ? mask(merchant) : str(before?.merchant_identity_masked),
       receiving_account_masked: merchant ? mask(merchant) : str(before?.receiving_account_masked),
       app_id_masked: fenced('app_id_masked', str(input.app_id)),
@@ -341,11 +344,11 @@ export function registerPayments(app: FastifyInstance, service: Service): void {
         const data = applicationData(input, null);
         const merchant = str(input.merchant_id);
         const taken = allRecords(db, APPLICATIONS).some(
-          (a) => a.data.platform_code === data.platform_code && a.data.merchant_hash === hashOf(db, merchant),
+          (a) => a.data.platform_code === data.platform_code && a.data.merchant_key_hash === hashOf(db, merchant),
         );
         if (taken) throw new ApiError(409, '该商户号已配置支付接入');
         return presentApplication(
-          insertRecord(db, APPLICATIONS, id, { ...data, merchant_hash: hashOf(db, merchant), callback_url_version_id: crypto.randomUUID(), created_at: new Date().toISOString() }),
+          insertRecord(db, APPLICATIONS, id, { ...data, callback_url_version_id: crypto.randomUUID(), created_at: new Date().toISOString() }),
         );
       })();
     },
@@ -497,4 +500,20 @@ export function configurationSwitch(db: DB, body: Doc): Doc {
   if (getRecord(db, CONFIGURATION, 'status')) updateRecord(db, CONFIGURATION, 'status', data);
   else insertRecord(db, CONFIGURATION, 'status', data);
   return data;
+}
+
+/**
+ * Drops the unkeyed merchant digests a data file of an earlier stand-in holds: a digest of a
+ * ten-digit number is found again by trying them all, and the number is not kept to key it anew.
+ * Such a connection is found as a duplicate again once its number is saved.
+ */
+export function dropUnkeyedMerchantHashes(db: DB): number {
+  let dropped = 0;
+  for (const rec of allRecords(db, APPLICATIONS)) {
+    if (!('merchant_hash' in rec.data)) continue;
+    const { merchant_hash: _unkeyed, ...rest } = rec.data;
+    db.prepare('UPDATE records SET data = ? WHERE collection = ? AND id = ?').run(JSON.stringify(rest), APPLICATIONS, rec.id);
+    dropped++;
+  }
+  return dropped;
 }

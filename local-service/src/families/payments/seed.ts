@@ -50,7 +50,7 @@ export function seedPayments(db: DB, { nowMs }: SeedContext): void {
       merchant_mode: a.merchant_mode,
       merchant_identity_masked: mask(a.merchant),
       receiving_account_masked: mask(a.merchant),
-      merchant_hash: keyedHash(db, a.merchant),
+      merchant_key_hash: keyedHash(db, a.merchant),
       app_id_masked: mask(a.app),
       terminal_no_masked: '',
       credentials_sealed: a.active ? 'seeded' : '',
