@@ -156,17 +156,26 @@ const keptValues = new WeakMap<DB, Map<string, { stamp: string; value: unknown }
  * What `build` makes of the database, kept until the database next changes (a write on this
  * connection or a commit on another): a list read page by page then costs its filter, not a read of
  * every record again. Inside a transaction, whose writes may still be undone, built and not kept.
- * Keep frozen values only: every caller shares them.
+ * What is kept is frozen all through: every caller shares it, and a change in place would throw
+ * instead of showing in the next caller's answer.
  */
 export function untilChanged<T>(db: DB, key: string, build: () => T): T {
   const stamp = `${String(db.pragma('data_version', { simple: true }))}:${String(db.prepare('SELECT total_changes()').pluck().get())}`;
   let kept = keptValues.get(db);
   const hit = kept?.get(key);
   if (hit && hit.stamp === stamp && !db.inTransaction) return hit.value as T;
-  const value = build();
+  const value = deepFreeze(build());
   if (!db.inTransaction) {
     if (!kept) keptValues.set(db, (kept = new Map()));
     kept.set(key, { stamp, value });
+  }
+  return value;
+}
+
+function deepFreeze<T>(value: T): T {
+  if (value && typeof value === 'object') {
+    Object.freeze(value);
+    for (const member of Object.values(value)) deepFreeze(member);
   }
   return value;
 }

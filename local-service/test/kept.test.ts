@@ -26,6 +26,10 @@ test('a kept list is built again after every change: a write, a write undone, a 
     assert.deepEqual(names(), ['乙'], 'the undone write is not kept');
     insertRecord(other, 'things', 'b', { name: '丙' });
     assert.deepEqual(names(), ['乙', '丙'], 'another connection\'s commit');
+    // shared by every caller: a change in place, however deep, throws
+    const kept = untilChanged(db, 'records', () => allRecords(db, 'things').map((r) => ({ ...r.data, tags: ['a'] })));
+    assert.throws(() => (kept[0]!.tags as string[]).push('b'), TypeError);
+    assert.throws(() => { (kept[0] as Record<string, unknown>).name = '改'; }, TypeError);
   } finally {
     other.close();
     db.close();
