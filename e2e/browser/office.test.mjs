@@ -105,6 +105,26 @@ describe('office in Chromium', { skip: standInAvailable ? false : 'local-service
     const row = (text) => page.locator('.approvals__table .el-table__body-wrapper tbody tr', { hasText: text }).first()
     await row('年假申请').waitFor()
     await checkLayout(page, 'office-approvals')
+    // a loading mark, dialog, message box or drawer as it fades out, over a row that has just appeared: the row takes the click
+    const leaving = [
+      'el-loading-mask el-loading-fade-leave-active el-loading-fade-leave-to',
+      'el-overlay dialog-fade-leave-active dialog-fade-leave-to',
+      'el-overlay fade-in-linear-leave-active fade-in-linear-leave-to',
+      'el-overlay el-drawer-fade-leave-active el-drawer-fade-leave-to',
+    ]
+    const blocking = await page.evaluate((classes) => classes.filter((name) => {
+      const table = document.querySelector('.approvals__table')
+      const cover = document.createElement('div')
+      cover.className = name
+      cover.style.cssText = 'position:fixed;inset:0;z-index:5000'
+      document.body.appendChild(cover)
+      const title = table.querySelector('.approvals__title')
+      const box = title.getBoundingClientRect()
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+      cover.remove()
+      return !title.contains(hit)
+    }), leaving)
+    assert.deepEqual(blocking, [], 'what is on its way out lets the click through')
 
     await page.locator('.approvals__create').click()
     const form = page.locator('.approval-create')
