@@ -30,6 +30,7 @@ import {
   type MutationRequest,
 } from './topics'
 import type { CustomerRecord } from './types'
+import { readWholeList } from '../core/api/pages'
 
 type Row = Record<string, unknown>
 const dataOf = (page: unknown): Row[] => {
@@ -75,7 +76,7 @@ export function startAssociationsResponder(): () => void {
       const parts = await Promise.allSettled([
         customersApi.getCustomerProfile(id),
         customerContribution('orders').listOrders(id),
-        customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }),
+        readWholeList((page, perPage) => customersApi.listCustomerFollowUps(id, { page, per_page: perPage })),
         customersApi.listCustomerRelatives(id),
         coupons.issueRecords(id),
         coupons.usageRecords(id),

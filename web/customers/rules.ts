@@ -2,7 +2,7 @@
 // codes and labels, the update body, reference options and customer types, the
 // owners, follow-ups and loading every page of a list.
 import { isUuid } from '../core/utils/ids'
-import { ReadCancelled, readPages } from '../core/api/pages'
+import { ReadCancelled, readWholeList } from '../core/api/pages'
 import { joinCsvFiles } from '../core/utils/csv'
 import { businessDateTime } from '../core/utils/dates'
 import type {
@@ -393,22 +393,9 @@ export async function exportInParts(ids: readonly string[], exportIds: (ids: str
 
 export const ALL_PAGES_PER_PAGE = 100
 
-/**
- * Every page of a list: page 1, then, when `total` says there are more, the
- * further pages a few at a time (readPages); rows in page order. One failed
- * page fails the load.
- */
+/** Every page of a list in pages of 100 (readAllPages), as one answer with all the rows. */
 export async function loadAllPages<T>(
   loadPage: (page: number, perPage: number) => Promise<CustomerPage<T>>,
 ): Promise<CustomerPage<T>> {
-  const first = await loadPage(1, ALL_PAGES_PER_PAGE)
-  const total = typeof first?.total === 'number' && Number.isFinite(first.total) ? first.total : 0
-  const pages = Math.ceil(total / ALL_PAGES_PER_PAGE)
-  const firstRows = Array.isArray(first?.data) ? first.data : []
-  if (pages <= 1) return { ...first, data: firstRows }
-  const rest = await readPages(pages, async (page) => {
-    const next = await loadPage(page, ALL_PAGES_PER_PAGE)
-    return Array.isArray(next?.data) ? next.data : []
-  })
-  return { ...first, data: [...firstRows, ...rest] }
+  return readWholeList(loadPage, ALL_PAGES_PER_PAGE)
 }

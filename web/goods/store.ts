@@ -7,6 +7,7 @@ import { enterpriseApi } from '../enterprise/api'
 import type { ServerStoreRecord } from '../enterprise/api'
 import { goodsInventory } from './api'
 import { categoryRecord, pageRows, type GoodsCategory } from './records'
+import { readWholeList } from '../core/api/pages'
 
 export const useGoodsStore = defineStore('goods', () => {
   const categories = ref<GoodsCategory[]>([])
@@ -14,7 +15,7 @@ export const useGoodsStore = defineStore('goods', () => {
 
   /** Errors pass to the caller. */
   async function loadCategories(): Promise<GoodsCategory[]> {
-    const answer = await goodsInventory.listGoodsCategories({ page: 1, per_page: 500 })
+    const answer = await readWholeList((page, perPage) => goodsInventory.listGoodsCategories({ page, per_page: perPage }))
     categories.value = pageRows(answer).map(categoryRecord)
     return categories.value
   }

@@ -4,12 +4,11 @@
 import type { CustomerCouponsContribution } from '../customers/contributions'
 import { couponsApi } from './api'
 import { useMarketingStore } from './store'
-
-const query = (customerID: string) => ({ customer_id: customerID, page: 1, per_page: 500 })
+import { readWholeList } from '../core/api/pages'
 
 const coupons: CustomerCouponsContribution = {
-  issueRecords: (customerID) => couponsApi.listCouponIssueRecords(query(customerID)),
-  usageRecords: (customerID) => couponsApi.listCouponUsageRecords(query(customerID)),
+  issueRecords: (customerID) => readWholeList((page, perPage) => couponsApi.listCouponIssueRecords({ customer_id: customerID, page, per_page: perPage })),
+  usageRecords: (customerID) => readWholeList((page, perPage) => couponsApi.listCouponUsageRecords({ customer_id: customerID, page, per_page: perPage })),
   loadHeld: (customerID) => useMarketingStore().loadCustomerCouponRecords(customerID),
   held: () => useMarketingStore().customerCoupons,
   redeemGift: (recordID) => useMarketingStore().redeemGiftRecord(recordID),

@@ -3,6 +3,7 @@
 // reading every page of a list, and the check-in groups.
 import { businessDateTime } from '../core/utils/dates'
 import type { ApiPage, ApiQuery } from '../core/api/types'
+import { readAllPages } from '../core/api/pages'
 import type { CsvValue } from '../core/utils/csv'
 import { serverDay } from './rules'
 
@@ -125,19 +126,10 @@ export function staffChoices(employees: readonly Row[], invitations: readonly { 
 }
 
 export const FETCH_ALL_SIZE = 500
-const FETCH_ALL_LAST_PAGE = 1000
 
-/** Every row of a list, 500 at a time, stopping on an empty or short page, when the total is reached, or after page 1000. */
+/** Every row of a list, 500 at a time (readAllPages); the page size is named both ways the lists take it. */
 export async function fetchAll<T>(read: (query: ApiQuery) => Promise<ApiPage<T>>, query: ApiQuery = {}): Promise<T[]> {
-  const rows: T[] = []
-  for (let page = 1; page <= FETCH_ALL_LAST_PAGE; page++) {
-    const answer = await read({ ...query, page, per_page: FETCH_ALL_SIZE, page_size: FETCH_ALL_SIZE })
-    const data = Array.isArray(answer?.data) ? answer.data : []
-    rows.push(...data)
-    const total = Number(answer?.total)
-    if (data.length === 0 || data.length < FETCH_ALL_SIZE) break
-    if (Number.isFinite(total) && total > 0 && page * FETCH_ALL_SIZE >= total) break
-  }
+  const { rows } = await readAllPages((page, perPage) => read({ ...query, page, per_page: perPage, page_size: perPage }), FETCH_ALL_SIZE)
   return rows
 }
 

@@ -5,6 +5,7 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { couponsApi } from './api'
 import { customerCouponRecord, type CustomerCouponRecord } from './rules'
+import { readWholeList } from '../core/api/pages'
 
 export interface RedeemAnswer {
   success: boolean
@@ -27,8 +28,10 @@ export const useMarketingStore = defineStore('marketing', () => {
   async function loadCustomerCouponRecords(customerID: string): Promise<CustomerCouponRecord[]> {
     const id = typeof customerID === 'string' ? customerID.trim() : ''
     if (!id) return []
-    const query = { customer_id: id, page: 1, per_page: 500 }
-    const [issue, usage] = await Promise.all([couponsApi.listCouponIssueRecords(query), couponsApi.listCouponUsageRecords(query)])
+    const [issue, usage] = await Promise.all([
+      readWholeList((page, perPage) => couponsApi.listCouponIssueRecords({ customer_id: id, page, per_page: perPage })),
+      readWholeList((page, perPage) => couponsApi.listCouponUsageRecords({ customer_id: id, page, per_page: perPage })),
+    ])
     const rows = (page: { data?: unknown }) => (Array.isArray(page?.data) ? (page.data as Record<string, unknown>[]) : [])
     const records = [
       ...rows(issue).map((row) => customerCouponRecord(row, 'issue-records')),

@@ -7,9 +7,10 @@ import { ordersApi } from './api'
 import { sendOrderCreateOpen } from './orderStateBridge'
 import { orderReferences } from './orderWindows'
 import { useOrderStore } from './store'
+import { readWholeList } from '../core/api/pages'
 
 const orders: CustomerOrdersContribution = {
-  listOrders: (customerID) => ordersApi.listOrders({ customer_id: customerID, page: 1, per_page: 500 }),
+  listOrders: (customerID) => readWholeList((page, perPage) => ordersApi.listOrders({ customer_id: customerID, page, per_page: perPage })),
   createOrder: async (record) => (await useOrderStore().createRemote(record)) as unknown as Record<string, unknown>,
   openOrderWindow: (request) => sendOrderCreateOpen(request),
   orderReferences: () => orderReferences(true),

@@ -1,29 +1,19 @@
-// Reference lists read in pages of 500: the further pages are read while the
-// first page's `total` says there are more.
-import type { ApiPage } from './types'
+// Whole lists read page by page: page 1, then the pages its `total` names, a few at
+// a time. One loop for reference lists, exports and everything else that needs every row.
+
+/** What a list answers for one page: its rows and, where the service counts them, their total. */
+export interface ListPage<T> {
+  data?: T[] | null
+  total?: unknown
+}
+
+type RowOf<P> = P extends { data?: (infer R)[] | null } ? R : never
 
 /** A page loop never runs past this many pages (a service whose total never settles). */
-const MAX_PAGES = 200
+export const PAGE_LOOP_LIMIT = 2000
 
 /** Pages of one export asked for at the same time: enough to hide the round trips, few enough for the service. */
 export const PAGES_IN_FLIGHT = 4
-
-export async function readAllPages<T>(
-  readPage: (page: number, perPage: number) => Promise<ApiPage<T> | null | undefined>,
-  perPage = 500,
-): Promise<{ rows: T[]; first: ApiPage<T> | null }> {
-  const first = (await readPage(1, perPage)) ?? null
-  const rows: T[] = Array.isArray(first?.data) ? [...first.data] : []
-  const total = typeof first?.total === 'number' && Number.isFinite(first.total) ? first.total : rows.length
-  let last = rows.length
-  for (let page = 2; rows.length < total && last > 0 && page <= MAX_PAGES; page++) {
-    const next = await readPage(page, perPage)
-    const data = Array.isArray(next?.data) ? next.data : []
-    last = data.length
-    rows.push(...data)
-  }
-  return { rows, first }
-}
 
 /** A long read given up by the person who started it. */
 export class ReadCancelled extends Error {
@@ -82,48 +72,66 @@ export async function readPages<T>(
 }
 
 /**
- * Every row of a filtered list for an export: page 1, then the pages its `total` names, a few
- * at a time (without a total, one after another while they come full). `signal` stops it
- * between pages (ReadCancelled); `onProgress` hears the rows read of the total.
+ * Every row of a list, with its first page (for what else that answer carries): page 1, then
+ * the pages its `total` names, a few at a time (without a total, one after another while
+ * they come full). One failed page fails the read. `signal` stops it between pages
+ * (ReadCancelled); `onProgress` hears the rows read of the total.
  */
-export async function readListForExport<T>(
-  readPage: (page: number, perPage: number) => Promise<{ data?: T[] | null; total?: unknown } | null | undefined>,
+export async function readAllPages<P extends ListPage<unknown>>(
+  readPage: (page: number, perPage: number) => Promise<P | null | undefined>,
   perPage = 500,
   { signal, onProgress }: ReadProgress = {},
-): Promise<T[]> {
+): Promise<{ rows: RowOf<P>[]; first: P | null }> {
+  type T = RowOf<P>
   stopIfCancelled(signal)
-  const first = await cancellable(signal, () => readPage(1, perPage))
+  const first = (await cancellable(signal, () => readPage(1, perPage))) ?? null
   stopIfCancelled(signal)
-  const rows: T[] = Array.isArray(first?.data) ? [...first.data] : []
-  const total = first?.total === undefined || first?.total === null || first?.total === '' ? Number.NaN : Number(first.total)
+  const rowsOf = (answer: P | null | undefined): T[] => (Array.isArray(answer?.data) ? (answer.data as T[]) : [])
+  const rows: T[] = [...rowsOf(first)]
+  const named = first?.total === undefined || first?.total === null || first?.total === '' ? Number.NaN : Number(first.total)
+  // a total below the rows already served (0 beside a full page) is no total to plan by
+  const total = named >= rows.length ? named : Number.NaN
   if (!Number.isFinite(total)) {
     // no total to plan by: page after page while they come full (our own page numbers), up to the cap
     onProgress?.(rows.length, rows.length)
-    for (let page = 2, last = rows.length; last === perPage && page <= MAX_PAGES * 10; page++) {
+    for (let page = 2, last = rows.length; last === perPage && page <= PAGE_LOOP_LIMIT; page++) {
       stopIfCancelled(signal)
-      const next = await cancellable(signal, () => readPage(page, perPage))
-      const data = Array.isArray(next?.data) ? next.data : []
+      const data = rowsOf(await cancellable(signal, () => readPage(page, perPage)))
       last = data.length
       rows.push(...data)
       onProgress?.(rows.length, rows.length)
     }
     stopIfCancelled(signal)
-    return rows
+    return { rows, first }
   }
   // a service that serves fewer rows a page than asked (its own cap) is read at the size it serves
   const size = rows.length > 0 && rows.length < perPage && rows.length < total ? rows.length : perPage
-  const last = rows.length > 0 ? Math.min(Math.ceil(total / size), MAX_PAGES * 10) : 1
-  const named = Math.max(total, rows.length)
+  const last = rows.length > 0 ? Math.min(Math.ceil(total / size), PAGE_LOOP_LIMIT) : 1
   let read = rows.length
-  onProgress?.(read, named)
+  onProgress?.(read, total)
   const rest = await readPages(
     last,
-    async (page) => {
-      const next = await readPage(page, size)
-      return Array.isArray(next?.data) ? next.data : []
-    },
+    async (page) => rowsOf(await readPage(page, size)),
     PAGES_IN_FLIGHT,
-    { signal, onRows: (n) => onProgress?.((read += n), Math.max(named, read)) },
+    { signal, onRows: (n) => onProgress?.((read += n), Math.max(total, read)) },
   )
-  return [...rows, ...rest]
+  return { rows: [...rows, ...rest], first }
+}
+
+/** Every row of a list as one answer of the list's own shape: its first page, holding all the rows. */
+export async function readWholeList<P extends ListPage<unknown>>(
+  readPage: (page: number, perPage: number) => Promise<P | null | undefined>,
+  perPage = 500,
+): Promise<P & { data: RowOf<P>[] }> {
+  const { rows, first } = await readAllPages(readPage, perPage)
+  return { ...(first ?? {}), data: rows } as P & { data: RowOf<P>[] }
+}
+
+/** Every row of a filtered list for an export (readAllPages without the first page). */
+export async function readListForExport<T>(
+  readPage: (page: number, perPage: number) => Promise<ListPage<T> | null | undefined>,
+  perPage = 500,
+  progress: ReadProgress = {},
+): Promise<T[]> {
+  return (await readAllPages(readPage, perPage, progress)).rows as T[]
 }

@@ -12,6 +12,7 @@ import { costClaimsApi } from '../api'
 import { costClaimTopic, type CostClaimRequest, type CostClaimResult } from '../costClaimStateBridge'
 import { CLAIM_WRITE_CODES, decodeWindowVoucher, realClock, TEXT_VOUCHER_TYPE, waitDepartureScan, type Clock } from '../rules'
 import type { Can } from '../../shell/useAccess'
+import { readWholeList } from '../../core/api/pages'
 
 type Doc = Record<string, unknown>
 type Answer = BridgeAnswerBody<CostClaimResult>
@@ -83,7 +84,7 @@ export async function departureCostClaimAnswer(request: CostClaimRequest, contex
       const lists = await loadReferenceLists({
         stores: () => claimStores(),
         payables: () => costClaimsApi.listCostClaimPayableOptions({ departure_id: departure }),
-        suppliers: () => departuresApi.listGroundAgents({ page: 1, per_page: 500 }),
+        suppliers: () => readWholeList((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })),
       })
       const list = (v: unknown): Doc[] => (Array.isArray(v) ? v.map((x) => ({ ...(x as Doc) })) : [])
       const suppliers = lists.suppliers.value

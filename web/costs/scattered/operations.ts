@@ -11,6 +11,7 @@ import { costClaimsApi } from '../api'
 import { claimSubmitFailedText, decodeWindowVoucher, realClock, type Clock } from '../rules'
 import { useScatteredClaimMemory } from './memory'
 import { SCATTERED_TYPE_TEXT, waitScatteredScan, type SaveRequest } from './rules'
+import { readWholeList } from '../../core/api/pages'
 
 type Doc = Record<string, unknown>
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '')
@@ -52,7 +53,7 @@ export function scatteredOperations(orderId: string, options: { canCreate: boole
         loadReferenceLists({
           stores: () => (options.canCreate ? workbenchApi.listCurrentStores() : none()),
           payableOptions: () => (options.canCreate ? costClaimsApi.listCostClaimPayableOptions({ order_id: orderId }) : none()),
-          suppliers: () => (options.canCreate ? departuresApi.listGroundAgents({ page: 1, per_page: 500 }).then((p) => p?.data ?? []) : none()),
+          suppliers: () => (options.canCreate ? readWholeList((page, perPage) => departuresApi.listGroundAgents({ page, per_page: perPage })).then((p) => p.data) : none()),
         }),
       ])
       return { claims: list(claims), stores: list(lists.stores.value), payableOptions: list(lists.payableOptions.value), suppliers: list(lists.suppliers.value) }

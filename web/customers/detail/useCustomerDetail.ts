@@ -8,6 +8,7 @@ import { customerContribution } from '../contributions'
 import { copyCustomerRecord, customerRecord } from '../rules'
 import type { CustomerRecord } from '../types'
 import { mergeDetail, type CustomerAssociations } from './rules'
+import { readWholeList } from '../../core/api/pages'
 
 type Row = Record<string, unknown>
 
@@ -41,7 +42,7 @@ export function useCustomerDetail(
     const [profile, ordered, followUps, relatives] = await Promise.all([
       customersApi.getCustomerProfile(id).catch(logged),
       orders.listOrders(id).catch(logged),
-      customersApi.listCustomerFollowUps(id, { page: 1, per_page: 500 }).catch(logged),
+      readWholeList((page, perPage) => customersApi.listCustomerFollowUps(id, { page, per_page: perPage })).catch(logged),
       customersApi.listCustomerRelatives(id).catch(logged),
     ])
     if (!mine() || working.value?.customer_id !== id) return

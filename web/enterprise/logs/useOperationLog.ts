@@ -9,7 +9,7 @@ import { useAccess } from '../../shell/useAccess'
 import { toast } from '../../shell/workbench/toast'
 import { enterpriseApi } from '../api'
 import { confirmAsk } from '../confirmAsk'
-import { readPages } from '../../core/api/pages'
+import { readListForExport } from '../../core/api/pages'
 import { cleanupMessage, csvRows, EXPORT_PAGE_SIZE, logQuery, logRow, type LogFilters, type LogRow } from './logRules'
 import { businessDate } from '../../core/utils/dates'
 
@@ -59,10 +59,7 @@ export function useOperationLog() {
     exporting.value = true
     try {
       const query = logQuery(filters)
-      const read = async (p: number) => (await enterpriseApi.listOperationLogs({ page: p, per_page: EXPORT_PAGE_SIZE, ...query })).data ?? []
-      const first = await enterpriseApi.listOperationLogs({ page: 1, per_page: EXPORT_PAGE_SIZE, ...query })
-      const last = Math.ceil((Number(first.total) || 0) / EXPORT_PAGE_SIZE)
-      const entries = [...(first.data ?? []), ...(await readPages(last, read))].map(logRow)
+      const entries = (await readListForExport((page, perPage) => enterpriseApi.listOperationLogs({ page, per_page: perPage, ...query }), EXPORT_PAGE_SIZE)).map(logRow)
       if (!entries.length) return void toast('info', '暂无可导出日志')
       if (!(await downloadCsv(`operation-logs-${businessDate()}.csv`, csvRows(entries)))) return
       toast('success', `导出成功，共 ${entries.length} 条`)

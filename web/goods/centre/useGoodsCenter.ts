@@ -24,6 +24,7 @@ import { useGoodsStore } from '../store'
 import { goodsReloadNotice } from '../topics'
 import type { GoodsOption, GoodsWindowMode } from '../window/modes'
 import { pageAfterEmpty } from './paging'
+import { readWholeList } from '../../core/api/pages'
 import {
   centrePayload, centreWindow, findSameCategory, goodsRights, inventoryRouteFilters, listQuery, replenishInitial, type GoodsFilters, type GoodsPageKey, type RowAction,
 } from './rules'
@@ -116,8 +117,8 @@ export function useGoodsCenter(pageKey: Ref<GoodsPageKey>) {
   async function loadOptions(): Promise<void> {
     const lists = await loadReferenceLists({
       lookups: () => goods.loadLookups(),
-      suppliers: () => goodsInventory.listGoodsSuppliers({ page: 1, per_page: 100, status: 'active' }),
-      employees: () => enterpriseApi.listEmployees({ page: 1, per_page: 100 }),
+      suppliers: () => readWholeList((page, perPage) => goodsInventory.listGoodsSuppliers({ page, per_page: perPage, status: 'active' })),
+      employees: () => readWholeList((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage })),
     })
     suppliers.value = lists.suppliers.ok ? toOptions(pageRows(lists.suppliers.value), ['supplier_id', 'id'], ['name'], '未命名商品供应商') : []
     employees.value = lists.employees.ok ? toOptions(pageRows(lists.employees.value), ['employee_id', 'user_id', 'id'], ['name', 'employee_name', 'real_name', 'username'], '未命名员工') : []

@@ -17,6 +17,7 @@ import { productsApi } from '../../products/api'
 import { listenBridgeNotice } from '../../shell/bridge/answerer'
 import { toast } from '../../shell/workbench/toast'
 import { marketingEventsApi } from '../api'
+import { readWholeList } from '../../core/api/pages'
 import {
   DETAIL_WINDOW, eventActionModel, eventDetail, eventDetailPayload, eventRow, eventSaveRequest, FORM_WINDOW, PAGE_KEY, productChoice,
   productDifference, SAVE_LABEL, windowEventRequest,
@@ -45,7 +46,7 @@ export function useActivityEvents() {
       if (filters.keyword.trim()) query.keyword = filters.keyword.trim()
       if (filters.status !== 'all') query.status = filters.status
       // the product choices are a reference list: one the account may not read leaves them empty
-      const [page, lists] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), loadReferenceLists({ products: () => productsApi.listProducts({ page: 1, per_page: 100 }) })])
+      const [page, lists] = await Promise.all([marketingEventsApi.listHuixiaoEvents(query), loadReferenceLists({ products: () => readWholeList((page, perPage) => productsApi.listProducts({ page, per_page: perPage })) })])
       if (!mine()) return
       state.total = Number(page?.total) || 0
       choices.value = lists.products.ok ? rowsOf(lists.products.value).map(productChoice) : []
@@ -77,7 +78,7 @@ export function useActivityEvents() {
     const [event, products, invitations, stats] = await Promise.all([
       marketingEventsApi.getHuixiaoEvent(id),
       marketingEventsApi.listHuixiaoEventProducts(id),
-      marketingEventsApi.listHuixiaoInvitations(id, { page: 1, per_page: 500 }),
+      readWholeList((page, perPage) => marketingEventsApi.listHuixiaoInvitations(id, { page, per_page: perPage })),
       marketingEventsApi.getHuixiaoEventStats(id),
     ])
     const d = eventDetail(event, rowsOf(products), rowsOf(invitations), stats ?? {}, choices.value)

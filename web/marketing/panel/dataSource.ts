@@ -12,6 +12,7 @@ import { isDesktopRuntime, isMainWindow } from '../../core/desktop/bridge'
 import { requestOverBridge } from '../../shell/bridge/requester'
 import { marketingEventsApi } from '../api'
 import { ACTIVITY_OPERATIONS, activityDataTopic, type ActivityOperation } from '../topics'
+import { readWholeList } from '../../core/api/pages'
 
 type Row = Record<string, unknown>
 
@@ -57,9 +58,9 @@ export function directActivityData(): ActivityPanelData {
     createTemporaryInvitation: (id, body, key) => marketingEventsApi.createTemporaryHuixiaoInvitation(id, body, key),
     updateInvitation: (id, body) => marketingEventsApi.updateHuixiaoInvitation(id, body),
     deleteInvitation: (id) => marketingEventsApi.deleteHuixiaoInvitation(id),
-    listTourProducts: async () => rows(await productsApi.listProducts({ page: 1, per_page: 500 })),
-    listActiveEmployees: async () => rows(await enterpriseApi.listEmployees({ page: 1, per_page: 500, status: 'active' })),
-    listEventOrders: async (id) => rows(await ordersApi.listOrders({ page: 1, per_page: 200, activity_id: id, is_activity_order: true })),
+    listTourProducts: async () => rows(await readWholeList((page, perPage) => productsApi.listProducts({ page, per_page: perPage }))),
+    listActiveEmployees: async () => rows(await readWholeList((page, perPage) => enterpriseApi.listEmployees({ page, per_page: perPage, status: 'active' }))),
+    listEventOrders: async (id) => rows(await readWholeList((page, perPage) => ordersApi.listOrders({ page, per_page: perPage, activity_id: id, is_activity_order: true }), 200)),
     listDepartures: (query) => useDepartureStore().listPage(query),
     listCustomers: async (query) => {
       const answer = await customersApi.listCustomers(query)

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest'
 import { inTimeZone } from '../helpers/timeZone'
 import type { ApiPage, ApiQuery } from '../../core/api/types'
+import { PAGE_LOOP_LIMIT } from '../../core/api/pages'
 import { csvText } from '../../core/utils/csv'
 import {
   checkinGroups, dayInRange, dayOf, exportRows, fetchAll, invitationOrder, invitationQuery, invitationRecord, periodOf, planText, staffChoices, timeText,
@@ -79,10 +80,10 @@ describe('fetch all', () => {
     expect(await fetchAll(r.read, { status: 'checked_in' })).toHaveLength(rows)
     expect(r.pages).toEqual(pages)
   })
-  test('stops after page 1000 even when every page is full', async () => {
+  test('a total of 0 beside full pages is no total: read while they come full, up to the loop limit', async () => {
     let reads = 0
     const rows = await fetchAll(async () => (reads++, { data: new Array(500).fill(0), total: 0, current_page: 1, per_page: 500 }))
-    expect([reads, rows.length]).toEqual([1000, 500_000])
+    expect([reads, rows.length]).toEqual([PAGE_LOOP_LIMIT, PAGE_LOOP_LIMIT * 500])
   })
 })
 

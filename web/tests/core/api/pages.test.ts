@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest'
-import { PAGES_IN_FLIGHT, ReadCancelled, readListForExport } from '../../../core/api/pages'
+import { PAGES_IN_FLIGHT, ReadCancelled, readAllPages, readListForExport } from '../../../core/api/pages'
 import { progressText, useExportProgress } from '../../../shell/exports/exportProgress'
 import { joinCsvFiles } from '../../../core/utils/csv'
 import { EXPORT_IDS_PER_CALL, exportInParts } from '../../../customers/rules'
@@ -33,6 +33,15 @@ describe('reading a whole list for an export', () => {
     expect([...served.asked].sort((a, b) => a - b)).toEqual(Array.from({ length: 25 }, (_, i) => i + 1))
     expect(served.most()).toBeLessThanOrEqual(PAGES_IN_FLIGHT)
     expect(served.most()).toBeGreaterThan(1)
+  })
+
+  test('a reference list is read by the same loop: its first answer kept, the further pages a few at a time', async () => {
+    const served = list(2_345)
+    const { rows, first } = await readAllPages(served.readPage, 500)
+    expect(rows).toEqual(Array.from({ length: 2_345 }, (_, i) => i))
+    expect(first?.total).toBe(2_345)
+    expect(served.most()).toBeGreaterThan(1)
+    expect(served.most()).toBeLessThanOrEqual(PAGES_IN_FLIGHT)
   })
 
   test.each([
