@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { checkLayout } from '../layout/index.mjs'
-import { DEMO_PASSWORD, optionsOf, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
+import { DEMO_PASSWORD, listsClosed, optionsOf, pickOption, settled, standInAvailable, startBrowserRun, toastShown } from './support.mjs'
 
 describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local-service is not in this checkout' }, () => {
   let run, context, page
@@ -153,6 +153,24 @@ describe('finance centre in Chromium', { skip: standInAvailable ? false : 'local
     const payments = (await run.ctl.requests()).filter((r) => r.method === 'POST' && /^\/api\/payable-bills\/[^/]+\/payments$/.test(r.path))
     assert.equal(payments.length, 1)
     assert.deepEqual([payments[0].body.payment_reference, payments[0].body.voucher_attachments[0].file_name], ['HD-BROWSER-1', '付款回单.pdf'])
+
+    // 新增应付: the newest departures offered, any other found by its name at the service
+    await page.locator('.finance-center__payable-create').click()
+    const payable = page.locator('.finance-action')
+    await payable.locator('.finance-action__confirm').waitFor()
+    const departureSelect = payable.locator('.finance-action__departure')
+    await departureSelect.locator('.el-select__wrapper').click()
+    const offered = await optionsOf(departureSelect)
+    await offered.first().waitFor()
+    const wanted = (await offered.last().innerText()).trim()
+    const name = wanted.split(' · ')[0]
+    await listsClosed(page)
+    await run.ctl.clearRequests()
+    await pickOption(page, departureSelect, wanted, { typed: name })
+    assert.ok((await run.ctl.requests()).some((r) => r.path === '/api/tour-departures' && r.query.keyword === name), 'searched at the service')
+    await checkLayout(page, 'finance-payable-create-browser')
+    await page.locator('.el-dialog:visible').getByRole('button', { name: '取消' }).click()
+    await payable.waitFor({ state: 'detached' })
 
     // 新建开票: the in-page dialog approves at creation; 完成开票 issues it
     await page.goto(`${run.site.url}/#/finance/invoices`)

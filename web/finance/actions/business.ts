@@ -111,7 +111,12 @@ export const accountOption = (a: Record<string, unknown>): Option => ({
 export const departureOption = (d: Record<string, unknown>): Option => ({
   value: idOfRecord(d, 'departure_id', 'id'),
   label:
-    joined([text(d.departure_name) || text(d.product_name) || text(d.name), text(d.departure_no) || text(d.group_no)]) || idOfRecord(d, 'departure_id', 'id'),
+    // several departures of one route tell apart by their day and code
+    joined([
+      text(d.departure_name) || text(d.product_name) || text(d.name),
+      text(d.departure_date).slice(0, 10),
+      text(d.tour_code) || text(d.departure_no) || text(d.group_no),
+    ]) || idOfRecord(d, 'departure_id', 'id'),
 })
 export const payeeOption = (p: Record<string, unknown>): Option => ({
   value: idOfRecord(p, 'supplier_id', 'agent_id', 'id'),

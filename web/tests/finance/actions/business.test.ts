@@ -2,6 +2,7 @@
 // the keys kept across retries, voucher checks, the scan wait and the window topic.
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import {
+  departureOption,
   formFromRow,
   payableCreateBody,
   paymentProblem,
@@ -279,4 +280,12 @@ describe('the finance-action topic', () => {
     expect(await asked).toBe(TEXT_TIMEOUT)
     expect(isFinanceActionResult({ action: 'list-goods-suppliers', requestID: 'a', replyTo: WINDOW, success: 'yes', message: '' })).toBe(false)
   })
+})
+
+test.each<[string, Record<string, unknown>, string]>([
+  ['two departures of one route tell apart by day and code', { departure_id: 'd1', product_name: '苏州园林 2 日游', tour_code: 'SZ1220', departure_date: '2026-12-20' }, '苏州园林 2 日游 · 2026-12-20 · SZ1220'],
+  ['without a code, the day', { departure_id: 'd2', product_name: '苏州园林 2 日游', departure_date: '2026-12-27T00:00:00+08:00' }, '苏州园林 2 日游 · 2026-12-27'],
+  ['nothing to show: the id', { departure_id: 'd3' }, 'd3'],
+])('a departure option: %s', (_name, departure, label) => {
+  expect(departureOption(departure).label).toBe(label)
 })
