@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-// 新增应付's departure: an agency has more departures than one list holds, so the newest are
-// offered and any other is found by what is typed, the chosen one staying choosable.
+// 新增应付's departure: an agency has more departures than one list holds, so the recent ones are
+// offered and any other is found by what is typed.
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { WebModeDialog } from '../../core/ui/WebModeDialog'
@@ -12,8 +12,8 @@ import { waitUntil } from '../helpers/wait'
 
 const global = { components: { ElDialog: WebModeDialog } }
 const departure = (n: number) => ({ departure_id: `d${n}`, product_name: n === 0 ? '三亚五日游' : `线路${n}`, departure_no: `T${n}` })
-// 120 departures, the oldest one a 三亚 tour
-const all = Array.from({ length: 120 }, (_, i) => departure(119 - i))
+// 120 departures by date, the oldest one a 三亚 tour
+const all = Array.from({ length: 120 }, (_, i) => departure(i))
 
 beforeEach(() => freshStores())
 afterEach(() => {
@@ -21,13 +21,14 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-test('the newest departures first, an older one found by its name', async () => {
+test('the recent departures first, an older one found by its name', async () => {
   const asked: ApiQuery[] = []
   const ops = {
     listTourDepartures: async (query: ApiQuery) => {
       asked.push(query)
       const keyword = String(query.keyword ?? '')
-      const found = all.filter((d) => d.product_name.includes(keyword))
+      // the recent ones: all but the first 60
+      const found = all.filter((d, i) => d.product_name.includes(keyword) && (query.date_from === undefined || i >= 60))
       return { data: found.slice(0, Number(query.per_page)), total: found.length }
     },
   } as unknown as FinanceOps
@@ -36,7 +37,8 @@ test('the newest departures first, an older one found by its name', async () => 
   // the departures' options (the form's other lists have theirs too)
   const options = () => [...document.querySelectorAll('.el-select-dropdown__item')].map((o) => o.textContent?.trim() ?? '').filter((t) => / · T\d+$/.test(t))
   ;(document.querySelector('.finance-action__departure .el-select__wrapper') as HTMLElement).click()
-  await waitUntil('the newest departures', () => expect(options().length).toBeGreaterThan(0))
+  await waitUntil('the recent departures', () => expect(options().length).toBeGreaterThan(0))
+  expect(asked[0]).toMatchObject({ page: 1, per_page: 50, date_from: expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/) })
   expect(options()).not.toContain('三亚五日游 · T0')
 
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
